@@ -242,12 +242,18 @@ uint8_t GenerateCandidates(TChessboard& b, const TFFMVariant& v, int raise, TChe
                             : b.GenerateFFMCandidatesByKind(kind, list, flag);
 }
 
-bool SplitAllowed(const TChessboard& b, const TFFMNodeRules& rules, uint16_t moveCap, uint8_t entryMode, int count) {
+// The members of this instance block split from 13 plies left only: the
+// search flag that lets other nodes split from 11 plies does not reach them.
+constexpr uint8_t kBlockSplitFromThirteenOnly = 17;
+
+bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNodeRules& rules, uint16_t moveCap,
+                  uint8_t entryMode, int count) {
     const TSearchContext& c = *b.m_pContext;
     const TChessProblem& pr = *b.m_pProblem;
     const int p = b.m_shPliesLeft;
     if (!rules.m_bSplit || moveCap <= 16383 || entryMode != 0 || count <= 1) return false;
-    if (!(p >= 13 || (p >= 11 && (b.m_shSearchFlags & kSearchFlagWideSplit)))) return false;
+    const bool wide = (b.m_shSearchFlags & kSearchFlagWideSplit) && row.m_nBlock != kBlockSplitFromThirteenOnly;
+    if (!(p >= 13 || (p >= 11 && wide))) return false;
     const int played = (b.m_shPliesAtRoot - p) / 2;
     if (played > int(pr.m_nMultithreadingLevels) - (pr.m_bReachedPositionSearch ? 0 : 1)) return false;
     if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0 || p == b.m_shPliesAtRoot) return false;
@@ -418,7 +424,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (decided) return 1;
     }
 
-    if (SplitAllowed(b, rules, moveCap, workerMode, count)) {
+    if (SplitAllowed(b, row, rules, moveCap, workerMode, count)) {
         const TFFMSplitHook hook = g_pfnFFMSplitHook.load(std::memory_order_relaxed);
         const uint8_t r = hook ? hook(b, uint8_t(count)) : FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list);
         // A stopped split leaves its threads' largest interrupt level one slot below.

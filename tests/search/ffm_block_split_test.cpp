@@ -37,6 +37,10 @@ void Watch(const TChessboard& b, const TFFMVariant&, uint16_t) {
 
 TEST(FFMSplitRules, WhenANodeSplits) {
     constexpr uint16_t kWideSplit = 0x0020;
+    constexpr TFFMVariant kKindThree{3, 0, 0, 1, 0, 32767};
+    // A kind-8 member of the block that splits from 13 plies only.
+    constexpr TFFMVariant kKindEight{8, 0, 0, 0, 0, 32767};
+    constexpr TFFMVariant kKindEightVerified{8, 1, 0, 0, 0, 32767};
     const struct {
         const char* what;
         int plies;
@@ -48,6 +52,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         TSpecialHeuristics set;
         bool splits;
         TNested nested = TNested::None;
+        TFFMVariant variant = kKindThree;
     } cases[] = {
         {"13 plies, one move played, two levels", 13, true, 2, false, 0, 32767, 0, true},
         {"one level admits only the root", 13, true, 1, false, 0, 32767, 0, false},
@@ -65,6 +70,9 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         {"inside a null-move probe", 13, true, 2, false, 0, 32767, 0, false, TNested::NullMoveProbe},
         {"inside a reply ordering", 13, true, 2, false, 0, 32767, 0, false, TNested::ReplyOrdering},
         {"inside a node filter", 13, true, 2, false, 0, 32767, 0, false, TNested::Filter},
+        {"kind 8, 13 plies", 13, true, 2, false, 0, 32767, 0, true, TNested::None, kKindEight},
+        {"kind 8, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, false, TNested::None, kKindEight},
+        {"kind 8 verified, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, true, TNested::None, kKindEightVerified},
     };
     for (const auto& c : cases) {
         // Rg2-g1 Ka8, then Rg8 mates; the node is searched without the
@@ -101,7 +109,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         case TNested::Filter: context.m_nFilterNesting = 1; break;
         }
         g_pfnFFMNodeEntryHook = &Watch;
-        FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, c.moveCap);
+        FindMateFFM(*node, c.variant, c.moveCap);
         g_pfnFFMNodeEntryHook = nullptr;
         EXPECT_EQ(g_workers > 0, c.splits) << c.what;
     }
