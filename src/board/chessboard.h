@@ -1112,6 +1112,10 @@ public:
     bool AreBlackOfficersBlockedAfterCapture();
     bool CanAnyBlackOfficerMove();
     bool CanBlackRecapture(uint8_t square);
+    // The quicker-mate probe of a black queen checking White from `square`:
+    // White wins her; the lone-king-defence test measures from White's king
+    // when `fromWhiteKing`, else from Black's.
+    bool CanWinCheckingBlackQueen(uint8_t square, bool fromWhiteKing = false);
     // Services they call (board/rank_pins_and_mobility.cpp).
     uint8_t FindPinnedBlackPieceOnRank(uint8_t square) const; // 0 none
     bool CanBlackPieceMove(int8_t file, int8_t rank);

@@ -32,8 +32,9 @@ namespace {
 constexpr uint16_t kSearchFlagWideSplit = 0x0020; // split from 11 plies left
 constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate depth"
 
-// The members of the quicker-mate deepening by their cap.
-bool RunIterative(TChessboard& b, int cap) {
+// The member of the quicker-mate deepening that the bound names; a bound
+// that names none searches nothing.
+bool FindMateIterativeByBound(TChessboard& b, int cap) {
     switch (cap) {
     case 1: return b.FindMateIterative<1>();
     case 3: return b.FindMateIterative<3>();
@@ -79,21 +80,8 @@ int ChooseBoundNineMember(TChessboard& b, const TFFMVariant& v, bool raised) {
     if (raised) return 13;
     if (b.m_aPieceCounts[PC_BQ] == 0 && p != b.m_shPliesAtRoot && PreviousWhiteMoveTookQueen(b, false)) return 13;
     const uint8_t checker = b.m_nWhiteChecker;
-    if (checker < 64 && b.m_aSquares[checker] == BQ) {
-        const int8_t file = int8_t(FileOf(checker)), rank = int8_t(RankOf(checker));
-        uint8_t list[32];
-        uint8_t n = b.ListWhiteAttackersWithXRays(file, rank, list);
-        if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
-        const uint8_t t = n > 0 ? b.FindCheapestListedPiece(n, list) : 255;
-        if (t < 64) {
-            if (g_aPieceValue[b.m_aSquares[t] & 0x1F] < g_aPieceValue[PK_QUEEN]) return 13;
-            uint8_t out[32];
-            const uint8_t defenders = n == 1 ? b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(file, rank, out, t)
-                                             : b.FindUnpinnedBlackAttackerExceptKing(file, rank, out);
-            const uint8_t king = JudgesQueenByWhiteKing(v) ? b.WhiteKingSquare() : b.BlackKingSquare();
-            if (defenders == 0 && (n > 1 || KingDistance(king, checker) > 1)) return 13;
-        }
-    }
+    if (checker < 64 && b.m_aSquares[checker] == BQ && b.CanWinCheckingBlackQueen(checker, JudgesQueenByWhiteKing(v)))
+        return 13;
     if (b.m_nWhiteChecker != kNoSquare) return 11;
     if (p == b.m_shPliesAtRoot - 2) {
         const TChessMove& m = b.m_move;
@@ -183,7 +171,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
     int c = choice.m_nDepth;
     bool mate = false;
     if (choice.m_nMember > 0) {
-        mate = RunIterative(b, choice.m_nMember);
+        mate = FindMateIterativeByBound(b, choice.m_nMember);
     } else if (choice.m_nMember < 0) {
         mate = b.FindMateIterative<9>();
         if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {

@@ -64,6 +64,23 @@ uint8_t TChessboard::CountUnwatchedBlackOfficers() const {
     return count;
 }
 
+bool TChessboard::CanWinCheckingBlackQueen(uint8_t square, bool fromWhiteKing) {
+    const int8_t file = int8_t(FileOf(square)), rank = int8_t(RankOf(square));
+    uint8_t list[32];
+    uint8_t n = ListWhiteAttackersWithXRays(file, rank, list);
+    if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) KeepWhiteRookEntries(m_aSquares, list, n);
+    if (n == 0) return false;
+    const uint8_t taker = FindCheapestListedPiece(n, list);
+    if (taker >= 64) return false;
+    if (g_aPieceValue[m_aSquares[taker] & 0x1F] < g_aPieceValue[PK_QUEEN]) return true;
+    // The queen or the king takes: no black piece but the king may retake.
+    uint8_t out[32];
+    const uint8_t defenders = n == 1 ? FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(file, rank, out, taker)
+                                     : FindUnpinnedBlackAttackerExceptKing(file, rank, out);
+    const uint8_t king = fromWhiteKing ? WhiteKingSquare() : BlackKingSquare();
+    return defenders == 0 && (n > 1 || KingDistance(king, square) > 1);
+}
+
 bool TChessboard::AreBlackOfficersBlockedAfterCapture() {
     const uint8_t to = m_move.m_nTo;
     if (!m_pParent || to >= 64 || m_pParent->m_aSquares[to] < BB) return false;
