@@ -222,6 +222,44 @@ TEST(ReplyOrderingTest, DefenceRootLogsNoRepetition) {
     EXPECT_TRUE(ReadLogLines(dir).empty());
 }
 
+// Kb8-a8 repeats a position in a node of 12 plies. The defence root ends
+// the node only outside safe mode; the template reads the set-up's trial mark.
+TEST(ReplyOrderingTest, DirectRepetitionModeByInstance) {
+    struct Case {
+        bool defenceRoot, safeMode, trialSearch;
+        bool ends;
+    };
+    const Case cases[] = {
+        {true, false, false, true},  {true, true, false, false},  {true, false, true, true},
+        {false, true, false, true},  {false, false, true, false}, {false, false, false, true},
+    };
+    testing_support::TPlainCutOffScope plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.defenceRoot << c.safeMode << c.trialSearch);
+        TestPosition line("k7/1p6/8/8/8/8/7R/2K5", 15); // White to move
+        line.m_problem.m_shSearchPlies = 15;
+        line.m_problem.m_bSafeMode = c.safeMode ? 1 : 0;
+        line.m_problem.m_bHeuristicTrialSearch = c.trialSearch ? 1 : 0;
+        TChessboard* b = line.Play(*line, Mv("c1", "d1"));
+        ASSERT_NE(b, nullptr);
+        TChessboard* d = line.Play(*b, Mv("a8", "b8"));
+        ASSERT_NE(d, nullptr);
+        TChessboard* node = line.Play(*d, Mv("d1", "c1"));
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->m_shPliesLeft, 12);
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(*node, moves);
+        const int result = c.defenceRoot ? SortBlackReplies<1, 1, 0>(node, uint8_t(count), moves)
+                                         : SortBlackReplies<0, 1, 0>(node, uint8_t(count), moves);
+        if (c.ends)
+            EXPECT_EQ(result, -3);
+        else
+            EXPECT_GT(result, 0);
+        // The defence root lists the repeating reply where it ends the node.
+        if (c.defenceRoot) EXPECT_EQ(line.m_problem.m_refutations.size(), c.ends ? 1u : 0u);
+    }
+}
+
 // The temporary register knows the position after Kh8-g8 as no mate: both
 // defence-root instances end the node, and the logging one writes no line.
 TEST(ReplyOrderingTest, DefenceRootLogsNoRegisterAnswer) {
