@@ -522,6 +522,69 @@ TEST(FFMRoot, SecondTryAfterTheLastQueenIsTaken) {
     }
 }
 
+// Kinds 0 to 2: after a knight check cycle with a capture in it, a reply
+// that the kind's own search does not mate is searched again by the kind-3
+// partner, with the context's kind 3 for that search and back afterwards.
+namespace {
+struct TRootKindEntry {
+    TFFMVariant variant;
+    uint8_t contextKind;
+};
+std::vector<TRootKindEntry> g_rootKindEntries;
+} // namespace
+
+TEST(FFMRoot, KindThreeRecheckAfterAKnightCheckCycle) {
+    const struct {
+        const char* fen; // White to move, 21 plies at the start
+        uint8_t kind;
+        int8_t verify;
+        bool recheck;
+    } cases[] = {
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 0, 1, true}, // the first check takes the pawn on f7
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 1, true},
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 2, 0, true},
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 2, -1, true},
+        {"7k/6pp/7N/8/8/p7/P7/K7", 1, 1, false}, // no capture in the cycle: no flag
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 21);
+        tp.m_problem.m_shLFQMDepth = -1;
+        TChessboard* x = &*tp;
+        // Nf7+ Kg8 Nh6+ Kh8, four times.
+        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
+        for (int cycle = 0; cycle < 4; ++cycle)
+            for (const auto& m : kLine) {
+                x = tp.Play(*x, Mv(m[0], m[1]));
+                ASSERT_NE(x, nullptr);
+                x = tp.Play(*x, Mv(m[2], m[3]));
+                ASSERT_NE(x, nullptr);
+            }
+        ASSERT_EQ(x->m_shPliesLeft, 5);
+        TChessboard root = *x; // outside the stack slots the root's moves use
+        // The earlier positions of the cycle lie outside the search's plies.
+        PrepareRoot(tp, c.kind, 5);
+        root.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
+        tp.m_pContext->m_rootMove = Mv("h6", "f7");
+        g_rootKindEntries.clear();
+        g_pfnFFMRootReplySearchHook = [](TChessboard&) -> uint8_t { return 0; };
+        g_pfnFFMNodeEntryHook = [](const TChessboard& b, const TFFMVariant& v, uint16_t) {
+            g_rootKindEntries.push_back({v, b.m_pContext->m_nFFMKind});
+        };
+        FindMateFFMRoot(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMRootReplySearchHook = nullptr;
+        EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
+        ASSERT_EQ(g_rootKindEntries.empty(), !c.recheck) << c.fen << " kind " << int(c.kind);
+        if (!c.recheck) continue;
+        // The first node entered is the partner's, at the reply's position.
+        EXPECT_EQ(g_rootKindEntries.front().variant.m_nKind, 3);
+        EXPECT_EQ(g_rootKindEntries.front().variant.m_nVerify, c.verify);
+        EXPECT_EQ(g_rootKindEntries.front().variant.m_shBound, 9);
+        EXPECT_EQ(g_rootKindEntries.front().contextKind, 3);
+    }
+}
+
 // Which root a dispatcher reaches: the context's kind and the problem's
 // quicker-mate depth; kinds above 9 and values no dispatcher has reach none.
 TEST(FFMRoot, DispatchTable) {
