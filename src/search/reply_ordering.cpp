@@ -225,10 +225,9 @@ template <int Mode, int FullCutOff, int LogMoves>
 typename TReplyOrdering<Mode, FullCutOff, LogMoves>::TStep
 TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, int i) {
     using reply_ordering::TRepetitionVerdict;
-    // The defence root reads safe mode for the direct repetition mode, as the
-    // instances with their own rules do.
+    // At the defence root safe mode decides whether a repetition ends the node.
     const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(
-        m_node, child, m_facts.m_bInstanceRules || Mode == 1, &m_repetitionAncestors);
+        m_node, child, m_facts.m_bInstanceRules, &m_repetitionAncestors, Mode == 1);
     switch (repetition.m_verdict) {
     case TRepetitionVerdict::None: return TStep::Scored;
     case TRepetitionVerdict::Refute: m_moves[i].m_nScore = -128; return TStep::Next;

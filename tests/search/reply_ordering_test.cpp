@@ -222,8 +222,10 @@ TEST(ReplyOrderingTest, DefenceRootLogsNoRepetition) {
     EXPECT_TRUE(ReadLogLines(dir).empty());
 }
 
-// Kb8-a8 repeats a position in a node of 12 plies. The defence root ends
-// the node only outside safe mode; the template reads the set-up's trial mark.
+// Kb8-a8 brings back the start, six plies up. Where the repetition ends the
+// node it does so at once (-3, the defence root listing the reply); elsewhere
+// a repetition that far up only drops the reply. The defence root ends the
+// node outside safe mode, the template outside the set-up's trial searches.
 TEST(ReplyOrderingTest, DirectRepetitionModeByInstance) {
     struct Case {
         bool defenceRoot, safeMode, trialSearch;
@@ -236,17 +238,17 @@ TEST(ReplyOrderingTest, DirectRepetitionModeByInstance) {
     testing_support::TPlainCutOffScope plain;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.defenceRoot << c.safeMode << c.trialSearch);
-        TestPosition line("k7/1p6/8/8/8/8/7R/2K5", 15); // White to move
-        line.m_problem.m_shSearchPlies = 15;
+        TestPosition line("k7/1p6/8/8/8/8/7R/2K5", 21); // White to move
+        line.m_problem.m_shSearchPlies = 21;
         line.m_problem.m_bSafeMode = c.safeMode ? 1 : 0;
         line.m_problem.m_bHeuristicTrialSearch = c.trialSearch ? 1 : 0;
-        TChessboard* b = line.Play(*line, Mv("c1", "d1"));
-        ASSERT_NE(b, nullptr);
-        TChessboard* d = line.Play(*b, Mv("a8", "b8"));
-        ASSERT_NE(d, nullptr);
-        TChessboard* node = line.Play(*d, Mv("d1", "c1"));
-        ASSERT_NE(node, nullptr);
-        ASSERT_EQ(node->m_shPliesLeft, 12);
+        TChessboard* node = &*line;
+        for (const char* m : {"c1d1", "a8a7", "d1d2", "a7b8", "d2c1"}) {
+            const std::string s(m);
+            node = line.Play(*node, Mv(s.substr(0, 2).c_str(), s.substr(2, 2).c_str()));
+            ASSERT_NE(node, nullptr) << m;
+        }
+        ASSERT_EQ(node->m_shPliesLeft, 16);
         TChessMove moves[kMaxMoves];
         const int count = black_node::GenerateAllBlackReplies(*node, moves);
         const int result = c.defenceRoot ? SortBlackReplies<1, 1, 0>(node, uint8_t(count), moves)
@@ -255,7 +257,6 @@ TEST(ReplyOrderingTest, DirectRepetitionModeByInstance) {
             EXPECT_EQ(result, -3);
         else
             EXPECT_GT(result, 0);
-        // The defence root lists the repeating reply where it ends the node.
         if (c.defenceRoot) EXPECT_EQ(line.m_problem.m_refutations.size(), c.ends ? 1u : 0u);
     }
 }
