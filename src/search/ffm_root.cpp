@@ -67,27 +67,6 @@ inline bool FindsPlainMate(TChessboard& position, bool log) {
                             : position.FindMateWhite<0, 0>(true));
 }
 
-// The position repeats one 4, 6, 8 ... plies up its line (only reversible
-// moves between) with the same squares and Black's castling rights; the first
-// such position decides, and it must lie inside the search.
-bool RepeatsEarlierPosition(const TChessboard& position, uint16_t searchPlies) {
-    const TChessboard* newer = &position;
-    int rights = -1;
-    for (int up = 2;; up += 2) {
-        if (line_repetition::IsIrreversible(*newer)) return false;
-        const TChessboard* mid = newer->m_pParent;
-        if (!mid || line_repetition::IsIrreversible(*mid)) return false;
-        const TChessboard* older = mid->m_pParent;
-        if (!older) return false;
-        newer = older;
-        if (up < 4 || std::memcmp(older->m_aSquares, position.m_aSquares, 64) != 0) continue;
-        if (rights < 0) rights = line_repetition::BlackCastlingRights(position);
-        if (line_repetition::BlackCastlingRights(*older) != rights) continue;
-        const uint16_t e = older->m_shPliesLeft;
-        return ((e ^ position.m_shPliesLeft) & 1) == 0 && e <= searchPlies && e != 0;
-    }
-}
-
 // One call of the root. Lives in the caller's frame; allocates nothing.
 class TFFMRoot {
 public:
@@ -303,7 +282,7 @@ bool TFFMRoot::PlayRootMove() {
     // Kind 0 passes over a quiet move before its line is written.
     if (ChecksOnly(kind) && !inCheck) return false;
     if (log) candidate.LogSearchTreeMove(move, true);
-    if (RepeatsEarlierPosition(candidate, searchPlies)) return false;
+    if (line_repetition::RepeatsInSearchLine(candidate, searchPlies)) return false;
     if (inCheck && !candidate.CanBlackEscapeCheck()) return true;
 
     TChessMove replies[fixed_depth_mates::kListSize];
@@ -334,7 +313,7 @@ bool TFFMRoot::PlayRootMove() {
         ++played;
         if (log) reply.LogSearchTreeMove(answer, true);
         m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
-        if (RepeatsEarlierPosition(reply, searchPlies)) return false;
+        if (line_repetition::RepeatsInSearchLine(reply, searchPlies)) return false;
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);
         uint8_t r = hook ? hook(reply) : FindMateFFM(reply, search, kReplyMoveCap);
