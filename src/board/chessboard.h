@@ -1587,6 +1587,11 @@ public:
     // in front of the black king from below (board/black_king_shelter_below.cpp).
     bool TestBlackKingShelterBelow();
 
+    // ---- FindForcedMate root: the proved root position (search/ffm_root.cpp) ----
+    // Stores this root position as a mate in the temporary register when its
+    // squares identify it and no request to leave is pending.
+    void StoreProvedRootPosition();
+
     // ---- FindForcedMate root candidate lists (search/ffm_root_candidates*.cpp) ----
     // The root's candidates of a kind (the verified forms with bVerify): the
     // list is written from its start, no move twice, the stored root move

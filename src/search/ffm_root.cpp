@@ -377,25 +377,30 @@ bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& rep
     return mated;
 }
 
-// The mate verdict: 1, with the root stored as a mate when its squares
-// identify it and no request to leave is pending.
+// The mate verdict: 1, the proved root stored where it may be.
 uint8_t TFFMRoot::Verdict() {
-    const uint16_t plies = uint16_t(
-        m_b.m_shPliesLeft + (m_c.m_bMateBeyondIteration ? 2 * m_c.m_shDeepeningExtraMoves : 0));
-    if (m_b.m_shPliesAtRoot <= 9 || m_b.m_shPliesLeft < 3) return MR_MATE;
-    if (m_pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-        IsAimedAt(m_pr.m_nStopTargetId.load(std::memory_order_relaxed), m_c))
-        return MR_MATE;
-    if (LoadPauseRequest(m_c) > 1 || IsSearchCancelled(m_c)) return MR_MATE;
-    // En passant and castling rights that the squares do not show.
-    if (m_b.m_pParent && !m_b.IsRegisterKeyEligible()) return MR_MATE;
-    TAggregatedTemporaryChessboardRegister& reg = m_pr.m_tempRegister;
-    TMoveRestrictionKeyMarker marker(m_b);
-    if (reg.HasRoomForInsert()) reg.Insert(plies, m_b, true);
+    m_b.StoreProvedRootPosition();
     return MR_MATE;
 }
 
 } // namespace
+
+void TChessboard::StoreProvedRootPosition() {
+    const TSearchContext& c = *m_pContext;
+    TChessProblem& pr = *m_pProblem;
+    const uint16_t plies =
+        uint16_t(m_shPliesLeft + (c.m_bMateBeyondIteration ? 2 * c.m_shDeepeningExtraMoves : 0));
+    if (m_shPliesAtRoot <= 9 || m_shPliesLeft < 3) return;
+    if (pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
+        IsAimedAt(pr.m_nStopTargetId.load(std::memory_order_relaxed), c))
+        return;
+    if (LoadPauseRequest(c) > 1 || IsSearchCancelled(c)) return;
+    // En passant and castling rights that the squares do not show.
+    if (m_pParent && !IsRegisterKeyEligible()) return;
+    TAggregatedTemporaryChessboardRegister& reg = pr.m_tempRegister;
+    TMoveRestrictionKeyMarker marker(*this);
+    if (reg.HasRoomForInsert()) reg.Insert(plies, *this, true);
+}
 
 uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant) {
     if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem)

@@ -375,6 +375,54 @@ TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
     }
 }
 
+// The store of a proved root: a stop or hand-over aimed at this thread or
+// every thread, or an abandon, holds it back; a pause or a request for
+// another thread does not; nor do castling rights the squares show, while a
+// rook that left its corner and came back hides them.
+TEST(FFMRoot, StoreOfTheProvedRootPosition) {
+    const struct {
+        const char* fen;
+        const char* line; // moves played from the start, "" for none
+        uint8_t runState;
+        int16_t target;
+        uint8_t pause;
+        bool stored;
+    } cases[] = {
+        {kMateIn1, "", RS_RUN, -1, 0, true},
+        {kMateIn1, "", RS_PAUSE, -1, 1, true},
+        {kMateIn1, "", RS_STOP, 7, 0, true}, // a stop for another thread
+        {kMateIn1, "", RS_STOP, -1, 0, false},
+        {kMateIn1, "", RS_STOP, 5, 0, false}, // this thread
+        {kMateIn1, "", RS_HAND_OVER, -1, 0, false},
+        {kMateIn1, "", RS_RUN, -1, 2, false},
+        {"r3k3/7Q/4K3/8/8/8/8/1n6", "h7h6 b1c3 h6h7 c3b1", RS_RUN, -1, 0, true}, // Qe7#
+        {"r3k3/7Q/4K3/8/8/8/8/1n6", "h7h6 a8a7 h6h7 a7a8", RS_RUN, -1, 0, false},
+    };
+    for (const auto& c : cases) {
+        // What the register learns is a real mate.
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, 1)) << c.fen;
+        TestPosition tp(c.fen, 15);
+        PrepareRoot(tp, 0, 15);
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        TChessboard* root = &*tp;
+        const std::string line(c.line);
+        for (size_t i = 0; i + 4 <= line.size(); i += 5) {
+            root = tp.Play(*root, Mv(line.substr(i, 2).c_str(), line.substr(i + 2, 2).c_str()));
+            ASSERT_NE(root, nullptr) << c.line;
+        }
+        tp.m_problem.m_nRunState = c.runState;
+        tp.m_problem.m_nStopTargetId = c.target;
+        StorePauseRequest(*tp.m_pContext, c.pause);
+        root->StoreProvedRootPosition();
+        tp.m_problem.m_nRunState = RS_RUN;
+        StorePauseRequest(*tp.m_pContext, 0);
+        const uint8_t found = tp.m_problem.m_tempRegister.Lookup(root->m_shPliesLeft, *root, root->m_nSpecialHeuristics,
+                                                                 root->m_nHeuristicStateWord);
+        EXPECT_EQ(found == 1, c.stored) << c.fen << " " << c.line << " state " << int(c.runState) << " target "
+                                        << c.target << " pause " << int(c.pause);
+    }
+}
+
 // Quiet roots: a root move after which Black, not in check, has no reply that
 // can be played is a stalemate and fails; a check without a reply mates.
 // Under one-colour play Black's pass is a reply, so the search after the pass
