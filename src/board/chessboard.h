@@ -1587,7 +1587,10 @@ public:
     // in front of the black king from below (board/black_king_shelter_below.cpp).
     bool TestBlackKingShelterBelow();
 
-    // ---- FindForcedMate root: the proved root position (search/ffm_root.cpp) ----
+    // ---- FindForcedMate root: repetition and the proved root position ----
+    // The position repeats an earlier one of its line under the FindForcedMate
+    // searches' rule, bounded by the problem's search plies.
+    bool IsRepetition() const;
     // Stores this root position as a mate in the temporary register when its
     // squares identify it and no request to leave is pending.
     void StoreProvedRootPosition();

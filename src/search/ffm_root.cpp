@@ -270,7 +270,6 @@ int TFFMRoot::TakeHandOver(int& i) {
 bool TFFMRoot::PlayRootMove() {
     const uint8_t kind = m_v.m_nKind;
     const bool log = Logs();
-    const uint16_t searchPlies = m_pr.m_shSearchPlies;
 
     TChessboard& candidate = m_c.m_aBoardStack[m_b.m_shPliesLeft];
     m_pCandidate = &candidate;
@@ -282,7 +281,7 @@ bool TFFMRoot::PlayRootMove() {
     // Kind 0 passes over a quiet move before its line is written.
     if (ChecksOnly(kind) && !inCheck) return false;
     if (log) candidate.LogSearchTreeMove(move, true);
-    if (line_repetition::RepeatsInSearchLine(candidate, searchPlies)) return false;
+    if (candidate.IsRepetition()) return false;
     if (inCheck && !candidate.CanBlackEscapeCheck()) return true;
 
     TChessMove replies[fixed_depth_mates::kListSize];
@@ -313,7 +312,7 @@ bool TFFMRoot::PlayRootMove() {
         ++played;
         if (log) reply.LogSearchTreeMove(answer, true);
         m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
-        if (line_repetition::RepeatsInSearchLine(reply, searchPlies)) return false;
+        if (reply.IsRepetition()) return false;
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);
         uint8_t r = hook ? hook(reply) : FindMateFFM(reply, search, kReplyMoveCap);
@@ -384,6 +383,11 @@ uint8_t TFFMRoot::Verdict() {
 }
 
 } // namespace
+
+// The root's name for the search line's rule.
+bool TChessboard::IsRepetition() const {
+    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
 
 void TChessboard::StoreProvedRootPosition() {
     const TSearchContext& c = *m_pContext;
