@@ -1589,6 +1589,14 @@ public:
     // in front of the black king from below (board/black_king_shelter_below.cpp).
     bool TestBlackKingShelterBelow();
 
+    // ---- FindForcedMate root: repetition and the proved root position ----
+    // The position repeats an earlier one of its line under the FindForcedMate
+    // searches' rule, bounded by the problem's search plies.
+    bool IsRepetition() const;
+    // Stores this root position as a mate in the temporary register when its
+    // squares identify it and no request to leave is pending.
+    void StoreProvedRootPosition();
+
     // ---- FindForcedMate root candidate lists (search/ffm_root_candidates*.cpp) ----
     // The root's candidates of a kind (the verified forms with bVerify): the
     // list is written from its start, no move twice, the stored root move

@@ -67,27 +67,6 @@ inline bool FindsPlainMate(TChessboard& position, bool log) {
                             : position.FindMateWhite<0, 0>(true));
 }
 
-// The position repeats one 4, 6, 8 ... plies up its line (only reversible
-// moves between) with the same squares and Black's castling rights; the first
-// such position decides, and it must lie inside the search.
-bool RepeatsEarlierPosition(const TChessboard& position, uint16_t searchPlies) {
-    const TChessboard* newer = &position;
-    int rights = -1;
-    for (int up = 2;; up += 2) {
-        if (line_repetition::IsIrreversible(*newer)) return false;
-        const TChessboard* mid = newer->m_pParent;
-        if (!mid || line_repetition::IsIrreversible(*mid)) return false;
-        const TChessboard* older = mid->m_pParent;
-        if (!older) return false;
-        newer = older;
-        if (up < 4 || std::memcmp(older->m_aSquares, position.m_aSquares, 64) != 0) continue;
-        if (rights < 0) rights = line_repetition::BlackCastlingRights(position);
-        if (line_repetition::BlackCastlingRights(*older) != rights) continue;
-        const uint16_t e = older->m_shPliesLeft;
-        return ((e ^ position.m_shPliesLeft) & 1) == 0 && e <= searchPlies && e != 0;
-    }
-}
-
 // One call of the root. Lives in the caller's frame; allocates nothing.
 class TFFMRoot {
 public:
@@ -291,7 +270,6 @@ int TFFMRoot::TakeHandOver(int& i) {
 bool TFFMRoot::PlayRootMove() {
     const uint8_t kind = m_v.m_nKind;
     const bool log = Logs();
-    const uint16_t searchPlies = m_pr.m_shSearchPlies;
 
     TChessboard& candidate = m_c.m_aBoardStack[m_b.m_shPliesLeft];
     m_pCandidate = &candidate;
@@ -303,7 +281,7 @@ bool TFFMRoot::PlayRootMove() {
     // Kind 0 passes over a quiet move before its line is written.
     if (ChecksOnly(kind) && !inCheck) return false;
     if (log) candidate.LogSearchTreeMove(move, true);
-    if (RepeatsEarlierPosition(candidate, searchPlies)) return false;
+    if (candidate.IsRepetition()) return false;
     if (inCheck && !candidate.CanBlackEscapeCheck()) return true;
 
     TChessMove replies[fixed_depth_mates::kListSize];
@@ -334,7 +312,7 @@ bool TFFMRoot::PlayRootMove() {
         ++played;
         if (log) reply.LogSearchTreeMove(answer, true);
         m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
-        if (RepeatsEarlierPosition(reply, searchPlies)) return false;
+        if (reply.IsRepetition()) return false;
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);
         uint8_t r = hook ? hook(reply) : FindMateFFM(reply, search, kReplyMoveCap);
@@ -398,25 +376,35 @@ bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& rep
     return mated;
 }
 
-// The mate verdict: 1, with the root stored as a mate when its squares
-// identify it and no request to leave is pending.
+// The mate verdict: 1, the proved root stored where it may be.
 uint8_t TFFMRoot::Verdict() {
-    const uint16_t plies = uint16_t(
-        m_b.m_shPliesLeft + (m_c.m_bMateBeyondIteration ? 2 * m_c.m_shDeepeningExtraMoves : 0));
-    if (m_b.m_shPliesAtRoot <= 9 || m_b.m_shPliesLeft < 3) return MR_MATE;
-    if (m_pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-        IsAimedAt(m_pr.m_nStopTargetId.load(std::memory_order_relaxed), m_c))
-        return MR_MATE;
-    if (LoadPauseRequest(m_c) > 1 || IsSearchCancelled(m_c)) return MR_MATE;
-    // En passant and castling rights that the squares do not show.
-    if (m_b.m_pParent && !m_b.IsRegisterKeyEligible()) return MR_MATE;
-    TAggregatedTemporaryChessboardRegister& reg = m_pr.m_tempRegister;
-    TMoveRestrictionKeyMarker marker(m_b);
-    if (reg.HasRoomForInsert()) reg.Insert(plies, m_b, true);
+    m_b.StoreProvedRootPosition();
     return MR_MATE;
 }
 
 } // namespace
+
+// The root's name for the search line's rule.
+bool TChessboard::IsRepetition() const {
+    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
+
+void TChessboard::StoreProvedRootPosition() {
+    const TSearchContext& c = *m_pContext;
+    TChessProblem& pr = *m_pProblem;
+    const uint16_t plies =
+        uint16_t(m_shPliesLeft + (c.m_bMateBeyondIteration ? 2 * c.m_shDeepeningExtraMoves : 0));
+    if (m_shPliesAtRoot <= 9 || m_shPliesLeft < 3) return;
+    if (pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
+        IsAimedAt(pr.m_nStopTargetId.load(std::memory_order_relaxed), c))
+        return;
+    if (LoadPauseRequest(c) > 1 || IsSearchCancelled(c)) return;
+    // En passant and castling rights that the squares do not show.
+    if (m_pParent && !IsRegisterKeyEligible()) return;
+    TAggregatedTemporaryChessboardRegister& reg = pr.m_tempRegister;
+    TMoveRestrictionKeyMarker marker(*this);
+    if (reg.HasRoomForInsert()) reg.Insert(plies, *this, true);
+}
 
 uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant) {
     if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem)

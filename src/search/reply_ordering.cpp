@@ -71,8 +71,7 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
 void ReportRefutation(TChessboard& node, const TChessMove& reply) {
     TChessProblem* problem = node.m_pProblem;
     if (!problem) return;
-    TChessMove move = reply;
-    move.m_nScore = 0;
+    const TChessMove move = reply;
     problem->AddRefutation(move, false);
     if (!problem->m_pfnResultCallback) return;
     char text[kMoveTextSize + 1] = {};
@@ -226,8 +225,9 @@ template <int Mode, int FullCutOff, int LogMoves>
 typename TReplyOrdering<Mode, FullCutOff, LogMoves>::TStep
 TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, int i) {
     using reply_ordering::TRepetitionVerdict;
+    // At the defence root safe mode decides whether a repetition ends the node.
     const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(
-        m_node, child, m_facts.m_bInstanceRules, &m_repetitionAncestors);
+        m_node, child, m_facts.m_bInstanceRules, &m_repetitionAncestors, Mode == 1);
     switch (repetition.m_verdict) {
     case TRepetitionVerdict::None: return TStep::Scored;
     case TRepetitionVerdict::Refute: m_moves[i].m_nScore = -128; return TStep::Next;
@@ -315,9 +315,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& chil
     if (answer != 0 && answer != 255) return false;
     // The register's verdict is listed first but not reported to the window.
     if constexpr (Mode == 1) {
-        TChessMove move = m_moves[i];
-        move.m_nScore = 0;
-        m_node.m_pProblem->MoveRefutationToFront(move);
+        m_node.m_pProblem->MoveRefutationToFront(m_moves[i]);
     }
     m_nResult = answer == 0 ? -2 : -1;
     return true;

@@ -170,13 +170,16 @@ inline bool IsDirectRepetitionMode(const TChessboard& node, bool instanceRules) 
 // the stack slot above `node`. Repetitions end the node at once in the
 // direct modes; elsewhere a close one defers the node and a far one that is
 // confirmed marks the reply. `ancestors` (optional) holds the node's
-// earlier positions. Always inlined: most calls end at the first test.
+// earlier positions. `directBySafeMode`: safe mode alone decides whether a
+// repetition ends the node (the shallow skip keeps the instance's rule).
+// Always inlined: most calls end at the first test.
 [[gnu::always_inline]] inline TRepetitionResult
 TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool instanceRules,
-                    TRepetitionAncestors* ancestors = nullptr) {
+                    TRepetitionAncestors* ancestors = nullptr, bool directBySafeMode = false) {
     TRepetitionResult result;
-    const bool direct = IsDirectRepetitionMode(node, instanceRules);
-    if (!direct && node.m_shPliesLeft <= 13) return result;
+    const bool tested = IsDirectRepetitionMode(node, instanceRules);
+    if (!tested && node.m_shPliesLeft <= 13) return result;
+    const bool direct = directBySafeMode ? IsDirectRepetitionMode(node, true) : tested;
     const TChessboard* earlier =
         ancestors ? ancestors->FindEarlierRepetition(child) : FindEarlierRepetition(child);
     if (!earlier) return result;

@@ -375,6 +375,54 @@ TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
     }
 }
 
+// The store of a proved root: a stop or hand-over aimed at this thread or
+// every thread, or an abandon, holds it back; a pause or a request for
+// another thread does not; nor do castling rights the squares show, while a
+// rook that left its corner and came back hides them.
+TEST(FFMRoot, StoreOfTheProvedRootPosition) {
+    const struct {
+        const char* fen;
+        const char* line; // moves played from the start, "" for none
+        uint8_t runState;
+        int16_t target;
+        uint8_t pause;
+        bool stored;
+    } cases[] = {
+        {kMateIn1, "", RS_RUN, -1, 0, true},
+        {kMateIn1, "", RS_PAUSE, -1, 1, true},
+        {kMateIn1, "", RS_STOP, 7, 0, true}, // a stop for another thread
+        {kMateIn1, "", RS_STOP, -1, 0, false},
+        {kMateIn1, "", RS_STOP, 5, 0, false}, // this thread
+        {kMateIn1, "", RS_HAND_OVER, -1, 0, false},
+        {kMateIn1, "", RS_RUN, -1, 2, false},
+        {"r3k3/7Q/4K3/8/8/8/8/1n6", "h7h6 b1c3 h6h7 c3b1", RS_RUN, -1, 0, true}, // Qe7#
+        {"r3k3/7Q/4K3/8/8/8/8/1n6", "h7h6 a8a7 h6h7 a7a8", RS_RUN, -1, 0, false},
+    };
+    for (const auto& c : cases) {
+        // What the register learns is a real mate.
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, 1)) << c.fen;
+        TestPosition tp(c.fen, 15);
+        PrepareRoot(tp, 0, 15);
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        TChessboard* root = &*tp;
+        const std::string line(c.line);
+        for (size_t i = 0; i + 4 <= line.size(); i += 5) {
+            root = tp.Play(*root, Mv(line.substr(i, 2).c_str(), line.substr(i + 2, 2).c_str()));
+            ASSERT_NE(root, nullptr) << c.line;
+        }
+        tp.m_problem.m_nRunState = c.runState;
+        tp.m_problem.m_nStopTargetId = c.target;
+        StorePauseRequest(*tp.m_pContext, c.pause);
+        root->StoreProvedRootPosition();
+        tp.m_problem.m_nRunState = RS_RUN;
+        StorePauseRequest(*tp.m_pContext, 0);
+        const uint8_t found = tp.m_problem.m_tempRegister.Lookup(root->m_shPliesLeft, *root, root->m_nSpecialHeuristics,
+                                                                 root->m_nHeuristicStateWord);
+        EXPECT_EQ(found == 1, c.stored) << c.fen << " " << c.line << " state " << int(c.runState) << " target "
+                                        << c.target << " pause " << int(c.pause);
+    }
+}
+
 // Quiet roots: a root move after which Black, not in check, has no reply that
 // can be played is a stalemate and fails; a check without a reply mates.
 // Under one-colour play Black's pass is a reply, so the search after the pass
@@ -519,6 +567,69 @@ TEST(FFMRoot, SecondTryAfterTheLastQueenIsTaken) {
         g_pfnFFMRootReplySearchHook = nullptr;
         EXPECT_EQ(r, c.expected) << c.fen;
         EXPECT_GT(g_replySearches, 0) << c.fen;
+    }
+}
+
+// Kinds 0 to 2: after a knight check cycle with a capture in it, a reply
+// that the kind's own search does not mate is searched again by the kind-3
+// partner, with the context's kind 3 for that search and back afterwards.
+namespace {
+struct TRootKindEntry {
+    TFFMVariant variant;
+    uint8_t contextKind;
+};
+std::vector<TRootKindEntry> g_rootKindEntries;
+} // namespace
+
+TEST(FFMRoot, KindThreeRecheckAfterAKnightCheckCycle) {
+    const struct {
+        const char* fen; // White to move, 21 plies at the start
+        uint8_t kind;
+        int8_t verify;
+        bool recheck;
+    } cases[] = {
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 0, 1, true}, // the first check takes the pawn on f7
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 1, true},
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 2, 0, true},
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 2, -1, true},
+        {"7k/6pp/7N/8/8/p7/P7/K7", 1, 1, false}, // no capture in the cycle: no flag
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 21);
+        tp.m_problem.m_shLFQMDepth = -1;
+        TChessboard* x = &*tp;
+        // Nf7+ Kg8 Nh6+ Kh8, four times.
+        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
+        for (int cycle = 0; cycle < 4; ++cycle)
+            for (const auto& m : kLine) {
+                x = tp.Play(*x, Mv(m[0], m[1]));
+                ASSERT_NE(x, nullptr);
+                x = tp.Play(*x, Mv(m[2], m[3]));
+                ASSERT_NE(x, nullptr);
+            }
+        ASSERT_EQ(x->m_shPliesLeft, 5);
+        TChessboard root = *x; // outside the stack slots the root's moves use
+        // The earlier positions of the cycle lie outside the search's plies.
+        PrepareRoot(tp, c.kind, 5);
+        root.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
+        tp.m_pContext->m_rootMove = Mv("h6", "f7");
+        g_rootKindEntries.clear();
+        g_pfnFFMRootReplySearchHook = [](TChessboard&) -> uint8_t { return 0; };
+        g_pfnFFMNodeEntryHook = [](const TChessboard& b, const TFFMVariant& v, uint16_t) {
+            g_rootKindEntries.push_back({v, b.m_pContext->m_nFFMKind});
+        };
+        FindMateFFMRoot(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMRootReplySearchHook = nullptr;
+        EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
+        ASSERT_EQ(g_rootKindEntries.empty(), !c.recheck) << c.fen << " kind " << int(c.kind);
+        if (!c.recheck) continue;
+        // The first node entered is the partner's, at the reply's position.
+        EXPECT_EQ(g_rootKindEntries.front().variant.m_nKind, 3);
+        EXPECT_EQ(g_rootKindEntries.front().variant.m_nVerify, c.verify);
+        EXPECT_EQ(g_rootKindEntries.front().variant.m_shBound, 9);
+        EXPECT_EQ(g_rootKindEntries.front().contextKind, 3);
     }
 }
 

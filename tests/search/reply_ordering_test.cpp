@@ -222,6 +222,45 @@ TEST(ReplyOrderingTest, DefenceRootLogsNoRepetition) {
     EXPECT_TRUE(ReadLogLines(dir).empty());
 }
 
+// Kb8-a8 brings back the start, six plies up. Where the repetition ends the
+// node it does so at once (-3, the defence root listing the reply); elsewhere
+// a repetition that far up only drops the reply. The defence root ends the
+// node outside safe mode, the template outside the set-up's trial searches.
+TEST(ReplyOrderingTest, DirectRepetitionModeByInstance) {
+    struct Case {
+        bool defenceRoot, safeMode, trialSearch;
+        bool ends;
+    };
+    const Case cases[] = {
+        {true, false, false, true},  {true, true, false, false},  {true, false, true, true},
+        {false, true, false, true},  {false, false, true, false}, {false, false, false, true},
+    };
+    testing_support::TPlainCutOffScope plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.defenceRoot << c.safeMode << c.trialSearch);
+        TestPosition line("k7/1p6/8/8/8/8/7R/2K5", 21); // White to move
+        line.m_problem.m_shSearchPlies = 21;
+        line.m_problem.m_bSafeMode = c.safeMode ? 1 : 0;
+        line.m_problem.m_bHeuristicTrialSearch = c.trialSearch ? 1 : 0;
+        TChessboard* node = &*line;
+        for (const char* m : {"c1d1", "a8a7", "d1d2", "a7b8", "d2c1"}) {
+            const std::string s(m);
+            node = line.Play(*node, Mv(s.substr(0, 2).c_str(), s.substr(2, 2).c_str()));
+            ASSERT_NE(node, nullptr) << m;
+        }
+        ASSERT_EQ(node->m_shPliesLeft, 16);
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(*node, moves);
+        const int result = c.defenceRoot ? SortBlackReplies<1, 1, 0>(node, uint8_t(count), moves)
+                                         : SortBlackReplies<0, 1, 0>(node, uint8_t(count), moves);
+        if (c.ends)
+            EXPECT_EQ(result, -3);
+        else
+            EXPECT_GT(result, 0);
+        if (c.defenceRoot) EXPECT_EQ(line.m_problem.m_refutations.size(), c.ends ? 1u : 0u);
+    }
+}
+
 // The temporary register knows the position after Kh8-g8 as no mate: both
 // defence-root instances end the node, and the logging one writes no line.
 TEST(ReplyOrderingTest, DefenceRootLogsNoRegisterAnswer) {
