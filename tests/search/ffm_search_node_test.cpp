@@ -9,6 +9,7 @@
 #include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
 #include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -736,5 +737,74 @@ TEST(FFMSearchNode, EmptyCandidateListNamesTheForcedMateRule) {
         tp.m_pContext->m_nCutOffHeuristicBit = kEarlier;
         EXPECT_EQ(FindMateFFM(*tp, Variant(0, 0, 32767, 1, 0, c.log), 32766), 0);
         EXPECT_EQ(tp.m_pContext->m_nCutOffHeuristicBit, c.reason) << "worker " << c.worker << " log " << c.log;
+    }
+}
+
+// The node's own kind, raised by two when its position repeats the root's
+// (or a later White-to-move position's) apart from a black pawn White took,
+// by one when only the position a full move earlier did, and never with
+// fewer than 13 plies left: the list the node publishes for its ply is the
+// raised kind's. The node is abandoned at its loop top, so no candidate is
+// searched.
+TEST(FFMSearchNode, KindRaiseChoosesTheGenerator) {
+    const char* const kRoot = "4k3/3p4/8/3p4/8/2N2N2/1B3PPP/R2QK2R";
+    const char* const kRepeated = "4k3/8/8/3p4/8/2N2N2/1B3PPP/R2QK2R"; // the d7 pawn taken
+    const char* const kMoved = "4k3/8/8/3p4/8/2N2N1P/1B3PP1/R2QK2R";    // and h2-h3 since
+    enum TRepeats { kNone, kNodeItself, kMoveAgo };
+    const struct {
+        int kind;
+        int verify;
+        int plies;
+        TRepeats repeats;
+        int raise;
+    } cases[] = {
+        {5, 0, 13, kNone, 0},       {5, 0, 13, kNodeItself, 2}, {5, 0, 13, kMoveAgo, 1},
+        {5, 0, 11, kNodeItself, 0}, {5, 1, 13, kNodeItself, 2}, {6, -1, 13, kNodeItself, 2},
+        {6, -1, 15, kMoveAgo, 1},   {6, 0, 13, kNone, 0},       {6, 1, 13, kMoveAgo, 1},
+    };
+    TFFMNodeRules rules;
+    rules.m_bProbe = rules.m_bSplit = rules.m_bQuickerMate = rules.m_bFilter = false;
+    for (const auto& c : cases) {
+        TestPosition root(kRoot, c.plies + 6);
+        TestPosition gp(kRepeated, c.plies + 2);
+        TestPosition tp(c.repeats == kMoveAgo ? kMoved : kRepeated, c.plies);
+        TSearchContext& ctx = *tp.m_pContext;
+        // The line's one black loss: the d7 pawn.
+        const auto recordLoss = [&] {
+            ctx.m_pRootBoard = &*root;
+            ctx.m_aCapturedPieces[0] = BP;
+            ctx.m_aCaptureSquares[0] = Sq("d7");
+        };
+        TChessboard grandparent = *gp, parent = *gp;
+        grandparent.m_pContext = parent.m_pContext = &ctx;
+        grandparent.m_nMoveRestriction = c.repeats == kNone ? 0 : 0x10;
+        parent.m_shPliesLeft = uint16_t(c.plies + 1);
+        parent.m_pParent = &grandparent;
+        tp->m_pParent = &parent;
+        tp->m_nMoveRestriction = grandparent.m_nMoveRestriction;
+        grandparent.m_shPliesAtRoot = parent.m_shPliesAtRoot = tp->m_shPliesAtRoot = uint16_t(c.plies + 6);
+
+        const std::string what = "kind " + std::to_string(c.kind) + " verify " + std::to_string(c.verify) +
+                                 " plies " + std::to_string(c.plies) + " repeats " + std::to_string(c.repeats);
+        std::vector<std::vector<std::string>> lists;
+        for (int raise = 0; raise <= 2; ++raise) {
+            recordLoss();
+            TChessMove moves[kMaxMoves];
+            const uint8_t kind = uint8_t(c.kind + raise);
+            const uint8_t n = c.verify == 1 ? tp->GenerateFFMCandidatesVerifiedByKind(kind, moves, false)
+                                            : tp->GenerateFFMCandidatesByKind(kind, moves, false);
+            std::vector<std::string> texts;
+            for (int i = 0; i < n; ++i) texts.push_back(MoveText(moves[i]));
+            lists.push_back(texts);
+        }
+        ASSERT_NE(lists[c.raise], lists[c.raise == 0 ? 1 : 0]) << what << ": the kinds must differ here";
+
+        recordLoss();
+        ctx.m_nPauseRequest = 2;
+        EXPECT_EQ(FindMateFFMWithRules(*tp, Variant(c.kind, c.verify, 9, 0, 0, 0), 32767, rules), 0) << what;
+        std::vector<std::string> published;
+        for (int i = 0; i < ctx.m_aMoveCountByPly[c.plies]; ++i)
+            published.push_back(MoveText(ctx.m_apMoveListByPly[c.plies][i]));
+        EXPECT_EQ(published, lists[c.raise]) << what;
     }
 }
