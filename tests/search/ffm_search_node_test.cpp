@@ -169,6 +169,38 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
     }
 }
 
+// A mate the move loop proves is stored within the smaller of the plies left
+// and the move cap's plies, both widened by the deepening's extra moves when
+// mates beyond the iteration count.
+TEST(FFMSearchNode, LoopMateIsStoredWithinThePliesTheNodeMayUse) {
+    const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    const struct {
+        const char* fen;
+        int plies;
+        uint16_t moveCap;
+        int16_t extraMoves; // -1: mates beyond the iteration do not count
+        int stored;
+    } cases[] = {
+        {kMateInTwo, 9, 32767, -1, 9}, {kMateInTwo, 9, 4, -1, 7}, {kMateInTwo, 9, 3, -1, 5},
+        {kMateInOne, 7, 32767, -1, 7}, {kMateInOne, 7, 32767, 2, 11}, {kMateInTwo, 9, 4, 1, 9},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, c.fen == kMateInOne ? 1 : 2));
+        RegisteredPosition rp(c.fen, c.plies);
+        rp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the loop proves the mate
+        if (c.extraMoves >= 0) {
+            rp.m_pContext->m_bMateBeyondIteration = 1;
+            rp.m_pContext->m_shDeepeningExtraMoves = c.extraMoves;
+        }
+        const std::string what = std::string(c.fen) + " cap " + std::to_string(c.moveCap);
+        EXPECT_EQ(FindMateFFM(*rp, Variant(6, 0, 32767, 1, 0), c.moveCap), 1) << what;
+        EXPECT_EQ(rp.Lookup(uint16_t(c.stored)), REG_MATE) << what;
+        EXPECT_NE(rp.Lookup(uint16_t(c.stored - 2)), REG_MATE) << what;
+    }
+}
+
 // The short searches: mate in one below 3 plies or a budget below 3, mate in
 // two at 3; with more plies left than the budget a three-ply copy is searched.
 TEST(FFMSearchNode, ShortSearches) {
@@ -515,7 +547,8 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
 }
 
 // The search observer hears of a node with 11 plies left only in the bound-9
-// instances.
+// instances, and of a node with 11 more than a multiple of 32 plies left only
+// when it lies at least 11 plies below the root.
 namespace {
 int g_observed = 0;
 void CountObserved(TChessboard*, std::string*) { ++g_observed; }
@@ -529,6 +562,22 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, bound), 32766), 1);
         SetSearchObserverCallback(nullptr);
         EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
+    }
+    const struct {
+        int plies;
+        int rootPlies;
+        int calls;
+    } cases[] = {
+        {11, 31, 1}, {43, 55, 1}, {43, 53, 0}, {43, 43, 0}, {13, 25, 0}, {27, 39, 0}, {75, 87, 1},
+    };
+    for (const auto& c : cases) {
+        g_observed = 0;
+        SetSearchObserverCallback(&CountObserved);
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", c.plies); // the quicker-mate step finds the mate at once
+        tp->m_shPliesAtRoot = uint16_t(c.rootPlies);
+        EXPECT_EQ(FindMateFFM(*tp, Variant(5, 0, 9, 0), 32767), 1);
+        SetSearchObserverCallback(nullptr);
+        EXPECT_EQ(g_observed, c.calls) << c.plies << " plies left of " << c.rootPlies;
     }
 }
 
