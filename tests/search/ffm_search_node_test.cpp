@@ -473,6 +473,42 @@ TEST(FFMSearchNode, HandOverAtOrAboveTheBoundIsServed) {
     EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN);
 }
 
+namespace {
+
+std::vector<int> g_withdrawals; // plies left of the nodes that withdrew a request
+
+// The first node with five plies left meets a hand-over aimed at its thread
+// for the level one ply above it.
+void PostHandOverAboveFivePlies(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    TChessProblem& pr = *b.m_pProblem;
+    if (b.m_shPliesLeft != 5 || pr.m_nRunState.load() != RS_RUN || !g_withdrawals.empty()) return;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = -1;
+    pr.m_shHandOverMoveNumber = 6;
+    pr.SetRunState(RS_HAND_OVER, b.m_pContext->m_nThreadId);
+}
+
+void RecordWithdrawal(const TChessboard& b) { g_withdrawals.push_back(b.m_shPliesLeft); }
+
+} // namespace
+
+// A hand-over for a level between a node and its child: the child gives up
+// at its loop top, and the node withdraws the request right after that
+// child's search, before any later loop top could serve it.
+TEST(FFMSearchNode, HandOverBelowTheNodeIsWithdrawnAfterTheReply) {
+    TestPosition tp("4k3/8/8/3p4/8/2N2N2/1B3PPP/R2QK2R", 7);
+    tp.m_problem.m_shLFQMDepth = 0;
+    g_withdrawals.clear();
+    g_pfnFFMNodeEntryHook = &PostHandOverAboveFivePlies;
+    g_pfnFFMWithdrawalHook = &RecordWithdrawal;
+    FindMateFFM(*tp, Variant(6, 0, 32767, 0), 32767);
+    g_pfnFFMNodeEntryHook = nullptr;
+    g_pfnFFMWithdrawalHook = nullptr;
+    EXPECT_EQ(g_withdrawals, std::vector<int>{7});
+    EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN);
+    EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), -1);
+}
+
 // The line repetition: a position reached again by reversible moves four or
 // more plies later repeats; a pawn move in between ends the walk.
 TEST(FFMSearchNode, LineRepetition) {
