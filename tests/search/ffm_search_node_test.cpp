@@ -169,23 +169,35 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
     }
 }
 
-// A proved mate is stored within the smaller of the plies left and the ply
-// budget of the move cap: below a queen cap the shorter bound, never less.
-TEST(FFMSearchNode, StoredMateDepthFollowsTheMoveCap) {
-    const char* const kMateInThree = "7k/5K2/6P1/8/8/8/8/8";
-    ASSERT_TRUE(brute_force::MatesWithin(kMateInThree, 3));
-    ASSERT_FALSE(brute_force::MatesWithin(kMateInThree, 2));
+// A mate the move loop proves is stored within the smaller of the plies left
+// and the move cap's plies, both widened by the deepening's extra moves when
+// mates beyond the iteration count.
+TEST(FFMSearchNode, LoopMateIsStoredWithinThePliesTheNodeMayUse) {
+    const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
     const struct {
+        const char* fen;
+        int plies;
         uint16_t moveCap;
-        uint16_t storedPlies;
-    } cases[] = {{3, 5}, {4, 7}, {32766, 9}};
+        int16_t extraMoves; // -1: mates beyond the iteration do not count
+        int stored;
+    } cases[] = {
+        {kMateInTwo, 9, 32767, -1, 9}, {kMateInTwo, 9, 4, -1, 7}, {kMateInTwo, 9, 3, -1, 5},
+        {kMateInOne, 7, 32767, -1, 7}, {kMateInOne, 7, 32767, 2, 11}, {kMateInTwo, 9, 4, 1, 9},
+    };
     for (const auto& c : cases) {
-        RegisteredPosition rp(kMateInThree, 9, 21);
-        rp.m_problem.m_shSearchPlies = 21;
-        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the node itself proves the mate
-        ASSERT_EQ(FindMateFFM(*rp, Variant(3, 1, 32767), c.moveCap), 1) << c.moveCap;
-        EXPECT_EQ(rp.Lookup(c.storedPlies), REG_MATE) << c.moveCap;
-        EXPECT_NE(rp.Lookup(uint16_t(c.storedPlies - 2)), REG_MATE) << c.moveCap;
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, c.fen == kMateInOne ? 1 : 2));
+        RegisteredPosition rp(c.fen, c.plies);
+        rp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the loop proves the mate
+        if (c.extraMoves >= 0) {
+            rp.m_pContext->m_bMateBeyondIteration = 1;
+            rp.m_pContext->m_shDeepeningExtraMoves = c.extraMoves;
+        }
+        const std::string what = std::string(c.fen) + " cap " + std::to_string(c.moveCap);
+        EXPECT_EQ(FindMateFFM(*rp, Variant(6, 0, 32767, 1, 0), c.moveCap), 1) << what;
+        EXPECT_EQ(rp.Lookup(uint16_t(c.stored)), REG_MATE) << what;
+        EXPECT_NE(rp.Lookup(uint16_t(c.stored - 2)), REG_MATE) << what;
     }
 }
 
@@ -465,6 +477,42 @@ TEST(FFMSearchNode, HandOverAtOrAboveTheBoundIsServed) {
     EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN);
 }
 
+namespace {
+
+std::vector<int> g_withdrawals; // plies left of the nodes that withdrew a request
+
+// The first node with five plies left meets a hand-over aimed at its thread
+// for the level one ply above it.
+void PostHandOverAboveFivePlies(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    TChessProblem& pr = *b.m_pProblem;
+    if (b.m_shPliesLeft != 5 || pr.m_nRunState.load() != RS_RUN || !g_withdrawals.empty()) return;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = -1;
+    pr.m_shHandOverMoveNumber = 6;
+    pr.SetRunState(RS_HAND_OVER, b.m_pContext->m_nThreadId);
+}
+
+void RecordWithdrawal(const TChessboard& b) { g_withdrawals.push_back(b.m_shPliesLeft); }
+
+} // namespace
+
+// A hand-over for a level between a node and its child: the child gives up
+// at its loop top, and the node withdraws the request right after that
+// child's search, before any later loop top could serve it.
+TEST(FFMSearchNode, HandOverBetweenNodeAndChildIsWithdrawnByTheNode) {
+    TestPosition tp("4k3/8/8/3p4/8/2N2N2/1B3PPP/R2QK2R", 7);
+    tp.m_problem.m_shLFQMDepth = 0;
+    g_withdrawals.clear();
+    g_pfnFFMNodeEntryHook = &PostHandOverAboveFivePlies;
+    g_pfnFFMWithdrawalHook = &RecordWithdrawal;
+    FindMateFFM(*tp, Variant(6, 0, 32767, 0), 32767);
+    g_pfnFFMNodeEntryHook = nullptr;
+    g_pfnFFMWithdrawalHook = nullptr;
+    EXPECT_EQ(g_withdrawals, std::vector<int>{7});
+    EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN);
+    EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), -1);
+}
+
 // The line repetition: a position reached again by reversible moves four or
 // more plies later repeats; a pawn move in between ends the walk.
 TEST(FFMSearchNode, LineRepetition) {
@@ -544,7 +592,8 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
 }
 
 // The search observer hears of a node with 11 plies left only in the bound-9
-// instances.
+// instances, and of a node with 11 more than a multiple of 32 plies left only
+// when it lies at least 11 plies below the root.
 namespace {
 int g_observed = 0;
 void CountObserved(TChessboard*, std::string*) { ++g_observed; }
@@ -558,6 +607,23 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, bound), 32766), 1);
         SetSearchObserverCallback(nullptr);
         EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
+    }
+    const struct {
+        int plies;
+        int rootPlies;
+        int calls;
+    } cases[] = {
+        {11, 31, 1}, {43, 55, 1}, {43, 53, 0}, {43, 43, 0}, {13, 25, 0}, {27, 39, 0}, {75, 87, 1},
+    };
+    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
+    for (const auto& c : cases) {
+        g_observed = 0;
+        SetSearchObserverCallback(&CountObserved);
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", c.plies); // the quicker-mate step finds the mate at once
+        tp->m_shPliesAtRoot = uint16_t(c.rootPlies);
+        EXPECT_EQ(FindMateFFM(*tp, Variant(5, 0, 9, 0), 32767), 1);
+        SetSearchObserverCallback(nullptr);
+        EXPECT_EQ(g_observed, c.calls) << c.plies << " plies left of " << c.rootPlies;
     }
 }
 
@@ -933,5 +999,74 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         EXPECT_EQ(FindMateFFMWithRules(node, Variant(c.kind, c.verify, 9, 0, 0, 0), 32767, rules), 0) << what;
         g_pfnFFMSplitHook = nullptr;
         EXPECT_EQ(g_splitCount, expected) << what;
+    }
+}
+
+// The node's own kind, raised by two when its position repeats the root's
+// (or a later White-to-move position's) apart from a black pawn White took,
+// by one when only the position a full move earlier did, and never with
+// fewer than 13 plies left: the list the node publishes for its ply is the
+// raised kind's. The node is abandoned at its loop top, so no candidate is
+// searched.
+TEST(FFMSearchNode, KindRaiseChoosesTheGenerator) {
+    const char* const kRoot = "4k3/3p4/8/3p4/8/2N2N2/1B3PPP/R2QK2R";
+    const char* const kRepeated = "4k3/8/8/3p4/8/2N2N2/1B3PPP/R2QK2R"; // the d7 pawn taken
+    const char* const kMoved = "4k3/8/8/3p4/8/2N2N1P/1B3PP1/R2QK2R";    // and h2-h3 since
+    enum TRepeats { kNone, kNodeItself, kMoveAgo };
+    const struct {
+        int kind;
+        int verify;
+        int plies;
+        TRepeats repeats;
+        int raise;
+    } cases[] = {
+        {5, 0, 13, kNone, 0},       {5, 0, 13, kNodeItself, 2}, {5, 0, 13, kMoveAgo, 1},
+        {5, 0, 11, kNodeItself, 0}, {5, 1, 13, kNodeItself, 2}, {6, -1, 13, kNodeItself, 2},
+        {6, -1, 15, kMoveAgo, 1},   {6, 0, 13, kNone, 0},       {6, 1, 13, kMoveAgo, 1},
+    };
+    TFFMNodeRules rules;
+    rules.m_bProbe = rules.m_bSplit = rules.m_bQuickerMate = rules.m_bFilter = false;
+    for (const auto& c : cases) {
+        TestPosition root(kRoot, c.plies + 6);
+        TestPosition gp(kRepeated, c.plies + 2);
+        TestPosition tp(c.repeats == kMoveAgo ? kMoved : kRepeated, c.plies);
+        TSearchContext& ctx = *tp.m_pContext;
+        // The line's one black loss: the d7 pawn.
+        const auto recordLoss = [&] {
+            ctx.m_pRootBoard = &*root;
+            ctx.m_aCapturedPieces[0] = BP;
+            ctx.m_aCaptureSquares[0] = Sq("d7");
+        };
+        TChessboard grandparent = *gp, parent = *gp;
+        grandparent.m_pContext = parent.m_pContext = &ctx;
+        grandparent.m_nMoveRestriction = c.repeats == kNone ? 0 : 0x10;
+        parent.m_shPliesLeft = uint16_t(c.plies + 1);
+        parent.m_pParent = &grandparent;
+        tp->m_pParent = &parent;
+        tp->m_nMoveRestriction = grandparent.m_nMoveRestriction;
+        grandparent.m_shPliesAtRoot = parent.m_shPliesAtRoot = tp->m_shPliesAtRoot = uint16_t(c.plies + 6);
+
+        const std::string what = "kind " + std::to_string(c.kind) + " verify " + std::to_string(c.verify) +
+                                 " plies " + std::to_string(c.plies) + " repeats " + std::to_string(c.repeats);
+        std::vector<std::vector<std::string>> lists;
+        for (int raise = 0; raise <= 2; ++raise) {
+            recordLoss();
+            TChessMove moves[kMaxMoves];
+            const uint8_t kind = uint8_t(c.kind + raise);
+            const uint8_t n = c.verify == 1 ? tp->GenerateFFMCandidatesVerifiedByKind(kind, moves, false)
+                                            : tp->GenerateFFMCandidatesByKind(kind, moves, false);
+            std::vector<std::string> texts;
+            for (int i = 0; i < n; ++i) texts.push_back(MoveText(moves[i]));
+            lists.push_back(texts);
+        }
+        ASSERT_NE(lists[c.raise], lists[c.raise == 0 ? 1 : 0]) << what << ": the kinds must differ here";
+
+        recordLoss();
+        ctx.m_nPauseRequest = 2;
+        EXPECT_EQ(FindMateFFMWithRules(*tp, Variant(c.kind, c.verify, 9, 0, 0, 0), 32767, rules), 0) << what;
+        std::vector<std::string> published;
+        for (int i = 0; i < ctx.m_aMoveCountByPly[c.plies]; ++i)
+            published.push_back(MoveText(ctx.m_apMoveListByPly[c.plies][i]));
+        EXPECT_EQ(published, lists[c.raise]) << what;
     }
 }
