@@ -627,6 +627,37 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
     }
 }
 
+// The bound-9 progress point: plies left ending in the bit pattern of 11,
+// and beyond 11 itself only with at least 11 plies played since the root.
+// The quicker-mate step mates at once, so the node ends right after it.
+TEST(FFMSearchNode, ObserverCallByPliesLeftAndRoot) {
+    const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInOne, 1));
+    const struct {
+        int plies;
+        int root;
+        bool reports;
+    } cases[] = {
+        {11, 11, true}, {11, 41, true},  {43, 43, false}, {43, 53, false}, {43, 55, true},
+        {27, 55, false}, {75, 85, false}, {75, 87, true}, {13, 33, false},
+    };
+    for (const auto& c : cases) {
+        for (int verify : {0, 1}) {
+            g_observed = 0;
+            SetSearchObserverCallback(&CountObserved);
+            TestPosition tp(kMateInOne, c.plies);
+            tp->m_shPliesAtRoot = uint16_t(c.root);
+            tp.m_problem.m_shSearchPlies = uint16_t(c.root);
+            const uint8_t r = FindMateFFM(*tp, Variant(9, verify, 9, 0, 1), 32767);
+            SetSearchObserverCallback(nullptr);
+            const std::string what = "plies " + std::to_string(c.plies) + " root " + std::to_string(c.root) +
+                                     " verify " + std::to_string(verify);
+            EXPECT_EQ(r, 1) << what;
+            EXPECT_EQ(g_observed, c.reports ? 1 : 0) << what;
+        }
+    }
+}
+
 // Kinds 7 to 9 reached by White taking Black's queen search the position with
 // kind 2 first (log and queen cap off, same move cap) when the fallback is
 // enabled; other kinds and other captures never do, nor does a capture of a
