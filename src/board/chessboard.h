@@ -1933,7 +1933,7 @@ public:
     // ---- tests after a black reply, part 2 (search/) ----
     // Can White, with one move of a piece other than the king, get a piece to
     // attack or stand on the square (search/reply_tests_guards.cpp).
-    bool CanWhiteBringGuardToSquare(int8_t file, int8_t rank, uint8_t* unused = nullptr);
+    bool IsSquareGuardedByOtherWhitePiece(int8_t file, int8_t rank, uint8_t* unused = nullptr);
     // Pins made by the piece that just moved: 0 none, 1 the pinned piece is
     // covered, 2 it is not; static cover; uncovered lines (search/reply_tests_pins.cpp).
     uint8_t EvaluatePinByLastBlackMove();
@@ -1954,7 +1954,7 @@ public:
     static uint8_t ListSliderSquaresNearKing(const TChessboard& position, uint8_t king, uint8_t piece,
                                              uint8_t unused = 0);
     uint8_t FindSingleWhiteOfficer() const; // 255 none
-    bool IsWhitePieceLost(uint8_t square);
+    bool IsWhitePieceLostWithoutCompensation(uint8_t square);
     bool HasSafeCheckWithPiece(uint8_t square);
     // Material tests (search/reply_tests_material.cpp).
     bool IsLastMovedPieceEnPrise() const;

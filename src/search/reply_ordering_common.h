@@ -33,6 +33,44 @@ inline int ValueClassOfKind(uint8_t kind) {
 }
 
 // Minor pieces count as rooks when no heavy piece of either colour is left.
+// Attackers of a list from the x-ray attacker lists (bit 6 pinned, bit 7
+// x-ray): the pinned entries left out, and after a pinned x-ray entry the
+// following ones while the entry before is an x-ray.
+inline int CountActiveAttackers(const uint8_t* list, int n) {
+    constexpr uint8_t kPinned = 64, kXRay = 128;
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] & kPinned) {
+            if (list[i] & kXRay)
+                while (i + 1 < n && (list[i] & kXRay)) ++i;
+            continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// The instances with their own rules subtract from the list's length: each
+// pinned entry once, and after a pinned x-ray entry each following entry
+// while the one before it is an x-ray, so a pinned entry there counts twice
+// and the result may fall below 0.
+inline int AdjustedAttackerCount(const uint8_t* list, int n) {
+    constexpr uint8_t kPinned = 64, kXRay = 128;
+    int count = n;
+    bool behindPinnedXRay = false;
+    for (int i = 0; i < n; ++i) {
+        if (behindPinnedXRay) {
+            if (list[i - 1] & kXRay) --count;
+            else behindPinnedXRay = false;
+        }
+        if (list[i] & kPinned) {
+            --count;
+            if (list[i] & kXRay) behindPinnedXRay = true;
+        }
+    }
+    return count;
+}
+
 inline int ValueClass(const TChessboard& node, uint8_t kind) {
     const int v = ValueClassOfKind(kind);
     if (v != 2) return v;

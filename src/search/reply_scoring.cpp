@@ -165,7 +165,10 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square, bool instanceRule
                                  (RankOf(square) - RankOf(ownKing)) * (FileOf(to) - FileOf(ownKing));
         const bool pinned = instanceRules ? !BlackPawnPinAllows(b, square, to)
                                           : !staysOnLine && b.IsPinLineToBlackKing(int8_t(f), R(square));
-        if (!pinned && IsBlackPromotionSquareSafe(b, to)) {
+        // The instances with their own rules ask the white capture test, in
+        // which the king may take only where it would stand unattacked.
+        const bool safe = instanceRules ? !WhiteCanTake(b, to) : IsBlackPromotionSquareSafe(b, to);
+        if (!pinned && safe) {
             result = true;
             break;
         }
@@ -217,11 +220,14 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
         if (RankOf(wk) == 0 && std::abs(FileOf(wk) - f) == 1 && free) {
             b.m_aSquares[s] = 0;
             const bool covered = b.IsSquareAttackedByBlack(int8_t(f), 1) && b.IsSquareAttackedByBlack(int8_t(f), 0);
-            b.m_aSquares[s] = pawn;
+            // The instances with their own rules also look for White's
+            // attackers through the pawn's square.
+            if (!facts.m_bInstanceRules) b.m_aSquares[s] = pawn;
             uint8_t out = kNoSquare;
-            if (covered && !b.FindWhiteAttackerExceptKing(int8_t(f), 1, &out) &&
-                !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out))
-                return s;
+            const bool unwatched = covered && !b.FindWhiteAttackerExceptKing(int8_t(f), 1, &out) &&
+                                   !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out);
+            b.m_aSquares[s] = pawn;
+            if (unwatched) return s;
         }
         if (DoesBlackPawnStepLeaveWhiteNoMove(b, s, facts.m_bInstanceRules)) return s;
     }
@@ -575,7 +581,7 @@ void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
     }
     // No unpinned white piece watches the square here, so whether White can
     // guard it is whether a piece can be brought to it in one move.
-    if (!c.CanWhiteBringGuardToSquare(pf, 0)) r.P -= 1;
+    if (!c.IsSquareGuardedByOtherWhitePiece(pf, 0)) r.P -= 1;
 }
 
 void ScorePromotableBlackPawn(TReply& r) {
@@ -1175,20 +1181,6 @@ void ScorePawnSets(TReply& r) {
 
 // Attackers in a list that can really take part: pinned entries are left
 // out, and so is the battery behind a pinned front piece.
-int CountActiveAttackers(const uint8_t* list, int n) {
-    constexpr uint8_t kPinned = 64, kXRay = 128;
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (list[i] & kPinned) {
-            if (list[i] & kXRay)
-                while (i + 1 < n && (list[i] & kXRay)) ++i;
-            continue;
-        }
-        ++count;
-    }
-    return count;
-}
-
 // A black pawn on (file, rank) stands pinned against the king of `b` along a
 // rank or diagonal.
 bool IsPawnPinnedSideways(const TChessboard& b, int8_t file, int8_t rank) {
@@ -1314,9 +1306,12 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         const uint8_t code = n.m_aSquares[s];
         if (!IsBlackPiece(code) || code <= BP || KingDistance(s, r.to) <= 1) continue;
         uint8_t white[32], black[32];
-        const int w = CountActiveAttackers(white, c.ListWhiteAttackersWithXRays(F(s), R(s), white));
-        if (w == 0) continue;
-        const int b = CountActiveAttackers(black, c.ListBlackAttackersWithXRays(F(s), R(s), black));
+        const int nw = c.ListWhiteAttackersWithXRays(F(s), R(s), white);
+        if (nw == 0) continue;
+        const int nb = c.ListBlackAttackersWithXRays(F(s), R(s), black);
+        const auto count = f.m_bInstanceRules ? reply_ordering::AdjustedAttackerCount
+                                               : reply_ordering::CountActiveAttackers;
+        const int w = count(white, nw), b = count(black, nb);
         if (w > b) r.P += Class(n, KindOf(code), f, true);
     }
 }
@@ -1658,7 +1653,7 @@ void ScoreKnightMove(TReply& r) {
     // white piece does after a black reply, so the lost-officer test is asked.
     TChessboard& c = r.child;
     if (!f.m_bShallow14 && f.m_nNodeFlights >= 3 && c.IsLastMovedPieceWinnable() &&
-        !(Material(c, 1) >= Material(c, 0) && c.IsWhitePieceLost(c.FindSingleWhiteOfficer())))
+        !(Material(c, 1) >= Material(c, 0) && c.IsWhitePieceLostWithoutCompensation(c.FindSingleWhiteOfficer())))
         r.S += 1 + (c.CanLastMovedPieceBeWon() ? 1 : 0);
 }
 

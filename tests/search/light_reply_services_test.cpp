@@ -213,3 +213,30 @@ TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
 }
 
 } // namespace
+
+// The attacker counts of the king's officer rule, on lists as the x-ray
+// attacker lists write them (square | 64 pinned | 128 x-ray).
+TEST(LightReplyServices, AttackerCountsOfXRayLists) {
+    struct TCase {
+        std::vector<uint8_t> list;
+        int active;   // common rules: entries left out
+        int adjusted; // instance rules: subtracted from the length
+    };
+    const TCase cases[] = {
+        {{}, 0, 0},
+        {{10, 20}, 2, 2},
+        {{10 | 64, 20}, 1, 1},
+        // A pinned x-ray entry hides the next entry, and the one after that
+        // while the entry before it is an x-ray.
+        {{10 | 192, 20, 30}, 1, 1},
+        {{10 | 192, 20 | 128, 30, 40}, 1, 1},
+        // A pinned entry behind a pinned x-ray: counted out twice.
+        {{10 | 192, 20 | 64, 30}, 1, 0},
+        {{10 | 192, 20 | 64}, 0, -1},
+    };
+    for (const TCase& c : cases) {
+        const int n = int(c.list.size());
+        EXPECT_EQ(reply_ordering::CountActiveAttackers(c.list.data(), n), c.active) << n;
+        EXPECT_EQ(reply_ordering::AdjustedAttackerCount(c.list.data(), n), c.adjusted) << n;
+    }
+}

@@ -76,15 +76,23 @@ TEST(ReplyScoringPromotion, BlackPawnStepThatLeavesWhiteNoMove) {
         const char* name;
         const char* fen; // Black to move
         uint8_t expected;
+        bool instanceRules = false;
     } cases[] = {
         {"c3-c2 stalemates the cornered king", "7k/8/8/8/8/p1p5/P7/K7", Sq("c3")},
         {"the knight keeps White a move", "7k/8/8/8/8/p1p4N/P7/K7", kNoSquare},
+        // The king covers both squares below f3 beside the white king; the
+        // rook behind the pawn watches them once the pawn is lifted, which
+        // only the instances with their own rules do.
+        {"rook behind the pawn, common rules", "5R2/8/8/8/8/5p2/4k3/6K1", Sq("f3")},
+        {"rook behind the pawn, own rules", "5R2/8/8/8/8/5p2/4k3/6K1", kNoSquare, true},
+        {"no rook behind the pawn, own rules", "8/8/8/8/8/5p2/4k3/6K1", Sq("f3"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPosition pos(c.fen, 4);
         const TChessboard before = *pos;
         reply_scoring::TNodeFacts facts;
+        facts.m_bInstanceRules = c.instanceRules;
         reply_scoring::ComputeNodeFacts(*pos, facts);
         EXPECT_EQ(facts.m_nPromotableBlackPawn, c.expected);
         EXPECT_EQ(std::memcmp(&before, &*pos, sizeof(TChessboard)), 0) << "position changed";

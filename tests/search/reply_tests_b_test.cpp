@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kPlies = 15; // White to move, room on the stack
 
-TEST(ReplyTestsGuard, CanWhiteBringGuardToSquare) {
+TEST(ReplyTestsGuard, IsSquareGuardedByOtherWhitePiece) {
     const struct {
         const char* fen;
         const char* target;
@@ -33,7 +33,7 @@ TEST(ReplyTestsGuard, CanWhiteBringGuardToSquare) {
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);
         const uint8_t t = Sq(c.target);
-        EXPECT_EQ(p->CanWhiteBringGuardToSquare(int8_t(FileOf(t)), int8_t(RankOf(t))), c.expected)
+        EXPECT_EQ(p->IsSquareGuardedByOtherWhitePiece(int8_t(FileOf(t)), int8_t(RankOf(t))), c.expected)
             << c.fen << " " << c.target;
     }
 }
@@ -291,7 +291,7 @@ TEST(ReplyTestsForks, FindSingleWhiteOfficer) {
     }
 }
 
-TEST(ReplyTestsForks, IsWhitePieceLost) {
+TEST(ReplyTestsForks, IsWhitePieceLostWithoutCompensation) {
     const struct {
         const char* fen;
         uint8_t square;
@@ -304,14 +304,14 @@ TEST(ReplyTestsForks, IsWhitePieceLost) {
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);
-        EXPECT_EQ(p->IsWhitePieceLost(c.square), c.expected) << c.fen;
+        EXPECT_EQ(p->IsWhitePieceLostWithoutCompensation(c.square), c.expected) << c.fen;
     }
     // Black to move: in check from the f7 knight only the king may take, so
     // the c5 pawn does not win the d4 rook; without the check it does.
     TestPosition checked("4r2k/5Npp/8/2p5/3R4/8/8/K7", kPlies + 1);
-    EXPECT_FALSE(checked->IsWhitePieceLost(Sq("d4")));
+    EXPECT_FALSE(checked->IsWhitePieceLostWithoutCompensation(Sq("d4")));
     TestPosition free("4r2k/6pp/8/2p5/3R4/8/8/K7", kPlies + 1);
-    EXPECT_TRUE(free->IsWhitePieceLost(Sq("d4")));
+    EXPECT_TRUE(free->IsWhitePieceLostWithoutCompensation(Sq("d4")));
 }
 
 // The piece's own checks, the checks it uncovers by leaving a line, castling
