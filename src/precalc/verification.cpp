@@ -304,7 +304,9 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     TGlobalRegister* r = holder.Get();
     if (!r) {
         if (!g_bBatchVerification.load())
-            WindowHost().ShowInformation(L"No information about positions of this type",
+            WindowHost().ShowInformation(SelectTextByLanguage(std::wstring(L"Brak informacji o pozycjach tego typu"),
+                                                              std::wstring(L"No information about positions of this type"),
+                                                              std::wstring(L"Інформації про цей вид позиції немає")),
                                          BoxCaption(TBoxKind::Information, LanguageId.load()));
         return 0;
     }

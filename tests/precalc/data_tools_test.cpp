@@ -217,6 +217,40 @@ TEST_F(DataToolsTest, DamagedMaximumMateCacheIsRefused) {
     std::filesystem::remove(r->GetMaxMateIndexCacheFileName());
 }
 
+// A type without data is not checked: the user is told so in their own
+// language, and a batch run says nothing.
+TEST_F(DataToolsTest, VerificationOfATypeWithoutDataSaysSo) {
+    const struct {
+        int language;
+        uint8_t batch;
+        const wchar_t* text; // nullptr: no box
+    } cases[] = {{1, 0, L"No information about positions of this type"},
+                 {0, 0, L"Brak informacji o pozycjach tego typu"},
+                 {2, 0, L"Інформації про цей вид позиції немає"},
+                 {1, 1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        g_bBatchVerification = c.batch;
+        TestPosition p("k7/8/1K6/8/8/8/8/5BB1", 13);
+        p.m_problem.m_nRunState = RS_RUN;
+        const size_t before = m_host.Events().size();
+        std::string status = "untouched";
+        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 0u);
+        g_bBatchVerification = 0;
+        const auto events = m_host.Events();
+        if (!c.text) {
+            EXPECT_EQ(events.size(), before);
+        } else {
+            ASSERT_EQ(events.size(), before + 1);
+            EXPECT_EQ(events.back().m_text, c.text);
+            EXPECT_EQ(events.back().m_caption, BoxCaption(TBoxKind::Information, c.language));
+        }
+        EXPECT_EQ(status, "untouched");
+    }
+    LanguageId = 1;
+}
+
 // The finished files verify without a fault on several threads.
 TEST_F(DataToolsTest, VerificationFindsNoFault) {
     ASSERT_EQ(s_rook, 1);
