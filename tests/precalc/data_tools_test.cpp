@@ -236,7 +236,7 @@ TEST_F(DataToolsTest, VerificationOfATypeWithoutDataSaysSo) {
         p.m_problem.m_nRunState = RS_RUN;
         const size_t before = m_host.Events().size();
         std::string status = "untouched";
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 0u);
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 2, &status), 0u);
         g_bBatchVerification = 0;
         const auto events = m_host.Events();
         if (!c.text) {
@@ -260,7 +260,7 @@ TEST_F(DataToolsTest, VerificationFindsNoFault) {
         TestPosition p(fen, 13);
         p.m_problem.m_nRunState = RS_RUN;
         std::string status;
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u);
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 4, &status), 0u);
         EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
         EXPECT_EQ(g_nLastVerificationFaults.load(), 0u);
     }
@@ -298,13 +298,13 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
         g_globalRegisterSet.ReleaseRegisters(false);
         p.m_problem.m_nRunState = RS_RUN;
         std::string status;
-        EXPECT_GE(VerifyPositionType(&p.m_problem, *p, false, 1, 4, &status), 1u);
+        EXPECT_GE(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 1, 4, &status), 1u);
         EXPECT_NE(status.find("fixed)"), std::string::npos);
         EXPECT_EQ(status.find(" 0 fixed"), std::string::npos) << status;
         EXPECT_EQ(peek(), original);
         g_globalRegisterSet.ReleaseRegisters(false);
         p.m_problem.m_nRunState = RS_RUN;
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u) << status;
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 4, &status), 0u) << status;
     }
     // The log names the faulty index first.
     std::ifstream log(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
@@ -317,7 +317,7 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
     std::string status;
-    EXPECT_GE(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 1u);
+    EXPECT_GE(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 2, &status), 1u);
     EXPECT_EQ(peek(), 0);
     poke(original);
     g_globalRegisterSet.ReleaseRegisters(false);
@@ -354,7 +354,7 @@ TEST_F(DataToolsTest, ExceptionInACheckingThreadEndsTheRunWithItsText) {
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
     std::string status;
-    VerifyPositionType(&p.m_problem, *p, false, -1, 4, &status);
+    VerifyPositionTypeThreadProc(&p.m_problem, *p, false, -1, 4, &status);
     EXPECT_EQ(status, "Cancelled");
     const auto events = host.Events();
     ASSERT_FALSE(events.empty());
@@ -501,12 +501,12 @@ TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
     std::string status;
-    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 1u) << status;
+    EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 1, 2, &status, true), 1u) << status;
     EXPECT_EQ(status, "Complete (1 fault(s) found, 1 fixable, 1 fixed)");
     ASSERT_TRUE(std::filesystem::exists(VerificationLogName("Q", true)));
     // Now the second-pass log is there: the next second pass is refused.
     const size_t before = m_host.Events().size();
-    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 0u);
+    EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 1, 2, &status, true), 0u);
     ASSERT_EQ(m_host.Events().size(), before + 1);
     EXPECT_EQ(m_host.Events().back().m_text.substr(0, 19), L"A second-pass file ");
     std::filesystem::remove(VerificationLogName("Q", true));
@@ -530,7 +530,7 @@ TEST_F(DataToolsTest, FirstPassLogOffersTheSecondPass) {
         p.m_problem.m_nRunState = RS_RUN;
         std::string status;
         const size_t before = m_host.Events().size();
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 0u) << status;
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 2, &status), 0u) << status;
         size_t offers = 0;
         const auto events = m_host.Events();
         for (size_t e = before; e < events.size(); ++e)
@@ -743,7 +743,7 @@ TEST_F(DataToolsTest, DataFileThatCannotBeUpdatedIsAnnounced) {
         p.m_problem.m_nRunState = RS_RUN;
         const size_t before = m_host.Events().size();
         std::string status;
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, fixMode, 2, &status), 0u);
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, fixMode, 2, &status), 0u);
         EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
         const auto events = m_host.Events();
         size_t announced = 0;
