@@ -554,22 +554,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (size > limit) return 0;
     }
     std::free(gen->m_pData);
-    gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
-    if (!gen->m_pData && bitMode) {
-        // The loaded data of other types give their memory for a second try.
-        g_globalRegisterSet.ReleaseRegisters(false);
-        gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
-    }
-    if (!gen->m_pData) {
-        if (bitMode)
-            WindowHost().ShowInformation(L"Not enough memory to allocate buffer for data generation.",
-                                         BoxCaption(TBoxKind::Information, language));
-        return 0;
-    }
-    gen->m_nDataIndexCount = count;
-    gen->m_nStorageKind = SK_PLAIN;
-    gen->m_nElementSize = 1;
-    std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
+    gen->m_pData = bitMode ? nullptr : static_cast<uint8_t*>(std::malloc(size_t(count)));
+    if (!bitMode && !gen->m_pData) return 0;
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
@@ -583,6 +569,23 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                                      BoxCaption(TBoxKind::Information, language));
         return 255;
     }
+    if (bitMode) {
+        gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
+        if (!gen->m_pData) {
+            // The loaded data of other types give their memory for a second try.
+            g_globalRegisterSet.ReleaseRegisters(false);
+            gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
+        }
+        if (!gen->m_pData) {
+            WindowHost().ShowInformation(L"Not enough memory to allocate buffer for data generation.",
+                                         BoxCaption(TBoxKind::Information, language));
+            return 0;
+        }
+    }
+    gen->m_nDataIndexCount = count;
+    gen->m_nStorageKind = SK_PLAIN;
+    gen->m_nElementSize = 1;
+    std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
     const uint16_t maxSub = gen->GetMaxMateOfSubtypes(start);
     const int16_t bound = maxSub ? int16_t(2 * maxSub - 1) : int16_t(-1);
     gen->m_bBitData = bitMode ? 1 : 0;
