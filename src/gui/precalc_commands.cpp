@@ -318,8 +318,8 @@ void VerifyTypeCommand(bool bPartial) {
         owner, TypeOf(position),
         [problem, position, bPartial, fixMode, status] {
             g_globalRegisterSet.ReleaseRegisters(false);
-            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), false,
-                               ShowVerificationProgress);
+            VerifyPositionTypeThreadProc(problem, position, bPartial, fixMode, VerificationThreads(), status.get(),
+                                         false, ShowVerificationProgress);
         },
         [status, saved, problem] {
             saved.Restore();

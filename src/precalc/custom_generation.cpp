@@ -143,8 +143,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
             }
             bool mate = false;
             try {
-                mate = FindMateByGlobalRegister(b, level, fixed, capturable, reinterpret_cast<const void*>(
-                                                                                 uintptr_t(reg.m_bOmitPawnRanges)));
+                mate = FindMateByGlobalRegister(b, level, fixed, capturable, &reg.m_bOmitPawnRanges);
             } catch (const std::string& text) {
                 // Data of a type the play reaches are missing: the value stays unknown.
                 if (text.rfind(kNoRegisterForTypeText, 0) != 0) {

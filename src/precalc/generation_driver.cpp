@@ -80,10 +80,16 @@ bool WriteWholeAtomically(const fs::path& path, const void* data, uint64_t size,
     });
 }
 
-bool WriteLevelFile(const fs::path& iter, uint16_t level) {
-    const uint8_t bytes[4] = {uint8_t(level & 0xFF), uint8_t(level >> 8), 0, 0};
-    return WriteWholeAtomically(iter, bytes, 4);
+// The ".iter" file's content: the level as a little-endian 32-bit number.
+const uint8_t* levelBytes(uint16_t level) {
+    thread_local uint8_t bytes[4];
+    bytes[0] = uint8_t(level & 0xFF);
+    bytes[1] = uint8_t(level >> 8);
+    bytes[2] = bytes[3] = 0;
+    return bytes;
 }
+
+bool WriteLevelFile(const fs::path& iter, uint16_t level) { return WriteWholeAtomically(iter, levelBytes(level), 4); }
 
 // What a save cut off by a crash leaves beside the files: the temporaries
 // the data and level files are written to before they take their names.
@@ -259,7 +265,7 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
     TGlobalRegister reg(code, start, fixedSet);
     bool freePawn = false;
     for (int s = 0; s < 64; ++s)
-        if (start.m_aSquares[s] == BP && !fixedSet.count(int8_t(s))) freePawn = true;
+        if (IsBlackPawnKind(start.m_aSquares[s]) && !fixedSet.count(int8_t(s))) freePawn = true;
     reg.m_bOmitPawnRanges = 1;
     if (freePawn)
         reg.m_bOmitPawnRanges =
@@ -548,22 +554,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (size > limit) return 0;
     }
     std::free(gen->m_pData);
-    gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
-    if (!gen->m_pData && bitMode) {
-        // The loaded data of other types give their memory for a second try.
-        g_globalRegisterSet.ReleaseRegisters(false);
-        gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
-    }
-    if (!gen->m_pData) {
-        if (bitMode)
-            WindowHost().ShowInformation(L"Not enough memory to allocate buffer for data generation.",
-                                         BoxCaption(TBoxKind::Information, language));
-        return 0;
-    }
-    gen->m_nDataIndexCount = count;
-    gen->m_nStorageKind = SK_PLAIN;
-    gen->m_nElementSize = 1;
-    std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
+    gen->m_pData = bitMode ? nullptr : static_cast<uint8_t*>(std::malloc(size_t(count)));
+    if (!bitMode && !gen->m_pData) return 0;
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
@@ -577,6 +569,23 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                                      BoxCaption(TBoxKind::Information, language));
         return 255;
     }
+    if (bitMode) {
+        gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
+        if (!gen->m_pData) {
+            // The loaded data of other types give their memory for a second try.
+            g_globalRegisterSet.ReleaseRegisters(false);
+            gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
+        }
+        if (!gen->m_pData) {
+            WindowHost().ShowInformation(L"Not enough memory to allocate buffer for data generation.",
+                                         BoxCaption(TBoxKind::Information, language));
+            return 0;
+        }
+    }
+    gen->m_nDataIndexCount = count;
+    gen->m_nStorageKind = SK_PLAIN;
+    gen->m_nElementSize = 1;
+    std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
     const uint16_t maxSub = gen->GetMaxMateOfSubtypes(start);
     const int16_t bound = maxSub ? int16_t(2 * maxSub - 1) : int16_t(-1);
     gen->m_bBitData = bitMode ? 1 : 0;
@@ -588,6 +597,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                                      BoxCaption(TBoxKind::Information, language));
         return 0;
     }
+    const std::string dataName = data.string(), detailsName = details.string();
     uint8_t pawnFlags[8] = {};
     gen->GetPawnFlags(pawnFlags);
     std::atomic<uint64_t> lastTick{GetTickCount64() - 10000};
@@ -668,6 +678,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             p.m_nPromotionBound = uint16_t(bound);
             p.m_pWindow = pWindow;
             p.m_pPawnFlags = pawnFlags;
+            p.m_pDataFileName = &dataName;
+            p.m_pDetailsFileName = &detailsName;
             p.m_nWhiteKingPlaces = pawns ? 32 : 10;
             p.m_nMen = men;
             p.m_pfnProgress = pfnProgress;
@@ -736,11 +748,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         } else {
             target->m_pData[0] = typeFlags;
             bool opened = false;
-            const bool ok = WriteWholeAtomically(data, target->m_pData, size, level, &opened);
-            if (!ok || !WriteLevelFile(iter, level)) {
+            const bool dataWritten = WriteWholeAtomically(data, target->m_pData, size, level, &opened);
+            // The message names the file that failed: the data file or the ".iter" file.
+            const bool ok = dataWritten && WriteWholeAtomically(iter, levelBytes(level), 4, 0, &opened);
+            if (!ok) {
                 Remove(marker);
                 WindowHost().ShowInformation((opened ? L"Error writing to file: " : L"Cannot open file to write: ") +
-                                                 data.wstring(),
+                                                 (dataWritten ? iter : data).wstring(),
                                              BoxCaption(TBoxKind::Error, language));
                 return 0;
             }
@@ -797,9 +811,11 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             GetPackedFileName(data, packed, true);
             std::error_code error;
             const uint64_t bytes = fs::file_size(data, error);
+            // Without the flags byte nothing is packed, and nothing is said.
             std::FILE* source = flags >= 0 && !error ? std::fopen(data.c_str(), "rb") : nullptr;
-            bool ok = source != nullptr;
-            if (ok) {
+            const bool packing = source != nullptr;
+            bool ok = packing || flags < 0;
+            if (packing) {
                 const bool wide = (flags & 4) != 0;
                 std::unique_ptr<RandomAccessLZWBuffer::CRandomAccessPackedBufferBase> buffer;
                 if (wide) buffer = std::make_unique<RandomAccessLZWBuffer::CPackedWriter16>();
@@ -807,7 +823,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 ok = buffer->PackFile(packed, source, bytes / (wide ? 2 : 1), uint16_t(flags));
                 std::fclose(source);
             }
-            ok = ok && WriteDataChecksum(data, gen->m_sType) && WriteDataChecksum(packed, gen->m_sType);
+            if (packing) ok = ok && WriteDataChecksum(data, gen->m_sType) && WriteDataChecksum(packed, gen->m_sType);
             if (!ok)
                 WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d podczas kompresowania danych."
                                                       : L"An error occurred during data compression",

@@ -39,7 +39,7 @@ uint64_t FileSizeOf(const std::filesystem::path& path) {
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 void ShowQuotaMessage() {
-    WindowHost().ShowWarning(L"Cannot load subregister: memory quota for data generation exceeded", L"Warning", false);
+    WindowHost().ShowUnownedInformation(L"Cannot load subregister: memory quota for data generation exceeded", L"Warning");
 }
 
 uint32_t ReadU32(const uint8_t* p) {

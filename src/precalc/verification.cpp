@@ -289,9 +289,9 @@ void RaisePliesForVerification(TChessboard& position) {
     if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
 }
 
-uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus, bool bSecondPass,
-                            const std::function<void(const std::string&)>& progress) {
+uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard& shown, bool bPartial,
+                                      int8_t fixMode, unsigned threads, std::string* pStatus, bool bSecondPass,
+                                      const std::function<void(const std::string&)>& progress) {
     TChessboard position = shown;
     RaisePliesForVerification(position);
     if (pProblem) pProblem->m_tempRegister.Resize(0x4000, true);
@@ -304,7 +304,9 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     TGlobalRegister* r = holder.Get();
     if (!r) {
         if (!g_bBatchVerification.load())
-            WindowHost().ShowInformation(L"No information about positions of this type",
+            WindowHost().ShowInformation(SelectTextByLanguage(std::wstring(L"Brak informacji o pozycjach tego typu"),
+                                                              std::wstring(L"No information about positions of this type"),
+                                                              std::wstring(L"Інформації про цей вид позиції немає")),
                                          BoxCaption(TBoxKind::Information, LanguageId.load()));
         return 0;
     }
@@ -564,7 +566,7 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
             const std::string shownType = TypeStringOf(board);
             WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
             g_globalRegisterSet.MarkGeneration(checked, true);
-            const uint64_t faults = VerifyPositionType(pProblem, board, false, 0, threads, nullptr, false, progress);
+            const uint64_t faults = VerifyPositionTypeThreadProc(pProblem, board, false, 0, threads, nullptr, false, progress);
             g_globalRegisterSet.MarkGeneration(checked, false);
             const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
             std::string line = "Verification of precalculated data for position type " + shownType + " complete";

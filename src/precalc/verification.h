@@ -73,9 +73,10 @@ void RaisePliesForVerification(TChessboard& position);
 // stored as no mate), logging to the second-pass log; without it a
 // non-empty first-pass log offers that pass (outside batch runs).
 // `progress` receives the progress line during the run.
-uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false,
-                            const std::function<void(const std::string&)>& progress = {});
+uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard& shown, bool bPartial,
+                                      int8_t fixMode, unsigned threads, std::string* pStatus = nullptr,
+                                      bool bSecondPass = false,
+                                      const std::function<void(const std::string&)>& progress = {});
 // The failure log of a type: first pass, or with the flag the second.
 std::string VerificationLogName(const std::string& type, bool bSecondPass);
 

@@ -208,7 +208,7 @@ TEST_F(DataRecordTest, VerificationOfIntactDataWritesTheirRecords) {
         TestPosition shown(kRookMateInEight, 15);
         shown.m_problem.m_nRunState = RS_RUN;
         std::string status;
-        const uint64_t faults = VerifyPositionType(&shown.m_problem, *shown, false, 0, 4, &status);
+        const uint64_t faults = VerifyPositionTypeThreadProc(&shown.m_problem, *shown, false, 0, 4, &status);
         EXPECT_EQ(faults == 0, !queenData) << status;
         for (const char* ending : {"", ".lz4"})
             EXPECT_EQ(CheckDataChecksum(File("R", ending), "R") == TChecksumVerdict::Match, !queenData) << ending;

@@ -217,6 +217,40 @@ TEST_F(DataToolsTest, DamagedMaximumMateCacheIsRefused) {
     std::filesystem::remove(r->GetMaxMateIndexCacheFileName());
 }
 
+// A type without data is not checked: the user is told so in their own
+// language, and a batch run says nothing.
+TEST_F(DataToolsTest, VerificationOfATypeWithoutDataSaysSo) {
+    const struct {
+        int language;
+        uint8_t batch;
+        const wchar_t* text; // nullptr: no box
+    } cases[] = {{1, 0, L"No information about positions of this type"},
+                 {0, 0, L"Brak informacji o pozycjach tego typu"},
+                 {2, 0, L"Інформації про цей вид позиції немає"},
+                 {1, 1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        g_bBatchVerification = c.batch;
+        TestPosition p("k7/8/1K6/8/8/8/8/5BB1", 13);
+        p.m_problem.m_nRunState = RS_RUN;
+        const size_t before = m_host.Events().size();
+        std::string status = "untouched";
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 2, &status), 0u);
+        g_bBatchVerification = 0;
+        const auto events = m_host.Events();
+        if (!c.text) {
+            EXPECT_EQ(events.size(), before);
+        } else {
+            ASSERT_EQ(events.size(), before + 1);
+            EXPECT_EQ(events.back().m_text, c.text);
+            EXPECT_EQ(events.back().m_caption, BoxCaption(TBoxKind::Information, c.language));
+        }
+        EXPECT_EQ(status, "untouched");
+    }
+    LanguageId = 1;
+}
+
 // The finished files verify without a fault on several threads.
 TEST_F(DataToolsTest, VerificationFindsNoFault) {
     ASSERT_EQ(s_rook, 1);
@@ -226,7 +260,7 @@ TEST_F(DataToolsTest, VerificationFindsNoFault) {
         TestPosition p(fen, 13);
         p.m_problem.m_nRunState = RS_RUN;
         std::string status;
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u);
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 4, &status), 0u);
         EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
         EXPECT_EQ(g_nLastVerificationFaults.load(), 0u);
     }
@@ -264,13 +298,13 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
         g_globalRegisterSet.ReleaseRegisters(false);
         p.m_problem.m_nRunState = RS_RUN;
         std::string status;
-        EXPECT_GE(VerifyPositionType(&p.m_problem, *p, false, 1, 4, &status), 1u);
+        EXPECT_GE(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 1, 4, &status), 1u);
         EXPECT_NE(status.find("fixed)"), std::string::npos);
         EXPECT_EQ(status.find(" 0 fixed"), std::string::npos) << status;
         EXPECT_EQ(peek(), original);
         g_globalRegisterSet.ReleaseRegisters(false);
         p.m_problem.m_nRunState = RS_RUN;
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u) << status;
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 4, &status), 0u) << status;
     }
     // The log names the faulty index first.
     std::ifstream log(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
@@ -283,7 +317,7 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
     std::string status;
-    EXPECT_GE(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 1u);
+    EXPECT_GE(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 2, &status), 1u);
     EXPECT_EQ(peek(), 0);
     poke(original);
     g_globalRegisterSet.ReleaseRegisters(false);
@@ -320,7 +354,7 @@ TEST_F(DataToolsTest, ExceptionInACheckingThreadEndsTheRunWithItsText) {
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
     std::string status;
-    VerifyPositionType(&p.m_problem, *p, false, -1, 4, &status);
+    VerifyPositionTypeThreadProc(&p.m_problem, *p, false, -1, 4, &status);
     EXPECT_EQ(status, "Cancelled");
     const auto events = host.Events();
     ASSERT_FALSE(events.empty());
@@ -467,12 +501,12 @@ TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
     std::string status;
-    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 1u) << status;
+    EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 1, 2, &status, true), 1u) << status;
     EXPECT_EQ(status, "Complete (1 fault(s) found, 1 fixable, 1 fixed)");
     ASSERT_TRUE(std::filesystem::exists(VerificationLogName("Q", true)));
     // Now the second-pass log is there: the next second pass is refused.
     const size_t before = m_host.Events().size();
-    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 0u);
+    EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 1, 2, &status, true), 0u);
     ASSERT_EQ(m_host.Events().size(), before + 1);
     EXPECT_EQ(m_host.Events().back().m_text.substr(0, 19), L"A second-pass file ");
     std::filesystem::remove(VerificationLogName("Q", true));
@@ -496,7 +530,7 @@ TEST_F(DataToolsTest, FirstPassLogOffersTheSecondPass) {
         p.m_problem.m_nRunState = RS_RUN;
         std::string status;
         const size_t before = m_host.Events().size();
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 0u) << status;
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, 0, 2, &status), 0u) << status;
         size_t offers = 0;
         const auto events = m_host.Events();
         for (size_t e = before; e < events.size(); ++e)
@@ -709,7 +743,7 @@ TEST_F(DataToolsTest, DataFileThatCannotBeUpdatedIsAnnounced) {
         p.m_problem.m_nRunState = RS_RUN;
         const size_t before = m_host.Events().size();
         std::string status;
-        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, fixMode, 2, &status), 0u);
+        EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, false, fixMode, 2, &status), 0u);
         EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
         const auto events = m_host.Events();
         size_t announced = 0;

@@ -518,7 +518,7 @@ TEST_F(QueenGenerationTest, VerificationRunOfAStoppedProblemIsCancelled) {
     shown.m_problem.m_nRunState = RS_STOP;
     g_bBatchVerification = 1;
     std::string status;
-    EXPECT_EQ(VerifyPositionType(&shown.m_problem, *shown, false, 0, 2, &status), 0u);
+    EXPECT_EQ(VerifyPositionTypeThreadProc(&shown.m_problem, *shown, false, 0, 2, &status), 0u);
     EXPECT_EQ(status, "Cancelled");
     g_bBatchVerification = 0;
 }

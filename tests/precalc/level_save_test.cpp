@@ -154,6 +154,20 @@ TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
     ExpectFinishedFiles(scope);
 }
 
+// A level whose ".iter" file cannot be written fails the run with a box
+// naming that file, and leaves no marker that would refuse the next run.
+TEST_F(LevelSaveTest, LevelFileThatCannotBeWrittenIsNamedInTheFailure) {
+    TPrecalcDataScope scope;
+    fs::create_directories(DataFile(scope, ".iter"));
+    THeadlessWindowHost host(true);
+    EXPECT_EQ(RunQueenType(&host), 0);
+    ASSERT_EQ(host.Events().size(), 1u);
+    const std::wstring& text = host.Events()[0].m_text;
+    const std::wstring iter = DataFile(scope, ".iter").wstring();
+    EXPECT_TRUE(text == L"Error writing to file: " + iter || text == L"Cannot open file to write: " + iter) << text;
+    EXPECT_FALSE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
+}
+
 // The answers to the resume question of a run killed after level 6: Yes and
 // No end with whole data, Cancel leaves the files as they were, and a run
 // whose saved data cannot be loaded says so and keeps them.

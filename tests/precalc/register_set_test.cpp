@@ -375,6 +375,24 @@ TEST_F(RegisterSetTest, ReservationEvictsLeastRecentlyUsedUnusedRegisters) {
     g_globalRegisterSet.ReleaseRegister(pq, false);
 }
 
+// A refused reservation is said only during a generation: an information
+// box captioned "Warning".
+TEST_F(RegisterSetTest, RefusedReservationIsSaidOnlyDuringAGeneration) {
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    EXPECT_FALSE(ReserveRegisterMemory(200000, 1));
+    EXPECT_TRUE(host.Events().empty());
+    g_globalRegisterSet.MarkGeneration("Q", true);
+    EXPECT_FALSE(ReserveRegisterMemory(200000, 1));
+    g_globalRegisterSet.MarkGeneration("Q", false);
+    g_pWindowHost.store(nullptr);
+    const auto events = host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_kind, L"information");
+    EXPECT_EQ(events[0].m_text, L"Cannot load subregister: memory quota for data generation exceeded");
+    EXPECT_EQ(events[0].m_caption, L"Warning");
+}
+
 TEST_F(RegisterSetTest, StopOfEveryThreadEndsTheWaitForAnotherLoad) {
     TestPosition p(kQPosition);
     const uint64_t code = PositionTypeCodeOfString("Q");
