@@ -282,9 +282,9 @@ template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboar
     uint8_t watched = kNoSquare;
     if (blackOfficers > 0) {
         for (int s = 0; s < 64; ++s) {
-            // A blocked black pawn carries the set-up mark (0xA2): a pawn, not an officer.
-            if (g.m_aSquares[s] >= 0x84 && !IsBlackPawnKind(g.m_aSquares[s])) {
-                watched = g.AddDontLetFigureUnblockSquare(uint8_t(s));
+            // By code: a black piece with the selection mark (0x20) counts as well.
+            if (g.m_aSquares[s] >= 0x84) {
+                watched = g.AddWatchedFigure(uint8_t(s));
                 break;
             }
         }
