@@ -411,7 +411,9 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         }
     }
     context.m_nWorkerMode = 0;
-    // A split's worker searches the shared list in the shared order.
+    // A split's worker searches the shared list in the shared order: the
+    // splitting node filtered it already, and a second filter that caps or
+    // reorders the copy would make the shared indices miss moves.
     if (rules.m_bFilter && !shared && std::min(budget, p) >= 13) {
         uint8_t decided = 0, levelHint = 0, relaxation = 0;
         count = b.FilterNodeMoves(uint8_t(count), list, decided, levelHint, false, relaxation);
