@@ -277,7 +277,7 @@ public:
     bool MakeWhiteNullMove();
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
-    uint8_t AddDontLetFigureUnblockSquare(uint8_t square);
+    uint8_t AddWatchedFigure(uint8_t square);
     // Builds the position's watched list from the context's and switches
     // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
     void ActivateDontLetFigureUnblock();

@@ -43,7 +43,7 @@ bool TChessboard::HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const {
     return false;
 }
 
-uint8_t TChessboard::AddDontLetFigureUnblockSquare(uint8_t square) {
+uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
     TSearchContext& ctx = *m_pContext;
     const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
     if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {

@@ -180,10 +180,10 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
     // met before an invalid square stay watched.
     for (int k = 0; k < count; ++k) {
         if (squares[k] < 0 || squares[k] > 63) throw TPredefinedTextError("Invalid square");
-        if (position.m_aSquares[squares[k]] == BP) position.AddDontLetFigureUnblockSquare(uint8_t(squares[k]));
+        if (position.m_aSquares[squares[k]] == BP) position.AddWatchedFigure(uint8_t(squares[k]));
     }
     for (int k = 0; k < count; ++k)
-        if (position.m_aSquares[squares[k]] != BP) position.AddDontLetFigureUnblockSquare(uint8_t(squares[k]));
+        if (position.m_aSquares[squares[k]] != BP) position.AddWatchedFigure(uint8_t(squares[k]));
 }
 
 // "LFQMDepth(#n)" in moves or "LFQMDepth(plies)".

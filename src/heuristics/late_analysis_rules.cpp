@@ -282,7 +282,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         for (uint8_t i = 0; i < n; ++i)
             if (blocked.m_aSquares[i] != k->m_move.m_nTo) watched.Insert(blocked.m_aSquares[i]);
         if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
-            for (uint8_t i = 0; i < watched.m_nCount; ++i) AddDontLetFigureUnblockSquare(watched.m_aSquares[i]);
+            for (uint8_t i = 0; i < watched.m_nCount; ++i) AddWatchedFigure(watched.m_aSquares[i]);
         } else {
             SetDontLetFigureUnblockList(watched.m_nCount, watched.m_aSquares);
         }
@@ -310,7 +310,7 @@ uint8_t TChessboard::WatchBlackOfficers() {
     uint8_t added = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if ((code == BB || code == BR || code == BQ || code == BN) && AddDontLetFigureUnblockSquare(s) != 255)
+        if ((code == BB || code == BR || code == BQ || code == BN) && AddWatchedFigure(s) != 255)
             ++added;
     }
     return added;
@@ -319,7 +319,7 @@ uint8_t TChessboard::WatchBlackOfficers() {
 uint8_t TChessboard::WatchBlackPawns() {
     uint8_t added = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (m_aSquares[s] == BP && AddDontLetFigureUnblockSquare(s) != 255) ++added;
+        if (m_aSquares[s] == BP && AddWatchedFigure(s) != 255) ++added;
     return added;
 }
 

@@ -366,7 +366,7 @@ bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& rep
     if (BlackOfficers(reply) > 0) {
         for (uint8_t s = 0; s < 64; ++s)
             if (reply.m_aSquares[s] >= 0x84) {
-                watched = reply.AddDontLetFigureUnblockSquare(s);
+                watched = reply.AddWatchedFigure(s);
                 break;
             }
     }

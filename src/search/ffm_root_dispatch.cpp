@@ -27,7 +27,7 @@ TFFMVariant RowVariant(const TFFMRootVariant& root, int16_t TFFMRootRow::*target
 
 int ChooseFFMRootVerify(const TSearchContext& context) {
     if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass ||
-        context.m_bFFMWholeCycleTwice)
+        context.m_bRepeatFFMCycle)
         return 1;
     return context.m_nVerifyHeuristics == 0 ? 0 : -1;
 }

@@ -101,7 +101,7 @@ void NarrowFFMQuickerMateSet(TChessboard& b, int8_t verify, bool& clearedStrict)
         b.m_nSpecialHeuristics = 0;
     } else {
         b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
-        if (c.m_bFFMWholeCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
+        if (c.m_bRepeatFFMCycle) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
         if (verify < 0 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
             const uint8_t* n = b.m_aPieceCounts;
             bool surround;
@@ -276,9 +276,9 @@ template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboar
     uint8_t watched = kNoSquare;
     if (blackOfficers > 0) {
         for (int s = 0; s < 64; ++s) {
-            // A blocked black pawn carries the set-up mark (0xA2): a pawn, not an officer.
-            if (g.m_aSquares[s] >= 0x84 && !IsBlackPawnKind(g.m_aSquares[s])) {
-                watched = g.AddDontLetFigureUnblockSquare(uint8_t(s));
+            // By code: a black piece with the selection mark (0x20) counts as well.
+            if (g.m_aSquares[s] >= 0x84) {
+                watched = g.AddWatchedFigure(uint8_t(s));
                 break;
             }
         }
@@ -405,7 +405,9 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         }
     }
     context.m_nWorkerMode = 0;
-    // A split's worker searches the shared list in the shared order.
+    // A split's worker searches the shared list in the shared order: the
+    // splitting node filtered it already, and a second filter that caps or
+    // reorders the copy would make the shared indices miss moves.
     if (rules.m_bFilter && !shared && std::min(budget, p) >= 13) {
         uint8_t decided = 0, levelHint = 0, relaxation = 0;
         count = b.FilterNodeMoves(uint8_t(count), list, decided, levelHint, false, relaxation);

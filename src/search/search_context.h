@@ -276,7 +276,7 @@ struct TSearchThreadData {
     int8_t m_nVerifyHeuristics;
     union {
         uint8_t m_bFFMCycleTwice;
-        uint8_t m_bFFMWholeCycleTwice;
+        uint8_t m_bRepeatFFMCycle;
         uint8_t m_bFFMDoubleCycle;
     };
     // Black pieces the candidate generator leaves out of its pawn-stop test.

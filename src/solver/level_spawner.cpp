@@ -104,7 +104,7 @@ public:
     TLevelSplit(TChessboard& node, const TLevelSplitRules& rules, TSharedMoveList& list, TLevelThreadSignal& signal,
                 std::deque<TItem>& items)
         : m_node(node), m_context(*node.m_pContext), m_problem(*node.m_pProblem), m_rules(rules), m_list(list),
-          m_signal(signal), m_items(items), m_nOwnId(int16_t(m_context.m_nThreadId)) {}
+          m_signal(signal), m_items(items) {}
 
     // Creates the n workers, each item with the spawner's own values; false
     // (everything cancelled and joined) when a worker could not be had.
@@ -126,7 +126,8 @@ private:
     TSharedMoveList& m_list;
     TLevelThreadSignal& m_signal;
     std::deque<TItem>& m_items;
-    const int16_t m_nOwnId;
+    // The spawner's own thread id, read afresh from the node's context.
+    int16_t OwnId() const { return int16_t(m_context.m_nThreadId); }
     uint32_t m_n = 0;
     // Items still waited for, in creation order.
     uint8_t m_aWaiting[kMaxLevelWorkers] = {};
@@ -145,7 +146,7 @@ private:
 
     bool IsStopAimedHere() const {
         const TRunRequest r = ReadRequest(m_problem);
-        return r.m_nState == RS_STOP && r.m_nTarget == m_nOwnId;
+        return r.m_nState == RS_STOP && r.m_nTarget == OwnId();
     }
     int FindEnded() const {
         for (uint32_t r = 0; r < m_nWaiting; ++r)
@@ -321,7 +322,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
             TRunRequest r = ReadRequest(m_problem);
             while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId &&
                    item.m_nState.load() > 0) {
-                if (r.m_nTarget == m_nOwnId) {
+                if (r.m_nTarget == OwnId()) {
                     leaveStops();
                     return PassStopToChildren();
                 }
@@ -363,7 +364,7 @@ waitForAll:
 // A stop aimed at this thread: each running worker receives it in turn, and
 // it ends aimed at this thread again for the nodes above.
 template <class TItem> uint8_t TLevelSplit<TItem>::PassStopToChildren() {
-    int16_t last = m_nOwnId;
+    int16_t last = OwnId();
     for (uint32_t e = 0; e < m_n; ++e) {
         const TItem& item = m_items[e];
         for (;;) {
@@ -387,7 +388,7 @@ restore:
     // another spawner may have lowered it meanwhile).
     m_problem.LockRunState();
     if (m_problem.m_nStopTargetId.load() != -1) {
-        m_problem.m_nStopTargetId = m_nOwnId;
+        m_problem.m_nStopTargetId = OwnId();
         m_problem.m_nRunState = RS_STOP;
     }
     m_problem.UnlockRunState();

@@ -84,16 +84,16 @@ TEST(PieceHistory, RootTracesIntoPlayedMovesOnlyFromAReachedPosition) {
 TEST(WatchedFigures, AddingAtTheRoot) {
     TestPosition tp("r1b1kbnr/pppppppp/8/8/8/8/8/4K3", 7);
     TSearchContext& ctx = *tp.m_pContext;
-    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("a8")), 0);
+    EXPECT_EQ(tp->AddWatchedFigure(Sq("a8")), 0);
     EXPECT_NE(tp->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK, 0u);
-    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("a8")), 255); // already listed
+    EXPECT_EQ(tp->AddWatchedFigure(Sq("a8")), 255); // already listed
     // At the root a pawn may be watched; that admits pawns for good.
-    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("a7")), 1);
+    EXPECT_EQ(tp->AddWatchedFigure(Sq("a7")), 1);
     EXPECT_EQ(ctx.m_bWatchedBlackPawns, 1);
     const char* more[] = {"c8", "f8", "g8", "h8", "b7", "c7"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq(more[i])), i + 2);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(tp->AddWatchedFigure(Sq(more[i])), i + 2);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 8);
-    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("d7")), 255); // a ninth figure
+    EXPECT_EQ(tp->AddWatchedFigure(Sq("d7")), 255); // a ninth figure
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[3], Sq("f8"));
     EXPECT_EQ(tp->m_aWatchedFigures[7], Sq("c7"));
 }
@@ -110,7 +110,7 @@ TEST(WatchedFigures, AddingRefreshesTheStateWord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.square);
         const uint32_t before = tp->m_nHeuristicStateWord;
-        ASSERT_EQ(tp->AddDontLetFigureUnblockSquare(Sq(c.square)), c.index);
+        ASSERT_EQ(tp->AddWatchedFigure(Sq(c.square)), c.index);
         if (c.index == 255) {
             EXPECT_EQ(tp->m_nHeuristicStateWord, before);
         } else {
@@ -133,7 +133,7 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     TSearchContext& ctx = *tp.m_pContext;
     ctx.m_bWatchSetAtRoot = 1;
 
-    EXPECT_EQ(p4->AddDontLetFigureUnblockSquare(Sq("e5")), 0);
+    EXPECT_EQ(p4->AddWatchedFigure(Sq("e5")), 0);
     EXPECT_EQ(ctx.m_aWatchedFigureSquares[0], Sq("e5"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("e8"));
     EXPECT_EQ(p4->m_aWatchedFigures[0], Sq("e5"));
@@ -142,7 +142,7 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     EXPECT_EQ(ctx.m_bWatchedBlackPawns, 0);
 
     // Watching began below the root with a figure: pawns stay out, the rule stays on.
-    EXPECT_EQ(p4->AddDontLetFigureUnblockSquare(Sq("h6")), 255);
+    EXPECT_EQ(p4->AddWatchedFigure(Sq("h6")), 255);
     EXPECT_NE(p4->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK, 0u);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
 }
@@ -153,7 +153,7 @@ TEST(WatchedFigures, WatchStartedBelowTheRootWithAPawnAdmitsPawns) {
     ASSERT_NE(p1, nullptr);
     TChessboard* p2 = tp.Play(*p1, Mv("h7", "h6"));
     ASSERT_NE(p2, nullptr);
-    EXPECT_EQ(p2->AddDontLetFigureUnblockSquare(Sq("h6")), 0);
+    EXPECT_EQ(p2->AddWatchedFigure(Sq("h6")), 0);
     EXPECT_EQ(tp.m_pContext->m_bWatchedBlackPawns, 1);
     EXPECT_EQ(tp.m_pContext->m_aWatchedFigureRootSquares[0], Sq("h7"));
 }
@@ -161,7 +161,7 @@ TEST(WatchedFigures, WatchStartedBelowTheRootWithAPawnAdmitsPawns) {
 TEST(WatchedFigures, RemovingShiftsTheLaterEntriesDown) {
     TestPosition tp("r1b1kbnr/8/8/8/8/8/8/4K3", 7);
     TSearchContext& ctx = *tp.m_pContext;
-    for (const char* s : {"a8", "c8", "f8"}) tp->AddDontLetFigureUnblockSquare(Sq(s));
+    for (const char* s : {"a8", "c8", "f8"}) tp->AddWatchedFigure(Sq(s));
     tp->RemoveWatchedFigure(1, nullptr);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 2);
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("a8"));
@@ -176,7 +176,7 @@ TEST(WatchedFigures, RemovingShiftsTheLaterEntriesDown) {
     tp->RemoveWatchedFigure(1, nullptr);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
     EXPECT_EQ(tp->m_aWatchedFigures[1], 255);
-    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("f8")), 1);
+    EXPECT_EQ(tp->AddWatchedFigure(Sq("f8")), 1);
 
     // A given count is lowered instead of the context's; past the end nothing happens.
     uint8_t count = 2;

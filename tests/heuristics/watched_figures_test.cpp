@@ -40,12 +40,12 @@ constexpr const char* kFigures = "r3k3/2n2b2/8/3q4/8/8/8/4K3";
 TEST(WatchedFigures, RemovingTheLastEntryFreesItsSlotForANewAddition) {
     TestPosition p(kFigures, 9);
     FreeAllSlots(p);
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("c7")), 0);
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("f7")), 1);
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("f7")), kNoSquare) << "already watched";
+    EXPECT_EQ(p->AddWatchedFigure(Sq("c7")), 0);
+    EXPECT_EQ(p->AddWatchedFigure(Sq("f7")), 1);
+    EXPECT_EQ(p->AddWatchedFigure(Sq("f7")), kNoSquare) << "already watched";
     p->RemoveWatchedFigure(1, nullptr);
     ExpectLists(p, {"c7"});
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("f7")), 1);
+    EXPECT_EQ(p->AddWatchedFigure(Sq("f7")), 1);
     // Removing the first moves the later entries down.
     p->RemoveWatchedFigure(0, nullptr);
     ExpectLists(p, {"f7"});
@@ -54,7 +54,7 @@ TEST(WatchedFigures, RemovingTheLastEntryFreesItsSlotForANewAddition) {
 TEST(WatchedFigures, KeepOnlyOneFigure) {
     TestPosition p(kFigures, 9);
     FreeAllSlots(p);
-    for (const char* s : {"a8", "c7", "f7", "d5"}) p->AddDontLetFigureUnblockSquare(Sq(s));
+    for (const char* s : {"a8", "c7", "f7", "d5"}) p->AddWatchedFigure(Sq(s));
     p->KeepOnlyWatchedFigure(Sq("f7"));
     ExpectLists(p, {"f7"});
     // A square that is not watched empties the list.
@@ -66,7 +66,7 @@ TEST(WatchedFigures, KeepOnlyOneFigure) {
 TEST(WatchedFigures, SquareNextToAWatchedFigure) {
     TestPosition p(kFigures, 9);
     FreeAllSlots(p);
-    p->AddDontLetFigureUnblockSquare(Sq("c7"));
+    p->AddWatchedFigure(Sq("c7"));
     EXPECT_TRUE(p->IsSquareAdjacentToWatchedFigure(Sq("c7")));
     EXPECT_TRUE(p->IsSquareAdjacentToWatchedFigure(Sq("b6")));
     EXPECT_TRUE(p->IsSquareAdjacentToWatchedFigure(Sq("d8")));
@@ -87,7 +87,7 @@ TEST(WatchedFigures, BulkAdditionsCountOnlyAcceptedFigures) {
 
     TestPosition p("4k3/2n2pp1/3p4/3q4/8/8/8/4K3", 9);
     FreeAllSlots(p);
-    p->AddDontLetFigureUnblockSquare(Sq("d5"));
+    p->AddWatchedFigure(Sq("d5"));
     EXPECT_EQ(p->WatchAllBlackOfficers(), 1) << "the queen is watched already";
     EXPECT_EQ(p->WatchAllBlackPawns(), 3);
     EXPECT_EQ(p->WatchAllBlackPawns(), 0);

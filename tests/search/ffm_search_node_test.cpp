@@ -280,6 +280,25 @@ TEST(FFMSearchNode, EntryHookSeesRecursion) {
     }
 }
 
+// A move cap of 0 bounds nothing: the node searches its plies left and its
+// children get the cap 65535, their children 65534.
+TEST(FFMSearchNode, MoveCapZeroHandsChildrenTheWidestCap) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // #3
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 3));
+    HookScope hook;
+    TestPosition tp(fen, 7);
+    tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the loop proves it
+    EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 0), 1);
+    ASSERT_GE(g_entries.size(), 2u);
+    EXPECT_EQ(g_entries[0].moveCap, 0);
+    bool sawGrandchild = false;
+    for (size_t i = 1; i < g_entries.size(); ++i) {
+        EXPECT_EQ(g_entries[i].moveCap, uint16_t(0 - (7 - g_entries[i].plies) / 2)) << g_entries[i].plies;
+        sawGrandchild = sawGrandchild || g_entries[i].plies == 3;
+    }
+    EXPECT_TRUE(sawGrandchild);
+}
+
 // A knight's checks repeat the placement of eight White moves earlier, the
 // first of them taking a black pawn: a reply that the kind's own search does
 // not mate is searched again by the kind-3 partner, with the context's kind 3
