@@ -162,7 +162,7 @@ TEST_F(LevelSaveTest, LevelFileThatCannotBeWrittenIsNamedInTheFailure) {
     THeadlessWindowHost host(true);
     EXPECT_EQ(RunQueenType(&host), 0);
     ASSERT_EQ(host.Events().size(), 1u);
-    const std::wstring& text = host.Events()[0].m_text;
+    const std::wstring text = host.Events()[0].m_text; // Events() hands out a copy
     const std::wstring iter = DataFile(scope, ".iter").wstring();
     EXPECT_TRUE(text == L"Error writing to file: " + iter || text == L"Cannot open file to write: " + iter) << text;
     EXPECT_FALSE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
