@@ -117,16 +117,6 @@ bool IsBlackPromotionSquareSafe(TChessboard& b, uint8_t to) {
     return b.IsSquareAttackedByBlackWithSquareEmptied(F(to), R(to), whiteKing);
 }
 
-// The black piece on `from` is pinned against its king for a move to `to`
-// that leaves the pin line.
-bool IsBlackPiecePinnedForMove(const TChessboard& b, uint8_t from, uint8_t to) {
-    const uint8_t k = b.BlackKingSquare();
-    if (!AreAligned(from, k)) return false;
-    const bool staysOnLine = (FileOf(from) - FileOf(k)) * (RankOf(to) - RankOf(k)) ==
-                             (RankOf(from) - RankOf(k)) * (FileOf(to) - FileOf(k));
-    return !staysOnLine && b.IsPinLineToBlackKing(F(from), R(from));
-}
-
 // Whether a pin lets the black pawn go from `from` to `to`. A pawn on an
 // edge file counts as free unless the king has reached the edge and shares
 // its file or rank.
@@ -150,7 +140,6 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square, bool instanceRule
     const uint8_t pawn = b.m_aSquares[square];
     const bool inCheck = b.m_nBlackChecker != kNoSquare;
     const uint8_t checker = b.m_nBlackChecker;
-    const uint8_t ownKing = b.BlackKingSquare();
     bool result = false;
     b.m_aSquares[square] = 0; // lifted for the test
     for (int df : {0, -1, 1}) {
@@ -161,10 +150,8 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square, bool instanceRule
         if (df == 0 ? target != 0 : !IsWhitePiece(target)) continue;
         if (inCheck && (df == 0 || checker != to)) continue;
         // A pin holds the pawn unless the move stays on the pin line itself.
-        const bool staysOnLine = (FileOf(square) - FileOf(ownKing)) * (RankOf(to) - RankOf(ownKing)) ==
-                                 (RankOf(square) - RankOf(ownKing)) * (FileOf(to) - FileOf(ownKing));
-        const bool pinned = instanceRules ? !BlackPawnPinAllows(b, square, to)
-                                          : !staysOnLine && b.IsPinLineToBlackKing(int8_t(f), R(square));
+        const bool pinned =
+            instanceRules ? !BlackPawnPinAllows(b, square, to) : b.DoesBlackMoveBreakPin(square, to);
         // The instances with their own rules ask the white capture test, in
         // which the king may take only where it would stand unattacked.
         const bool safe = instanceRules ? !WhiteCanTake(b, to) : IsBlackPromotionSquareSafe(b, to);
@@ -1780,7 +1767,7 @@ bool QueenCaptureCountsSafe(TReply& r, int bm, int wm) {
             for (int df : {-1, 1}) {
                 if (tf + df < 0 || tf + df > 7) continue;
                 const uint8_t p = SquareOf(tf + df, tr + 1);
-                pawnRetakes |= IsBlackPawnKind(c.m_aSquares[p]) && !IsBlackPiecePinnedForMove(c, p, r.to);
+                pawnRetakes |= IsBlackPawnKind(c.m_aSquares[p]) && !c.DoesBlackMoveBreakPin(p, r.to);
             }
         if (!pawnRetakes) {
             uint8_t list[32];
