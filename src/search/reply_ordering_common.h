@@ -32,7 +32,6 @@ inline int ValueClassOfKind(uint8_t kind) {
     }
 }
 
-// Minor pieces count as rooks when no heavy piece of either colour is left.
 // Attackers of a list from the x-ray attacker lists (bit 6 pinned, bit 7
 // x-ray): the pinned entries left out, and after a pinned x-ray entry the
 // following ones while the entry before is an x-ray.
@@ -71,6 +70,7 @@ inline int AdjustedAttackerCount(const uint8_t* list, int n) {
     return count;
 }
 
+// Minor pieces count as rooks when no heavy piece of either colour is left.
 inline int ValueClass(const TChessboard& node, uint8_t kind) {
     const int v = ValueClassOfKind(kind);
     if (v != 2) return v;

@@ -1166,8 +1166,6 @@ void ScorePawnSets(TReply& r) {
         r.S += 1;
 }
 
-// Attackers in a list that can really take part: pinned entries are left
-// out, and so is the battery behind a pinned front piece.
 // A black pawn on (file, rank) stands pinned against the king of `b` along a
 // rank or diagonal.
 bool IsPawnPinnedSideways(const TChessboard& b, int8_t file, int8_t rank) {
