@@ -699,15 +699,6 @@ void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
     }
 }
 
-// White takes the capturing piece back at once. The instances with their own
-// rules let only the king take while another piece gives check.
-bool WhiteRetakes(TReply& r) {
-    TChessboard& c = r.child;
-    if (r.facts.m_bInstanceRules && c.m_nWhiteChecker != kNoSquare && c.m_nWhiteChecker != r.to)
-        return KingDistance(c.WhiteKingSquare(), r.to) == 1 && !BlackCoversWithWhiteKingLifted(c, r.to);
-    return WhiteCanTake(c, r.to);
-}
-
 void ScoreCapture(TReply& r) {
     if (!r.captured) return;
     TChessboard& c = r.child;
@@ -752,14 +743,16 @@ void ScoreCapture(TReply& r) {
         }
         if (f.m_nWhiteOfficers == 0) {
             // White's last pawn taken leaves a bare king: never skipped.
-            const bool skip = !f.m_bShallow && r.node.m_aPieceCounts[PC_WP] != 1 && WhiteRetakes(r);
+            const bool skip = !f.m_bShallow && r.node.m_aPieceCounts[PC_WP] != 1 &&
+                              WhiteCanTake(c, r.to, f.m_bInstanceRules);
             const uint8_t lead = f.m_nLeadingPawn;
             if (!skip) {
                 if (lead < 64 && RankOf(lead) == RankOf(r.to)) r.P -= 1;
                 else r.S -= 1;
             }
         }
-        if (advancing) r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteRetakes(r)) ? 2 : 1;
+        if (advancing)
+            r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteCanTake(c, r.to, f.m_bInstanceRules)) ? 2 : 1;
     } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
         if (f.m_bInstanceRules) {
             ScoreHeavyCaptureOfInstance(r, ffm);
@@ -1180,6 +1173,17 @@ bool FewWhiteOfficers(const TChessboard& c) {
     return officers <= 1 || (officers == 2 && c.m_aPieceCounts[PC_WQ] + c.m_aPieceCounts[PC_WR] == 0);
 }
 
+// The neighbourhood and pawn-race rules are skipped under the forced-mate
+// heuristic, in shallow nodes, and for a boxed-in king against White's heavy
+// pieces.
+bool AreKingSurroundingsSkipped(const TReply& r) {
+    const TChessboard& n = r.node;
+    const uint8_t* cnt = n.m_aPieceCounts;
+    return n.HasSpecialHeuristic(SH_FINDFORCEDMATE) || r.facts.m_bShallow ||
+           (r.facts.m_nNodeFlights < 2 &&
+            (cnt[PC_WQ] > 0 || (cnt[PC_WR] > 0 && cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN] >= 2)));
+}
+
 // The king's new neighbourhood: lone white pieces it now attacks, black
 // pawns it now escorts or leaves, and black pieces it leaves en prise.
 // `stepAdded` is the edge-weight value already added to S; a lost pawn race
@@ -1188,11 +1192,8 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
     const TNodeFacts& f = r.facts;
-    if (n.HasSpecialHeuristic(SH_FINDFORCEDMATE) || f.m_bShallow) return;
+    if (AreKingSurroundingsSkipped(r)) return;
     const uint8_t* cnt = n.m_aPieceCounts;
-    if (f.m_nNodeFlights < 2 &&
-        (cnt[PC_WQ] > 0 || (cnt[PC_WR] > 0 && cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN] >= 2)))
-        return;
     const bool setsEmpty = f.m_setOne.m_nCount == 0 && f.m_setTwo.m_nCount == 0;
     const bool whiteHeavy = c.m_aPieceCounts[PC_WQ] + c.m_aPieceCounts[PC_WR] > 0;
     int counterplay = -1; // evaluated on the child when first needed
@@ -1339,17 +1340,6 @@ void ScoreKingMoveUnderForcedMate(TReply& r) {
     }
     TChessMove pawnMoves[kMaxMoves];
     if (c.AppendWhiteSixthRankPawnMoves(0, pawnMoves) != 0) r.P += 1;
-}
-
-// The neighbourhood and pawn-race rules are skipped under the forced-mate
-// heuristic, in shallow nodes, and for a boxed-in king against White's heavy
-// pieces.
-bool AreKingSurroundingsSkipped(const TReply& r) {
-    const TChessboard& n = r.node;
-    const uint8_t* cnt = n.m_aPieceCounts;
-    return n.HasSpecialHeuristic(SH_FINDFORCEDMATE) || r.facts.m_bShallow ||
-           (r.facts.m_nNodeFlights < 2 &&
-            (cnt[PC_WQ] > 0 || (cnt[PC_WR] > 0 && cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN] >= 2)));
 }
 
 void ScoreKingMove(TReply& r) {
