@@ -47,24 +47,25 @@ inline TRunRequest ReadRequest(const TChessProblem& problem) {
 
 inline bool IsStopOfEveryThread(const TRunRequest& r) { return r.m_nState == RS_STOP && r.m_nTarget == -1; }
 
-// A stop for every thread or for this id is in force. Two unlocked looks
+// A stop for every thread or for this id is in force. An unlocked look
 // first, so that a split without a stop never takes the lock.
 bool IsStopPendingFor(TChessProblem& problem, int16_t id) {
     if (problem.m_nRunState.load() != RS_STOP) return false;
-    if (problem.m_nRunState.load() <= RS_HAND_OVER) return false;
     problem.LockRunState();
     const TRunRequest r = ReadRequest(problem);
     problem.UnlockRunState();
     return r.m_nState > RS_HAND_OVER && (r.m_nTarget == -1 || r.m_nTarget == id);
 }
 
-// Waits while a stop aimed at a single thread other than id is in force.
-void WaitForStopSlot(const TChessProblem& problem, int16_t id) {
+// Waits while a stop aimed at a single thread other than id is in force;
+// the request that ended the wait.
+TRunRequest WaitForStopSlot(const TChessProblem& problem, int16_t id) {
     TRunRequest r = ReadRequest(problem);
     while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != id) {
         std::this_thread::yield();
         r = ReadRequest(problem);
     }
+    return r;
 }
 
 // Waits until no item of the split runs any more.
@@ -369,8 +370,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::PassStopToChildren() {
         const TItem& item = m_items[e];
         for (;;) {
             if (item.m_nState.load() <= 0) break;
-            WaitForStopSlot(m_problem, last);
-            if (IsStopOfEveryThread(ReadRequest(m_problem))) goto restore;
+            if (IsStopOfEveryThread(WaitForStopSlot(m_problem, last))) goto restore;
             m_problem.LockRunState();
             if (m_problem.m_nRunState.load() >= RS_STOP && m_problem.m_nStopTargetId.load() == -1) {
                 m_problem.UnlockRunState();
