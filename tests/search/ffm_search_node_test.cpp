@@ -1041,8 +1041,11 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         // Each row tells its raise from the others by the list length (for
         // kind 7 the kind-8 and kind-9 lists are alike here).
         const int expected = count(c.kind + c.raise);
-        for (int r = 0; r <= 2; ++r)
-            if (r != c.raise && !(c.kind == 7 && r + c.raise == 3)) ASSERT_NE(count(c.kind + r), expected) << what;
+        for (int r = 0; r <= 2; ++r) {
+            if (r != c.raise && !(c.kind == 7 && r + c.raise == 3)) {
+                ASSERT_NE(count(c.kind + r), expected) << what;
+            }
+        }
         TFFMNodeRules rules;
         rules.m_bQuickerMate = false;
         rules.m_bFilter = false;
