@@ -669,14 +669,7 @@ void RecordProgress(int16_t mate, double, uint8_t, int16_t) { g_progressMates.pu
 uint8_t RunQueenGenerationAnsweringYes() {
     THeadlessWindowHost host(true);
     g_pWindowHost = &host;
-    TestPosition start("7k/8/8/8/8/8/8/KQ6");
-    TChessboard* const own = start.m_problem.m_pStartPosition;
-    start.m_problem.m_pStartPosition = &*start;
-    TGlobalRegister generation(PositionTypeCodeOfString("Q"));
-    g_globalRegisterSet.MarkGeneration("Q", true);
-    const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, RecordProgress, 2);
-    g_globalRegisterSet.MarkGeneration("Q", false);
-    start.m_problem.m_pStartPosition = own;
+    const uint8_t result = GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 2, RecordProgress);
     g_pWindowHost = nullptr;
     for (const auto& e : host.Events())
         EXPECT_EQ(e.m_kind, L"question") << std::string(e.m_text.begin(), e.m_text.end());
@@ -765,14 +758,7 @@ TEST(GenerationSettingsTest, SlowSettingWarningsAndMemoryShares) {
         THeadlessWindowHost host(true);
         host.SetThreeWayAnswer(c.answer);
         g_pWindowHost = &host;
-        TestPosition start("7k/8/8/8/8/8/8/KQ6");
-        TChessboard* const own = start.m_problem.m_pStartPosition;
-        start.m_problem.m_pStartPosition = &*start;
-        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
-        g_globalRegisterSet.MarkGeneration("Q", true);
-        EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, RecordSettings, 1), c.result);
-        g_globalRegisterSet.MarkGeneration("Q", false);
-        start.m_problem.m_pStartPosition = own;
+        EXPECT_EQ(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1, RecordSettings), c.result);
         g_pWindowHost = nullptr;
         const auto events = host.Events();
         ASSERT_FALSE(events.empty());

@@ -152,8 +152,12 @@ TEST(PositionTypeTest, ReleaseRegisterOfBoard) {
 
 // A root blockade: without the queen Black's bishop and knight are walled in
 // and the white king and knight stand behind black pawns that the bishop holds.
+namespace {
+const char* const kRootBlockadeFen = "7n/5p1k/5Pp1/6P1/4Q3/8/p1p5/KbN5";
+} // namespace
+
 TEST(PositionTypeTest, RootBlockadeGetsACustomType) {
-    const char* fen = "7n/5p1k/5Pp1/6P1/4Q3/8/p1p5/KbN5";
+    const char* fen = kRootBlockadeFen;
     TestPosition p(fen, 9);
     p.m_pContext->m_nSingleQueenMateKind = 255;
     TSquareList64 fixed{}, pawns{};
@@ -185,8 +189,7 @@ TEST(PositionTypeTest, RootBlockadeGetsACustomType) {
 
 // Below the root the blockade's register is found only by the any-ply lookup.
 TEST(PositionTypeTest, AnyPlyLookupFindsTheBlockadeRegisterBelowTheRoot) {
-    const char* fen = "7n/5p1k/5Pp1/6P1/4Q3/8/p1p5/KbN5";
-    TestPosition p(fen, 5);
+    TestPosition p(kRootBlockadeFen, 5);
     p.m_pContext->m_nSingleQueenMateKind = 255;
     TSquareList64 f{}, w{};
     const uint64_t code = p->GetRegisterTypeCodeAtNode(f, w);

@@ -857,23 +857,33 @@ void PostHandOverBelow(const TChessboard& b, const TFFMVariant&, uint16_t) {
     pr.m_nStopTargetId = g_pWithdrawal->target;
     pr.m_nRunState = RS_HAND_OVER;
 }
+
+// g7+ Kh7 (the only reply), then mate in two; g7 is the node's one candidate.
+const char* const kOnlyReplyFen = "7k/5K2/6P1/8/8/8/8/8";
+
+// Searches the mate in three with g7 as the one worker-list
+// candidate, `hook` watching every node entry.
+uint8_t SearchTheOnlyCandidate(TestPosition& tp, TFFMNodeEntryHook hook) {
+    tp.m_problem.m_shLFQMDepth = 0;
+    TChessMove only[1] = {Mv("g6", "g7")};
+    tp.m_pContext->m_nWorkerMode = 1;
+    tp.m_pContext->m_nWorkerListCount = 1;
+    tp.m_pContext->m_pWorkerList = only;
+    g_pfnFFMNodeEntryHook = hook;
+    const uint8_t r = FindMateFFM(*tp, Variant(3, 1, 32767), 32766);
+    g_pfnFFMNodeEntryHook = nullptr;
+    tp.m_pContext->m_pWorkerList = nullptr; // the list dies here
+    return r;
+}
 } // namespace
 
 TEST(FFMSearchNode, HandOverBelowTheNodeIsWithdrawnAfterTheReply) {
-    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // g7+ Kh7 (the only reply), then mate in two
     const TWithdrawalCase cases[] = {{-1, 4, true}, {0, 4, true}, {7, 4, false}, {-1, 5, false}};
     for (const TWithdrawalCase& c : cases) {
-        TestPosition tp(fen, 5);
-        tp.m_problem.m_shLFQMDepth = 0;
+        TestPosition tp(kOnlyReplyFen, 5);
         ASSERT_EQ(tp.m_pContext->m_nThreadId, 0);
-        TChessMove only[1] = {Mv("g6", "g7")};
-        tp.m_pContext->m_nWorkerMode = 1;
-        tp.m_pContext->m_nWorkerListCount = 1;
-        tp.m_pContext->m_pWorkerList = only;
         g_pWithdrawal = &c;
-        g_pfnFFMNodeEntryHook = &PostHandOverBelow;
-        FindMateFFM(*tp, Variant(3, 1, 32767), 32766);
-        g_pfnFFMNodeEntryHook = nullptr;
+        SearchTheOnlyCandidate(tp, &PostHandOverBelow);
         const std::string what = "target " + std::to_string(c.target) + " bound " + std::to_string(c.bound);
         EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.withdrawn ? RS_RUN : RS_HAND_OVER) << what;
         EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), c.withdrawn ? 5 : c.target) << what;
@@ -902,23 +912,15 @@ void PostRequestBelow(const TChessboard& b, const TFFMVariant&, uint16_t) {
 } // namespace
 
 TEST(FFMSearchNode, RequestAimedAtTheThreadKeepsTheMateOutOfTheRegister) {
-    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // g7+ Kh7 (the only reply), then mate in two
-    ASSERT_TRUE(brute_force::MatesWithin(fen, 3));
+    ASSERT_TRUE(brute_force::MatesWithin(kOnlyReplyFen, 3));
     const TPostedRequest cases[] = {{RS_STOP, -1, false}, {RS_STOP, 0, false},       {RS_STOP, 7, true},
                                     {RS_HAND_OVER, -1, false}, {RS_HAND_OVER, 7, true}, {RS_RUN, -1, true}};
     for (const TPostedRequest& c : cases) {
-        RegisteredPosition rp(fen, 5, 21);
+        RegisteredPosition rp(kOnlyReplyFen, 5, 21);
         rp.m_problem.m_shSearchPlies = 21;
-        rp.m_problem.m_shLFQMDepth = 0;
         ASSERT_EQ(rp.m_pContext->m_nThreadId, 0);
-        TChessMove only[1] = {Mv("g6", "g7")};
-        rp.m_pContext->m_nWorkerMode = 1;
-        rp.m_pContext->m_nWorkerListCount = 1;
-        rp.m_pContext->m_pWorkerList = only;
         g_pPosted = &c;
-        g_pfnFFMNodeEntryHook = &PostRequestBelow;
-        const uint8_t r = FindMateFFM(*rp, Variant(3, 1, 32767), 32766);
-        g_pfnFFMNodeEntryHook = nullptr;
+        const uint8_t r = SearchTheOnlyCandidate(rp, &PostRequestBelow);
         const std::string what = "state " + std::to_string(c.state) + " target " + std::to_string(c.target);
         EXPECT_EQ(r, 1) << what;
         rp.m_problem.m_nRunState = RS_RUN;
@@ -1039,8 +1041,11 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         // Each row tells its raise from the others by the list length (for
         // kind 7 the kind-8 and kind-9 lists are alike here).
         const int expected = count(c.kind + c.raise);
-        for (int r = 0; r <= 2; ++r)
-            if (r != c.raise && !(c.kind == 7 && r + c.raise == 3)) ASSERT_NE(count(c.kind + r), expected) << what;
+        for (int r = 0; r <= 2; ++r) {
+            if (r != c.raise && !(c.kind == 7 && r + c.raise == 3)) {
+                ASSERT_NE(count(c.kind + r), expected) << what;
+            }
+        }
         TFFMNodeRules rules;
         rules.m_bQuickerMate = false;
         rules.m_bFilter = false;

@@ -1,6 +1,8 @@
 // The services the reply orderings ask about the position after a reply.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "search/board_scans.h"
@@ -234,7 +236,9 @@ TEST(LightReplyServices, AttackerCountsOfXRayLists) {
         {{10 | 192, 20 | 64, 30}, 1, 0},
         {{10 | 192, 20 | 64}, 0, -1},
     };
-    for (const TCase& c : cases) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
         const int n = int(c.list.size());
         EXPECT_EQ(reply_ordering::CountActiveAttackers(c.list.data(), n), c.active) << n;
         EXPECT_EQ(reply_ordering::AdjustedAttackerCount(c.list.data(), n), c.adjusted) << n;

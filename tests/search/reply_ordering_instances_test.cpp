@@ -194,6 +194,7 @@ const TInstanceCase kInstanceCases[] = {
     // others count the eight men before the capture (S -= 6); the plain
     // instance the seven after it. The twin has nine men.
     {"unanswered capturing check, eight men", "7k/p7/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 6, 0, false, false, 2},
+    {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
     // Qxd4 takes a bishop far ahead in material; the e5 pawn can take back
     // and the c2 knight is White's one taker. The others go straight to the
     // balance of officers, which fails with two black officers, and charge
@@ -216,7 +217,6 @@ const TInstanceCase kInstanceCases[] = {
     // the rest of both shares.
     {"opened line after White's last rook is taken", "k7/8/8/4n3/8/2n5/6PK/B2R4", 36, "c3", "d1", 0, 6},
     {"opened line, a white rook left", "k7/8/8/4n3/8/2n5/6PK/B2R3R", 36, "c3", "d1", 0, -2},
-    {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
     // Bd7 steps next to the black king. The others reward it (S += 1) when
     // White keeps a safe check (Rh8+), the plain instance when White has
     // none (the twin's h7 pawn blocks the file).

@@ -42,10 +42,11 @@ private:
     uint8_t m_nPacked, m_nDisk;
 };
 
-// Generates `type` from the seed position with `threads` threads; the
-// generation's own result (1 = complete). An exception thrown by a test hook
+// Generates `type` from the seed position with `threads` threads, reporting
+// to `progress` when given; the generation's own result (1 = complete). An exception thrown by a test hook
 // (a simulated kill) passes through with the marks and the problem restored.
-inline uint8_t GenerateTypeFromSeed(const std::string& fen, const char* type, int threads) {
+inline uint8_t GenerateTypeFromSeed(const std::string& fen, const char* type, int threads,
+                                    TGenerationProgressCallback progress = nullptr) {
     TestPosition start(fen);
     struct TRestore {
         TestPosition& start;
@@ -60,7 +61,7 @@ inline uint8_t GenerateTypeFromSeed(const std::string& fen, const char* type, in
     TRestore restore{start, start.m_problem.m_pStartPosition, type};
     start.m_problem.m_pStartPosition = &*start;
     TGlobalRegister generation(PositionTypeCodeOfString(type));
-    return GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, threads);
+    return GeneratePrecalcData(&generation, &start.m_problem, nullptr, progress, threads);
 }
 
 } // namespace testing_support
