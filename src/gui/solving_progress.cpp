@@ -32,7 +32,6 @@
 #include "platform/ticks.h"
 #include "platform/window_host.h"
 #include "precalc/search_observer.h"
-#include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/position_analysis.h"
 #include "problem/solve_problem.h"

@@ -213,14 +213,19 @@ bool WhiteSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t in
     const unsigned letters = TypeLetters(r);
     // Out of check the movers' slots give the reached indexes.
     const bool slots = p.m_nWhiteChecker == kNoSquare && IsKingRegionCanonical<Scheme>(p.WhiteKingSquare());
+    // The moves of one man come together: its slot is looked up once.
+    uint8_t slotFrom = kNoSquare, slot = 255;
     for (unsigned i = 0; i < count; ++i) {
         TChessboard& child = ChildOf(p);
         TChessMove move = moves[i];
-        const uint8_t slot = slots ? r.GetIndexSlotOfMan(p.m_aSquares[move.m_nFrom]) : uint8_t(255);
         if (!child.MakeWhiteMoveForPrecalc(move)) continue;
         const uint8_t promotion = move.PromotionKind();
         bool proven;
         if (!promotion && MenBesidesKings(child) == letters) {
+            if (slots && move.m_nFrom != slotFrom) {
+                slotFrom = move.m_nFrom;
+                slot = r.GetIndexSlotOfMan(p.m_aSquares[move.m_nFrom]);
+            }
             proven = IsBlackLostAt<Storage>(r, IndexAfterMove<Scheme>(r, child, index, slot, move));
         } else if (!promotion) {
             proven = HasPawns(child) ? FindMateByGlobalRegister<S::Black, I::HalfBoard, D::Generic>(child, r, plies - 1, 0)
