@@ -171,7 +171,10 @@ struct TBackgroundSolve {
 
 TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
     for (bool allSolutions : {true, false}) {
-        auto problem = MakeProblem(kLongNineMover, 9, allSolutions, 1, 4);
+        // Four threads find the first key of the #9 in some 40 ms, so the
+        // first-solution solve asks #8, which it must search to the end
+        // (over a second) before it answers "no solution".
+        auto problem = MakeProblem(kLongNineMover, allSolutions ? 9 : 8, allSolutions, 1, 4);
         TBackgroundSolve solve(*problem);
         std::this_thread::sleep_for(milliseconds(50));
         ASSERT_FALSE(solve.m_bDone.load()) << "the solve ended before the stop request: " << solve.m_sError;
