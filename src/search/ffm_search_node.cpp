@@ -310,7 +310,8 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
             if (handOver) {
                 const int bound = pr.m_shHandOverMoveNumber;
                 if (p < bound) return bound - p == 1 ? TLoopTop::ReturnMate : TLoopTop::ReturnNoMate;
-                // The shared list of a split hands out its indices itself: its order stays.
+                // A split's shared list hands out its indices itself: moving
+                // moves in the local copy would make those indices skip one.
                 if (!shared && RequeueBeforeHandOver(list, uint8_t(count), o, pr.m_nHandOverMode)) {
                     c.m_aMoveCountByPly[p] = uint8_t(count);
                     c.m_apMoveListByPly[p] = list;

@@ -803,35 +803,51 @@ void RaiseHandOver(const TChessboard& b, const TFFMVariant&, uint16_t) {
 
 TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
     const char* fen = "8/8/8/2k5/8/8/8/K6Q"; // no mate in 3: every candidate is searched
-    std::vector<TChessMove> plain;
-    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
-        for (bool handOver : {false, true}) {
-            TestPosition tp(fen, 5);
-            tp.m_problem.m_shLFQMDepth = 0;
-            tp.m_problem.m_nHandOverMode = mode;
-            g_pHandOverProblem = &tp.m_problem;
-            g_nHandOverAt = handOver ? -1 : 99;
-            g_candidates.clear();
-            // Every legal move as the node's list: the kinds' own lists are short here.
-            TChessMove all[2 * kMaxMoves];
-            tp.m_pContext->m_nWorkerListCount = tp->GenerateAllLegalWhiteMoves(all);
-            tp.m_pContext->m_pWorkerList = all;
-            tp.m_pContext->m_nWorkerMode = 1;
-            g_pfnFFMNodeEntryHook = &RaiseHandOver;
-            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
-            g_pfnFFMNodeEntryHook = nullptr;
-            if (!handOver) {
-                plain = g_candidates;
-                continue;
+    // A split worker's shared list keeps its order: the indices it hands out
+    // would skip a move once the local copy had moved up by one.
+    for (bool sharedList : {false, true}) {
+        std::vector<TChessMove> plain;
+        for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+            for (bool handOver : {false, true}) {
+                TestPosition tp(fen, 5);
+                tp.m_problem.m_shLFQMDepth = 0;
+                tp.m_problem.m_nHandOverMode = mode;
+                g_pHandOverProblem = &tp.m_problem;
+                g_nHandOverAt = handOver ? -1 : 99;
+                g_candidates.clear();
+                // Every legal move as the node's list: the kinds' own lists are short here.
+                TChessMove all[2 * kMaxMoves];
+                const uint8_t count = tp->GenerateAllLegalWhiteMoves(all);
+                TSharedMoveList shared;
+                if (sharedList) {
+                    std::copy(all, all + count, shared.m_aMoves);
+                    shared.m_nCount = count;
+                    tp.m_pContext->m_pSharedMoveList = &shared;
+                    tp.m_pContext->m_nWorkerMode = 3;
+                } else {
+                    tp.m_pContext->m_nWorkerListCount = count;
+                    tp.m_pContext->m_pWorkerList = all;
+                    tp.m_pContext->m_nWorkerMode = 1;
+                }
+                g_pfnFFMNodeEntryHook = &RaiseHandOver;
+                EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
+                g_pfnFFMNodeEntryHook = nullptr;
+                tp.m_pContext->m_pSharedMoveList = nullptr;
+                tp.m_pContext->m_pWorkerList = nullptr;
+                if (!handOver) {
+                    plain = g_candidates;
+                    continue;
+                }
+                const std::string what = std::string(sharedList ? "shared" : "own") + " list, mode " + std::to_string(mode);
+                EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN) << "served";
+                ASSERT_GT(plain.size(), 5u);
+                std::vector<TChessMove> expected = plain;
+                if (!sharedList && mode == 1) expected.insert(expected.begin() + 4, plain[2]);
+                if (!sharedList && mode == 2) expected.push_back(plain[2]);
+                ASSERT_EQ(g_candidates.size(), expected.size()) << what;
+                for (size_t i = 0; i < expected.size(); ++i)
+                    EXPECT_TRUE(SameMove(g_candidates[i], expected[i])) << what << " at " << i;
             }
-            EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN) << "served";
-            ASSERT_GT(plain.size(), 4u);
-            std::vector<TChessMove> expected = plain;
-            if (mode == 1) expected.insert(expected.begin() + 4, plain[2]);
-            if (mode == 2) expected.push_back(plain[2]);
-            ASSERT_EQ(g_candidates.size(), expected.size()) << "mode " << int(mode);
-            for (size_t i = 0; i < expected.size(); ++i)
-                EXPECT_TRUE(SameMove(g_candidates[i], expected[i])) << "mode " << int(mode) << " at " << i;
         }
     }
 }
