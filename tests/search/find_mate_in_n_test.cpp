@@ -6,6 +6,8 @@
 
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
@@ -122,6 +124,54 @@ TEST(FindMateInN, WorkerListGivesTheCandidates) {
         tp.m_pContext->m_pWorkerList = list;
         EXPECT_EQ(tp->FindMateInMovesByThreatsCapped(3), count) << "list of " << int(count);
         EXPECT_EQ(tp.m_pContext->m_nWorkerMode, 0);
+    }
+}
+
+// The uncapped entries search every candidate on the calling thread, also
+// where the search node of the same kind would split (13 plies left, one
+// move below the root, within the levels, no cap). Every node below the
+// tested one stops the search at once.
+namespace {
+int g_splitCalls = 0;
+uint8_t CountSplit(TChessboard&, uint8_t) {
+    ++g_splitCalls;
+    return MR_NOT_SPLIT;
+}
+void StopBelowThirteen(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft < 13) b.m_pProblem->RequestRunState(RS_STOP, -1);
+}
+} // namespace
+
+TEST(FindMateInN, UncappedEntriesNeverSplit) {
+    const struct {
+        const char* name;
+        TEntryFn entry; // null: the search node of kind 2
+    } cases[] = {
+        {"FindMateInMoves", &TChessboard::FindMateInMoves},
+        {"FindMateInMovesByThreats", &TChessboard::FindMateInMovesByThreats},
+        {"search node", nullptr},
+    };
+    for (const auto& c : cases) {
+        // No mate within the quicker-mate step's plies: the candidates are reached.
+        TestPosition tp("8/8/8/3k4/8/8/8/K6R", 15);
+        tp.m_problem.m_shSearchPlies = 15;
+        tp.m_problem.m_nMultithreadingLevels = 2;
+        tp.m_pContext->m_nThreadsAllowed = 2;
+        TChessboard* afterWhite = tp.Play(*tp, Mv("h1", "h4"));
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* node = tp.Play(*afterWhite, Mv("d5", "e5"));
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->m_shPliesLeft, 13);
+        g_splitCalls = 0;
+        g_pfnFFMSplitHook = &CountSplit;
+        g_pfnFFMNodeEntryHook = &StopBelowThirteen;
+        if (c.entry)
+            (node->*c.entry)(32767);
+        else
+            FindMateFFM(*node, TFFMVariant{2, 1, 0, 1, 0, 9}, 32767);
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMSplitHook = nullptr;
+        EXPECT_EQ(g_splitCalls, c.entry ? 0 : 1) << c.name;
     }
 }
 
