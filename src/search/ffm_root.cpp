@@ -20,6 +20,7 @@
 #include "search/ffm_root.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/ffm_variant_table.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/mini_search_memo.h"
@@ -207,6 +208,9 @@ bool TFFMRoot::QueenCaptureFallback() {
     // move mates, and the short searches and the register probe at its own
     // node answer for the position, not for the move.
     m_rootMove = m_c.m_rootMove;
+    // The kind-2 search's own knight-cycle flag, read on the root position:
+    // it sends a reply that search does not mate to its kind-3 re-check.
+    m_bKnightCycle = m_b.IsKnightCheckCycleRepetition(8);
     m_bKind2Replies = true;
     const bool mate = PlayRootMove();
     m_bKind2Replies = false;
@@ -296,9 +300,15 @@ bool TFFMRoot::PlayRootMove() {
     m_c.m_apMoveListByPly[cp] = replies;
 
     TFFMVariant search = FFMRootReplySearchVariant(m_v);
+    TFFMVariant recheck = FFMRootRecheckVariant(m_v);
+    bool knightCycleRecheck = UsesKnightCycle(kind) && m_bKnightCycle;
     if (m_bKind2Replies) {
-        search = FFMRootRelativeVariant(m_v);
+        const TFFMVariant relative = FFMRootRelativeVariant(m_v);
+        search = relative;
         search.m_shBound = int16_t(-search.m_shBound);
+        const TFFMVariantRow* row = FindFFMVariant(relative);
+        knightCycleRecheck = m_bKnightCycle && row && row->m_nPartner >= 0;
+        if (knightCycleRecheck) recheck = FFMVariantRows()[std::size_t(row->m_nPartner)].m_variant;
     }
     int played = 0;
     for (int j = 0; j < n; ++j) {
@@ -316,11 +326,11 @@ bool TFFMRoot::PlayRootMove() {
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);
         uint8_t r = hook ? hook(reply) : FindMateFFM(reply, search, kReplyMoveCap);
-        if (r == 0 && UsesKnightCycle(kind) && m_bKnightCycle) {
+        if (r == 0 && knightCycleRecheck) {
             const uint8_t savedKind = m_c.m_nFFMKind;
             m_c.m_nFFMKind = 3;
             reply.m_nHeuristicStateWord = reply.ComputeHeuristicStateWord();
-            r = FindMateFFM(reply, FFMRootRecheckVariant(m_v), kReplyMoveCap);
+            r = FindMateFFM(reply, recheck, kReplyMoveCap);
             m_c.m_nFFMKind = savedKind;
         }
         WithdrawUntakenHandOver(m_b);

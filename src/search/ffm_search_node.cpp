@@ -32,24 +32,6 @@ namespace {
 constexpr uint16_t kSearchFlagWideSplit = 0x0020; // split from 11 plies left
 constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate depth"
 
-// The member of the quicker-mate deepening that the bound names; a bound
-// that names none searches nothing.
-bool FindMateIterativeByBound(TChessboard& b, int cap) {
-    switch (cap) {
-    case 1: return b.FindMateIterative<1>();
-    case 3: return b.FindMateIterative<3>();
-    case 5: return b.FindMateIterative<5>();
-    case 7: return b.FindMateIterative<7>();
-    case 9: return b.FindMateIterative<9>();
-    case 11: return b.FindMateIterative<11>();
-    case 13: return b.FindMateIterative<13>();
-    case 15: return b.FindMateIterative<15>();
-    case 17: return b.FindMateIterative<17>();
-    case 32767: return b.FindMateIterative<32767>();
-    default: return false;
-    }
-}
-
 // The member for a deepening value v (1 to 18: the largest odd cap not above
 // it), 0 for none.
 int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 0; }
@@ -171,7 +153,10 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
     int c = choice.m_nDepth;
     bool mate = false;
     if (choice.m_nMember > 0) {
-        mate = FindMateIterativeByBound(b, choice.m_nMember);
+        // One depth selector serves these nodes and the black nodes; the
+        // whole-depth member lies outside its table and is run directly.
+        mate = choice.m_nMember == 32767 ? b.FindMateIterative<32767>()
+                                         : b.RunQuickerMateDispatch(uint16_t(choice.m_nMember)) != 0;
     } else if (choice.m_nMember < 0) {
         mate = b.FindMateIterative<9>();
         if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {

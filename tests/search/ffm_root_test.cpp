@@ -633,6 +633,61 @@ TEST(FFMRoot, KindThreeRecheckAfterAKnightCheckCycle) {
     }
 }
 
+// Kinds 7 to 9 after White's last move took Black's queen: the kind-2 search
+// that decides the stored root move keeps its own knight-cycle flag, read on
+// the root position, and sends a reply it does not mate to its kind-3
+// re-check of the positive bound.
+TEST(FFMRoot, QueenCaptureFallbackKeepsTheKindTwoRecheck) {
+    const struct {
+        uint8_t kind;
+        int8_t verify;
+        uint8_t fallback;
+        bool recheck;
+    } cases[] = {
+        {7, 1, 1, true},
+        {9, -1, 1, true},
+        {8, 0, 1, true},
+        {8, 0, 0, false}, // fallback off: the root's own kind has no re-check
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("7k/6pp/7N/8/8/p7/P7/K7", 21);
+        tp.m_problem.m_shLFQMDepth = -1;
+        TChessboard* x = &*tp;
+        // Nf7+ Kg8 Nh6+ Kh8, four times.
+        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
+        for (int cycle = 0; cycle < 4; ++cycle)
+            for (const auto& m : kLine) {
+                x = tp.Play(*x, Mv(m[0], m[1]));
+                ASSERT_NE(x, nullptr);
+                x = tp.Play(*x, Mv(m[2], m[3]));
+                ASSERT_NE(x, nullptr);
+            }
+        ASSERT_EQ(x->m_shPliesLeft, 5);
+        TChessboard root = *x; // outside the stack slots the root's moves use
+        // The last check, Nf7-h6+, took a black queen on h6: the cycle's capture.
+        const_cast<TChessboard*>(root.m_pParent->m_pParent)->m_aSquares[Sq("h6")] = BQ;
+        ASSERT_TRUE(root.IsKnightCheckCycleRepetition(8));
+        PrepareRoot(tp, c.kind, 5);
+        root.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
+        tp.m_pContext->m_bHeuristicsFallback = c.fallback;
+        tp.m_pContext->m_rootMove = Mv("h6", "f7");
+        g_rootKindEntries.clear();
+        g_pfnFFMRootReplySearchHook = [](TChessboard&) -> uint8_t { return 0; };
+        g_pfnFFMNodeEntryHook = [](const TChessboard& b, const TFFMVariant& v, uint16_t) {
+            g_rootKindEntries.push_back({v, b.m_pContext->m_nFFMKind});
+        };
+        FindMateFFMRoot(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMRootReplySearchHook = nullptr;
+        EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
+        ASSERT_EQ(g_rootKindEntries.empty(), !c.recheck) << "kind " << int(c.kind);
+        if (!c.recheck) continue;
+        EXPECT_EQ(g_rootKindEntries.front().variant, (TFFMVariant{3, c.verify, 0, 1, 0, 11}));
+        EXPECT_EQ(g_rootKindEntries.front().contextKind, 3);
+    }
+}
+
 // Which root a dispatcher reaches: the context's kind and the problem's
 // quicker-mate depth; kinds above 9 and values no dispatcher has reach none.
 TEST(FFMRoot, DispatchTable) {
