@@ -136,7 +136,7 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
         m_aSquares[bk] = saved;
         return !covered;
     }
-    if (KingDistance(bk, t) == 1 && !IsSquareAttackedByWhite(file, rank)) return true;
+    if (KingDistance(bk, t) <= 1 && !IsSquareAttackedByWhite(file, rank)) return true;
     if (HasBlackDefender(*this, t)) return true;
     // En passant of a white pawn that has just stepped two squares.
     if (m_aSquares[t] == WP && rank == 3 && m_move.m_nTo == t && m_move.m_nTo - m_move.m_nFrom == 16 &&

@@ -53,11 +53,21 @@ uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, const TFFMVariant& var
 // TLevelWorkItem).
 void FindMateMultithreadingLevelThreadProcFFM(void* item);
 
-// The thread dispatcher: the work item's six values to their variant, run in
-// worker mode 3 with the move cap 32767. Throws std::runtime_error with a
-// message beginning "Error: no implementation in
-// FindMateMultithreadingLevelThreadProcFFM for" on values no variant has.
-uint8_t DispatchFindMateFFMThread(TChessboard& node, const TLevelWorkItem& item);
+// The thread dispatchers, one for each kind (0 to 9), VerifyHeuristics (-1,
+// 0, 1) and LogMoves (1, 0): each runs, on the item's node with the move cap
+// 32767, the variant of its three values with the item's register and
+// queen-cap bytes (on when not 0) and bound. A bound none of its variants has
+// throws std::runtime_error("Error: no implementation in
+// FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth").
+template <int Kind, int Verify, int LogMoves> uint8_t DispatchFindMateFFM(const TLevelWorkItem& item);
+using TFFMThreadDispatcher = uint8_t (*)(const TLevelWorkItem& item);
+
+// The thread procedure's choice of dispatcher by the item's kind,
+// VerifyHeuristics and LogMoves bytes. Throws std::runtime_error with the
+// "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for"
+// text (bAllowExceptions, VerifyHeuristics) on a kind above 9 or another
+// VerifyHeuristics value.
+TFFMThreadDispatcher ChooseFFMThreadDispatcher(const TLevelWorkItem& item);
 
 // ---- Test hook of the search node ----
 // Called at the entry of every search node with the variant and move cap it

@@ -2,11 +2,12 @@
 // runner wrote into the work item lead back to the variant of the node that
 // split. The kind, VerifyHeuristics and LogMoves bytes choose one of sixty
 // dispatchers; the dispatcher completes the choice by the register and
-// queen-cap bytes and the quicker-mate bound, as a row of the variant table.
+// queen-cap bytes and the quicker-mate bound.
+#include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "search/ffm_search.h"
-#include "search/ffm_variant_table.h"
 #include "solver/level_work_items.h"
 
 namespace {
@@ -15,7 +16,31 @@ constexpr uint16_t kWorkerMoveCap = 32767;
 
 // Dispatchers in the order kind, VerifyHeuristics (-1, 0, 1), LogMoves (on
 // before off): index kind * 6 + (verify + 1) * 2 + (1 - log), 0 to 59.
-int ChooseThreadDispatcher(const TLevelWorkItem& item) {
+template <std::size_t... I>
+constexpr std::array<TFFMThreadDispatcher, sizeof...(I)> MakeDispatchers(std::index_sequence<I...>) {
+    return {&DispatchFindMateFFM<int(I / 6), int(I % 6 / 2) - 1, 1 - int(I % 2)>...};
+}
+
+constexpr auto kDispatchers = MakeDispatchers(std::make_index_sequence<60>());
+
+} // namespace
+
+template <int Kind, int Verify, int LogMoves> uint8_t DispatchFindMateFFM(const TLevelWorkItem& item) {
+    const uint8_t reg = item.m_bUseRegister != 0 ? 1 : 0;
+    const uint8_t queenCap = item.m_bQueenCap != 0 ? 1 : 0;
+    const int16_t bound = item.m_shLookForQuickerMateDepth;
+    const bool ordinary = bound == 9 || bound == 11 || bound == 32767;
+    // The kind-2 entry variants exist only with the log off, the register on
+    // and the queen cap off.
+    const bool entry = Kind == 2 && LogMoves == 0 && reg == 1 && queenCap == 0 && (bound == -11 || bound == -32767);
+    if (!ordinary && !entry)
+        throw std::runtime_error(
+            "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth");
+    const TFFMVariant variant{uint8_t(Kind), int8_t(Verify), uint8_t(LogMoves), reg, queenCap, bound};
+    return FindMateFFM(*item.m_pNode, variant, kWorkerMoveCap);
+}
+
+TFFMThreadDispatcher ChooseFFMThreadDispatcher(const TLevelWorkItem& item) {
     const int kind = item.m_nFFMKind;
     if (kind > 9)
         throw std::runtime_error(
@@ -25,35 +50,5 @@ int ChooseThreadDispatcher(const TLevelWorkItem& item) {
         throw std::runtime_error(
             "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
     const int log = item.m_bLogMoves != 0 ? 1 : 0;
-    return kind * 6 + (verify + 1) * 2 + (1 - log);
-}
-
-// The dispatcher of one index: its own kind, VerifyHeuristics and LogMoves,
-// the item's register, queen cap and bound, and the table's row of these six
-// values. A bound the row set lacks (the kind-2 relatives' negative bounds
-// exist only with the log off, the register on and the queen cap off) is the
-// dispatcher's error.
-const TFFMVariantRow& ChooseVariantRow(int index, const TLevelWorkItem& item) {
-    TFFMVariant variant;
-    variant.m_nKind = uint8_t(index / 6);
-    variant.m_nVerify = int8_t(index % 6 / 2 - 1);
-    variant.m_bLogMoves = uint8_t(1 - index % 2);
-    variant.m_bRegister = item.m_bUseRegister != 0 ? 1 : 0;
-    variant.m_bQueenCap = item.m_bQueenCap != 0 ? 1 : 0;
-    variant.m_shBound = item.m_shLookForQuickerMateDepth;
-    const TFFMVariantRow* row = FindFFMVariant(variant);
-    if (!row)
-        throw std::runtime_error(
-            "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth");
-    return *row;
-}
-
-} // namespace
-
-const TFFMVariantRow& ChooseFFMThreadVariant(const TLevelWorkItem& item) {
-    return ChooseVariantRow(ChooseThreadDispatcher(item), item);
-}
-
-uint8_t DispatchFindMateFFMThread(TChessboard& node, const TLevelWorkItem& item) {
-    return FindMateFFM(node, ChooseFFMThreadVariant(item).m_variant, kWorkerMoveCap);
+    return kDispatchers[std::size_t(kind * 6 + (verify + 1) * 2 + (1 - log))];
 }

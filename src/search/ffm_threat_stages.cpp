@@ -144,14 +144,16 @@ bool TChessboard::CanWhiteCaptureOnSquare(int8_t file, int8_t rank) {
     const uint8_t s = SquareOf(file, rank);
     const uint8_t king = WhiteKingSquare();
     // The king takes only when the square is free of black attack with the
-    // king lifted off its own square (its square may shield a line).
-    auto kingTakes = [&]() {
-        if (KingDistance(king, s) != 1) return false;
+    // king lifted off its own square (its square may shield a line): in check
+    // from elsewhere from exactly one square away, else from at most one.
+    auto kingTakes = [&](bool exactlyOne) {
+        const int distance = KingDistance(king, s);
+        if (exactlyOne ? distance != 1 : distance > 1) return false;
         trial_moves::TLiftedSquare lifted(*this, king);
         return !IsSquareAttackedByBlack(file, rank);
     };
-    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != s) return kingTakes();
-    if (kingTakes()) return true;
+    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != s) return kingTakes(true);
+    if (kingTakes(false)) return true;
     uint8_t attacker;
     if (FindUnpinnedWhiteAttackerExceptKing(file, rank, &attacker)) return true;
     // En passant of a black pawn that has just stepped two squares.

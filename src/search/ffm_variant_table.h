@@ -61,12 +61,6 @@ const TFFMRootRow* FindFFMRootVariant(const TFFMRootVariant& variant);
 // Index of a row of FFMVariantRows() (a row pointer from this table).
 std::size_t FFMVariantRowIndex(const TFFMVariantRow& row);
 
-// The row that the thread dispatcher chooses for a split worker's work item.
-// Throws std::runtime_error with the dispatcher's "Error: no implementation
-// in FindMateMultithreadingLevelThreadProcFFM for ..." text on values no
-// variant has.
-const TFFMVariantRow& ChooseFFMThreadVariant(const TLevelWorkItem& item);
-
 // "FindMateFFM<k,v,l,r,q,b>" and "FindMateFFMRoot<k,v,l,on|off>".
 std::string FFMVariantName(const TFFMVariant& variant);
 std::string FFMRootVariantName(const TFFMRootVariant& variant);

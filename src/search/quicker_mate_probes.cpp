@@ -80,7 +80,7 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
         return 0;
     const uint8_t queen = m_aWhitePieceSquares[WPS_QUEEN];
     if (queen >= 64 || m_aSquares[queen] != WQ || !IsQueenPinningRook(*this, queen)) return 0;
-    if (ctx.m_bZugzwangProbeActive || ctx.m_shNullMoveProbePlies != 0 || CanBlackPawnCaptureWhitePiece() ||
+    if (ctx.m_bZugzwangProbeActive || ctx.m_shNullMoveProbePlies != -1 || CanBlackPawnCaptureWhitePiece() ||
         CanBlackPawnMoveUnblockFigure())
         return 0;
 
@@ -114,7 +114,7 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
 
         // Cleared before a stop can end the probe: a marker left behind would
         // keep the thread from probing and splitting for the rest of its search.
-        ctx.m_shNullMoveProbePlies = 0;
+        ctx.m_shNullMoveProbePlies = -1;
         if (IsLeaveRequested(*this)) return 0;
         base.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_USEBLOCKBLACKPAWNSLEVEL);
         if (IsMateResult(result)) {
@@ -134,7 +134,7 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
         direct.m_nHeuristicStateWord = direct.ComputeHeuristicStateWord();
         const uint8_t result = direct.FindMateWhite<0, Mode>(true);
         direct.m_nHeuristicStateWord = word;
-        ctx.m_shNullMoveProbePlies = 0;
+        ctx.m_shNullMoveProbePlies = -1;
         if (IsLeaveRequested(*this)) return 0;
         direct.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_USEBLOCKBLACKPAWNSLEVEL);
         if (IsMateResult(result)) return 0;

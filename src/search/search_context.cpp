@@ -36,6 +36,7 @@ void TSearchThreadData::InitThreadData() {
     m_nWatchedFigureUnderTest = kNoSquare;
     m_shMoveCap = 0xFFFF;
     m_nPinningQueenSquare = -1;
+    m_shNullMoveProbePlies = -1;
     m_trackedPiece.m_nFirstSquare = -1;
     m_trackedPiece.m_nSecondSquare = kNoSquare;
     m_trackedPiece.m_nKingTarget = kNoSquare;

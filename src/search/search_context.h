@@ -382,7 +382,7 @@ struct TSearchThreadData {
     // none), the pinned rook and its two interposing squares, the probe's ply
     // count. The pattern and the two flags above complete the record.
     uint8_t m_aZugzwangTriangleBox[8];
-    int16_t m_shNullMoveProbePlies; // plies of the probe search running, 0 none
+    int16_t m_shNullMoveProbePlies; // plies of the probe search running, -1 none
     uint16_t m_shPinningQueenPlies; // plies left where m_nPinningQueenSquare was set
     uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
     // Black queens, rooks, bishops, knights of the root not found blocked.

@@ -511,22 +511,23 @@ void ReturnIdleSplitThreads(TChessProblem& problem, uint32_t taken) {
     if (taken) problem.m_nIdleSplitThreads.fetch_add(int32_t(taken), std::memory_order_acq_rel);
 }
 
-bool BeginLevelWorker(TLevelWorkItemBase& item) {
+bool WaitForLevelWorkerStart(TLevelWorkItemBase& item) {
     int8_t state;
     while ((state = item.m_nState.load()) == -1) std::this_thread::yield();
     if (state == -2) return false;
     item.m_nState.exchange(1);
     item.m_dwThreadId.store(uint32_t(syscall(SYS_gettid)));
+    return true;
+}
 
-    TChessboard& node = *item.m_pNode;
+void EnterLevelWorkerMode(TChessboard& node, TSharedMoveList* pSharedMoveList) {
     TSearchContext& context = *node.m_pContext;
     context.m_nWorkerMode = 3;
-    context.m_pSharedMoveList = item.m_pSharedMoveList;
+    context.m_pSharedMoveList = pSharedMoveList;
     StartPassCountOnThread(context);
     const TChessboard* root = &node;
     while (root->m_pParent) root = root->m_pParent;
     context.m_pRootBoard = root;
-    return true;
 }
 
 void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result) {

@@ -43,7 +43,14 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
 // false when the item was cancelled, which the worker then must not touch.
 // End withdraws the worker's own stop request and reports the interrupt
 // depth, then the result and last the end of the item.
-bool BeginLevelWorker(TLevelWorkItemBase& item);
+bool WaitForLevelWorkerStart(TLevelWorkItemBase& item);
+void EnterLevelWorkerMode(TChessboard& node, TSharedMoveList* pSharedMoveList);
+// The node and the list are read only once the start signal has been seen.
+template <class TItem> bool BeginLevelWorker(TItem& item) {
+    if (!WaitForLevelWorkerStart(item)) return false;
+    EnterLevelWorkerMode(*item.m_pNode, item.m_pSharedMoveList);
+    return true;
+}
 void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result);
 
 // Searches the count moves of the node (a white node in slot plies left + 1

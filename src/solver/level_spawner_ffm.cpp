@@ -36,7 +36,7 @@ void FindMateMultithreadingLevelThreadProcFFM(void* argument) {
     if (!BeginLevelWorker(item)) return;
     uint8_t result = MR_NO_MATE;
     try {
-        result = DispatchFindMateFFMThread(*item.m_pNode, item);
+        result = ChooseFFMThreadDispatcher(item)(item);
     } catch (...) {
         // Quietly: the worker's share of the candidates counts as searched
         // without a mate.

@@ -73,7 +73,6 @@ void ReleaseLevelWorkItem(TLevelWorkItemBase& item) {
     }
     item.m_pNode = nullptr;
     item.m_dwThreadId.store(0);
-    item.m_pSharedMoveList = nullptr;
 }
 
 // ---- Thread numbering ----

@@ -68,8 +68,6 @@ struct TLevelWorkItemBase {
     std::atomic<int8_t> m_nState{-1};
     std::atomic<uint32_t> m_dwThreadId{0}; // the system's id, filled by the thread
     TLevelThread m_hThread;
-    int16_t m_nThreadId = -1;
-    TSharedMoveList* m_pSharedMoveList = nullptr;
 };
 
 // The white node a worker of the FindMate recursion runs on its copy of the
@@ -80,12 +78,16 @@ using TLevelWorkerNode = uint8_t (*)(TChessboard& node);
 struct TDriverLevelWorkItem : TLevelWorkItemBase {
     uint8_t m_bLogMoves = 0;
     int32_t m_nMode = 0;
+    int16_t m_nThreadId = -1;
+    TSharedMoveList* m_pSharedMoveList = nullptr;
     TLevelWorkerNode m_pfnRunNode = nullptr; // the white node of m_bLogMoves and m_nMode
 };
 
 // Work item of a worker of a split FindForcedMate node: the six values of the
 // search variant it runs.
 struct TLevelWorkItem : TLevelWorkItemBase {
+    int16_t m_nThreadId = -1;
+    TSharedMoveList* m_pSharedMoveList = nullptr;
     uint8_t m_bLogMoves = 0;
     int16_t m_shLookForQuickerMateDepth = -9;
     uint8_t m_bUseRegister = 1;
@@ -103,6 +105,7 @@ void ReleaseLevelWorkItem(TLevelWorkItemBase& item);
 template <class TItem> void ReleaseLevelWorkItems(std::deque<TItem>& items) {
     while (!items.empty()) {
         ReleaseLevelWorkItem(items.back());
+        items.back().m_pSharedMoveList = nullptr;
         items.pop_back();
     }
     items.shrink_to_fit();

@@ -41,6 +41,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
     // A kind-8 member of the block that splits from 13 plies only.
     constexpr TFFMVariant kKindEight{8, 0, 0, 0, 0, 32767};
     constexpr TFFMVariant kKindEightVerified{8, 1, 0, 0, 0, 32767};
+    constexpr TFFMVariant kEntryVariant{2, 0, 0, 1, 0, -32767};
     const struct {
         const char* what;
         int plies;
@@ -73,6 +74,9 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         {"kind 8, 13 plies", 13, true, 2, false, 0, 32767, 0, true, TNested::None, kKindEight},
         {"kind 8, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, false, TNested::None, kKindEight},
         {"kind 8 verified, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, true, TNested::None, kKindEightVerified},
+        // The kind-2 entry variant splits whatever the move cap.
+        {"entry variant, move cap 16383", 13, true, 2, false, 0, 16383, 0, true, TNested::None, kEntryVariant},
+        {"entry variant at the root", 13, false, 2, false, 0, 16383, 0, false, TNested::None, kEntryVariant},
     };
     for (const auto& c : cases) {
         // Rg2-g1 Ka8, then Rg8 mates; the node is searched without the

@@ -403,7 +403,7 @@ TEST(FFMThreadDispatch, EveryItemReachesItsVariantOrTheExactError) {
                                 error = kNoImplementation + "m_shLookForQuickerMateDepth";
                             std::string thrown;
                             try {
-                                DispatchFindMateFFMThread(*d.pos, item);
+                                ChooseFFMThreadDispatcher(item)(item);
                             } catch (const std::exception& e) {
                                 thrown = e.what();
                             }
