@@ -289,7 +289,10 @@ TEST(PackedBufferTest, DamagedBlocksReadAsUnknown) {
         CPackedReader8K8 reader(true);
         ASSERT_TRUE(reader.LoadFromFile(file, disk));
         for (uint64_t i = 0; i < 20000; i += 997) (void)reader.GetElement(i, i % 2 == 0);
+        // Blocks that do not decode to the element count give nothing back.
         auto [array, count] = reader.UnpackAll();
+        EXPECT_EQ(array, nullptr);
+        EXPECT_EQ(count, 0u);
         std::free(array);
     }
 
