@@ -258,7 +258,8 @@ template <typename T, uint32_t N, int X, uint32_t S, int L, int Y>
 bool CRandomAccessLZWBuffer<T, N, X, S, L, Y>::PackFile(const std::filesystem::path& target, std::FILE* source,
                                                          uint64_t count, uint16_t flags) {
     const uint64_t width = (flags & 4) ? 2 : 1;
-    // The coder takes elements of this buffer's type.
+    // The coder takes elements of this buffer's type: another width would be
+    // coded as the wrong elements, so it is refused.
     if (width != sizeof(T) || !source) return false;
     const uint64_t blocks = (count + N - 1) / N;
     if (blocks > std::numeric_limits<uint32_t>::max() || 8 * blocks > SIZE_MAX) return false;

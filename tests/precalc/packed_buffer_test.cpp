@@ -167,6 +167,12 @@ TEST(PackedBufferTest, PackFileWritesChunkEndAndReadsBack) {
     for (const uint64_t i : {uint64_t(0), uint64_t(16383), uint64_t(16384), uint64_t(19999)})
         EXPECT_EQ(reader.GetElement(i, false), data[i]) << i;
 
+    // Two-byte elements asked of a one-byte coder would code a wrong file: refused.
+    source = std::fopen((dir.Path() / "raw").string().c_str(), "rb");
+    CPackedWriter8 narrow;
+    EXPECT_FALSE(narrow.PackFile(dir.Path() / "narrow.packed.lzw", source, data.size(), 4));
+    std::fclose(source);
+
     // No elements: a bare header.
     source = std::fopen((dir.Path() / "raw").string().c_str(), "rb");
     CPackedWriter8 empty;
