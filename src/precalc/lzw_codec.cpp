@@ -62,7 +62,8 @@ uint32_t CLzwBlockCodec<T, N>::AppendRecord(TDictionary& dictionary, const T* st
 template <typename T, uint32_t N>
 uint32_t CLzwBlockCodec<T, N>::AppendExtended(TDictionary& dictionary, uint32_t baseOffset,
                                               T last) {
-    // The base record lies wholly below m_nUsed, so the copy never overlaps.
+    // The new string is built straight in its own record, so no scratch copy
+    // is needed; the base record lies wholly below m_nUsed, so they never overlap.
     const uint32_t baseLength = RecordLength(dictionary, baseOffset);
     T* target = dictionary.m_aStrings + dictionary.m_nUsed + TDictionary::kRecordOverhead;
     std::memmove(target, RecordElements(dictionary, baseOffset), baseLength * sizeof(T));

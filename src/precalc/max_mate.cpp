@@ -282,11 +282,18 @@ void FillBrowsingWhenEmpty(TGlobalRegister& r) {
     g_maxMateCursor = g_maxMateBrowsing.begin();
 }
 
+// One index back over the browsing set; false when already at the first.
+bool StepMaxMateCursorBack(std::set<uint64_t>::iterator& cursor) {
+    if (cursor == g_maxMateBrowsing.begin()) return false;
+    --cursor;
+    return true;
+}
+
 bool Accepted(const TChessboard& board, const TSquareList* pSquares) {
     if (!pSquares) return true;
     for (unsigned k = 0; k < pSquares->m_nCount && k < 23; ++k) {
         const uint8_t square = pSquares->m_aSquares[k];
-        if (square >= 64 || board.m_aSquares[square] != BP) return false;
+        if (square >= 64 || !IsBlackPawnKind(board.m_aSquares[square])) return false;
     }
     return true;
 }
@@ -318,22 +325,19 @@ uint16_t TGlobalRegister::PreviousMaxMatePosition(TChessboard& board, const TSqu
     FillBrowsingWhenEmpty(*this);
     // The cursor stands after the position shown; at the first one nothing
     // changes.
-    auto c = g_maxMateCursor;
-    if (c == g_maxMateBrowsing.begin()) return 0xFFFF;
-    --c;
+    auto shown = g_maxMateCursor;
+    if (!StepMaxMateCursorBack(shown)) return 0xFFFF;
     int64_t skipped = 0;
-    while (c != g_maxMateBrowsing.begin()) {
-        const uint64_t index = *std::prev(c);
+    for (auto c = shown; StepMaxMateCursorBack(c); ++skipped) {
+        const uint64_t index = *c;
         TChessboard trial = board;
         Decode(*this, index, trial);
         if (Accepted(trial, pSquares)) {
             board = trial;
-            g_maxMateCursor = c;
+            g_maxMateCursor = std::next(c);
             if (pSkipped) *pSkipped += skipped;
             return MovesOf(ReadValueByIndex(index));
         }
-        --c;
-        ++skipped;
     }
     return 0xFFFF;
 }

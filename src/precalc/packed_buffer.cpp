@@ -166,15 +166,15 @@ std::pair<void*, uint64_t> CRandomAccessLZWBuffer<T, N, X, S, L, Y>::UnpackAll()
     if (!m_pImage || m_nElementCount > SIZE_MAX / sizeof(T)) return {nullptr, 0};
     T* array = static_cast<T*>(std::malloc(size_t(std::max<uint64_t>(m_nElementCount, 1) * sizeof(T))));
     if (!array) return {nullptr, 0};
-    bool complete = true;
-    for (uint32_t block = 0; block < m_nBlockCount && complete; ++block) {
+    uint64_t total = 0;
+    for (uint32_t block = 0; block < m_nBlockCount; ++block) {
         const uint32_t slot = AcquireDecodeSlot(block);
         const uint32_t length = BlockLength(block);
-        complete = DecodeBlockIntoSlot(block, ~0u, slot) >= length;
-        if (complete) std::memcpy(array + uint64_t(block) * N, m_aSlotOutput[slot].get(), length * sizeof(T));
+        total += DecodeBlockIntoSlot(block, ~0u, slot);
+        std::memcpy(array + uint64_t(block) * N, m_aSlotOutput[slot].get(), length * sizeof(T));
         ReleaseSlot(slot);
     }
-    if (complete) return {array, m_nElementCount};
+    if (total == m_nElementCount) return {array, m_nElementCount};
     WindowHost().ShowWarning(LanguageId.load() == 0 ? L"Błąd podczas rozpakowywania danych LZW do pamięci"
                                                     : L"Error unpacking LZW data",
                              L"Error", false);
@@ -258,7 +258,8 @@ template <typename T, uint32_t N, int X, uint32_t S, int L, int Y>
 bool CRandomAccessLZWBuffer<T, N, X, S, L, Y>::PackFile(const std::filesystem::path& target, std::FILE* source,
                                                          uint64_t count, uint16_t flags) {
     const uint64_t width = (flags & 4) ? 2 : 1;
-    // The coder takes elements of this buffer's type.
+    // The coder takes elements of this buffer's type: another width would be
+    // coded as the wrong elements, so it is refused.
     if (width != sizeof(T) || !source) return false;
     const uint64_t blocks = (count + N - 1) / N;
     if (blocks > std::numeric_limits<uint32_t>::max() || 8 * blocks > SIZE_MAX) return false;

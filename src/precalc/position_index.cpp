@@ -281,7 +281,7 @@ uint8_t TGlobalRegister::GetCustomLetterSquare(const TChessboard& board, unsigne
         for (int file = 0; file < 8; ++file)
             for (int rank = 6; rank >= 1; --rank) {
                 const int s = SquareOf(file, rank);
-                if (board.m_aSquares[s] != BP || m_setFixedSquares.count(int8_t(s))) continue;
+                if (!IsBlackPawnKind(board.m_aSquares[s]) || m_setFixedSquares.count(int8_t(s))) continue;
                 if (skip == 0) return uint8_t(s);
                 --skip;
             }

@@ -23,13 +23,13 @@ uint64_t AddFixedPawnDigits(uint64_t code, int square) {
 }
 
 // Black pawns in the order of the custom forms: files a to h, each from the
-// eighth rank down.
+// eighth rank down; a pawn the set-up marked blocked is a black pawn too.
 template <typename F>
 void ForEachBlackPawnByFile(const TChessboard& b, F&& f) {
     for (int file = 0; file < 8; ++file)
         for (int rank = 7; rank >= 0; --rank) {
             const int s = SquareOf(file, rank);
-            if (b.m_aSquares[s] == BP) f(s);
+            if (IsBlackPawnKind(b.m_aSquares[s])) f(s);
         }
 }
 
@@ -210,7 +210,8 @@ std::string TChessboard::BuildCustomPositionTypeString(const TSquareList64& fixe
     for (int k = 0; k < 12; ++k) {
         bool first = true;
         for (int s = 0; s < 64; ++s) {
-            if (m_aSquares[s] != kFixedKinds[k] || !fixed.Contains(uint8_t(s))) continue;
+            const uint8_t code = kFixedKinds[k] == BP && IsBlackPawnKind(m_aSquares[s]) ? BP : m_aSquares[s];
+            if (code != kFixedKinds[k] || !fixed.Contains(uint8_t(s))) continue;
             if (first) {
                 out += '+';
                 out += kFixedLetters[k];

@@ -167,6 +167,12 @@ TEST(PackedBufferTest, PackFileWritesChunkEndAndReadsBack) {
     for (const uint64_t i : {uint64_t(0), uint64_t(16383), uint64_t(16384), uint64_t(19999)})
         EXPECT_EQ(reader.GetElement(i, false), data[i]) << i;
 
+    // Two-byte elements asked of a one-byte coder would code a wrong file: refused.
+    source = std::fopen((dir.Path() / "raw").string().c_str(), "rb");
+    CPackedWriter8 narrow;
+    EXPECT_FALSE(narrow.PackFile(dir.Path() / "narrow.packed.lzw", source, data.size(), 4));
+    std::fclose(source);
+
     // No elements: a bare header.
     source = std::fopen((dir.Path() / "raw").string().c_str(), "rb");
     CPackedWriter8 empty;
@@ -289,7 +295,10 @@ TEST(PackedBufferTest, DamagedBlocksReadAsUnknown) {
         CPackedReader8K8 reader(true);
         ASSERT_TRUE(reader.LoadFromFile(file, disk));
         for (uint64_t i = 0; i < 20000; i += 997) (void)reader.GetElement(i, i % 2 == 0);
+        // Blocks that do not decode to the element count give nothing back.
         auto [array, count] = reader.UnpackAll();
+        EXPECT_EQ(array, nullptr);
+        EXPECT_EQ(count, 0u);
         std::free(array);
     }
 

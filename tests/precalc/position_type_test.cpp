@@ -87,6 +87,14 @@ TEST(PositionTypeTest, CustomCodeAndString) {
     q->ClassifyPiecesForBlockade(fixed2, pawns2);
     EXPECT_EQ(q->GetCustomPositionTypeCode(fixed2, pawns2), code);
     EXPECT_EQ(q->BuildCustomPositionTypeString(fixed2, false), "Qkp(e7)+Ka1+Pb2h2b3+pb4");
+
+    // A pawn the set-up marked blocked is still a black pawn of the type.
+    TestPosition m(kBlockadeFen);
+    m->m_aSquares[Sq("b4")] = BP | MARK;
+    TSquareList64 fixed3{}, pawns3{};
+    m->ClassifyPiecesForBlockade(fixed3, pawns3);
+    EXPECT_EQ(m->GetCustomPositionTypeCode(fixed3, pawns3), code);
+    EXPECT_EQ(m->BuildCustomPositionTypeString(fixed3, false), "Qkp(e7)+Ka1+Pb2g2b3+pb4");
 }
 
 TEST(PositionTypeTest, CustomCodeRefusesEightFreeMen) {
