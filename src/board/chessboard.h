@@ -1156,7 +1156,7 @@ public:
     // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
     template <int Cap, int Mode = 0> bool FindMateIterative();
     uint8_t FindQuickerMateAuto();
-    uint8_t RunQuickerMateDispatch(uint16_t depth);
+    bool FindMateIterativeByBound(uint16_t depth);
     uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
     bool ProbeRookQueenQuickerMate();
     // Fixed-depth mate tests and the recursive driver (search/).
@@ -1715,11 +1715,11 @@ public:
     uint32_t GetSpecialHeuristicsInForce() const;
 
     // ---- Black-defence analysis: mode-1 and mode-2 deepening and probe (search/) ----
-    // The twins of FindQuickerMateAuto, RunQuickerMateDispatch and
+    // The twins of FindQuickerMateAuto, FindMateIterativeByBound and
     // ProbePinnedRookNullMove whose searches run the nodes of that mode; they
     // also restore the proof counter.
     template <int Mode> uint8_t FindQuickerMateAuto();
-    template <int Mode> uint8_t RunQuickerMateDispatch(uint16_t depth);
+    template <int Mode> bool FindMateIterativeByBound(uint16_t depth);
     template <int Mode> uint8_t ProbePinnedRookNullMove();
 
     // ---- Root-move filter and its helpers (solver/root_filter*.cpp) ----

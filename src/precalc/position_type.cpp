@@ -210,7 +210,7 @@ std::string TChessboard::BuildCustomPositionTypeString(const TSquareList64& fixe
     for (int k = 0; k < 12; ++k) {
         bool first = true;
         for (int s = 0; s < 64; ++s) {
-            const uint8_t code = kFixedKinds[k] == BP && IsBlackPawnKind(m_aSquares[s]) ? BP : m_aSquares[s];
+            const uint8_t code = kFixedKinds[k] == BP && IsBlackPawnKind(m_aSquares[s]) ? uint8_t(BP) : m_aSquares[s];
             if (code != kFixedKinds[k] || !fixed.Contains(uint8_t(s))) continue;
             if (first) {
                 out += '+';

@@ -131,9 +131,9 @@ template <int Mode> uint8_t QuickerMateAuto(TChessboard& child) {
 }
 template <int Mode> uint8_t QuickerMateDispatch(TChessboard& child, uint16_t depth) {
     if constexpr (Mode == 0)
-        return child.RunQuickerMateDispatch(depth);
+        return child.FindMateIterativeByBound(depth);
     else
-        return child.RunQuickerMateDispatch<Mode>(depth);
+        return child.FindMateIterativeByBound<Mode>(depth);
 }
 
 // The quicker-mate step for one reply (White to move on the child): the

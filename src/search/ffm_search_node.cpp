@@ -156,7 +156,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
         // One depth selector serves these nodes and the black nodes; the
         // whole-depth member lies outside its table and is run directly.
         mate = choice.m_nMember == 32767 ? b.FindMateIterative<32767>()
-                                         : b.RunQuickerMateDispatch(uint16_t(choice.m_nMember)) != 0;
+                                         : b.FindMateIterativeByBound(uint16_t(choice.m_nMember));
     } else if (choice.m_nMember < 0) {
         mate = b.FindMateIterative<9>();
         if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {

@@ -516,16 +516,16 @@ template <int Mode> uint8_t DispatchQuickerMate(TChessboard& b, uint16_t depth) 
 
 } // namespace
 
-uint8_t TChessboard::RunQuickerMateDispatch(uint16_t depth) {
-    return DispatchQuickerMate<0>(*this, depth);
+bool TChessboard::FindMateIterativeByBound(uint16_t depth) {
+    return DispatchQuickerMate<0>(*this, depth) != 0;
 }
 
-template <int Mode> uint8_t TChessboard::RunQuickerMateDispatch(uint16_t depth) {
+template <int Mode> bool TChessboard::FindMateIterativeByBound(uint16_t depth) {
     static_assert(Mode == 2, "the mode-2 nodes dispatch to the mode-2 deepenings");
-    return DispatchQuickerMate<Mode>(*this, depth);
+    return DispatchQuickerMate<Mode>(*this, depth) != 0;
 }
 
-template uint8_t TChessboard::RunQuickerMateDispatch<2>(uint16_t);
+template bool TChessboard::FindMateIterativeByBound<2>(uint16_t);
 
 uint8_t TChessboard::FindQuickerMateAuto() {
     TSearchContext& ctx = *m_pContext;

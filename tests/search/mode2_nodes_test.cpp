@@ -200,9 +200,9 @@ TEST(Mode2Nodes, DeepeningsLeaveBytesAndCountersAndHonourTheCap) {
         {"cap 1 without the limit runs up to 3 plies", 5, false, 1,
          [](TChessboard& b) { return uint8_t(b.FindMateIterative<1, 2>()); }},
         {"cap 3 with the limit", 5, true, 1, [](TChessboard& b) { return uint8_t(b.FindMateIterative<3, 2>()); }},
-        {"dispatch of depth 3", 5, true, 1, [](TChessboard& b) { return b.RunQuickerMateDispatch<2>(3); }},
-        {"dispatch of -1", 5, false, 1, [](TChessboard& b) { return b.RunQuickerMateDispatch<2>(0xFFFF); }},
-        {"dispatch of 0", 5, false, 0, [](TChessboard& b) { return b.RunQuickerMateDispatch<2>(0); }},
+        {"dispatch of depth 3", 5, true, 1, [](TChessboard& b) { return uint8_t(b.FindMateIterativeByBound<2>(3)); }},
+        {"dispatch of -1", 5, false, 1, [](TChessboard& b) { return uint8_t(b.FindMateIterativeByBound<2>(0xFFFF)); }},
+        {"dispatch of 0", 5, false, 0, [](TChessboard& b) { return uint8_t(b.FindMateIterativeByBound<2>(0)); }},
     };
     for (const Case& c : cases) {
         Root tp("7k/8/5K2/8/8/8/8/6R1", c.plies);

@@ -211,7 +211,7 @@ TEST(QuickerMate, DispatchMapsDepthsToMembers) {
         ASSERT_FALSE(tp->m_shStateFlags & STF_ROOT_MARK);
         const TChessboard before = *tp;
         const std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth);
-        EXPECT_EQ(tp->RunQuickerMateDispatch(c.depth), c.result) << what;
+        EXPECT_EQ(uint8_t(tp->FindMateIterativeByBound(c.depth)), c.result) << what;
         ExpectNoTrace(tp, before, what);
     }
 }
