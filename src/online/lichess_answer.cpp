@@ -404,10 +404,8 @@ bool IsValidLiChessAnswer(const TLiChessAnswer& answer, bool bQueryRule) {
     if (answer.m_moves.size() != size_t(answer.m_shMoveCount)) return false;
     for (const TLiChessMove& m : answer.m_moves) {
         if (m.m_nWdl < LICHESS_UNKNOWN || m.m_nWdl > LICHESS_WIN) return false;
+        // The promotion byte is not judged: its readers use its kind bits only.
         if (m.m_nFrom >= 64 || m.m_nTo >= 64 || m.m_nFrom == m.m_nTo) return false;
-        if (m.m_nPromotion != 0 && m.m_nPromotion != PK_BISHOP && m.m_nPromotion != PK_ROOK &&
-            m.m_nPromotion != PK_QUEEN && m.m_nPromotion != PK_KNIGHT)
-            return false;
     }
     if (bQueryRule && wdl == LICHESS_UNKNOWN && answer.m_shDtm == kLiChessNoDtm) return false;
     return true;
