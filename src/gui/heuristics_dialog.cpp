@@ -118,6 +118,7 @@ const TControl kControls[] = {
     {1170, CB, "Single queen mate", 10, 221, 80, 12, 0},
     {1174, CB, "Skip worst wh.moves", 105, 221, 80, 12, 0},
     {1172, TX, "", 190, 221, 50, 12, 0},
+    {1175, TX, "", 190, 221, 50, 12, 0},
     {1210, CB, "One color play possible", 10, 234, 95, 12, 0},
     {1190, CB, "Key white figure", 10, 248, 180, 12, 0},
     {1200, ED, "", 190, 248, 20, 12, 0},

@@ -232,10 +232,14 @@ std::optional<int32_t> IntegerWithin(std::string_view text, int32_t low, int32_t
     return n;
 }
 
-uint8_t SquareOfText(char file, char rank) {
-    if (file >= 'A' && file <= 'H') file = char(file - 'A' + 'a');
-    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return kNoSquare;
-    return SquareOf(file - 'a', rank - '1');
+// The square named by two characters of a move text; kNoSquare when they
+// name none.
+uint8_t SquareOfText(std::string_view text) {
+    try {
+        return String2Square(std::string(text));
+    } catch (...) {
+        return kNoSquare;
+    }
 }
 
 // The key's result as the wdl number's sign or, without that key, as the
@@ -291,8 +295,8 @@ bool ReadMove(std::string_view body, size_t keyEnd, size_t entryStart, size_t en
     std::string_view text = SkipBlanks(body.substr(keyEnd));
     if (!text.empty() && text.front() == '"') text.remove_prefix(1);
     if (text.size() < 5) return false;
-    move.m_nFrom = SquareOfText(text[0], text[1]);
-    move.m_nTo = SquareOfText(text[2], text[3]);
+    move.m_nFrom = SquareOfText(text.substr(0, 2));
+    move.m_nTo = SquareOfText(text.substr(2, 2));
     if (move.m_nFrom == kNoSquare || move.m_nTo == kNoSquare) return false;
     switch (text[4]) {
     case '"': move.m_nPromotion = 0; break;

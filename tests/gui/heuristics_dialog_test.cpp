@@ -383,3 +383,21 @@ TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {
 }
 
 } // namespace
+
+// "Show" lists the first pass and every relaxation after it, lettered from
+// "b", and leaves the position relaxed.
+TEST_F(HeuristicsDialogTest, ShowListsEveryRelaxationPass) {
+    auto d = Dialog();
+    d->SetChecked(1010, true);
+    d->SetChecked(1608, true);
+    Context().m_nRelaxationStep = 0;
+    m_boxes.clear();
+    const std::wstring listing = d->OnShow();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], listing);
+    const std::string text(listing.begin(), listing.end());
+    EXPECT_EQ(text, "Pass 1: SH_DONTLETKINGMOVE,  QuickMode (CannotApplyDLFUDynamically)"
+                    "\n\nPass 1b: SH_KEEPKINGONTHEEDGE,  QuickMode (CannotApplyDLFUDynamically)"
+                    "\n\nPass 1c: SH_KEEPKINGWITHINEXTEDGE,  QuickMode (CannotApplyDLFUDynamically)");
+    EXPECT_EQ(Context().m_nRelaxationStep, 0) << "the pass count is put back";
+}
