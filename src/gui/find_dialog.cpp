@@ -359,7 +359,7 @@ bool TFindDialog::OnOk() {
     }
     // Searches that analyse problems: refused while one is solved, and asked for.
     if (args.m_nHeuristic != 0 || c.m_bForcedSafeModeOnly) {
-        if (AnyProblemRunning()) {
+        if (!IsNoProblemBeingSolved()) {
             Message(Pick("Rozwiązywanie problemu w toku - do jego zakończenia przeszukiwanie problemów wg heurystyk "
                          "nie jest dostępne.",
                          "Problem solving is pending - search by heuristics is unavailable until solving is complete.",
@@ -379,9 +379,6 @@ bool TFindDialog::OnOk() {
     g_bProblemSearchRunning = true;
     TrimSearchTextIfFEN();
     args.m_sText = c.m_sText;
-    g_pfnShowSearchProgress = [](double fraction, size_t found) {
-        if (g_pOpenFindDialog) g_pOpenFindDialog->ShowProgress(fraction, found);
-    };
     try {
         SearchProblems(args);
     } catch (const std::regex_error& e) {
@@ -393,7 +390,6 @@ bool TFindDialog::OnOk() {
         g_problemSearchResults.m_sError = TrW(L"Wystąpił błąd podczas wyszukiwania", L"An error occurred during search",
                                               L"Під час пошуку сталася помилка");
     }
-    g_pfnShowSearchProgress = nullptr;
     g_bProblemSearchRunning = false;
     m_pOk->setEnabled(true);
     done(1);
@@ -418,12 +414,17 @@ void TFindDialog::OnReset() {
     Fill();
 }
 
+void ShowSearchProgress(double fraction, size_t found) {
+    if (g_pOpenFindDialog) g_pOpenFindDialog->ShowProgress(fraction, found);
+}
+
 void TFindDialog::ShowProgress(double fraction, size_t found) {
-    char line[96];
+    const QByteArray format =
+        Pick("Znalezione problemy: %d...", "Problems found: %d...", "Знайдено задач: %d...").toUtf8();
+    char count[128], line[32];
+    std::snprintf(count, sizeof count, format.constData(), int(found));
     std::snprintf(line, sizeof line, "%0.1f%%", fraction * 100.0);
-    m_pProgress->setText(Pick("Znalezione problemy: %1...", "Problems found: %1...", "Знайдено задач: %1...")
-                             .arg(qulonglong(found)) +
-                         QLatin1Char('\n') + QString::fromLatin1(line));
+    m_pProgress->setText(QString::fromUtf8(count) + QLatin1Char('\n') + QString::fromLatin1(line));
     m_pProgress->repaint();
     // The Stop button works while the search runs on this thread.
     QApplication::processEvents();

@@ -118,6 +118,7 @@ const TControl kControls[] = {
     {1170, CB, "Single queen mate", 10, 221, 80, 12, 0},
     {1174, CB, "Skip worst wh.moves", 105, 221, 80, 12, 0},
     {1172, TX, "", 190, 221, 50, 12, 0},
+    {1175, TX, "", 190, 221, 50, 12, 0},
     {1210, CB, "One color play possible", 10, 234, 95, 12, 0},
     {1190, CB, "Key white figure", 10, 248, 180, 12, 0},
     {1200, ED, "", 190, 248, 20, 12, 0},
@@ -415,7 +416,7 @@ void THeuristicsDialog::SetChecked(int id, bool on) {
 int THeuristicsDialog::Message(const std::wstring& text) {
     return m_owner.ShowMessageBox(QString::fromStdWString(text),
                                   QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())),
-                                  QMessageBox::Information, QMessageBox::Ok);
+                                  QMessageBox::Information, QMessageBox::Ok, this);
 }
 
 void THeuristicsDialog::FillHeuristicsDialog() {
@@ -470,7 +471,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         QStringList targets;
         for (int i = 0; i < 4; ++i) {
             const uint8_t square = uint8_t(c->m_nSingleQueenTargets >> (8 * i));
-            if (square >= 64) break;
+            if (square == 255) break;
             targets << SquareText(square, true);
         }
         m_labels[1172]->setText(targets.join(QStringLiteral(", ")));
@@ -807,17 +808,16 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     // The user asked for the sea snake: the search detects it later, also after "only after" moves.
     c.m_bSeaSnakeDetection = Checked(1360);
     if (Checked(1360)) {
-        const uint8_t approach = ReadPieceSquareField(1362, "Sea snake - approach square", false);
-        const uint8_t turnBack = ReadPieceSquareField(1366, "Sea snake - turn back square", true);
-        const uint8_t p1 = ReadPieceSquareField(1375, "Sea snake - pendulum square 1 (approachable)", false);
-        const uint8_t p2 = ReadPieceSquareField(1376, "Sea snake - pendulum square 2", false);
+        TSeaSnakeParameters& squares = c.m_seaSnakeParams;
+        squares.m_nApproachSquare = ReadPieceSquareField(1362, "Sea snake - approach square", false);
+        squares.m_nTurnBackSquare = ReadPieceSquareField(1366, "Sea snake - turn back square", true);
+        squares.m_nPendulumSquare1 = ReadPieceSquareField(1375, "Sea snake - pendulum square 1 (approachable)", false);
+        squares.m_nPendulumSquare2 = ReadPieceSquareField(1376, "Sea snake - pendulum square 2", false);
         TMoveSet moves;
         const uint16_t n = ReadSeaSnakeMoves(moves);
-        if (approach == 254 || turnBack == 254 || p1 == 254 || p2 == 254 || n == 0xFFFE) return false;
-        c.m_seaSnakeParams.m_nApproachSquare = approach;
-        c.m_seaSnakeParams.m_nTurnBackSquare = turnBack;
-        c.m_seaSnakeParams.m_nPendulumSquare1 = p1;
-        c.m_seaSnakeParams.m_nPendulumSquare2 = p2;
+        if (squares.m_nApproachSquare == 254 || squares.m_nTurnBackSquare == 254 || squares.m_nPendulumSquare1 == 254 ||
+            squares.m_nPendulumSquare2 == 254 || n == 0xFFFE)
+            return false;
         if (n != 0xFFFF && n > 0) {
             p.m_seaSnakeMoves = moves;
         } else {
@@ -983,7 +983,7 @@ std::wstring THeuristicsDialog::OnShow() {
             size_t i = 0;
             for (const TChessMove& m : p->m_seaSnakeMoves) {
                 char number[24];
-                std::snprintf(number, sizeof number, "%zu. ", ++i);
+                std::snprintf(number, sizeof number, "%zd. ", std::ptrdiff_t(++i));
                 list += (list.empty() ? "" : " ") + std::string(number) + MoveText(b, m);
             }
         }

@@ -99,9 +99,11 @@ public:
     int ClientWidth() const;
     // Every command ends here: menus, accelerators, buttons, popups.
     void OnCommand(int id);
-    // A message box owned by the window. `icon` is a QMessageBox::Icon,
-    // `buttons` QMessageBox::StandardButtons; returns the button pressed.
-    int ShowMessageBox(const QString& text, const QString& caption, int icon, int buttons);
+    // A message box owned by the window (or by `owner`, a dialog of it).
+    // `icon` is a QMessageBox::Icon, `buttons` QMessageBox::StandardButtons;
+    // returns the button pressed.
+    int ShowMessageBox(const QString& text, const QString& caption, int icon, int buttons,
+                       QWidget* owner = nullptr);
     // Test hooks (empty in the program): a box that is not shown, a file
     // that is not opened, and a handler that is only recorded (return true
     // to skip the real handler). Arguments: id, action, argument.

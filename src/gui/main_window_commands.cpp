@@ -30,9 +30,9 @@ QString Caption(TBoxKind kind) { return QString::fromStdWString(BoxCaption(kind,
 
 }  // namespace
 
-int TMainWindow::ShowMessageBox(const QString& text, const QString& caption, int icon, int buttons) {
+int TMainWindow::ShowMessageBox(const QString& text, const QString& caption, int icon, int buttons, QWidget* owner) {
     if (s_messageBoxHook) return s_messageBoxHook(text, caption, icon, buttons);
-    QMessageBox box(QMessageBox::Icon(icon), caption, text, QMessageBox::StandardButtons(buttons), this);
+    QMessageBox box(QMessageBox::Icon(icon), caption, text, QMessageBox::StandardButtons(buttons), owner ? owner : this);
     FitMessageBoxToCaption(box);
     return box.exec();
 }

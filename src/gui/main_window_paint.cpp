@@ -733,7 +733,7 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
         const int top = layout.nTopPosition;
         const bool cut = int(found.size()) > layout.nRedoListed;
         bool ellipsisPlaced = false;
-        const bool solverActive = AnyProblemRunning();
+        const bool solverActive = !IsNoProblemBeingSolved();
         painter.setFont(NormalFont());
         const TChessboard* position = &board;
         int earliestPliesLeft = board.m_shPliesLeft;

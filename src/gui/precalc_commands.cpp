@@ -101,7 +101,7 @@ bool RefusedWhileBusy(bool bSolvingToo) {
                              L"Триває генерування або перевірка попередньо обчислених даних."));
         return true;
     }
-    if (bSolvingToo && AnyProblemRunning()) {
+    if (bSolvingToo && !IsNoProblemBeingSolved()) {
         ShowInformation(Lang(L"Rozwi\u0105zywanie w toku.", L"Solving is pending.", L"Розв'язування триває."));
         return true;
     }

@@ -20,7 +20,6 @@
 
 TProblemSearchResults g_problemSearchResults;
 std::atomic<bool> g_bProblemSearchRunning{false};
-void (*g_pfnShowSearchProgress)(double, size_t) = nullptr;
 
 const TCountRange kNeutralCounts[12] = {{3, 64}, {2, 64}, {2, 63}, {1, 63}, {1, 63}, {1, 63},
                                         {0, 62}, {0, 62}, {0, 62}, {0, 62}, {0, 62}, {0, 62}};
@@ -292,8 +291,8 @@ void SearchProblems(const TProblemSearchArgs& a) {
         if (a.m_nHeuristic || a.m_bForcedSafeModeOnly) {
             const int number = int(problem.m_nNumber);
             logs.Analysed(number);
-            if (taken % 10 == 1 && g_pfnShowSearchProgress)
-                g_pfnShowSearchProgress(double(taken) / double(std::max<size_t>(problems.size(), 1)), found.size());
+            if (taken % 10 == 1)
+                ShowSearchProgress(double(taken) / double(std::max<size_t>(problems.size(), 1)), found.size());
             int8_t verify = 0;
             uint8_t kingMode = 0;
             const THeuristicAnalysis h = AnalyseProblemHeuristics(number, verify, kingMode, &problem != current);

@@ -75,6 +75,6 @@ struct TRelaxationStep {
 };
 TRelaxationStep RelaxProblemHeuristics(int number, int8_t& verify);
 
-// The progress the search reports while it analyses problems; the find
-// dialog installs it.
-extern void (*g_pfnShowSearchProgress)(double fraction, size_t found);
+// The progress the search reports while it analyses problems: shown, and
+// the Stop button served, while the find dialog is open; nothing otherwise.
+void ShowSearchProgress(double fraction, size_t found);

@@ -381,7 +381,7 @@ void ShowBox(TMainWindow& window, const char* text) {
 }
 
 void RegressionCommand(TMainWindow& window, bool bQuick) {
-    if (AnyProblemRunning() || TestRunning() || g_bRegressionThreadAlive.load()) {
+    if (!IsNoProblemBeingSolved() || TestRunning() || g_bRegressionThreadAlive.load()) {
         ShowBox(window, "Solving is pending.");
         return;
     }

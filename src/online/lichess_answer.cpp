@@ -232,10 +232,14 @@ std::optional<int32_t> IntegerWithin(std::string_view text, int32_t low, int32_t
     return n;
 }
 
-uint8_t SquareOfText(char file, char rank) {
-    if (file >= 'A' && file <= 'H') file = char(file - 'A' + 'a');
-    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return kNoSquare;
-    return SquareOf(file - 'a', rank - '1');
+// The square named by two characters of a move text; kNoSquare when they
+// name none.
+uint8_t SquareOfText(std::string_view text) {
+    try {
+        return String2Square(std::string(text));
+    } catch (...) {
+        return kNoSquare;
+    }
 }
 
 // The key's result as the wdl number's sign or, without that key, as the
@@ -291,8 +295,8 @@ bool ReadMove(std::string_view body, size_t keyEnd, size_t entryStart, size_t en
     std::string_view text = SkipBlanks(body.substr(keyEnd));
     if (!text.empty() && text.front() == '"') text.remove_prefix(1);
     if (text.size() < 5) return false;
-    move.m_nFrom = SquareOfText(text[0], text[1]);
-    move.m_nTo = SquareOfText(text[2], text[3]);
+    move.m_nFrom = SquareOfText(text.substr(0, 2));
+    move.m_nTo = SquareOfText(text.substr(2, 2));
     if (move.m_nFrom == kNoSquare || move.m_nTo == kNoSquare) return false;
     switch (text[4]) {
     case '"': move.m_nPromotion = 0; break;
@@ -404,10 +408,8 @@ bool IsValidLiChessAnswer(const TLiChessAnswer& answer, bool bQueryRule) {
     if (answer.m_moves.size() != size_t(answer.m_shMoveCount)) return false;
     for (const TLiChessMove& m : answer.m_moves) {
         if (m.m_nWdl < LICHESS_UNKNOWN || m.m_nWdl > LICHESS_WIN) return false;
+        // The promotion byte is not judged: its readers use its kind bits only.
         if (m.m_nFrom >= 64 || m.m_nTo >= 64 || m.m_nFrom == m.m_nTo) return false;
-        if (m.m_nPromotion != 0 && m.m_nPromotion != PK_BISHOP && m.m_nPromotion != PK_ROOK &&
-            m.m_nPromotion != PK_QUEEN && m.m_nPromotion != PK_KNIGHT)
-            return false;
     }
     if (bQueryRule && wdl == LICHESS_UNKNOWN && answer.m_shDtm == kLiChessNoDtm) return false;
     return true;

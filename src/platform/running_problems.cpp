@@ -30,9 +30,9 @@ void SetCurrentProblemSolving(bool on) {
     SetProblemSolving(on, number);
 }
 
-bool AnyProblemRunning() {
+bool IsNoProblemBeingSolved() {
     TCriticalSectionLock lock(g_csRunningProblems);
-    return CountRunningProblems() != 0;
+    return CountRunningProblems() == 0;
 }
 
 bool IsProblemRunning(int number, bool markStopping) {

@@ -29,7 +29,7 @@ extern std::atomic<int32_t> g_nCurrentProblemNumber;
 void SetCurrentProblemSolving(bool on);
 // The same for a given problem number.
 void SetProblemSolving(bool on, int number);
-bool AnyProblemRunning();
+bool IsNoProblemBeingSolved();
 // Whether the number is running; with markStopping a running number is also
 // put into the stopping set.
 bool IsProblemRunning(int number, bool markStopping);

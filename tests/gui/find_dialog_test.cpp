@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -234,6 +235,24 @@ TEST_F(FindDialogTest, EscapeStopsARunningSearchAndOtherwiseCancels) {
     EXPECT_EQ(dialog.result(), 0) << "the search closes the dialog with OK when it ends";
     QCoreApplication::sendEvent(&dialog, &escape);
     EXPECT_EQ(dialog.result(), 2);
+}
+
+TEST_F(FindDialogTest, SearchProgressShowsOnlyWhileTheDialogIsOpen) {
+    const struct {
+        int language;
+        const char* shown;
+    } cases[] = {
+        {1, "Problems found: 3...\n50.0%"},
+        {0, "Znalezione problemy: 3...\n50.0%"},
+    };
+    for (const auto& c : cases) {
+        LanguageId = c.language;
+        TFindDialog dialog(*m_window);
+        ShowSearchProgress(0.5, 3);
+        EXPECT_EQ(dialog.Progress()->text().toStdString(), c.shown);
+    }
+    // No dialog: nothing to show, nothing to fail.
+    ShowSearchProgress(0.25, 1);
 }
 
 TEST_F(FindDialogTest, StepsThroughTheResultsAndReportsTheEnd) {

@@ -179,6 +179,25 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
              EXPECT_EQ(t.Context().m_bSeaSnakeDetection, 1);
              EXPECT_EQ(t.Context().m_seaSnakeParams.m_nPendulumSquare1, 62);
          }},
+        // A failing step keeps what the steps before it wrote.
+        {"sea snake with FindForcedMate",
+         both(tick({1360, 1600}), [](THeuristicsDialog& d) {
+             d.Edit(1362)->setText(QStringLiteral("d6"));
+             d.Edit(1375)->setText(QStringLiteral("g8"));
+             d.Edit(1376)->setText(QStringLiteral("f7"));
+         }),
+         L"FindForcedMate cannot be used together with SeaSnake.",
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_seaSnakeParams.m_nApproachSquare, 43); }},
+        {"sea snake without its last square",
+         both(tick({1360}), [](THeuristicsDialog& d) {
+             d.Edit(1362)->setText(QStringLiteral("c6"));
+             d.Edit(1375)->setText(QStringLiteral("g8"));
+         }),
+         L"Invalid piece (Sea snake - pendulum square 2)",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_EQ(t.Context().m_seaSnakeParams.m_nApproachSquare, 42);
+             EXPECT_EQ(t.Context().m_seaSnakeParams.m_nPendulumSquare1, 62);
+         }},
         {"depth 7", text(1626, "7"), L"", [](HeuristicsDialogTest& t) { EXPECT_EQ(t.m_problem->m_shLFQMDepth, 13); }},
         {"depth 17", text(1626, "17"), L"Value of depth for quicker mate is out of range.", nullptr},
     };
@@ -197,7 +216,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         } else {
             EXPECT_TRUE(m_boxes.empty()) << c.name;
         }
-        if (c.check && accepted) c.check(*this);
+        if (c.check) c.check(*this);
     }
 }
 
@@ -364,3 +383,21 @@ TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {
 }
 
 } // namespace
+
+// "Show" lists the first pass and every relaxation after it, lettered from
+// "b", and leaves the position relaxed.
+TEST_F(HeuristicsDialogTest, ShowListsEveryRelaxationPass) {
+    auto d = Dialog();
+    d->SetChecked(1010, true);
+    d->SetChecked(1608, true);
+    Context().m_nRelaxationStep = 0;
+    m_boxes.clear();
+    const std::wstring listing = d->OnShow();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], listing);
+    const std::string text(listing.begin(), listing.end());
+    EXPECT_EQ(text, "Pass 1: SH_DONTLETKINGMOVE,  QuickMode (CannotApplyDLFUDynamically)"
+                    "\n\nPass 1b: SH_KEEPKINGONTHEEDGE,  QuickMode (CannotApplyDLFUDynamically)"
+                    "\n\nPass 1c: SH_KEEPKINGWITHINEXTEDGE,  QuickMode (CannotApplyDLFUDynamically)");
+    EXPECT_EQ(Context().m_nRelaxationStep, 0) << "the pass count is put back";
+}

@@ -150,7 +150,6 @@ TEST_F(LiChessCacheTest, DamagedRecordStopsReadingAndKeepsTheEarlierOnes) {
         {"bad result", good + damaged([&](auto& r) { r[2 + L] = 5; }) + after},
         {"move square off the board", good + damaged([&](auto& r) { r[8 + L] = 64; }) + after},
         {"move onto its own square", good + damaged([&](auto& r) { r[9 + L] = r[8 + L]; }) + after},
-        {"bad promotion", good + damaged([&](auto& r) { r[10 + L] = 13; }) + after},
         {"bad move result", good + damaged([&](auto& r) { r[12 + L] = 2; }) + after},
     };
     for (const auto& c : cases) {
@@ -195,6 +194,21 @@ TEST_F(LiChessCacheTest, RepeatedKeyKeepsTheLastRecordAndCanWarn) {
     EXPECT_EQ(messages[0].m_text, head + L"\n\nEntries differ");
     EXPECT_EQ(messages[1].m_text, head + L"\n\nBoth entries are the same");
     EXPECT_EQ(messages[0].m_caption, L"Warning");
+}
+
+// The promotion byte is compared on its kind bits: a record whose byte has
+// more bits set reads, and repeats its twin.
+TEST_F(LiChessCacheTest, PromotionByteIsComparedOnItsKindBits) {
+    WarningOnLichessDataRepetition = 1;
+    std::vector<uint8_t> marked = SampleRecord();
+    marked[10 + kKey.size()] = uint8_t(WHITE | PK_QUEEN);
+    WriteBytes(m_file, SampleRecord() + marked);
+    EXPECT_TRUE(LoadLiChessCacheFile(nullptr, &*m_position));
+    ASSERT_TRUE(Held(kKey));
+    EXPECT_EQ(Held(kKey)->m_moves[0].m_nPromotion, uint8_t(WHITE | PK_QUEEN));
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].m_text.substr(messages[0].m_text.size() - 27), L"\n\nBoth entries are the same");
 }
 
 TEST_F(LiChessCacheTest, SecondInstanceReadsButNeverAppends) {

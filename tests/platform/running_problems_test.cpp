@@ -33,13 +33,13 @@ protected:
 
 TEST_F(RunningProblems, OnAndOffKeepBothSetsAndTheFlag) {
     SetProblemSolving(true, 4);
-    EXPECT_TRUE(AnyProblemRunning());
+    EXPECT_FALSE(IsNoProblemBeingSolved());
     EXPECT_EQ(g_bCurrentProblemSolving.load(), 1);
     EXPECT_TRUE(IsProblemRunning(4, true));
     EXPECT_TRUE(FindRunningProblem(g_stoppingProblems, 4));
 
     SetProblemSolving(false, 4);
-    EXPECT_FALSE(AnyProblemRunning());
+    EXPECT_TRUE(IsNoProblemBeingSolved());
     EXPECT_FALSE(FindRunningProblem(g_stoppingProblems, 4));
     EXPECT_EQ(g_bCurrentProblemSolving.load(), 0);
     EXPECT_EQ(m_host.m_nMenuRefreshes.load(), 2);
@@ -61,7 +61,7 @@ TEST_F(RunningProblems, SwitchingOffAnAbsentNumberChangesNoSetButRefreshesMenus)
 
 TEST_F(RunningProblems, CurrentProblemFollowsTheWindowsNumber) {
     SetCurrentProblemSolving(true); // no current problem: only the menus
-    EXPECT_FALSE(AnyProblemRunning());
+    EXPECT_TRUE(IsNoProblemBeingSolved());
     EXPECT_FALSE(IsCurrentProblemBeingSolved());
 
     g_nCurrentProblemNumber.store(7);
