@@ -102,7 +102,7 @@ TEST(FFMSearchNode, AgreesWithBruteForce) {
             within[k] = brute_force::MatesWithin(fen, k);
             byChecks[k] = CheckingSolver{}.WhiteMates(brute_force::ParsePlacement(fen), k);
         }
-        for (int kind : {0, 2, 5, 9}) {
+        for (int kind : {0, 2, 5, 7, 9}) {
             for (int verify : {1, 0, -1}) {
                 for (const auto& step : steps) {
                     for (const auto& b : bounds) {
