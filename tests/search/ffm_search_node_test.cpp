@@ -545,6 +545,10 @@ TEST(FFMSearchNode, LineRepetition) {
         {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h1", "b8a8"}, true},
         {"k7/p7/8/8/8/8/8/K6R", {"h1h2", "a7a6", "h2h1", "a8b8"}, false},
         {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h3", "b8a8"}, false},
+        // Black's king back on e8: the earlier placement could still castle.
+        {"4k2r/8/8/8/8/8/8/K6R", {"h1h2", "e8f8", "h2h1", "f8e8"}, false},
+        {"4k2r/8/8/8/8/8/8/K6R", {"h1h2", "h8g8", "h2h1", "g8h8"}, false},
+        {"4k3/8/8/8/8/8/8/K6R", {"h1h2", "e8f8", "h2h1", "f8e8"}, true},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 9);
