@@ -92,18 +92,33 @@ inline bool RepeatsFourPliesUp(const TChessboard& x, uint16_t problemPlies) {
     return (BlackCastlingRights(*p) != 0) == (BlackCastlingRights(x) != 0);
 }
 
+// The FindForcedMate searches' reversibility: the piece standing on the
+// arrival square is no pawn (a marked black pawn, 0xA2, is not a pawn by its
+// code here) and the move took nothing; a pass is reversible. No pawn move
+// can lie between two equal placements, so this and IsIrreversible above
+// find the same repetitions.
+inline bool IsReversibleInSearchLine(const TChessboard& position) {
+    const TChessboard* parent = position.m_pParent;
+    const TChessMove& move = position.m_move;
+    if (!parent) return false;
+    if ((position.m_aSquares[move.m_nTo & 63] & 0x3F) == PK_PAWN) return false;
+    return move.IsNull() || parent->m_aSquares[move.m_nTo & 63] == 0;
+}
+
 // The repetition rule of the FindForcedMate searches: the position X repeats
 // an ancestor 4, 6, 8 ... plies up, reached by reversible moves only, with the
 // same squares; where both have Black's king on e8 and a rook in its corner,
-// the earlier one must have lost Black's castling or keep the same. The first
+// the earlier one must have lost Black's castling or keep the same (X's line
+// holds the earlier one's, so X cannot have rights the earlier one lost: this
+// is the test that their rights are equal). The first
 // match decides: it counts when its plies left lie inside the search (neither
 // 0 nor above searchPlies) and have X's parity.
 inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
     const TChessboard* newer = &x;
     for (bool first = true;; first = false) {
-        if (IsIrreversible(*newer)) return false;
+        if (!IsReversibleInSearchLine(*newer)) return false;
         const TChessboard* mid = newer->m_pParent;
-        if (!mid || IsIrreversible(*mid)) return false;
+        if (!IsReversibleInSearchLine(*mid)) return false;
         const TChessboard* older = mid->m_pParent;
         if (!older) return false;
         newer = older;

@@ -348,7 +348,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             const uint32_t savedSet = board.m_nSpecialHeuristics;
             const uint32_t savedWord = board.m_nHeuristicStateWord;
             board.TryAssertBlackKingSurrounded();
-            const uint8_t r = DispatchFindMateFFMRootFor<LogMoves>(&board);
+            const uint8_t r = DispatchFindMateFFMRootByVerify<LogMoves>(&board);
             board.m_nSpecialHeuristics = savedSet;
             board.m_nHeuristicStateWord = savedWord;
             if (r != 0)

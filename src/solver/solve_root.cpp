@@ -47,14 +47,6 @@ uint8_t CountMarkedScoredMoves(const TChessboard&, uint8_t count, const TChessMo
 
 namespace {
 
-template <int LogMoves>
-uint8_t DispatchFFMRoot(TChessboard* pPosition) {
-    const int verify = ChooseFFMRootVerify(*pPosition->m_pContext);
-    if (verify == 1) return DispatchFindMateFFMRoot<1, LogMoves>(pPosition);
-    if (verify == 0) return DispatchFindMateFFMRoot<0, LogMoves>(pPosition);
-    return DispatchFindMateFFMRoot<-1, LogMoves>(pPosition);
-}
-
 // Long notation of a root move, read on the root position.
 void RootMoveText(const TChessboard& root, const TChessMove& move, char (&text)[kMoveTextSize + 1]) {
     std::memset(text, 0, sizeof(text));
@@ -171,10 +163,6 @@ struct TMovesLogCloser {
 };
 
 } // namespace
-
-uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition) { return DispatchFFMRoot<0>(pPosition); }
-
-uint8_t DispatchFindMateFFMRootWithLog(TChessboard* pPosition) { return DispatchFFMRoot<1>(pPosition); }
 
 bool TChessboard::ApplyOneColorReduction() {
     if (!HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) || !m_bPieceSquaresValid || (m_nMoveRestriction & MR_MODE))
@@ -510,7 +498,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     const uint32_t savedSet = root.m_nSpecialHeuristics;
                     const uint32_t savedWord = root.m_nHeuristicStateWord;
                     root.TryAssertBlackKingSurrounded();
-                    const uint8_t ffm = LogMoves ? DispatchFindMateFFMRootWithLog(&root) : DispatchFindMateFFMRoot(&root);
+                    const uint8_t ffm = DispatchFindMateFFMRootByVerify<LogMoves>(&root);
                     root.m_nSpecialHeuristics = savedSet;
                     root.m_nHeuristicStateWord = savedWord;
                     if (ffm != 0) {
@@ -635,12 +623,15 @@ void ReportRootSolution(TChessProblem& problem, const TChessboard& root, const T
 }
 
 template <int LogMoves>
-uint8_t DispatchFindMateFFMRootFor(TChessboard* pPosition) {
-    return DispatchFFMRoot<LogMoves>(pPosition);
+uint8_t DispatchFindMateFFMRootByVerify(TChessboard* pPosition) {
+    const int verify = ChooseFFMRootVerify(*pPosition->m_pContext);
+    if (verify == 1) return DispatchFindMateFFMRoot<1, LogMoves>(pPosition);
+    if (verify == 0) return DispatchFindMateFFMRoot<0, LogMoves>(pPosition);
+    return DispatchFindMateFFMRoot<-1, LogMoves>(pPosition);
 }
 
-template uint8_t DispatchFindMateFFMRootFor<0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRootFor<1>(TChessboard*);
+template uint8_t DispatchFindMateFFMRootByVerify<0>(TChessboard*);
+template uint8_t DispatchFindMateFFMRootByVerify<1>(TChessboard*);
 
 void SetRootProgressRounds(TChessProblem& problem, TChessboard& root) {
     const TChessboard::TRelaxationCount relax = root.CountPossibleHeuristicRelaxations(false);

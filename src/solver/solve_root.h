@@ -48,9 +48,6 @@ void SetRootProgressRounds(TChessProblem& problem, TChessboard& root);
 // The problem's result callback for a key move of the root.
 void ReportRootSolution(TChessProblem& problem, const TChessboard& root, const TChessMove& move,
                         const wchar_t* description);
-// The FindForcedMate root of either LogMoves form (see DispatchFindMateFFMRoot).
-template <int LogMoves>
-uint8_t DispatchFindMateFFMRootFor(TChessboard* pPosition);
 
 // Same from and to squares and the same promotion kind (low 5 bits).
 bool IsMoveInVector(const std::vector<TChessMove>& vector, uint8_t from, uint8_t to, uint8_t promotion);
@@ -59,8 +56,8 @@ TChessMove GetLastMove(const std::vector<TChessMove>& vector);
 // Among the first `count` moves, those the root filter marked as having at
 // most one black answer (flag bit 7) and that carry a non-zero score.
 uint8_t CountMarkedScoredMoves(const TChessboard& position, uint8_t count, const TChessMove* moves);
-// The FindForcedMate root for the move held in the context, chosen by the
-// context's VerifyHeuristics, saved-set and repeat-cycle flags.
-uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition);
-// The same with the search-tree log on.
-uint8_t DispatchFindMateFFMRootWithLog(TChessboard* pPosition);
+// The FindForcedMate root for the move held in the context, its dispatcher
+// chosen by the context's VerifyHeuristics, preliminary-pass and
+// repeat-cycle flags; LogMoves 1 with the search-tree log.
+template <int LogMoves>
+uint8_t DispatchFindMateFFMRootByVerify(TChessboard* pPosition);

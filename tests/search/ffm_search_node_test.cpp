@@ -102,7 +102,7 @@ TEST(FFMSearchNode, AgreesWithBruteForce) {
             within[k] = brute_force::MatesWithin(fen, k);
             byChecks[k] = CheckingSolver{}.WhiteMates(brute_force::ParsePlacement(fen), k);
         }
-        for (int kind : {0, 2, 5, 9}) {
+        for (int kind : {0, 2, 5, 7, 9}) {
             for (int verify : {1, 0, -1}) {
                 for (const auto& step : steps) {
                     for (const auto& b : bounds) {
@@ -266,16 +266,18 @@ TEST(FFMSearchNode, UnacceptedVariantsAnswerNoMate) {
 // bound.
 TEST(FFMSearchNode, EntryHookSeesRecursion) {
     const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // #3
-    for (int16_t bound : {int16_t(-11), int16_t(-32767)}) {
-        HookScope hook;
-        TestPosition tp(fen, 5);
-        EXPECT_EQ(FindMateFFM(*tp, Variant(2, 1, bound), 32767), 1);
-        ASSERT_GE(g_entries.size(), 2u);
-        EXPECT_EQ(g_entries[0].variant, Variant(2, 1, bound));
-        EXPECT_EQ(g_entries[0].moveCap, 32767);
-        for (size_t i = 1; i < g_entries.size(); ++i) {
-            EXPECT_EQ(g_entries[i].variant.m_shBound, -bound);
-            EXPECT_EQ(g_entries[i].moveCap, 32767 - (5 - g_entries[i].plies) / 2);
+    for (int verify : {1, 0}) {
+        for (int16_t bound : {int16_t(-11), int16_t(-32767)}) {
+            HookScope hook;
+            TestPosition tp(fen, 5);
+            EXPECT_EQ(FindMateFFM(*tp, Variant(2, verify, bound), 32767), 1);
+            ASSERT_GE(g_entries.size(), 2u);
+            EXPECT_EQ(g_entries[0].variant, Variant(2, verify, bound));
+            EXPECT_EQ(g_entries[0].moveCap, 32767);
+            for (size_t i = 1; i < g_entries.size(); ++i) {
+                EXPECT_EQ(g_entries[i].variant, Variant(2, verify, -bound)) << i;
+                EXPECT_EQ(g_entries[i].moveCap, 32767 - (5 - g_entries[i].plies) / 2);
+            }
         }
     }
 }
@@ -543,6 +545,10 @@ TEST(FFMSearchNode, LineRepetition) {
         {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h1", "b8a8"}, true},
         {"k7/p7/8/8/8/8/8/K6R", {"h1h2", "a7a6", "h2h1", "a8b8"}, false},
         {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h3", "b8a8"}, false},
+        // Black's king back on e8: the earlier placement could still castle.
+        {"4k2r/8/8/8/8/8/8/K6R", {"h1h2", "e8f8", "h2h1", "f8e8"}, false},
+        {"4k2r/8/8/8/8/8/8/K6R", {"h1h2", "h8g8", "h2h1", "g8h8"}, false},
+        {"4k3/8/8/8/8/8/8/K6R", {"h1h2", "e8f8", "h2h1", "f8e8"}, true},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 9);
@@ -698,28 +704,36 @@ TEST(FFMSearchNode, HeuristicsFallbackAfterTheQueenIsTaken) {
         {"k7/pp6/8/8/8/8/1p5K/7R", 9, "h2g2 b2b1=q h1b1 a8b8", 8, 1, false}, // the pawn's queen
         {"k7/pp6/8/8/8/8/7K/1q5R", 9, "h2g2 a7a6 h1b1 a8b8", 8, 1, true},     // a queen from the root
     };
-    for (const auto& c : cases) {
-        TestPosition tp(c.fen, c.rootPlies);
-        tp.m_problem.m_shLFQMDepth = 0;
-        tp.m_pContext->m_bHeuristicsFallback = c.enabled;
-        TChessboard* n = &*tp;
-        for (size_t i = 0; c.line[i];) {
-            const std::string m(c.line + i, c.line + i + 4);
-            const bool promotes = c.line[i + 4] == '=';
-            n = tp.Play(*n, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str(), promotes ? PK_QUEEN : 0));
-            ASSERT_NE(n, nullptr) << c.line << " at " << m;
-            i += promotes ? 6 : 4;
-            while (c.line[i] == ' ') ++i;
+    // Each row under two instance families: verification with the unbounded
+    // bound and the queen cap, and no verification with the bound 11.
+    const struct {
+        int verify, bound, queenCap;
+    } families[] = {{1, 32767, 1}, {0, 11, 0}};
+    for (const auto& f : families) {
+        for (const auto& c : cases) {
+            TestPosition tp(c.fen, c.rootPlies);
+            tp.m_problem.m_shLFQMDepth = 0;
+            tp.m_pContext->m_bHeuristicsFallback = c.enabled;
+            TChessboard* n = &*tp;
+            for (size_t i = 0; c.line[i];) {
+                const std::string m(c.line + i, c.line + i + 4);
+                const bool promotes = c.line[i + 4] == '=';
+                n = tp.Play(*n, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str(), promotes ? PK_QUEEN : 0));
+                ASSERT_NE(n, nullptr) << c.line << " at " << m;
+                i += promotes ? 6 : 4;
+                while (c.line[i] == ' ') ++i;
+            }
+            ASSERT_EQ(n->m_shPliesLeft, 5) << c.line;
+            HookScope hook;
+            FindMateFFM(*n, Variant(c.kind, f.verify, f.bound, 1, f.queenCap), 300);
+            // The node's own entry comes first; a kind-2 search of the same node follows at once.
+            ASSERT_GE(g_entries.size(), 1u);
+            const bool ranKindTwo = g_entries.size() >= 2 && g_entries[1].plies == 5 &&
+                                    g_entries[1].variant == Variant(2, f.verify, f.bound, 1, 0, 0) &&
+                                    g_entries[1].moveCap == 300;
+            EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " " << c.line << " kind " << c.kind << " enabled "
+                                              << int(c.enabled) << " verify " << f.verify << " bound " << f.bound;
         }
-        ASSERT_EQ(n->m_shPliesLeft, 5) << c.line;
-        HookScope hook;
-        FindMateFFM(*n, Variant(c.kind, 1, 32767, 1, 1), 300);
-        // The node's own entry comes first; a kind-2 search of the same node follows at once.
-        ASSERT_GE(g_entries.size(), 1u);
-        const bool ranKindTwo = g_entries.size() >= 2 && g_entries[1].plies == 5 &&
-                                g_entries[1].variant == Variant(2, 1, 32767, 1, 0, 0) && g_entries[1].moveCap == 300;
-        EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " " << c.line << " kind " << c.kind << " enabled "
-                                          << int(c.enabled);
     }
 }
 
