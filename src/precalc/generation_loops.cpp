@@ -149,9 +149,6 @@ uint8_t Generate_MainLoop2(TGlobalRegister* pDecoder, TChessProblem* pProblem, T
         pLastTick->store(now, std::memory_order_relaxed);
     };
     try {
-        // Every pass shows itself once: a small type runs whole levels
-        // between two timed reports.
-        if (pfnProgress && pLastTick && count && first == 0) report(0, GetTickCount64());
         InitForGenerator(*pBoard, pTarget->m_sType);
         // The final pass turns the unknown marks into "no mate" and drops the
         // Black marks, leaving finished values.
