@@ -309,10 +309,32 @@ TEST_F(QueenGenerationTest, LoopStopsAtOnceForAStoppedProblemAndFailsOnABadType)
     EXPECT_EQ((Generate_MainLoop2<EIndexScheme::Triangle, false, EPrecalcSide::Black, EDataStorage::Plain>(
                   &r, nullptr, &loop.m_board, &r, 2, 0, nullptr, nullptr, nullptr, &all, &found, 1, 0, &stop)),
               0);
-    std::lock_guard<std::mutex> guard(g_generationErrorsLock);
-    ASSERT_EQ(g_generationErrors.size(), 1u);
-    EXPECT_EQ(g_generationErrors[0], L"Error in InitForGenerator");
+    {
+        std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+        ASSERT_EQ(g_generationErrors.size(), 1u);
+        EXPECT_EQ(g_generationErrors[0], L"Error in InitForGenerator");
+        g_generationErrors.clear();
+    }
+
+    // A failed thread raises the shared stop flag, and a loop that sees it
+    // gives up at its next index without proving anything.
+    TGenerateThreadParams params;
+    params.m_pDecoder = &r;
+    params.m_pTarget = &r;
+    params.m_pBoard = &loop.m_board;
+    params.m_nLevel = 2;
+    params.m_pAllResolved = &all;
+    params.m_pFound = &found;
+    params.m_pStop = &stop;
+    EXPECT_EQ(GenerateThreadProc(&params), 0u);
+    EXPECT_EQ(params.m_nResult, 0);
+    EXPECT_EQ(stop.load(), 1);
     r.m_sType = "Q";
+    params.m_nResult = 0xFE;
+    const uint64_t foundBefore = found.load();
+    GenerateThreadProc(&params);
+    EXPECT_EQ(params.m_nResult, 0);
+    EXPECT_EQ(found.load(), foundBefore);
 }
 
 // A full queue is written as one batch before the next value is queued.
