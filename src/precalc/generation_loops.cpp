@@ -40,6 +40,8 @@ uint8_t StateOf(const TGlobalRegister& r, uint64_t index) {
     return uint8_t((byte >> (2 * (index % 4))) & 3);
 }
 
+// Four indexes share a byte: one atomic OR does what a lock around the
+// read, OR and write would.
 void OrState(TGlobalRegister& r, uint64_t index, uint8_t bits) {
     if (!r.m_pData || index >= r.m_nDataIndexCount) return;
     std::atomic_ref<uint8_t>(r.m_pData[index / 4]).fetch_or(uint8_t(bits << (2 * (index % 4))), std::memory_order_relaxed);
