@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "board/chessboard.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
@@ -74,6 +75,30 @@ TEST(RunLengthImageTest, RegisterReadsTheImageBack) {
     std::set<uint64_t> indexes;
     EXPECT_EQ(r.FindMaxMateIndexes(&indexes, 10, false), 30);
     EXPECT_EQ(indexes, (std::set<uint64_t>{12345, 23456}));
+}
+
+// Two equal rooks swapped are one position under two indexes: the maximum
+// lists it once, under its first index.
+TEST(MaxMateIndexTest, APositionOfEqualMenIsListedOnce) {
+    TGlobalRegister r(PositionTypeCodeOfString("RR"));
+    const uint64_t count = r.GetIndexCount();
+    r.m_pData = static_cast<uint8_t*>(std::calloc(count, 1));
+    r.m_nDataIndexCount = count;
+    TChessboard b{};
+    uint64_t first = 1;
+    while (!r.IndexToPositionTriangle(first, b)) ++first;
+    uint8_t squares[64];
+    std::memcpy(squares, b.m_aSquares, 64);
+    std::vector<uint64_t> same;
+    for (uint64_t i = 1; i < count; ++i) {
+        TChessboard d{};
+        if (r.IndexToPositionTriangle(i, d) && std::memcmp(d.m_aSquares, squares, 64) == 0) same.push_back(i);
+    }
+    ASSERT_EQ(same.size(), 2u);
+    for (uint64_t i : same) r.m_pData[i] = 20;
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(r.FindMaxMateIndexes(&indexes, 100, false), 20);
+    EXPECT_EQ(indexes, (std::set<uint64_t>{same[0]}));
 }
 
 TEST(PackingOfferTest, OffersFollowTheSetting) {
