@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "gui/board_commands.h"
 #include "gui/board_input.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
@@ -376,6 +377,8 @@ void MaxMateCommand(bool bPrevious) {
     }
     const TPrecalcToolAnswer answer = ShowMaxMatePosition(
         *shown, bPrevious, [](const std::wstring& text) { return Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes; });
+    // Moves played from the old position no longer belong to the new one.
+    if (answer.m_kind == TPrecalcToolAnswer::EKind::Status) ReturnToStartPosition(true, false);
     ShowToolAnswer(answer);
     Redraw();
 }

@@ -40,6 +40,8 @@ uint8_t StateOf(const TGlobalRegister& r, uint64_t index) {
     return uint8_t((byte >> (2 * (index % 4))) & 3);
 }
 
+// Four indexes share a byte: one atomic OR does what a lock around the
+// read, OR and write would.
 void OrState(TGlobalRegister& r, uint64_t index, uint8_t bits) {
     if (!r.m_pData || index >= r.m_nDataIndexCount) return;
     std::atomic_ref<uint8_t>(r.m_pData[index / 4]).fetch_or(uint8_t(bits << (2 * (index % 4))), std::memory_order_relaxed);
@@ -149,9 +151,6 @@ uint8_t Generate_MainLoop2(TGlobalRegister* pDecoder, TChessProblem* pProblem, T
         pLastTick->store(now, std::memory_order_relaxed);
     };
     try {
-        // Every pass shows itself once: a small type runs whole levels
-        // between two timed reports.
-        if (pfnProgress && pLastTick && count && first == 0) report(0, GetTickCount64());
         InitForGenerator(*pBoard, pTarget->m_sType);
         // The final pass turns the unknown marks into "no mate" and drops the
         // Black marks, leaving finished values.

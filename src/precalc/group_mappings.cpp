@@ -37,7 +37,8 @@ bool TGlobalRegister::SetUpGroupMappings() {
     m_anGroupSizes.resize(letters, 0);
     m_anGroupCombinations.resize(letters, 0);
     if (letters + 2 < 6) return false;
-    // The tables of all groups together stay within the data's memory quota.
+    // The tables count against the data's memory quota: one it cannot afford
+    // fails like a failed allocation (the 64-square five-man table alone is 38 MB).
     uint64_t quota = PrecalculatedDataMemoryQuota();
     bool built = false;
     for (size_t i = 0; i + 1 < letters;) {

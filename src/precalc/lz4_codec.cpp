@@ -457,6 +457,7 @@ bool DecompressLz4(const uint8_t* pSrc, uint64_t nSrcSize, uint8_t** ppOut, uint
     bool extended = false;
     if (!ReadBlockHeader(pSrc, nSrcSize, decoded, extended)) return false;
     if (*ppOut == nullptr) *pnOutSize = 0;
+    // A given buffer without room for the copy slack is enlarged rather than overrun.
     if (!ReserveOutput(ppOut, pnOutSize, decoded + 32)) return false;
     // A stream that stops short of the declared size would leave bytes undefined.
     if (DecodeStream(pSrc, nSrcSize, *ppOut, decoded, extended) != int64_t(decoded)) {

@@ -35,6 +35,7 @@ static_assert(sizeof(TLz4ContainerHeader) == 32);
 
 // Positions of the encoder's hash table, one growable array per bucket.
 // Entries before m_nStart are already dropped (kept to make cuts cheap).
+// 32-bit positions suffice: the encoders refuse inputs of 4 GiB or more.
 struct TLz4HashBucket {
     std::vector<uint32_t> m_aPositions;   // ascending
     uint32_t m_nStart = 0;

@@ -101,7 +101,8 @@ uint16_t TGlobalRegister::ReadMaxMateIndexCache(std::set<uint64_t>& indexes) con
     // A cache is used only when it can be one written for this type: a
     // sign-extended positive maximum, then at least one and at most every
     // index of the type, strictly ascending, none past the last and none
-    // with both kings on a1. Anything else is reported and a full scan runs.
+    // with both kings on a1. Anything else is reported and a full scan runs
+    // (an index past the data would be read beyond its end when browsed).
     const uint64_t count = GetIndexCount();
     const int64_t value = int64_t(first);
     bool sound = value >= 1 && value <= 0x7FFF && count > 1;
@@ -186,9 +187,9 @@ uint16_t TGlobalRegister::FindMaxMateIndexes(std::set<uint64_t>* pIndexes, uint3
                     if (n * width < block.size()) break;
                 }
             }
+            MoveThroughFilter(filter, scan.m_raw, pIndexes, wanted);
+            if (bUseCache && pIndexes && !pIndexes->empty()) WriteMaxMateIndexCache(int16_t(scan.m_nMax), *pIndexes);
         }
-        MoveThroughFilter(filter, scan.m_raw, pIndexes, wanted);
-        if (bUseCache && pIndexes && !pIndexes->empty()) WriteMaxMateIndexCache(int16_t(scan.m_nMax), *pIndexes);
         return scan.m_nMax;
     }
     if (m_bBitData) return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -87,7 +88,15 @@ bool TGlobalRegister::PackRunLength(const std::filesystem::path& name) {
     }
     if (!m_pData || m_nElementSize != 1) return false;
     std::vector<uint8_t> image;
-    if (!BuildRunLengthImage(m_pData, std::min(count, m_nDataIndexCount), image)) return false;
+    bool built;
+    try {
+        built = BuildRunLengthImage(m_pData, std::min(count, m_nDataIndexCount), image);
+    } catch (const std::bad_alloc&) {
+        WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d" : L"An error occurred",
+                                     Caption(TBoxKind::Information));
+        return false;
+    }
+    if (!built) return false;
     char question[96];
     std::snprintf(question, sizeof question, "Possible mem.save ratio = %0.2f%%. Continue?",
                   double(image.size()) * 100.0 / double(count ? count : 1));

@@ -152,7 +152,6 @@ TPrecalcToolAnswer ShowMaxMatePosition(TChessboard& board, bool bPrevious,
         if (IsMaxMateCursorAtEnd()) return {};
         result = r->NextMaxMatePosition(trial, nullptr, &skipped);
         g_nBrowsedNumber += 1 + skipped;
-        if (GetMaxMateBrowsingSize() == 0) return {};
     }
     std::memcpy(board.m_aSquares, trial.m_aSquares, 64);
     board.TrySetUpFromSquares(false);
