@@ -74,10 +74,6 @@ class CMappingCombinationIndexIntoSet final : public CMappingCombinationIndexInt
 
 public:
     static constexpr uint64_t kCombinations = Binomial(N, K);
-    // Bytes the object and its tables take, checked against the memory quota
-    // before one is built.
-    static constexpr uint64_t kTableBytes = kCombinations * K + sizeof(TCombinationCountTable<N, K>);
-
     // Null when the tables could not be allocated.
     static std::unique_ptr<CMappingCombinationIndexIntoSet> Create() {
         std::unique_ptr<CMappingCombinationIndexIntoSet> p(new (std::nothrow) CMappingCombinationIndexIntoSet());

@@ -7,24 +7,20 @@
 namespace {
 
 template <unsigned N, unsigned K, unsigned Offset>
-std::unique_ptr<CMappingCombinationIndexIntoSetBase> CreateMapping(uint64_t& quota) {
-    using TMapping = CMappingCombinationIndexIntoSet<N, K, unsigned char, Offset>;
-    if (TMapping::kTableBytes > quota) return nullptr;
-    auto p = TMapping::Create();
-    if (p) quota -= TMapping::kTableBytes;
-    return p;
+std::unique_ptr<CMappingCombinationIndexIntoSetBase> CreateMapping() {
+    return CMappingCombinationIndexIntoSet<N, K, unsigned char, Offset>::Create();
 }
 
-std::unique_ptr<CMappingCombinationIndexIntoSetBase> CreateMapping(bool bPawn, unsigned k, uint64_t& quota) {
+std::unique_ptr<CMappingCombinationIndexIntoSetBase> CreateMapping(bool bPawn, unsigned k) {
     switch (k * 2 + (bPawn ? 1 : 0)) {
-    case 4: return CreateMapping<64, 2, 0>(quota);
-    case 5: return CreateMapping<48, 2, 8>(quota);
-    case 6: return CreateMapping<64, 3, 0>(quota);
-    case 7: return CreateMapping<48, 3, 8>(quota);
-    case 8: return CreateMapping<64, 4, 0>(quota);
-    case 9: return CreateMapping<48, 4, 8>(quota);
-    case 10: return CreateMapping<64, 5, 0>(quota);
-    case 11: return CreateMapping<48, 5, 8>(quota);
+    case 4: return CreateMapping<64, 2, 0>();
+    case 5: return CreateMapping<48, 2, 8>();
+    case 6: return CreateMapping<64, 3, 0>();
+    case 7: return CreateMapping<48, 3, 8>();
+    case 8: return CreateMapping<64, 4, 0>();
+    case 9: return CreateMapping<48, 4, 8>();
+    case 10: return CreateMapping<64, 5, 0>();
+    case 11: return CreateMapping<48, 5, 8>();
     default: return nullptr;
     }
 }
@@ -37,9 +33,6 @@ bool TGlobalRegister::SetUpGroupMappings() {
     m_anGroupSizes.resize(letters, 0);
     m_anGroupCombinations.resize(letters, 0);
     if (letters + 2 < 6) return false;
-    // The tables count against the data's memory quota: one it cannot afford
-    // fails like a failed allocation (the 64-square five-man table alone is 38 MB).
-    uint64_t quota = PrecalculatedDataMemoryQuota();
     bool built = false;
     for (size_t i = 0; i + 1 < letters;) {
         if (m_sType[i + 1] != m_sType[i]) {
@@ -49,7 +42,7 @@ bool TGlobalRegister::SetUpGroupMappings() {
         unsigned k = 1;
         while (k < 5 && i + k < letters && m_sType[i + k] == m_sType[i]) ++k;
         const bool pawn = m_sType[i] == 'P' || m_sType[i] == 'p';
-        auto mapping = CreateMapping(pawn, k, quota);
+        auto mapping = CreateMapping(pawn, k);
         if (!mapping) return false;
         m_anGroupSizes[i] = uint8_t(k);
         m_anGroupCombinations[i] = mapping->GetCombinationCount();

@@ -222,15 +222,6 @@ TEST(GroupMappingTest, WhichRunsBecomeGroups) {
     }
 }
 
-TEST(GroupMappingTest, RefusedOverTheMemoryQuota) {
-    const uint64_t saved = g_globalRegisterSet.m_nMemoryBudget.load();
-    g_globalRegisterSet.m_nMemoryBudget = 100000;
-    TGlobalRegister r(PositionTypeCodeOfString("QQrr"));
-    EXPECT_FALSE(r.SetUpGroupMappings());
-    EXPECT_EQ(r.m_apGroupMappings[0], nullptr);
-    g_globalRegisterSet.m_nMemoryBudget = saved;
-}
-
 // With groups indexed a group is one digit: the count shrinks by the
 // group's symmetry and indexes still decode and re-encode to themselves.
 TEST(GroupMappingTest, GroupedTypesRoundTrip) {
