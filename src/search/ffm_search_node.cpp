@@ -239,12 +239,13 @@ bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNod
     const TSearchContext& c = *b.m_pContext;
     const TChessProblem& pr = *b.m_pProblem;
     const int p = b.m_shPliesLeft;
-    if (!rules.m_bSplit || moveCap <= 16383 || entryMode != 0 || count <= 1) return false;
+    if (!rules.m_bSplit || moveCap <= 16383) return false;
     const bool wide = (b.m_shSearchFlags & kSearchFlagWideSplit) && row.m_nBlock != kBlockSplitFromThirteenOnly;
     if (!(p >= 13 || (p >= 11 && wide))) return false;
     const int played = (b.m_shPliesAtRoot - p) / 2;
     if (played > int(pr.m_nMultithreadingLevels) - (pr.m_bReachedPositionSearch ? 0 : 1)) return false;
-    if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0 || p == b.m_shPliesAtRoot) return false;
+    if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0) return false;
+    if (p == b.m_shPliesAtRoot || entryMode != 0 || count <= 1) return false;
     if (c.m_shNullMoveProbePlies != 0 || b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
     return c.m_nReplyOrderingNesting == 0 && c.m_nFilterNesting == 0;
 }
