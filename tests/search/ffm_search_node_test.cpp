@@ -792,6 +792,29 @@ TEST(FFMSearchNode, FallbackSearchWritesNoLogLines) {
     }
 }
 
+// A white move that mates at once ends the log: its move line, then its mate
+// line at the same depth, with the register off as with it on.
+TEST(FFMSearchNode, MateAtOnceLineFollowsItsMoveLine) {
+    const char* fen = "k7/2P5/1K6/8/8/8/8/8"; // each check, c8=Q or c8=R, mates
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 1));
+    for (int reg : {0, 1}) {
+        TScopedTempDir dir;
+        {
+            TestPosition tp(fen, 5);
+            tp.m_problem.m_nNumber = 9;
+            tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step
+            // Kind 0 plays the checks only: the first one it tries mates.
+            EXPECT_EQ(FindMateFFM(*tp, Variant(0, 1, 32767, reg, 0, 1), 32766), 1) << "register " << reg;
+        }
+        const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
+        ASSERT_GE(lines.size(), 2u) << "register " << reg;
+        EXPECT_EQ(lines.back(), "\t1.mate") << "register " << reg;
+        const std::string& move = lines[lines.size() - 2];
+        EXPECT_EQ(move.rfind("\t1.", 0), 0u) << move;
+        EXPECT_NE(move.find("c8"), std::string::npos) << move;
+    }
+}
+
 // A hand-over served at the loop top re-queues the candidate tried before:
 // mode 1 swaps it with the next one, mode 2 moves it to the end, mode 0 drops
 // it. The hook raises the request while the third candidate is searched.
