@@ -56,7 +56,7 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     // En passant of a black pawn that has just stepped two squares.
     if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent || (child.m_shPliesLeft & 1) == 0) return false;
     const TChessMove& last = child.m_move;
-    if (last.m_nTo != checker || RankOf(last.m_nFrom) != 6) return false;
+    if (last.m_nTo != checker || last.m_nFrom != checker + 16) return false;
     for (int df : {-1, 1}) {
         const int pf = f + df;
         if (!IsOnBoard(pf, r) || child.m_aSquares[SquareOf(pf, r)] != WP) continue;
@@ -595,7 +595,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     for (int pass = 0; pass < 2; ++pass) {
         if (!ScoringPass()) return m_nResult;
         EscapeByChecksPass();
-        SortMovesByScore(m_moves, m_moves + m_nCount);
+        reply_ordering::SortRepliesByScore(m_node, m_moves, m_nCount);
         if (pass == 1) break;
         // One black piece makes every reply: look again at it once.
         if (m_facts.m_nKingReplies != 0 || m_node.m_nBlackChecker != kNoSquare ||
