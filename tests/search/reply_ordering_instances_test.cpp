@@ -441,4 +441,32 @@ TEST(ReplyInstanceTrappedQueen, WhiteReplacesTheQueenByAPromotion) {
     }
 }
 
+// Black in check with two flights, every reply leaving the king at most one
+// and White a safe check: from 17 plies on, a reply after which Black
+// survives White's checks for three plies loses 5 and moves to the front.
+TEST(ReplyInstanceCheckSurvival, SurvivingRepliesComeFirstInDeepNodes) {
+    const struct {
+        const char* fen; // Black to move, in check
+        const char* survivor[2];
+        int shallow;     // its score at 16 plies
+        const char* other[2];
+        int otherScore;
+    } cases[] = {
+        {"5k2/2p3B1/4K3/5p2/6R1/8/2Q5/8", {"f8", "g8"}, 0, {"f8", "e8"}, 0},
+        {"8/8/8/8/8/1p6/6pk/1K3RBQ", {"h2", "h1"}, -11, {"h2", "g3"}, -3},
+    };
+    for (const auto& c : cases) {
+        for (const int plies : {16, 18}) {
+            SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(plies));
+            TestPosition pos(c.fen, plies);
+            const TOrdered o = OrderWith<0, 0, 0>(pos);
+            ASSERT_EQ(o.result, 2);
+            const int survivor = ScoreOf(o, Mv(c.survivor[0], c.survivor[1]));
+            EXPECT_EQ(survivor, plies >= 17 ? c.shallow - 5 : c.shallow);
+            EXPECT_EQ(ScoreOf(o, Mv(c.other[0], c.other[1])), c.otherScore);
+            if (plies >= 17) EXPECT_TRUE(reply_fixture::SameReply(o.moves[0], Mv(c.survivor[0], c.survivor[1])));
+        }
+    }
+}
+
 } // namespace
