@@ -1938,6 +1938,10 @@ public:
     // covered, 2 it is not; static cover; uncovered lines (search/reply_tests_pins.cpp).
     uint8_t EvaluatePinByLastBlackMove();
     uint8_t EvaluatePinOfWhiteOfficer();
+    // A lone white queen is trapped: can White make up for her by promoting
+    // a pawn? Hypothetical moves go to the stack slot below; the squares come
+    // back as they were (search/reply_scoring.cpp).
+    bool CanWhiteReplaceQueen();
     bool IsSquareCoveredByWhitePiece(int8_t file, int8_t rank) const;
     uint8_t TestLineOpenedByLastMove(int8_t file, int8_t rank); // 255 none
     // Safe checks, winning checks, capture class, mate threats

@@ -56,7 +56,7 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     // En passant of a black pawn that has just stepped two squares.
     if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent || (child.m_shPliesLeft & 1) == 0) return false;
     const TChessMove& last = child.m_move;
-    if (last.m_nTo != checker || RankOf(last.m_nFrom) != 6) return false;
+    if (last.m_nTo != checker || last.m_nFrom != checker + 16) return false;
     for (int df : {-1, 1}) {
         const int pf = f + df;
         if (!IsOnBoard(pf, r) || child.m_aSquares[SquareOf(pf, r)] != WP) continue;
@@ -287,7 +287,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessboard& child, TChessMove& move) {
     if (!m_node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || m_ctx.m_nVerifyHeuristics >= 0 ||
-        m_ctx.m_bRepeatFFMCycle != 0)
+        m_ctx.m_bRunFFMCycleTwice != 0)
         return false;
     const uint32_t childWord = child.m_nHeuristicStateWord;
     child.m_nSpecialHeuristics = m_narrowing.m_nSavedSet;
@@ -304,7 +304,8 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessb
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
     if (m_facts.m_bShallow14 || m_node.m_shPliesAtRoot <= 9 || !m_node.m_pProblem) return false;
-    if (child.m_shPliesLeft <= 2 && !(DeepeningRuns() && m_ctx.m_shDeepeningExtraMoves != 0)) return false;
+    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nQuickerMateNesting != 0 && m_ctx.m_shQuickerMateExtraMoves != 0))
+        return false;
     if (!child.IsRegisterKeyEligible()) return false;
     uint8_t answer;
     {
@@ -328,7 +329,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
     // pass allowed again.
     m_bRepetitionStop = false;
     m_shHorizonMinimum = kNoHorizon;
-    m_facts.m_bEscapeCheck = false;
+    m_facts.m_bNoSecondPass = false;
     reply_scoring::StartPass(m_node, m_facts);
     // Only where the cut-off test can end the node; the defence root and the
     // logging instances keep the order of their reports.
@@ -433,7 +434,7 @@ void TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoreWaiting(TWaitingReplies& w
 
 template <int Mode, int FullCutOff, int LogMoves>
 void TReplyOrdering<Mode, FullCutOff, LogMoves>::EscapeByChecksPass() {
-    if (m_facts.m_bShallow14 || m_nPlies <= 16 || m_facts.m_bEscapeCheck || ShortMateProbeRuns()) return;
+    if (m_facts.m_bShallow14 || m_nPlies <= 16 || m_facts.m_bNoSecondPass || ShortMateProbeRuns()) return;
     if (m_node.m_nBlackChecker == kNoSquare || m_facts.m_nNodeFlights <= 1 || m_facts.m_nMaxChildFlights > 1) return;
     if (m_nCount == 0) return;
     for (int i = 0; i < m_nCount; ++i) {
@@ -595,7 +596,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     for (int pass = 0; pass < 2; ++pass) {
         if (!ScoringPass()) return m_nResult;
         EscapeByChecksPass();
-        SortMovesByScore(m_moves, m_moves + m_nCount);
+        reply_ordering::SortRepliesByScore(m_node, m_moves, m_nCount);
         if (pass == 1) break;
         // One black piece makes every reply: look again at it once.
         if (m_facts.m_nKingReplies != 0 || m_node.m_nBlackChecker != kNoSquare ||

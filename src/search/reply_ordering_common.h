@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/piece_counts.h"
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "problem/move_notation.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 
@@ -228,7 +230,7 @@ TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool inst
         return result;
     }
     const TSearchContext& ctx = *node.m_pContext;
-    const bool deepening = ctx.m_nDeepeningNesting != 0;
+    const bool deepening = ctx.m_nQuickerMateNesting != 0;
     int d = int(r) - int(child.m_shPliesLeft);
     if (deepening) {
         d = -1;
@@ -245,6 +247,18 @@ TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool inst
     if (!confirmed) return result;
     result.m_verdict = d > 4 ? TRepetitionVerdict::Refute : TRepetitionVerdict::Doubtful;
     return result;
+}
+
+// Sorts the replies ascending by score. A lone white knight that keeps the
+// king on the edge takes the runtime's sort; both are unstable, so equal
+// scores keep whatever order the chosen sort leaves.
+inline void SortRepliesByScore(const TChessboard& node, TChessMove* moves, int count) {
+    const uint8_t* pc = node.m_aPieceCounts;
+    if (pc[PC_WN] == 1 && pc[PC_WR] == 0 && pc[PC_WQ] == 0 && pc[PC_WB] == 0 &&
+        node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE))
+        std::qsort(moves, size_t(count), sizeof(TChessMove), CompareMovesByScore);
+    else
+        SortMovesByScore(moves, moves + count);
 }
 
 // The replies before the first refused one all start on one square, which

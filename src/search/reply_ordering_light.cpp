@@ -60,15 +60,6 @@ void CopyStopPlyUp(TSearchContext& ctx, uint16_t plies) {
     if (plies != 0 && plies < kBoardStackSize) ctx.m_aStopPly[plies] = ctx.m_aStopPly[plies - 1];
 }
 
-void SortReplies(const TChessboard& node, TChessMove* moves, uint8_t count) {
-    const uint8_t* pc = node.m_aPieceCounts;
-    if (pc[PC_WN] == 1 && pc[PC_WR] == 0 && pc[PC_WQ] == 0 && pc[PC_WB] == 0 &&
-        node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE))
-        std::qsort(moves, count, sizeof(TChessMove), CompareMovesByScore);
-    else
-        SortMovesByScore(moves, moves + count);
-}
-
 } // namespace
 
 template <int FullCutOff, int LogMoves>
@@ -152,7 +143,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
             RaiseStopPly(ctx, plies, smallestRepeated);
             return -3;
         }
-        SortReplies(node, moves, count);
+        reply_ordering::SortRepliesByScore(node, moves, count);
 
         // One black piece, not a pawn, makes every reply: score again so that
         // its checks come first, unless it stands safely next to its king.

@@ -589,7 +589,7 @@ void ScorePromotableBlackPawn(TReply& r) {
         }
     }
     if (!r.facts.m_bShallow14 && r.facts.m_nNodeFlights > 1 && !c.HasWhiteSafeCheckEx(255, 0)) {
-        r.facts.m_bEscapeCheck = true;
+        r.facts.m_bNoSecondPass = true;
         r.P -= 1;
     }
     if (RankOf(q) >= 1 && r.to == q - 8) {
@@ -712,8 +712,8 @@ void ScoreCapture(TReply& r) {
     // captures near the black king (then for pieces near it), weigh it.
     const TSearchContext& ctx = *r.node.m_pContext;
     const bool ffmNarrow = ctx.m_nFFMKind < 5;
-    const bool reliefOff = ffm && (ctx.m_bFFMSavedSet != 0 || ctx.m_bFFMDoubleCycle != 0 ||
-                                   (ctx.m_bFFMCapturesNearKing == 0 && ffmNarrow));
+    const bool reliefOff = ffm && (ctx.m_bFFMInitialEdgePass != 0 || ctx.m_bRunFFMCycleTwice != 0 ||
+                                   (ctx.m_bFFMCapturesNearBlackKing == 0 && ffmNarrow));
     if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
@@ -727,7 +727,7 @@ void ScoreCapture(TReply& r) {
         // The taken pawn could have gone on to promote safely.
         const bool advancing = !f.m_bShallow && r.node.CanWhitePawnAdvanceSafely(F(r.to), R(r.to));
         if (RankOf(r.to) == 6) {
-            if (light_promotion::HasSafeWhitePromotionFrom(r.node, r.to, true)) {
+            if (light_promotion::HasSafeWhitePromotionFrom(r.node, r.to, !f.m_bInstanceRules)) {
                 const uint8_t* k = c.m_aPieceCounts;
                 if (k[PC_WQ] + k[PC_WR] == 0) r.S -= 10;
                 else if (r.node.m_aPieceCounts[PC_WQ] == 0) r.S -= 6;
@@ -863,7 +863,7 @@ void ScorePromotion(TReply& r) {
 bool IsOnWatchList(const TChessboard& n, uint8_t square) {
     const TSearchContext& context = *n.m_pContext;
     const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
-    const uint8_t* list = context.m_bFollowWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    const uint8_t* list = context.m_bTrackWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
     for (uint8_t i = 0; i < count; ++i)
         if (list[i] == square) return true;
     return false;
@@ -904,7 +904,7 @@ void ScoreWatchedFigures(TReply& r) {
     }
     if ((n.m_shStateFlags & STF_KEY_SQUARE) && !r.facts.m_bShallow14) {
         // The white king has lost its way to the black king.
-        if (c.GetWhiteKingRouteStepToBlackKing() & 0x80) r.P -= 4;
+        if (c.GetWhiteKingRouteStepToBlackKing() == kNoSquare) r.P -= 4;
         if (c.HasBlackPawnLostProtectionNearKing(3)) r.P += 2;
         if (n.HasSpecialHeuristic(SH_KEYSQUARE) &&
             (r.piece == PK_KING || n.IsWatchedFigureSquare(r.from) ||
@@ -940,7 +940,7 @@ void ScoreSpecialHeuristics(TReply& r) {
             if (reply_services::DoesBlackPieceHitWhiteOfficer(c, r.to)) r.S -= 2;
             if (reply_services::DoesBlackPieceHitWhiteNearBlackKing(c, r.to)) r.S -= 2;
         }
-        if (r.captured && KingDistance(r.to, n.BlackKingSquare()) <= 2) r.P -= 2;
+        if (r.captured && KingDistance(r.to, c.BlackKingSquare()) <= 2) r.P -= 2;
     }
     if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
         if (r.checks) r.P -= 12;
@@ -990,7 +990,7 @@ void ScoreSpecialHeuristics(TReply& r) {
     }
     if (n.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) {
         if (r.piece == PK_PAWN && !r.checks && !r.captured) {
-            if (std::abs(int(r.to) - int(r.from)) == 16) r.P += 7;
+            if (int(r.from) - int(r.to) == 16) r.P += 7;
             else if (RankOf(r.to) > 0) r.P += 5;
             else if (IsPromotionSweptByRook(c, r.to)) r.P += 5;
             else {
@@ -1881,11 +1881,12 @@ void ScorePromotableWhitePawn(TReply& r) {
 }
 
 // A pawn makes up for the trapped queen. The instances with rules of their
-// own have a sixth-rank rule of their own and no backed capture of a checker.
+// own ask the reply position's own test; the common ones take White to move
+// with their sixth-rank rule and the backed capture of a checker.
 bool HasQueenCompensation(TChessboard& c, bool instanceRules) {
-    return forced_promotion::CanWhiteToMoveForcePromotion(
-        c, light_promotion::FindSafeWhitePromotion(c, !instanceRules) != 0,
-        instanceRules ? forced_promotion::kQueenCompensationRule : forced_promotion::kFullOrderingRule);
+    if (instanceRules) return c.CanWhiteReplaceQueen();
+    return forced_promotion::CanWhiteToMoveForcePromotion(c, light_promotion::FindSafeWhitePromotion(c, true) != 0,
+                                                          forced_promotion::kFullOrderingRule);
 }
 
 // The white queen on `q` takes the piece on `to` without leaving a pin line
@@ -2048,7 +2049,8 @@ void ScoreLeadingWhitePawn(TReply& r) {
         uint8_t list[32];
         const uint8_t n = c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), list);
         uint8_t out[32];
-        counts = n == 0 || (n == 1 && (list[0] & 63) == c.WhiteKingSquare() && c.FindBlackAttacker(F(r.to), R(r.to), out) != 0);
+        counts = n == 0 || (n == 1 && c.FindBlackAttacker(F(r.to), R(r.to), out) != 0 &&
+                             KingDistance(c.WhiteKingSquare(), r.to) == 1);
     }
     if (counts) r.S += m;
 }
@@ -2211,7 +2213,7 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
 }
 
 void StartPass(TChessboard& node, TNodeFacts& facts) {
-    facts.m_nPromotableWhitePawn = light_promotion::FindSafeWhitePromotion(node, true);
+    facts.m_nPromotableWhitePawn = light_promotion::FindSafeWhitePromotion(node, !facts.m_bInstanceRules);
     facts.m_bHasPromotableWhitePawn = facts.m_nPromotableWhitePawn != 0;
     facts.m_nKingReplies = 0;
     facts.m_nEnPriseCacheFrom = kNoSquare;
@@ -2296,3 +2298,14 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
 }
 
 } // namespace reply_scoring
+
+bool TChessboard::CanWhiteReplaceQueen() {
+    // White to move: a safe promotion now, else in check an unstoppable pawn,
+    // else a 6th-rank pawn forced through.
+    if (IsWhiteToMove())
+        return forced_promotion::CanWhiteToMoveForcePromotion(
+            *this, light_promotion::FindSafeWhitePromotion(*this) != 0, forced_promotion::kQueenCompensationRule);
+    // Black to move: some answer is played and every one leaves White a
+    // forced promotion.
+    return CanWhiteForcePromotion();
+}

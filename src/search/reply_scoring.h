@@ -53,7 +53,9 @@ struct TNodeFacts {
     uint8_t m_nPromotableWhitePawn = 0; // square, 0 none (a7 can never be a1)
     bool m_bHasPromotableWhitePawn = false;
     int m_nKingReplies = 0;
-    bool m_bEscapeCheck = false;
+    // A reply left White no safe check against a king with room: the
+    // check-survival pass after the scoring is off for this pass.
+    bool m_bNoSecondPass = false;
     uint8_t m_nEnPriseCacheFrom = kNoSquare;
     bool m_bEnPriseCache = false;
     // Slider squares near the white (black) king by from square, 255 unknown.

@@ -147,6 +147,7 @@ struct TSearchThreadData {
     union { // the "EFF" parameter: a watched figure may step next to its square
         uint8_t m_bFollowWatchedFigures;
         uint8_t m_bWatchedFigureMayStep;
+        uint8_t m_bTrackWatchedFigures;
     };
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
@@ -204,6 +205,7 @@ struct TSearchThreadData {
     union {
         uint8_t m_bFFMPreliminaryPass;
         uint8_t m_bFFMSavedSet;
+        uint8_t m_bFFMInitialEdgePass;
     };
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
@@ -234,10 +236,16 @@ struct TSearchThreadData {
 
     // Search state.
     // The quicker-mate deepening.
-    uint8_t m_nDeepeningNesting; // 0 outside any deepening
+    union { // 0 outside any deepening
+        uint8_t m_nDeepeningNesting;
+        uint8_t m_nQuickerMateNesting;
+    };
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    uint16_t m_shDeepeningExtraMoves;
+    union {
+        uint16_t m_shDeepeningExtraMoves;
+        uint16_t m_shQuickerMateExtraMoves;
+    };
     uint8_t m_bMateBeyondIteration;
     uint8_t m_bLoneOfficerExtension;
     uint16_t m_shDeepeningStartPlies;
@@ -278,6 +286,7 @@ struct TSearchThreadData {
         uint8_t m_bFFMCycleTwice;
         uint8_t m_bRepeatFFMCycle;
         uint8_t m_bFFMDoubleCycle;
+        uint8_t m_bRunFFMCycleTwice;
     };
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
@@ -354,6 +363,7 @@ struct TSearchThreadData {
     union { // FindForcedMate adds captures near the black king
         uint8_t m_bFFMAddCapturesNearKing;
         uint8_t m_bFFMCapturesNearKing;
+        uint8_t m_bFFMCapturesNearBlackKing;
     };
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight

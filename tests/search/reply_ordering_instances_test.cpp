@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -404,6 +405,67 @@ TEST(ReplyInstanceDefenceRoot, UnanswerableCheckGoesOnToTheMateTests) {
         TestPosition plain(fen, plies);
         plain->m_shSearchFlags = 0;
         EXPECT_EQ((OrderWith<0, 1, 0>(plain).result), -2);
+    }
+}
+
+// The trapped-queen question of the instances with rules of their own, on the
+// reply position: odd plies (White to move) a promotion now or a pawn forced
+// through; even plies every black answer must leave one. The position comes
+// back byte for byte.
+TEST(ReplyInstanceTrappedQueen, WhiteReplacesTheQueenByAPromotion) {
+    const struct {
+        const char* what;
+        const char* fen;
+        int plies;
+        bool replaced;
+    } cases[] = {
+        {"b8 free and unguarded", "7k/1P6/8/8/8/8/8/K7", 3, true},
+        {"push pinned, the capture along the pin line", "2b5/1P6/K7/8/8/8/8/7k", 3, true},
+        {"in check from h1: the unstoppable pawn answers", "8/1P6/8/7k/8/8/8/K6r", 3, true},
+        {"in check from a1: a 6th-rank pawn does not count", "6k1/8/5P2/8/8/8/8/r3KR2", 3, false},
+        {"king beside the 6th-rank pawn, both squares held", "6k1/8/5P2/8/8/8/8/4KR2", 3, true},
+        {"the same with one ply left", "6k1/8/5P2/8/8/8/8/4KR2", 1, false},
+        {"b6-b7 leaves Black a move", "7k/8/1P6/8/8/8/8/K7", 3, false},
+        {"b6-b7 stalemates Black", "7k/5K2/1P4P1/8/8/8/8/8", 3, true},
+        {"Black to move, every answer lets a8 through", "8/P7/8/7k/8/8/8/2K5", 4, true},
+        {"Black to move, Kxa7 stops the pawn", "8/P7/1k6/8/8/8/8/2K5", 4, false},
+        {"Black to move and stalemated", "k7/2K5/1P6/8/8/8/8/8", 4, false},
+        {"Black to move, no white pawn", "4k3/8/8/8/8/8/8/4K2R", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition pos(c.fen, c.plies);
+        const TChessboard before = *pos;
+        EXPECT_EQ(pos->CanWhiteReplaceQueen(), c.replaced);
+        EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*pos), sizeof before), 0);
+    }
+}
+
+// Black in check with two flights, every reply leaving the king at most one
+// and White a safe check: from 17 plies on, a reply after which Black
+// survives White's checks for three plies loses 5 and moves to the front.
+TEST(ReplyInstanceCheckSurvival, SurvivingRepliesComeFirstInDeepNodes) {
+    const struct {
+        const char* fen; // Black to move, in check
+        const char* survivor[2];
+        int shallow;     // its score at 16 plies
+        const char* other[2];
+        int otherScore;
+    } cases[] = {
+        {"5k2/2p3B1/4K3/5p2/6R1/8/2Q5/8", {"f8", "g8"}, 0, {"f8", "e8"}, 0},
+        {"8/8/8/8/8/1p6/6pk/1K3RBQ", {"h2", "h1"}, -11, {"h2", "g3"}, -3},
+    };
+    for (const auto& c : cases) {
+        for (const int plies : {16, 18}) {
+            SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(plies));
+            TestPosition pos(c.fen, plies);
+            const TOrdered o = OrderWith<0, 0, 0>(pos);
+            ASSERT_EQ(o.result, 2);
+            const int survivor = ScoreOf(o, Mv(c.survivor[0], c.survivor[1]));
+            EXPECT_EQ(survivor, plies >= 17 ? c.shallow - 5 : c.shallow);
+            EXPECT_EQ(ScoreOf(o, Mv(c.other[0], c.other[1])), c.otherScore);
+            if (plies >= 17) EXPECT_TRUE(reply_fixture::SameReply(o.moves[0], Mv(c.survivor[0], c.survivor[1])));
+        }
     }
 }
 

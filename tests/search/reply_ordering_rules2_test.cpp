@@ -286,6 +286,62 @@ TEST(ReplyOrderingRepetition, ShallowRepetitionsOnlyInTheDirectMode) {
     }
 }
 
+// Safe mode at 14 plies: Kh8, repeating the position six plies up (more
+// than four), counts only when that position itself repeats one further up.
+// The third occurrence is looked for along the line; a position that merely
+// sits in the context's stack slot for those plies, as in a worker thread
+// whose line lies on another thread's stack, does not count.
+TEST(ReplyOrderingRepetition, ThirdOccurrenceComesFromTheLineNotTheStackSlot) {
+    testing_support::TPlainCutOffScope plain;
+    const char* kings = "7k/8/8/8/8/8/8/K7";
+    const char* cycle[] = {"a1b1", "h8g8", "b1a2", "g8h7", "a2a1", "h7h8"};
+    // The line from `rootPlies` down to the node at 14 plies (Kh7, Ka1).
+    const auto line = [&](TestPosition& pos) {
+        const TChessboard* at = &*pos;
+        while (at && at->m_shPliesLeft > 14) {
+            const std::string m = cycle[(pos->m_shPliesLeft - at->m_shPliesLeft) % 6];
+            at = pos.Play(*at, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
+        }
+        return at;
+    };
+    const auto scoreOfKh8 = [](TChessboard node) {
+        TOrdered o;
+        const int count = black_node::GenerateAllBlackReplies(node, o.moves);
+        o.result = SortBlackReplies<0, 0, 0>(&node, uint8_t(count), o.moves);
+        return ScoreOf(o, Mv("h7", "h8"));
+    };
+    for (const int rootPlies : {25, 19}) {
+        SCOPED_TRACE(rootPlies);
+        TestPosition pos(kings, rootPlies);
+        pos.m_problem.m_shSearchPlies = uint16_t(rootPlies);
+        pos.m_problem.m_bSafeMode = 1;
+        const TChessboard* node = line(pos);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->m_shPliesLeft, 14);
+        // 25: the position at 19 plies repeats the root, a third occurrence.
+        EXPECT_EQ(scoreOfKh8(*node) == -128, rootPlies == 25);
+    }
+    // A worker's context whose slot for 19 plies holds a repeating position
+    // of another line.
+    TestPosition other(kings, 25);
+    other.m_problem.m_shSearchPlies = 25;
+    const TChessboard* at = &*other;
+    for (int i = 0; i < 6 && at; ++i) {
+        const std::string m = cycle[i];
+        at = other.Play(*at, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
+    }
+    ASSERT_NE(at, nullptr);
+    ASSERT_EQ(at, &other.m_pContext->m_aBoardStack[20]);
+    TestPosition pos(kings, 19);
+    pos.m_problem.m_shSearchPlies = 19;
+    pos.m_problem.m_bSafeMode = 1;
+    const TChessboard* node = line(pos);
+    ASSERT_NE(node, nullptr);
+    TChessboard worker = *node;
+    worker.m_pContext = other.m_pContext.get();
+    EXPECT_NE(scoreOfKh8(worker), -128);
+}
+
 // Knight out and back on both sides: the node's reply repeats the root (11
 // plies left). A repetition of the solve's start ends the node; a position
 // from before the start (the solve starting at 9 plies) never counts.
