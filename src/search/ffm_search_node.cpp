@@ -83,7 +83,7 @@ void NarrowFFMQuickerMateSet(TChessboard& b, int8_t verify, bool& clearedStrict)
         b.m_nSpecialHeuristics = 0;
     } else {
         b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
-        if (c.m_bRepeatFFMCycle) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
+        if (c.m_bRunFFMCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
         if (verify < 0 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
             const uint8_t* n = b.m_aPieceCounts;
             bool surround;
