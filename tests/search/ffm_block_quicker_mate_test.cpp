@@ -119,6 +119,7 @@ TEST(FFMQuickerMateStep, BoundNineRulesOnThePosition) {
         {"the only taker is a pinned knight", "8/7k/8/b7/4q3/8/3N4/4K3", 13, {}, 0, 11},
         {"rook sweep keeps the rook beside the bishop", "k7/8/8/8/4q2R/8/2B5/4K3", 13, {}, SH_SWEEPINGWHITEROOK, 13},
         {"rook check", "7k/8/8/8/4r3/2N5/8/4K3", 13, {}, 0, 11},
+        {"double check with the queen, a knight attacks her", "7k/8/8/8/4q3/2Nn4/8/4K3", 13, {}, 0, 11},
         {"no check", "7k/8/8/8/8/2N5/8/4K3", 13, {}, 0, kNinePlusProbe},
         {"White just took Black's queen", "7k/8/8/8/4q3/8/8/4RK2", 15, {"e1", "e4", "h8", "g8"}, 0, 13},
         {"White took a rook", "7k/8/8/8/4r3/8/8/4RK2", 15, {"e1", "e4", "h8", "g8"}, 0, kNinePlusProbe},
