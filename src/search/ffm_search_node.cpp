@@ -83,7 +83,7 @@ void NarrowFFMQuickerMateSet(TChessboard& b, int8_t verify, bool& clearedStrict)
         b.m_nSpecialHeuristics = 0;
     } else {
         b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
-        if (c.m_bRepeatFFMCycle) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
+        if (c.m_bRunFFMCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
         if (verify < 0 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
             const uint8_t* n = b.m_aPieceCounts;
             bool surround;
@@ -436,7 +436,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_nKind == 0 && !inCheck && rules.m_bKindZeroChecksOnly) continue;
         context.m_aMoveIndexByPly[p] = uint8_t(o);
         context.m_aSlotByPly[p] = uint8_t(o);
-        if constexpr (Log) child->LogSearchTreeMove(child->m_move, true);
+        if constexpr (Log) child->LogSearchTreeMove(list[o], true);
         if (line_repetition::RepeatsInSearchLine(*child, searchPlies)) continue;
 
         TChessMove replies[fixed_depth_mates::kListSize];
@@ -477,7 +477,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             ++accepted;
             context.m_aMoveIndexByPly[p - 1] = uint8_t(i);
             context.m_aSlotByPly[p - 1] = uint8_t(i);
-            if constexpr (Log) grandchild->LogSearchTreeMove(grandchild->m_move, true);
+            if constexpr (Log) grandchild->LogSearchTreeMove(replies[i], true);
             if (line_repetition::RepeatsInSearchLine(*grandchild, searchPlies)) {
                 refuted = true;
                 break;

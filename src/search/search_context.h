@@ -282,6 +282,8 @@ struct TSearchThreadData {
     // FindForcedMate settings.
     uint8_t m_nFFMKind;
     int8_t m_nVerifyHeuristics;
+    // The FindForcedMate cycle runs twice, first with every other heuristic
+    // on; the search-context core calls it m_bRunFFMCycleTwice. One byte.
     union {
         uint8_t m_bFFMCycleTwice;
         uint8_t m_bRepeatFFMCycle;

@@ -10,6 +10,7 @@
 #include "precalc/search_observer.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/ffm_variant_table.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -766,6 +767,43 @@ TEST(FFMSearchNode, LogLines) {
                                 [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
             << c.fen << ": no line with " << c.line;
     }
+}
+
+// The log is a side channel: every log-on variant answers as its log-off
+// twin, and a mate either claims is real.
+TEST(FFMSearchNode, LogOnAnswersAsLogOff) {
+    const struct {
+        int kind;
+        int bound; // the bound the roots give the kind with LFQMDepth off
+    } kinds[] = {{0, 9}, {1, 9}, {3, 9}, {6, 9}, {7, 11}, {9, 11}};
+    TScopedTempDir dir; // for the log
+    for (const char* fen : kPositions) {
+        const bool within = brute_force::MatesWithin(fen, 4);
+        for (const auto& k : kinds) {
+            for (int verify : {1, 0, -1}) {
+                for (int bound : {k.bound, 32767}) {
+                    for (int16_t lfqm : {int16_t(-1), int16_t(0)}) {
+                        uint8_t answers[2];
+                        for (int log : {0, 1}) {
+                            const TFFMVariant v = Variant(k.kind, verify, bound, 1, 0, log);
+                            ASSERT_NE(FindFFMVariant(v), nullptr) << FFMVariantName(v);
+                            TestPosition tp(fen, 7);
+                            tp.m_problem.m_nNumber = 9;
+                            tp.m_problem.m_shLFQMDepth = lfqm;
+                            answers[log] = FindMateFFM(*tp, v, 32766);
+                        }
+                        const std::string what = std::string(fen) + " kind " + std::to_string(k.kind) + " verify " +
+                                                 std::to_string(verify) + " bound " + std::to_string(bound) +
+                                                 " lfqm " + std::to_string(lfqm);
+                        EXPECT_EQ(answers[1], answers[0]) << what;
+                        EXPECT_TRUE(answers[1] == 0 || within) << what;
+                    }
+                }
+            }
+        }
+    }
+    // The log-on runs did write their lines.
+    EXPECT_FALSE(ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log").empty());
 }
 
 // A logging kind-7 node whose kind-2 search after the queen capture mates
