@@ -510,7 +510,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
 // A hand-over aimed at this thread, every thread or one of this node's split
 // whose level lies above this node ends here once the search below returned.
-// The state is tested again under the lock: a stop posted meanwhile stays.
+// The request is tested again under the lock: a stop, or a new request for
+// another thread or level, posted meanwhile stays.
 void WithdrawUntakenHandOver(TChessboard& b) {
     TChessProblem& pr = *b.m_pProblem;
     const TSearchContext& c = *b.m_pContext;
