@@ -351,11 +351,11 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (answer != MR_NO_VERDICT) return answer;
     }
 
-    bool raiseByTwo = false, raiseByOne = false;
+    bool bPositionRepeats = false, bPreviousPositionRepeats = false;
     if (p >= 13) {
-        raiseByTwo = b.IsRepetitionApartFromSquare();
-        raiseByOne = !raiseByTwo && b.m_shPliesAtRoot - p >= 6 && b.m_pParent && b.m_pParent->m_pParent &&
-                     b.m_pParent->m_pParent->IsRepetitionApartFromSquare();
+        bPositionRepeats = b.IsRepetitionApartFromSquare();
+        bPreviousPositionRepeats = !bPositionRepeats && b.m_shPliesAtRoot - p >= 6 && b.m_pParent &&
+                                   b.m_pParent->m_pParent && b.m_pParent->m_pParent->IsRepetitionApartFromSquare();
     }
 
     if (v.m_shBound > 0 && rules.m_bQuickerMate) {
@@ -365,11 +365,12 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             if (observer || rules.m_bProgressTickAlways) context.m_nLastProgressTick = TickCount64();
         }
         uint16_t cap = 0;
-        if (RunQuickerMateStep(b, v, rules, moveCap, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
+        if (RunQuickerMateStep(b, v, rules, moveCap, bPositionRepeats || bPreviousPositionRepeats, cap))
+            return MateExit(b, v, cap);
     }
 
     const bool lowKind = v.m_nKind <= 2;
-    const bool knightCycle = lowKind && b.IsKnightCheckCycleRepetition(8);
+    const bool bKnightCheckCycle = lowKind && b.IsKnightCheckCycleRepetition(8);
 
     if (v.m_nKind >= 7 && IsHeuristicsFallbackDue(b)) {
         if (SearchNode<false>(b, FFMVariantRows()[std::size_t(row.m_nFallback)], moveCap, rules)) return 1;
@@ -388,8 +389,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         count = std::min<int>(shared->m_nCount, kMaxMoves);
         std::copy(shared->m_aMoves, shared->m_aMoves + count, list);
     } else {
-        const int raise = raiseByTwo ? 2 : raiseByOne ? 1 : 0;
-        count = GenerateCandidates(b, v, raise, list, knightCycle);
+        const int raise = bPositionRepeats ? 2 : bPreviousPositionRepeats ? 1 : 0;
+        count = GenerateCandidates(b, v, raise, list, bKnightCheckCycle);
         if constexpr (Log) {
             if (count == 0) context.m_nCutOffHeuristicBit = SH_FINDFORCEDMATE;
         }
@@ -483,7 +484,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
                 break;
             }
             uint8_t r = SearchNode<Log>(*grandchild, below, childCap, rules);
-            if (r == 0 && knightCycle) {
+            if (r == 0 && bKnightCheckCycle) {
                 const uint8_t savedKind = context.m_nFFMKind;
                 context.m_nFFMKind = 3;
                 grandchild->m_nHeuristicStateWord = grandchild->ComputeHeuristicStateWord();
@@ -510,7 +511,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
 // A hand-over aimed at this thread, every thread or one of this node's split
 // whose level lies above this node ends here once the search below returned.
-// The state is tested again under the lock: a stop posted meanwhile stays.
+// The request is tested again under the lock: a stop, or a new request for
+// another thread or level, posted meanwhile stays.
 void WithdrawUntakenHandOver(TChessboard& b) {
     TChessProblem& pr = *b.m_pProblem;
     const TSearchContext& c = *b.m_pContext;

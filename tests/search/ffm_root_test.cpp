@@ -223,7 +223,10 @@ TEST(FFMRoot, HandOverAtTheRoot) {
 
 namespace {
 
-bool g_postStopInWindow = false;
+// What arrives between the withdrawal's first look and its lock.
+enum class TInWindow { Nothing, Stop, HandOverForAnotherThread };
+TInWindow g_inWindow = TInWindow::Nothing;
+constexpr int16_t kOtherThread = 77;
 int g_windows = 0;
 
 // The first node below the root posts a hand-over meant for a level between
@@ -237,33 +240,43 @@ void PostHandOverBelowTheRoot(const TChessboard& b, const TFFMVariant&, uint16_t
     pr.SetRunState(RS_HAND_OVER, b.m_pContext->m_nThreadId);
 }
 
-// A stop arrives between the withdrawal's first look and its lock.
-void StopInTheWindow(const TChessboard& b) {
+void PostInTheWindow(const TChessboard& b) {
     ++g_windows;
-    if (g_postStopInWindow) b.m_pProblem->RequestRunState(RS_STOP, -1);
+    if (g_inWindow == TInWindow::Stop) b.m_pProblem->RequestRunState(RS_STOP, -1);
+    if (g_inWindow == TInWindow::HandOverForAnotherThread) b.m_pProblem->SetRunState(RS_HAND_OVER, kOtherThread);
 }
 
 } // namespace
 
 // After a reply's search the root withdraws the hand-over nobody took; a stop
-// posted while it reaches for the lock survives the withdrawal.
-TEST(FFMRoot, WithdrawalOfAnUntakenHandOverKeepsALateStop) {
+// or a new request for another thread, posted while it reaches for the lock,
+// survives the withdrawal.
+TEST(FFMRoot, WithdrawalOfAnUntakenHandOverKeepsALateRequest) {
     const char* const kMateIn2 = "k7/8/1K6/8/8/8/8/6R1"; // Rg7 Kb8 Rg8#
     ASSERT_TRUE(brute_force::MatesWithin(kMateIn2, 2));
-    for (bool stop : {false, true}) {
+    const struct {
+        TInWindow arrives;
+        uint8_t state;
+        int16_t target;
+    } cases[] = {
+        {TInWindow::Nothing, RS_RUN, -1},
+        {TInWindow::Stop, RS_STOP, -1},
+        {TInWindow::HandOverForAnotherThread, RS_HAND_OVER, kOtherThread},
+    };
+    for (const auto& c : cases) {
         TestPosition tp(kMateIn2, 3);
         PrepareRoot(tp, 3, 3);
-        g_postStopInWindow = stop;
+        g_inWindow = c.arrives;
         g_windows = 0;
         g_pfnFFMNodeEntryHook = &PostHandOverBelowTheRoot;
-        g_pfnFFMWithdrawalHook = &StopInTheWindow;
+        g_pfnFFMWithdrawalHook = &PostInTheWindow;
         const uint8_t r = RunRoot(tp, Mv("g1", "g7"), 3);
         g_pfnFFMNodeEntryHook = nullptr;
         g_pfnFFMWithdrawalHook = nullptr;
-        EXPECT_EQ(r, 1) << stop;
-        EXPECT_GE(g_windows, 1) << stop;
-        EXPECT_EQ(tp.m_problem.m_nRunState.load(), stop ? RS_STOP : RS_RUN) << stop;
-        EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), -1) << stop;
+        EXPECT_EQ(r, 1) << int(c.arrives);
+        EXPECT_GE(g_windows, 1) << int(c.arrives);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.state) << int(c.arrives);
+        EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), c.target) << int(c.arrives);
     }
 }
 

@@ -456,6 +456,30 @@ TEST(FFMSearchNode, SharedListWorkerTakesOnlyItsIndices) {
     EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
 }
 
+// A worker far from the leaves keeps the shared list as the splitting node
+// filtered it: filtered again, a long list would be cut under the
+// skip-worst rule and the worker's index would miss the move it was given.
+TEST(FFMSearchNode, SharedListWorkerKeepsTheSharedOrderAndLength) {
+    const char* fen = "k7/8/1K6/8/8/8/8/1R5R";
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 1));
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 1);
+    ASSERT_EQ(keys, std::vector<std::string>{"h1h8"});
+    TestPosition tp(fen, 13);
+    TSharedMoveList shared;
+    for (const brute_force::Move& m : brute_force::LegalMoves(brute_force::ParsePlacement(fen)))
+        if (brute_force::MoveText(m) != keys[0]) shared.m_aMoves[shared.m_nCount++] = TChessMove{m.from, m.to, 0, 0};
+    ASSERT_GT(shared.m_nCount, 25); // the key stands beyond what a cut list keeps
+    shared.m_aMoves[shared.m_nCount] = Mv("h1", "h8");
+    shared.m_nNext = shared.m_nCount++; // the other workers took every move before the key
+    tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_SKIPWORSTWHITEMOVES;
+    tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+    tp.m_pContext->m_pSharedMoveList = &shared;
+    tp.m_pContext->m_nWorkerMode = 3;
+    tp.m_problem.m_shLFQMDepth = 0;
+    EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 1);
+    EXPECT_EQ(shared.m_nNext, shared.m_nCount);
+}
+
 // Stops, abandons and hand-overs at the loop top.
 TEST(FFMSearchNode, RunStateAtTheLoopTop) {
     const char* mate = "7k/5K2/6P1/8/8/8/8/8"; // #3
