@@ -1057,10 +1057,12 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
     } cases[] = {
         {6, 1, 2, 13, Node, 2},        {7, 0, 2, 13, Node, 2},        {6, 1, 2, 13, None, 0},
         {6, 1, 2, 11, Node, 0},        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
-        {6, 1, 4, 13, Grandparent, 0},
+        {6, 1, 4, 13, Grandparent, 0}, {4, -1, 2, 13, Node, 2},       {4, 1, 6, 13, Grandparent, 1},
+        {4, 0, 6, 13, Grandparent, 1}, {4, -1, 4, 13, Grandparent, 0}, {4, 0, 2, 11, Node, 0},
     };
     for (const auto& c : cases) {
-        TestPosition tp("3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
+        // Without the queen the kind-5 and kind-6 lists of a kind-4 row are alike.
+        TestPosition tp(c.kind == 4 ? "3k4/8/4K3/8/8/2N5/3B1Q2/1R6" : "3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
         tp.m_problem.m_shSearchPlies = uint16_t(c.plies + c.played);
         tp.m_problem.m_nMultithreadingLevels = 4;
         std::vector<TChessboard*> chain{&*tp};
