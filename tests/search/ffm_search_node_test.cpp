@@ -10,6 +10,7 @@
 #include "precalc/search_observer.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/ffm_variant_table.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -198,6 +199,27 @@ TEST(FFMSearchNode, LoopMateIsStoredWithinThePliesTheNodeMayUse) {
         EXPECT_EQ(FindMateFFM(*rp, Variant(6, 0, 32767, 1, 0), c.moveCap), 1) << what;
         EXPECT_EQ(rp.Lookup(uint16_t(c.stored)), REG_MATE) << what;
         EXPECT_NE(rp.Lookup(uint16_t(c.stored - 2)), REG_MATE) << what;
+    }
+}
+
+// The register-off members prove the same mates and store none of them, the
+// one at once after the check as well as the one after every reply.
+TEST(FFMSearchNode, RegisterOffMembersStoreNoMate) {
+    const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    const TFFMVariant variants[] = {{4, 0, 0, 0, 0, 32767}, {4, -1, 0, 0, 1, 32767}, {4, 1, 0, 0, 0, 9},
+                                    {5, -1, 0, 0, 0, 11},   {4, 0, 0, 1, 0, 32767}};
+    for (const char* fen : {kMateInOne, kMateInTwo}) {
+        ASSERT_TRUE(brute_force::MatesWithin(fen, fen == kMateInOne ? 1 : 2));
+        for (const TFFMVariant& v : variants) {
+            RegisteredPosition rp(fen, 9);
+            rp.m_problem.m_shSearchPlies = 9;
+            TFFMNodeRules rules;
+            rules.m_bQuickerMate = false; // the loop proves the mate
+            const std::string what = std::string(fen) + " " + FFMVariantName(v);
+            EXPECT_EQ(FindMateFFMWithRules(*rp, v, 32767, rules), 1) << what;
+            EXPECT_EQ(rp.Lookup(9) == REG_MATE, v.m_bRegister != 0) << what;
+        }
     }
 }
 
