@@ -13,6 +13,7 @@
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
 #include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -131,13 +132,17 @@ uint8_t AnswerAsTold(TChessboard& node, uint8_t) {
 }
 
 // The runner's answer decides the node; a stopped split hands the interrupt
-// level up to the node's own slot.
+// level up to the node's own slot. A split that was not made leaves the node
+// to search its candidates itself.
 TEST(FFMSplitRules, RunnerAnswerDecidesTheNode) {
+    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/6R1", 1)); // the node's position
     const struct {
         uint8_t answer;
         uint8_t result;
         int16_t stopPly; // in the node's slot afterwards
-    } cases[] = {{MR_STOPPED, 1, 17}, {MR_MATE, 1, 0}, {MR_NO_MATE, 0, 0}};
+        bool searchedHere;
+    } cases[] = {{MR_STOPPED, 1, 17, false}, {MR_MATE, 1, 0, false}, {MR_NO_MATE, 0, 0, false},
+                 {MR_NOT_SPLIT, 1, 0, true}};
     for (const auto& c : cases) {
         TestPosition tp("1k6/8/1K6/8/8/8/6R1/8", 15);
         tp.m_problem.m_shSearchPlies = 15;
@@ -152,6 +157,8 @@ TEST(FFMSplitRules, RunnerAnswerDecidesTheNode) {
         node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
         const int p = node->m_shPliesLeft;
         tp.m_pContext->m_aStopPly[p] = 0;
+        constexpr uint8_t kUnwritten = 0xEE; // the move loop writes the node's candidate count here
+        tp.m_pContext->m_aMoveCountByPly[p] = kUnwritten;
         g_runnerAnswer = c.answer;
         g_runnerCalls = 0;
         g_pfnFFMSplitHook = &AnswerAsTold;
@@ -160,6 +167,7 @@ TEST(FFMSplitRules, RunnerAnswerDecidesTheNode) {
         EXPECT_EQ(g_runnerCalls, 1) << int(c.answer);
         EXPECT_EQ(r, c.result) << int(c.answer);
         EXPECT_EQ(tp.m_pContext->m_aStopPly[p], c.stopPly) << int(c.answer);
+        EXPECT_EQ(tp.m_pContext->m_aMoveCountByPly[p] != kUnwritten, c.searchedHere) << int(c.answer);
     }
 }
 

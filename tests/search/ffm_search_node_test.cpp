@@ -202,6 +202,27 @@ TEST(FFMSearchNode, LoopMateIsStoredWithinThePliesTheNodeMayUse) {
     }
 }
 
+// The register-off members prove the same mates and store none of them, the
+// one at once after the check as well as the one after every reply.
+TEST(FFMSearchNode, RegisterOffMembersStoreNoMate) {
+    const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    const TFFMVariant variants[] = {{4, 0, 0, 0, 0, 32767}, {4, -1, 0, 0, 1, 32767}, {4, 1, 0, 0, 0, 9},
+                                    {5, -1, 0, 0, 0, 11},   {4, 0, 0, 1, 0, 32767}};
+    for (const char* fen : {kMateInOne, kMateInTwo}) {
+        ASSERT_TRUE(brute_force::MatesWithin(fen, fen == kMateInOne ? 1 : 2));
+        for (const TFFMVariant& v : variants) {
+            RegisteredPosition rp(fen, 9);
+            rp.m_problem.m_shSearchPlies = 9;
+            TFFMNodeRules rules;
+            rules.m_bQuickerMate = false; // the loop proves the mate
+            const std::string what = std::string(fen) + " " + FFMVariantName(v);
+            EXPECT_EQ(FindMateFFMWithRules(*rp, v, 32767, rules), 1) << what;
+            EXPECT_EQ(rp.Lookup(9) == REG_MATE, v.m_bRegister != 0) << what;
+        }
+    }
+}
+
 // The short searches: mate in one below 3 plies or a budget below 3, mate in
 // two at 3; with more plies left than the budget a three-ply copy is searched.
 TEST(FFMSearchNode, ShortSearches) {
@@ -1119,10 +1140,12 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
     } cases[] = {
         {6, 1, 2, 13, Node, 2},        {7, 0, 2, 13, Node, 2},        {6, 1, 2, 13, None, 0},
         {6, 1, 2, 11, Node, 0},        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
-        {6, 1, 4, 13, Grandparent, 0},
+        {6, 1, 4, 13, Grandparent, 0}, {4, -1, 2, 13, Node, 2},       {4, 1, 6, 13, Grandparent, 1},
+        {4, 0, 6, 13, Grandparent, 1}, {4, -1, 4, 13, Grandparent, 0}, {4, 0, 2, 11, Node, 0},
     };
     for (const auto& c : cases) {
-        TestPosition tp("3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
+        // Without the queen the kind-5 and kind-6 lists of a kind-4 row are alike.
+        TestPosition tp(c.kind == 4 ? "3k4/8/4K3/8/8/2N5/3B1Q2/1R6" : "3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
         tp.m_problem.m_shSearchPlies = uint16_t(c.plies + c.played);
         tp.m_problem.m_nMultithreadingLevels = 4;
         std::vector<TChessboard*> chain{&*tp};
