@@ -560,6 +560,7 @@ TEST(FFMSearchNode, LineRepetition) {
             ASSERT_NE(at, nullptr) << m;
         }
         EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
+        EXPECT_EQ(at->IsRepeatedPosition(), c.repeats) << c.fen << ", the problem's search plies";
         EXPECT_FALSE(line_repetition::RepeatsInSearchLine(*at, 4)) << "beyond the search plies";
     }
 }
@@ -1057,7 +1058,7 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
     } cases[] = {
         {6, 1, 2, 13, Node, 2},        {7, 0, 2, 13, Node, 2},        {6, 1, 2, 13, None, 0},
         {6, 1, 2, 11, Node, 0},        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
-        {6, 1, 4, 13, Grandparent, 0},
+        {6, 1, 4, 13, Grandparent, 0}, {5, -1, 2, 13, Node, 2},
     };
     for (const auto& c : cases) {
         TestPosition tp("3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
