@@ -495,7 +495,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             }
             WithdrawUntakenHandOver(b);
             if (r != 0) continue;
-            // A rescued reply is mated; the replies after it still have to be.
+            // A rescued reply is mated; the loop goes on, since a later reply may
+            // still refute the candidate.
             if (TryFullSearchRescue<Log>(b, *child, *grandchild)) continue;
             refuted = true;
             break;
