@@ -1056,9 +1056,11 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         TRig rig;
         int raise;
     } cases[] = {
-        {6, 1, 2, 13, Node, 2},        {7, 0, 2, 13, Node, 2},        {6, 1, 2, 13, None, 0},
-        {6, 1, 2, 11, Node, 0},        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
+        {6, 1, 2, 13, Node, 2},        {7, 0, 2, 13, Node, 2},
+        {6, 1, 2, 13, None, 0},        {6, 1, 2, 11, Node, 0},
+        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
         {6, 1, 4, 13, Grandparent, 0}, {5, -1, 2, 13, Node, 2},
+        {6, -1, 2, 13, Node, 2},       {6, -1, 6, 13, Grandparent, 1},
     };
     for (const auto& c : cases) {
         TestPosition tp("3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
