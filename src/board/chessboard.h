@@ -1593,6 +1593,8 @@ public:
     // The position repeats an earlier one of its line under the FindForcedMate
     // searches' rule, bounded by the problem's search plies.
     bool IsRepetition() const;
+    // The search node's name for the same rule (search/ffm_search_node.cpp).
+    bool IsRepeatedPosition() const;
     // Stores this root position as a mate in the temporary register when its
     // squares identify it and no request to leave is pending.
     void StoreProvedRootPosition();

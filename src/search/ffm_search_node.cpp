@@ -27,6 +27,10 @@ std::atomic<TFFMNodeEntryHook> g_pfnFFMNodeEntryHook{nullptr};
 std::atomic<TFFMWithdrawalHook> g_pfnFFMWithdrawalHook{nullptr};
 std::atomic<TFFMSplitHook> g_pfnFFMSplitHook{nullptr};
 
+bool TChessboard::IsRepeatedPosition() const {
+    return line_repetition::RepeatsInSearchLine(*this, m_pProblem->m_shSearchPlies);
+}
+
 namespace {
 
 constexpr uint16_t kSearchFlagWideSplit = 0x0020; // split from 11 plies left
@@ -418,7 +422,6 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
     TChessboard* const child = &context.m_aBoardStack[p];
     TChessboard* const grandchild = &context.m_aBoardStack[p - 1];
-    const uint16_t searchPlies = problem.m_shSearchPlies;
     // Deeper nodes of a kind-2 relative run with the positive bound.
     const TFFMVariantRow& below = FFMVariantRows()[std::size_t(row.m_nChild)];
 
@@ -438,7 +441,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         context.m_aMoveIndexByPly[p] = uint8_t(o);
         context.m_aSlotByPly[p] = uint8_t(o);
         if constexpr (Log) child->LogSearchTreeMove(list[o], true);
-        if (line_repetition::RepeatsInSearchLine(*child, searchPlies)) continue;
+        if (child->IsRepeatedPosition()) continue;
 
         TChessMove replies[fixed_depth_mates::kListSize];
         int replyCount;
@@ -479,7 +482,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             context.m_aMoveIndexByPly[p - 1] = uint8_t(i);
             context.m_aSlotByPly[p - 1] = uint8_t(i);
             if constexpr (Log) grandchild->LogSearchTreeMove(replies[i], true);
-            if (line_repetition::RepeatsInSearchLine(*grandchild, searchPlies)) {
+            if (grandchild->IsRepeatedPosition()) {
                 refuted = true;
                 break;
             }

@@ -606,6 +606,7 @@ TEST(FFMSearchNode, LineRepetition) {
             ASSERT_NE(at, nullptr) << m;
         }
         EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
+        EXPECT_EQ(at->IsRepeatedPosition(), c.repeats) << c.fen << ", the problem's search plies";
         EXPECT_FALSE(line_repetition::RepeatsInSearchLine(*at, 4)) << "beyond the search plies";
     }
 }
@@ -1142,6 +1143,7 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         {6, 1, 2, 11, Node, 0},        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
         {6, 1, 4, 13, Grandparent, 0}, {4, -1, 2, 13, Node, 2},       {4, 1, 6, 13, Grandparent, 1},
         {4, 0, 6, 13, Grandparent, 1}, {4, -1, 4, 13, Grandparent, 0}, {4, 0, 2, 11, Node, 0},
+        {5, -1, 2, 13, Node, 2},       {6, -1, 2, 13, Node, 2},       {6, -1, 6, 13, Grandparent, 1},
     };
     for (const auto& c : cases) {
         // Without the queen the kind-5 and kind-6 lists of a kind-4 row are alike.
