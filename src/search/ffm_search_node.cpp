@@ -87,8 +87,8 @@ void NarrowFFMQuickerMateSet(TChessboard& b, int8_t verify, bool& clearedStrict)
         if (verify < 0 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
             const uint8_t* n = b.m_aPieceCounts;
             bool surround;
-            if (c.m_bDontLetKingMove) {
-                c.m_bDontLetKingMove = 0;
+            if (c.m_bKeepKingOnTheEdgeStrict) {
+                c.m_bKeepKingOnTheEdgeStrict = 0;
                 clearedStrict = true;
                 surround = WhiteOfficers(b) == 2 && n[PC_WQ] == 1 && n[PC_WB] == 1;
             } else {
@@ -167,7 +167,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 
     b.m_nSpecialHeuristics = savedSet;
     b.m_nHeuristicStateWord = savedWord;
-    if (clearedStrict) b.m_pContext->m_bDontLetKingMove = 1;
+    if (clearedStrict) b.m_pContext->m_bKeepKingOnTheEdgeStrict = 1;
     cap = uint16_t(c);
     return mate;
 }
