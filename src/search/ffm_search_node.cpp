@@ -37,12 +37,13 @@ constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate dep
 int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 0; }
 
 // White's previous move took a queen: the position before it held one on
-// the arrival square.
+// the arrival square (by its bishop and rook bits, which only a queen has
+// both of; `blackQueenOnly` asks for the unmarked black queen's code).
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     const TChessboard* parent = b.m_pParent;
     if (!parent || !parent->m_pParent) return false;
     const uint8_t code = parent->m_pParent->m_aSquares[parent->m_move.m_nTo];
-    return blackQueenOnly ? code == BQ : code != 0 && (code & 0x1F) == PK_QUEEN;
+    return blackQueenOnly ? code == BQ : (code & PK_QUEEN) == PK_QUEEN;
 }
 
 // The members of this instance block judge a lone undefended queen attacker
