@@ -41,12 +41,13 @@ constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate dep
 int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 0; }
 
 // White's previous move took a queen: the position before it held one on
-// the arrival square.
+// the arrival square (by its bishop and rook bits, which only a queen has
+// both of; `blackQueenOnly` asks for the unmarked black queen's code).
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     const TChessboard* parent = b.m_pParent;
     if (!parent || !parent->m_pParent) return false;
     const uint8_t code = parent->m_pParent->m_aSquares[parent->m_move.m_nTo];
-    return blackQueenOnly ? code == BQ : code != 0 && (code & 0x1F) == PK_QUEEN;
+    return blackQueenOnly ? code == BQ : (code & PK_QUEEN) == PK_QUEEN;
 }
 
 // The members of this instance block judge a lone undefended queen attacker
@@ -91,8 +92,8 @@ void NarrowFFMQuickerMateSet(TChessboard& b, int8_t verify, bool& clearedStrict)
         if (verify < 0 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
             const uint8_t* n = b.m_aPieceCounts;
             bool surround;
-            if (c.m_bDontLetKingMove) {
-                c.m_bDontLetKingMove = 0;
+            if (c.m_bKeepKingOnTheEdgeStrict) {
+                c.m_bKeepKingOnTheEdgeStrict = 0;
                 clearedStrict = true;
                 surround = WhiteOfficers(b) == 2 && n[PC_WQ] == 1 && n[PC_WB] == 1;
             } else {
@@ -171,7 +172,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 
     b.m_nSpecialHeuristics = savedSet;
     b.m_nHeuristicStateWord = savedWord;
-    if (clearedStrict) b.m_pContext->m_bDontLetKingMove = 1;
+    if (clearedStrict) b.m_pContext->m_bKeepKingOnTheEdgeStrict = 1;
     cap = uint16_t(c);
     return mate;
 }
@@ -189,18 +190,25 @@ uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     return 1;
 }
 
-// Register probe: 1 or 0 decide the node, anything else searches on.
+// Register probe: 1 or 0 decide the node, MR_NO_VERDICT searches on. Every
+// answer from 1 to 127 is a mate; the unknown answers (253, 254) search on,
+// and a doubtful one (255) does too from root kind 2. The set still holds
+// the forced-mate rule as the node was entered with it.
 uint8_t ProbeRegister(TChessboard& b, int plies) {
     if (b.m_shPliesAtRoot <= 9 || !b.IsRegisterKeyEligible()) return MR_NO_VERDICT;
+    const bool forcedMateAtEntry = b.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     uint8_t answer;
     {
         TMoveRestrictionKeyMarker marker(b);
         answer = b.m_pProblem->m_tempRegister.Lookup(uint16_t(plies), b, b.m_nSpecialHeuristics,
                                                      b.m_nHeuristicStateWord);
     }
-    if (answer == REG_MATE || answer == REG_NO_MATE) return answer;
-    if (answer == MR_DOUBTFUL && b.m_nRootKind < 2 && b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return 0;
-    return MR_NO_VERDICT;
+    if (answer == REG_NO_MATE) return 0;
+    if (answer <= 127) return 1;
+    constexpr uint8_t kHeuristicMate = 253; // a mate known under the heuristic key only
+    if (answer == kHeuristicMate || answer == REG_UNKNOWN) return MR_NO_VERDICT;
+    if (answer == REG_DOUBTFUL && b.m_nRootKind >= 2) return MR_NO_VERDICT;
+    return forcedMateAtEntry ? 0 : MR_NO_VERDICT;
 }
 
 // Kinds 7 to 9: White's previous move captured Black's queen (not one that
@@ -434,7 +442,6 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         }
         *child = b;
         child->m_pParent = &b;
-        const TChessMove candidate = list[o];
         if (!child->MakeWhiteMove(list[o])) continue;
         const bool inCheck = child->m_nBlackChecker != kNoSquare;
         if (v.m_nKind == 0 && !inCheck && rules.m_bKindZeroChecksOnly) continue;
@@ -463,7 +470,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         context.m_apMoveListByPly[p - 1] = replies;
 
         uint16_t childCap = uint16_t(moveCap - 1);
-        if (v.m_bQueenCap && child->m_aSquares[candidate.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
+        if (v.m_bQueenCap && child->m_aSquares[child->m_move.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
             childCap > 4)
             childCap = 4;
 

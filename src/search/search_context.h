@@ -176,10 +176,12 @@ struct TSearchThreadData {
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
-    // m_bDontLetKingMove, the search m_bStrictKingOnEdge; one byte.
+    // m_bDontLetKingMove, the search m_bStrictKingOnEdge, the FindForcedMate
+    // nodes m_bKeepKingOnTheEdgeStrict; one byte.
     union {
         uint8_t m_bDontLetKingMove;
         uint8_t m_bStrictKingOnEdge;
+        uint8_t m_bKeepKingOnTheEdgeStrict;
     };
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.

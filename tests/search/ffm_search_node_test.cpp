@@ -351,6 +351,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 1, true},  // the first check takes the pawn on f7
         {"7k/5ppp/7N/8/8/p7/P7/K7", 0, 1, true},
         {"7k/5ppp/7N/8/8/p7/P7/K7", 2, 0, true},  // the partner keeps VerifyHeuristics 0
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 2, -1, true}, // ... and -1
         {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 0, true, 1}, // ... and the log
         {"7k/5ppp/7N/8/8/p7/P7/K7", 4, 1, false}, // no re-check above kind 2
         {"7k/6pp/7N/8/8/p7/P7/K7", 1, 1, false},  // no capture in the cycle
