@@ -514,12 +514,13 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 void WithdrawUntakenHandOver(TChessboard& b) {
     TChessProblem& pr = *b.m_pProblem;
     const TSearchContext& c = *b.m_pContext;
-    const int p = b.m_shPliesLeft;
-    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverMoveNumber >= p) return;
+    const uint16_t p = b.m_shPliesLeft;
+    // The bound is compared unsigned.
+    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverPliesBound >= p) return;
     if (const TFFMWithdrawalHook hook = g_pfnFFMWithdrawalHook.load(std::memory_order_relaxed)) hook(b);
     pr.LockRunState();
     const int16_t target = pr.m_nStopTargetId.load();
-    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
+    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverPliesBound < p &&
         (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
         pr.m_nRunState = pr.m_nSavedRunState;
         pr.m_nStopTargetId = pr.m_nSavedStopTargetId;

@@ -93,7 +93,10 @@ struct TZugzwangTrianglePattern {
 struct TSearchThreadData {
     const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
-    const TChessboard* m_pRootBoard;
+    union {
+        const TChessboard* m_pRootBoard;
+        const TChessboard* m_pRootPosition;
+    };
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
 
@@ -110,10 +113,22 @@ struct TSearchThreadData {
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
     int16_t m_aStopPly[kBoardStackSize];
-    uint8_t m_aSlotByPly[kBoardStackSize];
-    uint8_t m_aMoveIndexByPly[kBoardStackSize];
-    uint8_t m_aMoveCountByPly[kBoardStackSize];
-    TChessMove* m_apMoveListByPly[kBoardStackSize];
+    union {
+        uint8_t m_aSlotByPly[kBoardStackSize];
+        uint8_t m_aPlyMoveIndexCopy[kBoardStackSize];
+    };
+    union {
+        uint8_t m_aMoveIndexByPly[kBoardStackSize];
+        uint8_t m_aPlyMoveIndex[kBoardStackSize];
+    };
+    union {
+        uint8_t m_aMoveCountByPly[kBoardStackSize];
+        uint8_t m_aPlyMoveCount[kBoardStackSize];
+    };
+    union {
+        TChessMove* m_apMoveListByPly[kBoardStackSize];
+        TChessMove* m_aPlyMoveList[kBoardStackSize];
+    };
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
@@ -204,6 +219,7 @@ struct TSearchThreadData {
     union {
         uint8_t m_bFFMPreliminaryPass;
         uint8_t m_bFFMSavedSet;
+        uint8_t m_bInitialEdgeHeuristicsPass;
     };
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
@@ -234,11 +250,20 @@ struct TSearchThreadData {
 
     // Search state.
     // The quicker-mate deepening.
-    uint8_t m_nDeepeningNesting; // 0 outside any deepening
+    union { // 0 outside any deepening
+        uint8_t m_nDeepeningNesting;
+        uint8_t m_bQuickerMateDeepening;
+    };
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    uint16_t m_shDeepeningExtraMoves;
-    uint8_t m_bMateBeyondIteration;
+    union { // what a longer register or precalc mate may exceed the plies by
+        uint16_t m_shDeepeningExtraMoves;
+        uint16_t m_shQuickerMateAllowance;
+    };
+    union {
+        uint8_t m_bMateBeyondIteration;
+        uint8_t m_bQuickerMateAllowanceUsed;
+    };
     uint8_t m_bLoneOfficerExtension;
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
@@ -260,7 +285,10 @@ struct TSearchThreadData {
     int8_t m_nPinningQueenSquare;
     // Four flag bytes; the second is the "Enable heur.fallback" setting.
     uint8_t m_bFlagByte0;
-    uint8_t m_bHeuristicsFallback;
+    union {
+        uint8_t m_bHeuristicsFallback;
+        uint8_t m_bHeuristicFallback;
+    };
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
     // Start-position analyses already made (set by the heuristic set-up,
@@ -278,6 +306,7 @@ struct TSearchThreadData {
         uint8_t m_bFFMCycleTwice;
         uint8_t m_bRepeatFFMCycle;
         uint8_t m_bFFMDoubleCycle;
+        uint8_t m_bRunFFMCycleTwice;
     };
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
@@ -292,8 +321,14 @@ struct TSearchThreadData {
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
-    uint8_t m_nWorkerListCount;
-    TChessMove* m_pWorkerList;
+    union {
+        uint8_t m_nWorkerListCount;
+        uint8_t m_nWorkerMoveCount;
+    };
+    union {
+        TChessMove* m_pWorkerList;
+        TChessMove* m_pWorkerMoves;
+    };
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
@@ -354,6 +389,7 @@ struct TSearchThreadData {
     union { // FindForcedMate adds captures near the black king
         uint8_t m_bFFMAddCapturesNearKing;
         uint8_t m_bFFMCapturesNearKing;
+        uint8_t m_bAddCapturesNearBlackKing;
     };
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
