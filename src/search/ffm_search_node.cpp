@@ -362,7 +362,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             const TSearchObserverCallback observer = GetSearchObserverCallback();
             if (observer) observer(&b, nullptr);
-            if (observer || rules.m_bProgressTickAlways) context.m_nLastProgressTick = TickCount64();
+            if (observer || rules.m_bProgressTickAlways) context.m_nProgressTime = TickCount64();
         }
         uint16_t cap = 0;
         if (RunQuickerMateStep(b, v, rules, moveCap, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);

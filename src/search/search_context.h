@@ -220,6 +220,7 @@ struct TSearchThreadData {
         uint8_t m_bFFMPreliminaryPass;
         uint8_t m_bFFMSavedSet;
         uint8_t m_bInitialEdgeHeuristicsPass;
+        uint8_t m_bFFMInitialEdgePass;
     };
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
@@ -339,7 +340,10 @@ struct TSearchThreadData {
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep;
-    uint64_t m_nLastProgressTick;
+    union {
+        uint64_t m_nLastProgressTick;
+        uint64_t m_nProgressTime;
+    };
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
