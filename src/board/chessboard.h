@@ -1595,6 +1595,16 @@ public:
     bool IsRepetition() const;
     // The search node's name for the same rule (search/ffm_search_node.cpp).
     bool IsRepeatedPosition() const;
+    // The move that made this position neither moved a pawn nor captured (a
+    // pass is reversible). The position has a parent.
+    bool IsLastMoveReversible() const;
+    // Black's castling code: 2 for the a8 rook, 1 for the h8 rook, 0 once the
+    // king or both rooks have left or were moved onto since the search's root.
+    uint8_t GetBlackCastlingRights() const;
+    // White's twin: 2 for the a1 rook, 1 for the h1 rook.
+    uint8_t GetWhiteCastlingRights() const;
+    // The side to move could take the pawn that has just stepped two squares.
+    bool IsEnPassantCapturePossible() const;
     // Stores this root position as a mate in the temporary register when its
     // squares identify it and no request to leave is pending.
     void StoreProvedRootPosition();

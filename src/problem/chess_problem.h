@@ -246,8 +246,14 @@ public:
     // The last hand-over request (filled by the window's command).
     uint8_t m_nSavedRunState = 0;
     int16_t m_nSavedStopTargetId = -1;
-    int16_t m_shHandOverMoveNumber = 0;
-    uint8_t m_nHandOverMode = 0;
+    union { // the hand-over plies bound; nodes compare it unsigned
+        int16_t m_shHandOverMoveNumber = 0;
+        uint16_t m_shHandOverPliesBound;
+    };
+    union {
+        uint8_t m_nHandOverMode = 0;
+        uint8_t m_nHandOverRequeueMode;
+    };
     TChessMove m_enteredMove{0, 0, 0, 0};
 
     // ---- Counters ----
@@ -310,7 +316,10 @@ public:
     std::atomic<uint8_t> m_bSkipProgress{0};
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
-    uint16_t m_shSearchPlies = 3;
+    union {
+        uint16_t m_shSearchPlies = 3;
+        uint16_t m_shProblemPlies;
+    };
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
     // ---- Node move filter: first pass ----
 

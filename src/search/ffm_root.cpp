@@ -97,9 +97,9 @@ private:
     bool QueenCaptureFallback();
     void BuildOwnList();
     void BuildFullList();
-    // The knight-cycle flag is read by the lists of kinds 1 and 2 only.
+    // Kinds 0 to 2 hand the knight-cycle flag to their lists.
     uint8_t KnightCycleFlag() const {
-        return (m_v.m_nKind == 1 || m_v.m_nKind == 2) && m_bKnightCycle ? 1 : 0;
+        return UsesKnightCycle(m_v.m_nKind) && m_bKnightCycle ? 1 : 0;
     }
     int WaitBeforeRootMove(int& i);
     int TakeHandOver(int& i);
@@ -135,9 +135,9 @@ uint8_t TFFMRoot::Run() {
     // Entry 4: the candidates, always a private copy.
     int i = 0;
     if (mode == 1 || mode == 2) {
-        m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
-        if (m_nCount && m_c.m_pWorkerList)
-            std::memcpy(m_aList, m_c.m_pWorkerList, sizeof(TChessMove) * m_nCount);
+        m_nCount = std::min<uint8_t>(m_c.m_nWorkerMoveCount, kMaxMoves);
+        if (m_nCount && m_c.m_pWorkerMoves)
+            std::memcpy(m_aList, m_c.m_pWorkerMoves, sizeof(TChessMove) * m_nCount);
         else
             m_nCount = 0;
     } else if (mode >= 3 && m_c.m_pSharedMoveList) {
@@ -202,7 +202,7 @@ bool TFFMRoot::QueenCaptureFallback() {
     if (m_b.m_shPliesAtRoot - m_b.m_shPliesLeft > 2 &&
         grand->HasPieceMovedAsBlackPawnSinceRoot(square))
         return false;
-    if (!m_c.m_bHeuristicsFallback) return false;
+    if (!m_c.m_bHeuristicFallback) return false;
     // The kind-2 search below the stored root move, as the relative hands each
     // reply position on: run on the root itself it would prove whichever root
     // move mates, and the short searches and the register probe at its own
@@ -239,16 +239,16 @@ int TFFMRoot::WaitBeforeRootMove(int& i) {
 
 int TFFMRoot::TakeHandOver(int& i) {
     m_pr.LockRunState();
-    const int bound = m_pr.m_shHandOverMoveNumber;
-    const uint8_t requeue = m_pr.m_nHandOverMode;
+    const uint16_t bound = m_pr.m_shHandOverPliesBound;
+    const uint8_t requeue = m_pr.m_nHandOverRequeueMode;
     const uint8_t resumeState = m_pr.m_nSavedRunState;
     const int16_t resumeTarget = m_pr.m_nSavedStopTargetId;
     m_pr.UnlockRunState();
 
-    const int plies = m_b.m_shPliesLeft;
+    const uint16_t plies = m_b.m_shPliesLeft;
     // Meant for a node above: its caller counts the move leading here as
     // answered when that node is the root's parent.
-    if (plies < bound) return plies == bound - 1 ? MR_MATE : MR_NO_MATE;
+    if (plies < bound) return plies + 1 == bound ? MR_MATE : MR_NO_MATE;
 
     // The re-queue and the per-ply tables need the whole list.
     if (m_bMembershipOnly) {
@@ -258,8 +258,8 @@ int TFFMRoot::TakeHandOver(int& i) {
         if (i >= m_nCount) return MR_NO_MATE; // cannot happen: the probe found it
     }
     if (RequeueBeforeHandOver(m_aList, m_nCount, i, requeue)) {
-        m_c.m_aMoveCountByPly[plies] = m_nCount;
-        m_c.m_apMoveListByPly[plies] = m_aList;
+        m_c.m_aPlyMoveCount[plies] = m_nCount;
+        m_c.m_aPlyMoveList[plies] = m_aList;
     }
     // SetRunState refuses only while the problem is stopped.
     while (!m_pr.SetRunState(resumeState, resumeTarget)) {
@@ -296,8 +296,8 @@ bool TFFMRoot::PlayRootMove() {
         if (n < 0) return false;
     }
     const uint16_t cp = candidate.m_shPliesLeft;
-    m_c.m_aMoveCountByPly[cp] = uint8_t(n);
-    m_c.m_apMoveListByPly[cp] = replies;
+    m_c.m_aPlyMoveCount[cp] = uint8_t(n);
+    m_c.m_aPlyMoveList[cp] = replies;
 
     TFFMVariant search = FFMRootReplySearchVariant(m_v);
     TFFMVariant recheck = FFMRootRecheckVariant(m_v);
@@ -321,7 +321,7 @@ bool TFFMRoot::PlayRootMove() {
         if (made != 1) return false; // the reply refutes the root move at once
         ++played;
         if (log) reply.LogSearchTreeMove(answer, true);
-        m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
+        m_c.m_aPlyMoveIndexCopy[cp] = m_c.m_aPlyMoveIndex[cp] = uint8_t(j);
         if (reply.IsRepetition()) return false;
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);
@@ -396,21 +396,30 @@ uint8_t TFFMRoot::Verdict() {
 
 // The root's name for the search line's rule.
 bool TChessboard::IsRepetition() const {
-    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shProblemPlies : 0);
 }
 
 void TChessboard::StoreProvedRootPosition() {
     const TSearchContext& c = *m_pContext;
     TChessProblem& pr = *m_pProblem;
     const uint16_t plies =
-        uint16_t(m_shPliesLeft + (c.m_bMateBeyondIteration ? 2 * c.m_shDeepeningExtraMoves : 0));
+        uint16_t(m_shPliesLeft + (c.m_bQuickerMateAllowanceUsed ? 2 * c.m_shQuickerMateAllowance : 0));
     if (m_shPliesAtRoot <= 9 || m_shPliesLeft < 3) return;
     if (pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
         IsAimedAt(pr.m_nStopTargetId.load(std::memory_order_relaxed), c))
         return;
     if (LoadPauseRequest(c) > 1 || IsSearchCancelled(c)) return;
     // En passant and castling rights that the squares do not show.
-    if (m_pParent && !IsRegisterKeyEligible()) return;
+    if (m_pParent) {
+        if (IsEnPassantCapturePossible()) return;
+        const uint8_t* s = m_aSquares;
+        if (s[4] == WK && (s[0] == WR || s[7] == WR) &&
+            GetWhiteCastlingRights() != (s[0] == WR ? 2 : 0) + (s[7] == WR ? 1 : 0))
+            return;
+        if (s[60] == BK && (s[56] == BR || s[63] == BR) &&
+            GetBlackCastlingRights() != (s[56] == BR ? 2 : 0) + (s[63] == BR ? 1 : 0))
+            return;
+    }
     TAggregatedTemporaryChessboardRegister& reg = pr.m_tempRegister;
     TMoveRestrictionKeyMarker marker(*this);
     if (reg.HasRoomForInsert()) reg.Insert(plies, *this, true);

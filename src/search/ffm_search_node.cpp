@@ -374,7 +374,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             const TSearchObserverCallback observer = GetSearchObserverCallback();
             if (observer) observer(&b, nullptr);
-            if (observer || rules.m_bProgressTickAlways) context.m_nLastProgressTick = TickCount64();
+            if (observer || rules.m_bProgressTickAlways) context.m_nProgressTime = TickCount64();
         }
         uint16_t cap = 0;
         if (RunQuickerMateStep(b, v, rules, moveCap, bPositionRepeats || bPreviousPositionRepeats, cap))
@@ -527,12 +527,13 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 void WithdrawUntakenHandOver(TChessboard& b) {
     TChessProblem& pr = *b.m_pProblem;
     const TSearchContext& c = *b.m_pContext;
-    const int p = b.m_shPliesLeft;
-    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverMoveNumber >= p) return;
+    const uint16_t p = b.m_shPliesLeft;
+    // The bound is compared unsigned.
+    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverPliesBound >= p) return;
     if (const TFFMWithdrawalHook hook = g_pfnFFMWithdrawalHook.load(std::memory_order_relaxed)) hook(b);
     pr.LockRunState();
     const int16_t target = pr.m_nStopTargetId.load();
-    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
+    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverPliesBound < p &&
         (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
         pr.m_nRunState = pr.m_nSavedRunState;
         pr.m_nStopTargetId = pr.m_nSavedStopTargetId;

@@ -8,6 +8,35 @@
 
 #include "board/chessboard.h"
 
+inline bool TChessboard::IsLastMoveReversible() const {
+    const TChessMove& move = m_move;
+    if ((m_aSquares[move.m_nTo & 63] & 0x3F) == PK_PAWN) return false;
+    return move.IsNull() || m_pParent->m_aSquares[move.m_nTo & 63] == 0;
+}
+
+inline uint8_t TChessboard::GetBlackCastlingRights() const {
+    if (m_aSquares[60] != BK || !IsSquareUntouchedSinceRoot(60)) return 0;
+    return uint8_t((m_aSquares[56] == BR && IsSquareUntouchedSinceRoot(56) ? 2 : 0) +
+                   (m_aSquares[63] == BR && IsSquareUntouchedSinceRoot(63) ? 1 : 0));
+}
+
+inline uint8_t TChessboard::GetWhiteCastlingRights() const {
+    if (!IsSquareUntouchedSinceRoot(4)) return 0;
+    return uint8_t((m_aSquares[0] == WR && IsSquareUntouchedSinceRoot(0) ? 2 : 0) +
+                   (m_aSquares[7] == WR && IsSquareUntouchedSinceRoot(7) ? 1 : 0));
+}
+
+inline bool TChessboard::IsEnPassantCapturePossible() const {
+    const uint8_t f = m_move.m_nFrom, t = m_move.m_nTo;
+    if (t >= 64) return false;
+    const bool blackMoved = (m_shPliesLeft & 1) != 0;
+    const uint8_t pawn = blackMoved ? BP : WP, taker = blackMoved ? WP : BP;
+    const uint8_t checker = blackMoved ? m_nWhiteChecker : m_nBlackChecker;
+    if ((t & 0xF8) != (blackMoved ? 0x20 : 0x18) || f != (blackMoved ? t + 16 : t - 16)) return false;
+    if (m_aSquares[t] != pawn || (checker != kNoSquare && checker != t)) return false;
+    return ((t & 7) != 0 && m_aSquares[t - 1] == taker) || ((t & 7) != 7 && m_aSquares[t + 1] == taker);
+}
+
 namespace line_repetition {
 
 // A pawn move or a capture: no repetition crosses it (a pass is neither).
@@ -21,11 +50,7 @@ inline bool IsIrreversible(const TChessboard& position) {
 
 // Black's castling rights the line leaves: 2 for the a8 rook, 1 for the h8
 // rook, 0 once the king has left e8 (judged against the search's root).
-inline int BlackCastlingRights(const TChessboard& b) {
-    if (b.m_aSquares[60] != BK || !b.IsSquareUntouchedSinceRoot(60)) return 0;
-    return (b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56) ? 2 : 0) +
-           (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63) ? 1 : 0);
-}
+inline int BlackCastlingRights(const TChessboard& b) { return b.GetBlackCastlingRights(); }
 
 // Only then can Black's castling rights tell two placements apart.
 inline bool HasBlackKingAndCornerRook(const TChessboard& b) {
@@ -98,11 +123,7 @@ inline bool RepeatsFourPliesUp(const TChessboard& x, uint16_t problemPlies) {
 // can lie between two equal placements, so this and IsIrreversible above
 // find the same repetitions.
 inline bool IsReversibleInSearchLine(const TChessboard& position) {
-    const TChessboard* parent = position.m_pParent;
-    const TChessMove& move = position.m_move;
-    if (!parent) return false;
-    if ((position.m_aSquares[move.m_nTo & 63] & 0x3F) == PK_PAWN) return false;
-    return move.IsNull() || parent->m_aSquares[move.m_nTo & 63] == 0;
+    return position.m_pParent && position.IsLastMoveReversible();
 }
 
 // The repetition rule of the FindForcedMate searches: the position X repeats

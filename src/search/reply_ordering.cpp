@@ -67,8 +67,10 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
 }
 
 // A reply that refutes: kept in the problem's refutation list and reported
-// to the window.
+// to the window, only in the verification pass or a pass without special
+// heuristics (a heuristic pass may cut off replies that do not refute).
 void ReportRefutation(TChessboard& node, const TChessMove& reply) {
+    if (node.m_nRootKind != 2 && node.m_nSpecialHeuristics != 0) return;
     TChessProblem* problem = node.m_pProblem;
     if (!problem) return;
     const TChessMove move = reply;
@@ -188,9 +190,6 @@ private:
 
     bool DeepeningRuns() const { return m_ctx.m_nDeepeningNesting != 0; }
     bool ShortMateProbeRuns() const { return m_ctx.m_bNoQuickerMate != 0; }
-    bool ReportsInsteadOfEnding() const {
-        return Mode == 1 && (m_node.m_nRootKind == 2 || m_node.m_nSpecialHeuristics == 0);
-    }
     // Horizon slots: the slot of this node's ply and the one above it.
     int16_t& NodeHorizon() { return m_ctx.m_aStopPly[m_nPlies - 1]; }
     void CopyHorizonUp() { m_ctx.m_aStopPly[m_nPlies] = m_ctx.m_aStopPly[m_nPlies - 1]; }
@@ -232,13 +231,13 @@ TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, i
     case TRepetitionVerdict::None: return TStep::Scored;
     case TRepetitionVerdict::Refute: m_moves[i].m_nScore = -128; return TStep::Next;
     case TRepetitionVerdict::EndNode:
-        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+        if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i]);
         reply_ordering::RaiseStopPly(m_ctx, m_nPlies, repetition.m_shPlies);
         m_nResult = -3;
         return TStep::End;
     case TRepetitionVerdict::Doubtful: break;
     }
-    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+    if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i]);
     m_bRepetitionStop = true;
     if (int16_t(repetition.m_shPlies) < m_shHorizonMinimum) m_shHorizonMinimum = int16_t(repetition.m_shPlies);
     return TStep::Next;
@@ -255,7 +254,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
             m_nResult = -2;
             return true;
         }
-        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+        if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i]);
         LogReply(child, i);
     }
     if (m_nPlies < 17) return false;
@@ -273,7 +272,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
                           !child.HasWhiteMoveAvoidingBlackMateInTwo());
     if (!refutes) return false;
     if constexpr (Mode == 1) {
-        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+        if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i]);
         LogReply(child, i);
         return false;
     }
@@ -382,7 +381,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
                     m_nResult = -code;
                     return false;
                 } else {
-                    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+                    if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i]);
                     LogReply(child, i);
                 }
             }
@@ -403,7 +402,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
             if constexpr (Mode == 0) {
                 m_nResult = -endCode;
                 return false;
-            } else if (ReportsInsteadOfEnding()) {
+            } else {
                 ReportRefutation(m_node, m_moves[i]);
             }
         }

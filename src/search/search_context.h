@@ -93,7 +93,10 @@ struct TZugzwangTrianglePattern {
 struct TSearchThreadData {
     const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
-    const TChessboard* m_pRootBoard;
+    union {
+        const TChessboard* m_pRootBoard;
+        const TChessboard* m_pRootPosition;
+    };
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
 
@@ -110,10 +113,22 @@ struct TSearchThreadData {
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
     int16_t m_aStopPly[kBoardStackSize];
-    uint8_t m_aSlotByPly[kBoardStackSize];
-    uint8_t m_aMoveIndexByPly[kBoardStackSize];
-    uint8_t m_aMoveCountByPly[kBoardStackSize];
-    TChessMove* m_apMoveListByPly[kBoardStackSize];
+    union {
+        uint8_t m_aSlotByPly[kBoardStackSize];
+        uint8_t m_aPlyMoveIndexCopy[kBoardStackSize];
+    };
+    union {
+        uint8_t m_aMoveIndexByPly[kBoardStackSize];
+        uint8_t m_aPlyMoveIndex[kBoardStackSize];
+    };
+    union {
+        uint8_t m_aMoveCountByPly[kBoardStackSize];
+        uint8_t m_aPlyMoveCount[kBoardStackSize];
+    };
+    union {
+        TChessMove* m_apMoveListByPly[kBoardStackSize];
+        TChessMove* m_aPlyMoveList[kBoardStackSize];
+    };
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
@@ -207,6 +222,7 @@ struct TSearchThreadData {
     union {
         uint8_t m_bFFMPreliminaryPass;
         uint8_t m_bFFMSavedSet;
+        uint8_t m_bInitialEdgeHeuristicsPass;
         uint8_t m_bFFMInitialEdgePass;
     };
     TSeaSnakeParameters m_seaSnakeParams;
@@ -241,14 +257,19 @@ struct TSearchThreadData {
     union { // 0 outside any deepening
         uint8_t m_nDeepeningNesting;
         uint8_t m_nQuickerMateNesting;
+        uint8_t m_bQuickerMateDeepening;
     };
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    union {
+    union { // what a longer register or precalc mate may exceed the plies by
         uint16_t m_shDeepeningExtraMoves;
         uint16_t m_shQuickerMateExtraMoves;
+        uint16_t m_shQuickerMateAllowance;
     };
-    uint8_t m_bMateBeyondIteration;
+    union {
+        uint8_t m_bMateBeyondIteration;
+        uint8_t m_bQuickerMateAllowanceUsed;
+    };
     uint8_t m_bLoneOfficerExtension;
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
@@ -270,7 +291,10 @@ struct TSearchThreadData {
     int8_t m_nPinningQueenSquare;
     // Four flag bytes; the second is the "Enable heur.fallback" setting.
     uint8_t m_bFlagByte0;
-    uint8_t m_bHeuristicsFallback;
+    union {
+        uint8_t m_bHeuristicsFallback;
+        uint8_t m_bHeuristicFallback;
+    };
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
     // Start-position analyses already made (set by the heuristic set-up,
@@ -305,8 +329,14 @@ struct TSearchThreadData {
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
-    uint8_t m_nWorkerListCount;
-    TChessMove* m_pWorkerList;
+    union {
+        uint8_t m_nWorkerListCount;
+        uint8_t m_nWorkerMoveCount;
+    };
+    union {
+        TChessMove* m_pWorkerList;
+        TChessMove* m_pWorkerMoves;
+    };
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
@@ -317,7 +347,10 @@ struct TSearchThreadData {
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep;
-    uint64_t m_nLastProgressTick;
+    union {
+        uint64_t m_nLastProgressTick;
+        uint64_t m_nProgressTime;
+    };
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
@@ -368,6 +401,7 @@ struct TSearchThreadData {
         uint8_t m_bFFMAddCapturesNearKing;
         uint8_t m_bFFMCapturesNearKing;
         uint8_t m_bFFMCapturesNearBlackKing;
+        uint8_t m_bAddCapturesNearBlackKing;
     };
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight

@@ -410,6 +410,9 @@ TEST(FFMRoot, StoreOfTheProvedRootPosition) {
         {kMateIn1, "", RS_RUN, -1, 2, false},
         {"r3k3/7Q/4K3/8/8/8/8/1n6", "h7h6 b1c3 h6h7 c3b1", RS_RUN, -1, 0, true}, // Qe7#
         {"r3k3/7Q/4K3/8/8/8/8/1n6", "h7h6 a8a7 h6h7 a7a8", RS_RUN, -1, 0, false},
+        // White's castling likewise (Rh8#).
+        {"k7/pp6/8/8/8/8/P7/1n2K2R", "a2a3 b1c3 a3a4 c3b1", RS_RUN, -1, 0, true},
+        {"k7/pp6/8/8/8/8/P7/1n2K2R", "h1h2 b1c3 h2h1 c3b1", RS_RUN, -1, 0, false},
     };
     for (const auto& c : cases) {
         // What the register learns is a real mate.

@@ -387,25 +387,41 @@ void CountReport(uint32_t, const char*, uint32_t, const wchar_t*) { ++g_reports;
 
 // The defence root lists a check White cannot parry and goes on to the mate
 // tests, which from 17 plies on list it again (White, mated, has no move
-// that avoids a mate in one); mode 0 ends the node at once.
+// that avoids a mate in one); mode 0 ends the node at once. A first pass
+// with a special heuristic active neither lists nor announces it. The list
+// holds the reply once however often it is announced.
 TEST(ReplyInstanceDefenceRoot, UnanswerableCheckGoesOnToTheMateTests) {
     const char* fen = "k7/8/8/8/8/8/r5PP/7K"; // Ra1 mates
-    for (const int plies : {18, 16}) {
-        SCOPED_TRACE(plies);
-        TestPosition pos(fen, plies);
+    struct TCase {
+        int rootKind;
+        TSpecialHeuristics heuristics;
+        int plies;
+        int reports;
+    };
+    const TCase cases[] = {
+        {2, 0, 18, 2},
+        {2, 0, 16, 1},
+        {1, 0, 16, 2}, // a first pass adds the short-mate probe of a checking reply
+        {2, SH_DONTLOSEANYFIGURES, 16, 1},
+        {1, SH_DONTLOSEANYFIGURES, 16, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rootKind << " " << c.heuristics << " " << c.plies);
+        TestPosition pos(fen, c.plies);
         pos->m_shSearchFlags = 0;
-        pos->m_nRootKind = 2;
+        pos->m_nRootKind = uint8_t(c.rootKind);
+        pos->m_nSpecialHeuristics = c.heuristics;
         pos.m_problem.m_pfnResultCallback = CountReport;
         g_reports = 0;
         EXPECT_GT((OrderWith<1, 1, 0>(pos).result), 0);
-        EXPECT_EQ(g_reports, plies >= 17 ? 2 : 1);
-        ASSERT_EQ(pos.m_problem.m_refutations.size(), 1u);
-        EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[0], Mv("a2", "a1")));
-
-        TestPosition plain(fen, plies);
-        plain->m_shSearchFlags = 0;
-        EXPECT_EQ((OrderWith<0, 1, 0>(plain).result), -2);
+        EXPECT_EQ(g_reports, c.reports);
+        ASSERT_EQ(pos.m_problem.m_refutations.size(), c.reports > 0 ? 1u : 0u);
+        if (c.reports > 0)
+            EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[0], Mv("a2", "a1")));
     }
+    TestPosition plain(fen, 16);
+    plain->m_shSearchFlags = 0;
+    EXPECT_EQ((OrderWith<0, 1, 0>(plain).result), -2);
 }
 
 // The trapped-queen question of the instances with rules of their own, on the

@@ -273,12 +273,18 @@ TEST(ReplyOrderingTest, DefenceRootLogsNoRegisterAnswer) {
         TChessboard* after = node.Play(*node, Mv("h8", "g8"));
         ASSERT_NE(after, nullptr);
         node.m_problem.m_tempRegister.Insert(after->m_shPliesLeft, *after, false);
+        // The register's verdict goes to the front of the list unannounced.
+        node.m_problem.m_pfnResultCallback = [](uint32_t, const char*, uint32_t, const wchar_t*) {
+            ADD_FAILURE() << "announced";
+        };
         TChessMove moves[kMaxMoves];
         const int count = black_node::GenerateAllBlackReplies(*node, moves);
         const int result = logged ? SortBlackReplies<1, 1, 1>(&*node, uint8_t(count), moves)
                                   : SortBlackReplies<1, 1, 0>(&*node, uint8_t(count), moves);
         node.m_pContext->CloseMovesLog();
         EXPECT_EQ(result, -2) << logged;
+        ASSERT_FALSE(node.m_problem.m_refutations.empty());
+        EXPECT_TRUE(IsSameMove(node.m_problem.m_refutations[0], Mv("h8", "g8")));
     }
     EXPECT_TRUE(ReadLogLines(dir).empty());
 }
