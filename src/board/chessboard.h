@@ -1593,6 +1593,9 @@ public:
     // The position repeats an earlier one of its line under the FindForcedMate
     // searches' rule, bounded by the problem's search plies.
     bool IsRepetition() const;
+    // The same rule as the search nodes name it: the position just made
+    // repeats an earlier one of its line and the repetition counts.
+    bool FindRepetitionInChain() const;
     // Stores this root position as a mate in the temporary register when its
     // squares identify it and no request to leave is pending.
     void StoreProvedRootPosition();

@@ -22,7 +22,6 @@
 #include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
 #include "search/fixed_depth_mates.h"
-#include "search/line_repetition.h"
 #include "search/mini_search_memo.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
@@ -395,9 +394,7 @@ uint8_t TFFMRoot::Verdict() {
 } // namespace
 
 // The root's name for the search line's rule.
-bool TChessboard::IsRepetition() const {
-    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
-}
+bool TChessboard::IsRepetition() const { return FindRepetitionInChain(); }
 
 void TChessboard::StoreProvedRootPosition() {
     const TSearchContext& c = *m_pContext;

@@ -218,6 +218,9 @@ uint8_t GenerateCandidates(TChessboard& b, const TFFMVariant& v, int raise, TChe
 // The members of this instance block split from 13 plies left only: the
 // search flag that lets other nodes split from 11 plies does not reach them.
 constexpr uint8_t kBlockSplitFromThirteenOnly = 17;
+// The members of this instance block may split while the thread runs the
+// node filter; the other searches around a node keep them serial as well.
+constexpr uint8_t kBlockSplitInsideTheFilter = 6;
 
 bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNodeRules& rules, uint16_t moveCap,
                   uint8_t entryMode, int count) {
@@ -235,7 +238,7 @@ bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNod
     if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0) return false;
     if (p == b.m_shPliesAtRoot || entryMode != 0 || count < 2) return false;
     if (c.m_shNullMoveProbePlies != -1 || b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
-    return c.m_nReplyOrderingNesting == 0 && c.m_nFilterNesting == 0;
+    return c.m_nReplyOrderingNesting == 0 && (c.m_nFilterNesting == 0 || row.m_nBlock == kBlockSplitInsideTheFilter);
 }
 
 // White's move took Black's last queen or left his officers stuck, and White
@@ -417,7 +420,6 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
     TChessboard* const child = &context.m_aBoardStack[p];
     TChessboard* const grandchild = &context.m_aBoardStack[p - 1];
-    const uint16_t searchPlies = problem.m_shSearchPlies;
     // Deeper nodes of a kind-2 relative run with the positive bound.
     const TFFMVariantRow& below = FFMVariantRows()[std::size_t(row.m_nChild)];
 
@@ -437,7 +439,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         context.m_aMoveIndexByPly[p] = uint8_t(o);
         context.m_aSlotByPly[p] = uint8_t(o);
         if constexpr (Log) child->LogSearchTreeMove(child->m_move, true);
-        if (line_repetition::RepeatsInSearchLine(*child, searchPlies)) continue;
+        if (child->FindRepetitionInChain()) continue;
 
         TChessMove replies[fixed_depth_mates::kListSize];
         int replyCount;
@@ -458,11 +460,6 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         context.m_aMoveCountByPly[p - 1] = uint8_t(replyCount);
         context.m_apMoveListByPly[p - 1] = replies;
 
-        uint16_t childCap = uint16_t(moveCap - 1);
-        if (v.m_bQueenCap && child->m_aSquares[candidate.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
-            childCap > 4)
-            childCap = 4;
-
         bool refuted = false;
         int accepted = 0;
         for (int i = 0; i < replyCount; ++i) {
@@ -478,7 +475,13 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             context.m_aMoveIndexByPly[p - 1] = uint8_t(i);
             context.m_aSlotByPly[p - 1] = uint8_t(i);
             if constexpr (Log) grandchild->LogSearchTreeMove(grandchild->m_move, true);
-            if (line_repetition::RepeatsInSearchLine(*grandchild, searchPlies)) {
+            // The queen cap: after a white queen move against fewer than three
+            // unwatched black officers the reply's subtree gets four moves.
+            uint16_t childCap = uint16_t(moveCap - 1);
+            if (v.m_bQueenCap && child->m_aSquares[candidate.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
+                childCap > 4)
+                childCap = 4;
+            if (grandchild->FindRepetitionInChain()) {
                 refuted = true;
                 break;
             }
@@ -507,6 +510,10 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 }
 
 } // namespace
+
+bool TChessboard::FindRepetitionInChain() const {
+    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
 
 // A hand-over aimed at this thread, every thread or one of this node's split
 // whose level lies above this node ends here once the search below returned.

@@ -560,6 +560,7 @@ TEST(FFMSearchNode, LineRepetition) {
             ASSERT_NE(at, nullptr) << m;
         }
         EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
+        EXPECT_EQ(at->FindRepetitionInChain(), c.repeats) << c.fen << ": the nodes' walk, the problem's search plies";
         EXPECT_FALSE(line_repetition::RepeatsInSearchLine(*at, 4)) << "beyond the search plies";
     }
 }
