@@ -45,6 +45,10 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     return blackQueenOnly ? code == BQ : code != 0 && (code & 0x1F) == PK_QUEEN;
 }
 
+// The members of this instance block report a node to the search observer
+// without stamping the thread's progress tick.
+constexpr uint8_t kBlockReportWithoutTick = 6;
+
 // The members of this instance block judge a lone undefended queen attacker
 // by the checking queen's distance from White's king, every other block by
 // its distance from Black's king.
@@ -365,7 +369,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             const TSearchObserverCallback observer = GetSearchObserverCallback();
             if (observer) observer(&b, nullptr);
-            if (observer || rules.m_bProgressTickAlways) context.m_nLastProgressTick = TickCount64();
+            if ((observer && row.m_nBlock != kBlockReportWithoutTick) || rules.m_bProgressTickAlways)
+                context.m_nLastProgressTick = TickCount64();
         }
         uint16_t cap = 0;
         if (RunQuickerMateStep(b, v, rules, moveCap, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
