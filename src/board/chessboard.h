@@ -1156,6 +1156,9 @@ public:
     // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
     template <int Cap, int Mode = 0> bool FindMateIterative();
     uint8_t FindQuickerMateAuto();
+    // The member of a ply cap: 1-2 FindMateIterative<1>, 3-4 <3>, ... 17-18
+    // <17>, 0xFFFF FindQuickerMateAuto; 0 and other caps none. The one
+    // dispatch by cap (FindMateIterativeByCap where the nodes name it so).
     bool FindMateIterativeByBound(uint16_t depth);
     uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
     bool ProbeRookQueenQuickerMate();

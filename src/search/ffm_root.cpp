@@ -395,9 +395,7 @@ uint8_t TFFMRoot::Verdict() {
 } // namespace
 
 // The root's name for the search line's rule.
-bool TChessboard::IsRepetition() const {
-    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shProblemPlies : 0);
-}
+bool TChessboard::IsRepetition() const { return IsRepeatedPosition(); }
 
 void TChessboard::StoreProvedRootPosition() {
     const TSearchContext& c = *m_pContext;

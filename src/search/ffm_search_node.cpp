@@ -28,7 +28,7 @@ std::atomic<TFFMWithdrawalHook> g_pfnFFMWithdrawalHook{nullptr};
 std::atomic<TFFMSplitHook> g_pfnFFMSplitHook{nullptr};
 
 bool TChessboard::IsRepeatedPosition() const {
-    return line_repetition::RepeatsInSearchLine(*this, m_pProblem->m_shSearchPlies);
+    return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
 }
 
 namespace {
@@ -49,6 +49,10 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     const uint8_t code = parent->m_pParent->m_aSquares[parent->m_move.m_nTo];
     return blackQueenOnly ? code == BQ : (code & PK_QUEEN) == PK_QUEEN;
 }
+
+// The members of this instance block report a node to the search observer
+// without stamping the thread's progress tick.
+constexpr uint8_t kBlockReportWithoutTick = 6;
 
 // The members of this instance block judge a lone undefended queen attacker
 // by the checking queen's distance from White's king, every other block by
@@ -230,6 +234,9 @@ uint8_t GenerateCandidates(TChessboard& b, const TFFMVariant& v, int raise, TChe
 // The members of this instance block split from 13 plies left only: the
 // search flag that lets other nodes split from 11 plies does not reach them.
 constexpr uint8_t kBlockSplitFromThirteenOnly = 17;
+// The members of this instance block may split while the thread runs the
+// node filter; the other searches around a node keep them serial as well.
+constexpr uint8_t kBlockSplitInsideTheFilter = 6;
 
 bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNodeRules& rules, uint16_t moveCap,
                   uint8_t entryMode, int count) {
@@ -247,7 +254,7 @@ bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNod
     if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0) return false;
     if (p == b.m_shPliesAtRoot || entryMode != 0 || count < 2) return false;
     if (c.m_shNullMoveProbePlies != -1 || b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
-    return c.m_nReplyOrderingNesting == 0 && c.m_nFilterNesting == 0;
+    return c.m_nReplyOrderingNesting == 0 && (c.m_nFilterNesting == 0 || row.m_nBlock == kBlockSplitInsideTheFilter);
 }
 
 // White's move took Black's last queen or left his officers stuck, and White
@@ -374,7 +381,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             const TSearchObserverCallback observer = GetSearchObserverCallback();
             if (observer) observer(&b, nullptr);
-            if (observer || rules.m_bProgressTickAlways) context.m_nProgressTime = TickCount64();
+            if ((observer && row.m_nBlock != kBlockReportWithoutTick) || rules.m_bProgressTickAlways)
+                context.m_nProgressTime = TickCount64();
         }
         uint16_t cap = 0;
         if (RunQuickerMateStep(b, v, rules, moveCap, bPositionRepeats || bPreviousPositionRepeats, cap))
@@ -469,11 +477,6 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         context.m_aMoveCountByPly[p - 1] = uint8_t(replyCount);
         context.m_apMoveListByPly[p - 1] = replies;
 
-        uint16_t childCap = uint16_t(moveCap - 1);
-        if (v.m_bQueenCap && child->m_aSquares[child->m_move.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
-            childCap > 4)
-            childCap = 4;
-
         bool refuted = false;
         int accepted = 0;
         for (int i = 0; i < replyCount; ++i) {
@@ -489,6 +492,12 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             context.m_aMoveIndexByPly[p - 1] = uint8_t(i);
             context.m_aSlotByPly[p - 1] = uint8_t(i);
             if constexpr (Log) grandchild->LogSearchTreeMove(replies[i], true);
+            // The queen cap: after a white queen move against fewer than three
+            // unwatched black officers the reply's subtree gets four moves.
+            uint16_t childCap = uint16_t(moveCap - 1);
+            if (v.m_bQueenCap && child->m_aSquares[child->m_move.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
+                childCap > 4)
+                childCap = 4;
             if (grandchild->IsRepeatedPosition()) {
                 refuted = true;
                 break;

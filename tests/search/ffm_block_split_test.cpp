@@ -43,6 +43,10 @@ TEST(FFMSplitRules, WhenANodeSplits) {
     constexpr TFFMVariant kKindEight{8, 0, 0, 0, 0, 32767};
     constexpr TFFMVariant kKindEightVerified{8, 1, 0, 0, 0, 32767};
     constexpr TFFMVariant kEntryVariant{2, 0, 0, 1, 0, -32767};
+    // Members of the block whose nodes split inside a node filter too.
+    constexpr TFFMVariant kKindZeroVerified{0, 1, 0, 0, 0, 32767};
+    constexpr TFFMVariant kKindOneReduced{1, -1, 0, 0, 0, 32767};
+    constexpr TFFMVariant kKindOne{1, 0, 0, 0, 0, 32767};
     const struct {
         const char* what;
         int plies;
@@ -72,6 +76,10 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         {"inside a null-move probe", 13, true, 2, false, 0, 32767, 0, false, TNested::NullMoveProbe},
         {"inside a reply ordering", 13, true, 2, false, 0, 32767, 0, false, TNested::ReplyOrdering},
         {"inside a node filter", 13, true, 2, false, 0, 32767, 0, false, TNested::Filter},
+        {"kind 0 verified inside a node filter", 13, true, 2, false, 0, 32767, 0, true, TNested::Filter, kKindZeroVerified},
+        {"kind 1 reduced inside a node filter", 13, true, 2, false, 0, 32767, 0, true, TNested::Filter, kKindOneReduced},
+        {"kind 1 reduced inside a reply ordering", 13, true, 2, false, 0, 32767, 0, false, TNested::ReplyOrdering, kKindOneReduced},
+        {"kind 1 inside a node filter", 13, true, 2, false, 0, 32767, 0, false, TNested::Filter, kKindOne},
         {"kind 8, 13 plies", 13, true, 2, false, 0, 32767, 0, true, TNested::None, kKindEight},
         {"kind 8, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, false, TNested::None, kKindEight},
         {"kind 8 verified, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, true, TNested::None, kKindEightVerified},

@@ -681,6 +681,28 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         SetSearchObserverCallback(nullptr);
         EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
     }
+    // The report stamps the thread's progress tick, except in the kind-0
+    // members with VerifyHeuristics 1 and the kind-1 members with -1.
+    const struct {
+        TFFMVariant variant;
+        bool stamps;
+    } stamps[] = {
+        {Variant(0, 0, 9, 0), true},
+        {Variant(1, 0, 9, 0), true},
+        {Variant(0, 1, 9, 0), false},
+        {Variant(1, -1, 9, 0), false},
+    };
+    for (const auto& c : stamps) {
+        g_observed = 0;
+        SetSearchObserverCallback(&CountObserved);
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 11);
+        tp.m_pContext->m_nLastProgressTick = 0;
+        EXPECT_EQ(FindMateFFM(*tp, c.variant, 32766), 1);
+        SetSearchObserverCallback(nullptr);
+        EXPECT_EQ(g_observed, 1);
+        EXPECT_EQ(tp.m_pContext->m_nLastProgressTick != 0, c.stamps)
+            << int(c.variant.m_nKind) << " " << int(c.variant.m_nVerify);
+    }
     const struct {
         int plies;
         int rootPlies;
