@@ -179,6 +179,9 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     if (!v.m_bRegister) return 1;
     const TSearchContext& c = *b.m_pContext;
+    // A mate that rests on a register answer beyond the deepening's iteration
+    // is proven only within that larger bound: storing the shorter one would
+    // claim more than was shown.
     const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
     const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
     short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
@@ -194,9 +197,14 @@ uint8_t ProbeRegister(TChessboard& b, int plies) {
         answer = b.m_pProblem->m_tempRegister.Lookup(uint16_t(plies), b, b.m_nSpecialHeuristics,
                                                      b.m_nHeuristicStateWord);
     }
-    if (answer == REG_MATE || answer == REG_NO_MATE) return answer;
-    if (answer == MR_DOUBTFUL && b.m_nRootKind < 2 && b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return 0;
-    return MR_NO_VERDICT;
+    // The lookup answers 0, 1, 254 or 255; the other bytes read by the
+    // register's conventions (253: a mate under the heuristic key only).
+    if (answer == REG_UNKNOWN || answer == 253) return MR_NO_VERDICT;
+    if (answer == REG_DOUBTFUL && b.m_nRootKind >= 2) return MR_NO_VERDICT;
+    const bool mate = answer >= 1 && answer <= 127;
+    if (b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return mate ? 1 : 0;
+    if (mate) return 1;
+    return answer == REG_NO_MATE ? 0 : MR_NO_VERDICT;
 }
 
 // Kinds 7 to 9: White's previous move captured Black's queen (not one that
@@ -218,6 +226,17 @@ uint8_t GenerateCandidates(TChessboard& b, const TFFMVariant& v, int raise, TChe
 // The members of this instance block split from 13 plies left only: the
 // search flag that lets other nodes split from 11 plies does not reach them.
 constexpr uint8_t kBlockSplitFromThirteenOnly = 17;
+
+// The members of these instance blocks confirm a withdrawal under the lock by
+// their own rules: the same request still pending, or no stop meanwhile.
+constexpr uint8_t kBlockWithdrawSameRequest = 14;
+constexpr uint8_t kBlockWithdrawUnlessStopped = 16;
+
+THandOverWithdrawal WithdrawalRuleOf(const TFFMVariantRow& row) {
+    if (row.m_nBlock == kBlockWithdrawSameRequest) return THandOverWithdrawal::SameRequest;
+    if (row.m_nBlock == kBlockWithdrawUnlessStopped) return THandOverWithdrawal::NoStopMeanwhile;
+    return THandOverWithdrawal::StillPending;
+}
 
 bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNodeRules& rules, uint16_t moveCap,
                   uint8_t entryMode, int count) {
@@ -420,6 +439,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
     const uint16_t searchPlies = problem.m_shSearchPlies;
     // Deeper nodes of a kind-2 relative run with the positive bound.
     const TFFMVariantRow& below = FFMVariantRows()[std::size_t(row.m_nChild)];
+    const THandOverWithdrawal withdrawal = WithdrawalRuleOf(row);
 
     for (int o = shared ? int(shared->TakeNextMoveIndex()) : 0; o < count;
          o = shared ? int(shared->TakeNextMoveIndex()) : o + 1) {
@@ -490,7 +510,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
                 r = SearchNode<Log>(*grandchild, FFMVariantRows()[std::size_t(row.m_nPartner)], childCap, rules);
                 context.m_nFFMKind = savedKind;
             }
-            WithdrawUntakenHandOver(b);
+            WithdrawUntakenHandOver(b, withdrawal);
             if (r != 0) continue;
             // A rescued reply is mated; the replies after it still have to be.
             if (TryFullSearchRescue<Log>(b, *child, *grandchild)) continue;
@@ -510,17 +530,29 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
 // A hand-over aimed at this thread, every thread or one of this node's split
 // whose level lies above this node ends here once the search below returned.
-// The state is tested again under the lock: a stop posted meanwhile stays.
-void WithdrawUntakenHandOver(TChessboard& b) {
+// The tests are made first without the lock and confirmed under it by the
+// caller's rule; a stop posted meanwhile always stays.
+void WithdrawUntakenHandOver(TChessboard& b, THandOverWithdrawal confirm) {
     TChessProblem& pr = *b.m_pProblem;
     const TSearchContext& c = *b.m_pContext;
     const int p = b.m_shPliesLeft;
     if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverMoveNumber >= p) return;
+    const int16_t target = pr.m_nStopTargetId.load();
+    if (!IsAimedAt(target, c) && !b.IsThreadIdInSplitRange(uint16_t(target))) return;
     if (const TFFMWithdrawalHook hook = g_pfnFFMWithdrawalHook.load(std::memory_order_relaxed)) hook(b);
     pr.LockRunState();
-    const int16_t target = pr.m_nStopTargetId.load();
-    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
-        (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
+    const uint8_t state = pr.m_nRunState.load();
+    const int16_t now = pr.m_nStopTargetId.load();
+    bool withdraw = false;
+    switch (confirm) {
+    case THandOverWithdrawal::StillPending:
+        withdraw = state == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
+                   (IsAimedAt(now, c) || b.IsThreadIdInSplitRange(uint16_t(now)));
+        break;
+    case THandOverWithdrawal::SameRequest: withdraw = state == RS_HAND_OVER && now == target; break;
+    case THandOverWithdrawal::NoStopMeanwhile: withdraw = state < RS_STOP; break;
+    }
+    if (withdraw) {
         pr.m_nRunState = pr.m_nSavedRunState;
         pr.m_nStopTargetId = pr.m_nSavedStopTargetId;
     }
