@@ -609,6 +609,49 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
     }
 }
 
+namespace {
+
+int g_nPausesPosted = 0;
+
+// A pause aimed at another thread replaces the request in the window.
+void PauseElsewhereInTheWindow(const TChessboard& b) {
+    TChessProblem& pr = *b.m_pProblem;
+    if (pr.m_nRunState.load() != RS_HAND_OVER) return;
+    ++g_nPausesPosted;
+    pr.m_nStopTargetId = 999;
+    pr.m_nRunState = RS_PAUSE;
+}
+
+} // namespace
+
+// Each instance block confirms the withdrawal after a reply by its own rule:
+// with a pause for another thread come in meanwhile, the kind-7 block of the
+// plain generators puts the saved state back, the kind-6 blocks leave the
+// pause in force.
+TEST(FFMSearchNode, WithdrawalRuleFollowsTheInstanceBlock) {
+    const struct {
+        TFFMVariant variant;
+        uint8_t expectedState;
+    } cases[] = {
+        {Variant(6, 0, 32767, 0), RS_PAUSE},
+        {Variant(6, 1, 32767, 0), RS_PAUSE},
+        {Variant(7, 0, 32767, 0), RS_RUN},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("4k3/8/8/3p4/8/2N2N2/1B3PPP/R2QK2R", 7);
+        tp.m_problem.m_shLFQMDepth = 0;
+        g_withdrawals.clear();
+        g_nPausesPosted = 0;
+        g_pfnFFMNodeEntryHook = &PostHandOverAboveFivePlies;
+        g_pfnFFMWithdrawalHook = &PauseElsewhereInTheWindow;
+        FindMateFFM(*tp, c.variant, 32767);
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMWithdrawalHook = nullptr;
+        EXPECT_GE(g_nPausesPosted, 1) << int(c.variant.m_nKind) << int(c.variant.m_nVerify);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.expectedState) << int(c.variant.m_nKind) << int(c.variant.m_nVerify);
+    }
+}
+
 // The line repetition: a position reached again by reversible moves four or
 // more plies later repeats; a pawn move in between ends the walk.
 TEST(FFMSearchNode, LineRepetition) {
