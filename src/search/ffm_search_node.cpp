@@ -188,6 +188,9 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     if (!v.m_bRegister) return 1;
     const TSearchContext& c = *b.m_pContext;
+    // A mate that rests on a register answer beyond the deepening's iteration
+    // is proven only within that larger bound: storing the shorter one would
+    // claim more than was shown.
     const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
     const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
     short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
@@ -237,6 +240,17 @@ constexpr uint8_t kBlockSplitFromThirteenOnly = 17;
 // The members of this instance block may split while the thread runs the
 // node filter; the other searches around a node keep them serial as well.
 constexpr uint8_t kBlockSplitInsideTheFilter = 6;
+
+// The members of these instance blocks confirm a withdrawal under the lock by
+// their own rules: the same request still pending, or no stop meanwhile.
+constexpr uint8_t kBlockWithdrawSameRequest = 14;
+constexpr uint8_t kBlockWithdrawUnlessStopped = 16;
+
+THandOverWithdrawal WithdrawalRuleOf(const TFFMVariantRow& row) {
+    if (row.m_nBlock == kBlockWithdrawSameRequest) return THandOverWithdrawal::SameRequest;
+    if (row.m_nBlock == kBlockWithdrawUnlessStopped) return THandOverWithdrawal::NoStopMeanwhile;
+    return THandOverWithdrawal::StillPending;
+}
 
 bool SplitAllowed(const TChessboard& b, const TFFMVariantRow& row, const TFFMNodeRules& rules, uint16_t moveCap,
                   uint8_t entryMode, int count) {
@@ -440,6 +454,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
     TChessboard* const grandchild = &context.m_aBoardStack[p - 1];
     // Deeper nodes of a kind-2 relative run with the positive bound.
     const TFFMVariantRow& below = FFMVariantRows()[std::size_t(row.m_nChild)];
+    const THandOverWithdrawal withdrawal = WithdrawalRuleOf(row);
 
     for (int o = shared ? int(shared->TakeNextMoveIndex()) : 0; o < count;
          o = shared ? int(shared->TakeNextMoveIndex()) : o + 1) {
@@ -510,7 +525,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
                 r = SearchNode<Log>(*grandchild, FFMVariantRows()[std::size_t(row.m_nPartner)], childCap, rules);
                 context.m_nFFMKind = savedKind;
             }
-            WithdrawUntakenHandOver(b);
+            WithdrawUntakenHandOver(b, withdrawal);
             if (r != 0) continue;
             // A rescued reply is mated, but a later reply may still refute the
             // candidate: the replies after it are searched too.
@@ -531,19 +546,30 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
 // A hand-over aimed at this thread, every thread or one of this node's split
 // whose level lies above this node ends here once the search below returned.
-// The request is tested again under the lock: a stop, or a new request for
-// another thread or level, posted meanwhile stays.
-void WithdrawUntakenHandOver(TChessboard& b) {
+// The tests are made first without the lock and confirmed under it by the
+// caller's rule; a stop posted meanwhile always stays.
+void WithdrawUntakenHandOver(TChessboard& b, THandOverWithdrawal confirm) {
     TChessProblem& pr = *b.m_pProblem;
     const TSearchContext& c = *b.m_pContext;
     const uint16_t p = b.m_shPliesLeft;
     // The bound is compared unsigned.
     if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverPliesBound >= p) return;
+    const int16_t target = pr.m_nStopTargetId.load();
+    if (!IsAimedAt(target, c) && !b.IsThreadIdInSplitRange(uint16_t(target))) return;
     if (const TFFMWithdrawalHook hook = g_pfnFFMWithdrawalHook.load(std::memory_order_relaxed)) hook(b);
     pr.LockRunState();
-    const int16_t target = pr.m_nStopTargetId.load();
-    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverPliesBound < p &&
-        (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
+    const uint8_t state = pr.m_nRunState.load();
+    const int16_t now = pr.m_nStopTargetId.load();
+    bool withdraw = false;
+    switch (confirm) {
+    case THandOverWithdrawal::StillPending:
+        withdraw = state == RS_HAND_OVER && pr.m_shHandOverPliesBound < p &&
+                   (IsAimedAt(now, c) || b.IsThreadIdInSplitRange(uint16_t(now)));
+        break;
+    case THandOverWithdrawal::SameRequest: withdraw = state == RS_HAND_OVER && now == target; break;
+    case THandOverWithdrawal::NoStopMeanwhile: withdraw = state < RS_STOP; break;
+    }
+    if (withdraw) {
         pr.m_nRunState = pr.m_nSavedRunState;
         pr.m_nStopTargetId = pr.m_nSavedStopTargetId;
     }

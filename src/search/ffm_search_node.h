@@ -45,9 +45,15 @@ struct TFFMQuickerMateChoice {
 TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& position, const TFFMVariant& variant,
                                                  const TFFMNodeRules& rules, uint16_t moveCap, bool raised);
 
+// How the withdrawal below confirms, under the run-state lock, the request
+// it saw without the lock: still pending (and still above this node and aimed
+// here), still pending with the same target, or no stop meanwhile.
+enum class THandOverWithdrawal : uint8_t { StillPending, SameRequest, NoStopMeanwhile };
+
 // Withdraws a hand-over request that no node below `position` took once the
 // search below it has returned; the root and the search node share it.
-void WithdrawUntakenHandOver(TChessboard& position);
+void WithdrawUntakenHandOver(TChessboard& position,
+                             THandOverWithdrawal confirm = THandOverWithdrawal::StillPending);
 
 // ---- Test hooks (null in the program) ----
 // Called by the withdrawal after its unlocked test, before it takes the lock.

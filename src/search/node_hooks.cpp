@@ -50,7 +50,8 @@ bool TChessboard::IsRepetitionApartFromSquare() const {
 }
 
 uint8_t TChessboard::CountUnwatchedBlackOfficers() const {
-    const int watched = std::min<int>(m_pContext ? m_pContext->m_nWatchedFigureCount : 0, 8);
+    // The count is read as a signed byte: a negative one subtracts nothing.
+    const int watched = std::clamp<int>(m_pContext ? int8_t(m_pContext->m_nWatchedFigureCount) : 0, 0, 8);
     uint8_t count = 0;
     for (int rank = 1; rank <= 6; ++rank)
         for (int file = 1; file <= 6; ++file) {

@@ -401,24 +401,32 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
 TEST(FFMSearchNode, QueenCapLimitsTheRecursion) {
     const struct {
         const char* fen;
+        const char* to;      // the queen's move from h1
+        const char* watched; // a watched figure's square, or null
         uint16_t expectedCap;
     } cases[] = {
-        {"k7/pp6/8/8/8/8/8/K6Q", 4},      // no black officer
-        {"k7/pp6/2bn4/8/8/8/8/K6Q", 4},   // two
-        {"k7/pp6/2bnr3/8/8/8/8/K6Q", 19}, // three
-        {"kbnr4/pp6/8/8/8/8/8/K6Q", 4},   // three on the edge do not count
+        {"k7/pp6/8/8/8/8/8/K6Q", "h4", nullptr, 4},      // no black officer
+        {"k7/pp6/2bn4/8/8/8/8/K6Q", "h4", nullptr, 4},   // two
+        {"k7/pp6/2bnr3/8/8/8/8/K6Q", "h4", nullptr, 19}, // three
+        {"kbnr4/pp6/8/8/8/8/8/K6Q", "h4", nullptr, 4},   // three on the edge do not count
+        {"k7/pp6/2bnr3/8/8/8/8/K6Q", "h4", "e6", 4},     // a watched one does not count
+        {"k7/ppb5/2n5/8/4r3/8/8/K6Q", "e4", nullptr, 19}, // counted before the queen takes one
     };
     for (const auto& c : cases) {
         for (int queenCap : {1, 0}) {
             HookScope hook;
             TestPosition tp(c.fen, 5);
             tp.m_problem.m_shLFQMDepth = 0;
-            TChessMove only[1] = {Mv("h1", "h4")};
+            if (c.watched) {
+                tp->m_aWatchedFigures[0] = Sq(c.watched);
+                tp.m_pContext->m_nWatchedFigureCount = 1;
+            }
+            TChessMove only[1] = {Mv("h1", c.to)};
             tp.m_pContext->m_nWorkerMode = 1;
             tp.m_pContext->m_nWorkerListCount = 1;
             tp.m_pContext->m_pWorkerList = only;
             FindMateFFM(*tp, Variant(3, 1, 32767, 1, queenCap), 20);
-            ASSERT_GE(g_entries.size(), 2u) << c.fen;
+            ASSERT_GE(g_entries.size(), 2u) << c.fen << " " << c.to;
             EXPECT_EQ(g_entries[1].moveCap, queenCap ? c.expectedCap : 19) << c.fen << " queen cap " << queenCap;
         }
     }
@@ -579,6 +587,116 @@ TEST(FFMSearchNode, HandOverBetweenNodeAndChildIsWithdrawnByTheNode) {
     EXPECT_EQ(g_withdrawals, std::vector<int>{7});
     EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN);
     EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), -1);
+}
+
+namespace {
+
+int16_t g_nRetargetTo = -2;  // -2: the hook leaves the target alone
+int g_nWindowState = -1;      // -1: the hook leaves the run state alone
+int g_nWithdrawalLooks = 0;
+
+// Changes the request between the withdrawal's first look and its lock.
+void ChangeRequestInTheWindow(const TChessboard& b) {
+    ++g_nWithdrawalLooks;
+    if (g_nRetargetTo != -2) b.m_pProblem->m_nStopTargetId = g_nRetargetTo;
+    if (g_nWindowState >= 0) b.m_pProblem->m_nRunState = uint8_t(g_nWindowState);
+}
+
+} // namespace
+
+// The withdrawal after a reply's search: aimed at this thread, every thread
+// or a thread of this node's split it ends the request; a request aimed
+// elsewhere is left without taking the lock. Under the lock each rule
+// confirms it its own way; a stop posted meanwhile always stays.
+TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
+    using W = THandOverWithdrawal;
+    enum : int16_t { kFirstChild = -3, kOwn = -4, kElsewhere = 999 };
+    const struct {
+        W rule;
+        int16_t target, retarget;
+        int windowState;
+        uint8_t expectedState;
+        int looks;
+    } cases[] = {
+        {W::SameRequest, -1, -2, -1, RS_RUN, 1},
+        {W::SameRequest, kFirstChild, -2, -1, RS_RUN, 1},
+        {W::SameRequest, kElsewhere, -2, -1, RS_HAND_OVER, 0},
+        // Another request for this very thread came in: it stays.
+        {W::SameRequest, -1, kOwn, -1, RS_HAND_OVER, 1},
+        {W::StillPending, -1, kOwn, -1, RS_RUN, 1},
+        {W::NoStopMeanwhile, kElsewhere, -2, -1, RS_HAND_OVER, 0},
+        {W::NoStopMeanwhile, -1, kOwn, -1, RS_RUN, 1},
+        // A pause meanwhile: only the no-stop rule puts the saved state back.
+        {W::NoStopMeanwhile, -1, -2, RS_PAUSE, RS_RUN, 1},
+        {W::SameRequest, -1, -2, RS_PAUSE, RS_PAUSE, 1},
+        {W::StillPending, -1, -2, RS_PAUSE, RS_PAUSE, 1},
+        {W::NoStopMeanwhile, -1, -2, RS_STOP, RS_STOP, 1},
+        {W::SameRequest, -1, -2, RS_STOP, RS_STOP, 1},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("7k/5K2/6P1/8/8/8/8/8", 7);
+        tp.m_problem.m_nMultithreadingLevels = 2;
+        const int16_t target = c.target == kFirstChild ? tp->GetFirstChildThreadId() : c.target;
+        const int16_t retarget = c.retarget == kOwn ? tp.m_pContext->m_nThreadId : c.retarget;
+        ASSERT_NE(target, tp.m_pContext->m_nThreadId);
+        tp.m_problem.m_nSavedRunState = RS_RUN;
+        tp.m_problem.m_nSavedStopTargetId = -1;
+        tp.m_problem.m_shHandOverMoveNumber = 6;
+        tp.m_problem.m_nStopTargetId = target;
+        tp.m_problem.m_nRunState = RS_HAND_OVER;
+        g_nRetargetTo = retarget;
+        g_nWindowState = c.windowState;
+        g_nWithdrawalLooks = 0;
+        g_pfnFFMWithdrawalHook = &ChangeRequestInTheWindow;
+        WithdrawUntakenHandOver(*tp, c.rule);
+        g_pfnFFMWithdrawalHook = nullptr;
+        const int row = int(&c - cases);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.expectedState) << "row " << row;
+        EXPECT_EQ(g_nWithdrawalLooks, c.looks) << "row " << row;
+    }
+}
+
+namespace {
+
+int g_nPausesPosted = 0;
+
+// A pause aimed at another thread replaces the request in the window.
+void PauseElsewhereInTheWindow(const TChessboard& b) {
+    TChessProblem& pr = *b.m_pProblem;
+    if (pr.m_nRunState.load() != RS_HAND_OVER) return;
+    ++g_nPausesPosted;
+    pr.m_nStopTargetId = 999;
+    pr.m_nRunState = RS_PAUSE;
+}
+
+} // namespace
+
+// Each instance block confirms the withdrawal after a reply by its own rule:
+// with a pause for another thread come in meanwhile, the kind-7 block of the
+// plain generators puts the saved state back, the kind-6 blocks leave the
+// pause in force.
+TEST(FFMSearchNode, WithdrawalRuleFollowsTheInstanceBlock) {
+    const struct {
+        TFFMVariant variant;
+        uint8_t expectedState;
+    } cases[] = {
+        {Variant(6, 0, 32767, 0), RS_PAUSE},
+        {Variant(6, 1, 32767, 0), RS_PAUSE},
+        {Variant(7, 0, 32767, 0), RS_RUN},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("4k3/8/8/3p4/8/2N2N2/1B3PPP/R2QK2R", 7);
+        tp.m_problem.m_shLFQMDepth = 0;
+        g_withdrawals.clear();
+        g_nPausesPosted = 0;
+        g_pfnFFMNodeEntryHook = &PostHandOverAboveFivePlies;
+        g_pfnFFMWithdrawalHook = &PauseElsewhereInTheWindow;
+        FindMateFFM(*tp, c.variant, 32767);
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMWithdrawalHook = nullptr;
+        EXPECT_GE(g_nPausesPosted, 1) << int(c.variant.m_nKind) << int(c.variant.m_nVerify);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.expectedState) << int(c.variant.m_nKind) << int(c.variant.m_nVerify);
+    }
 }
 
 // The line repetition: a position reached again by reversible moves four or
