@@ -37,12 +37,12 @@ constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate dep
 int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 0; }
 
 // White's previous move took a queen: the position before it held one on
-// the arrival square.
+// the arrival square (by the queen bits, marked queens too).
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     const TChessboard* parent = b.m_pParent;
     if (!parent || !parent->m_pParent) return false;
     const uint8_t code = parent->m_pParent->m_aSquares[parent->m_move.m_nTo];
-    return blackQueenOnly ? code == BQ : code != 0 && (code & 0x1F) == PK_QUEEN;
+    return blackQueenOnly ? code == BQ : (code & 0x0C) == 0x0C;
 }
 
 // The members of this instance block judge a lone undefended queen attacker
@@ -194,9 +194,13 @@ uint8_t ProbeRegister(TChessboard& b, int plies) {
         answer = b.m_pProblem->m_tempRegister.Lookup(uint16_t(plies), b, b.m_nSpecialHeuristics,
                                                      b.m_nHeuristicStateWord);
     }
-    if (answer == REG_MATE || answer == REG_NO_MATE) return answer;
-    if (answer == MR_DOUBTFUL && b.m_nRootKind < 2 && b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return 0;
-    return MR_NO_VERDICT;
+    // 253: a mate known under the position's heuristic key only.
+    if (answer == REG_UNKNOWN || answer == 253) return MR_NO_VERDICT;
+    if (answer == REG_DOUBTFUL && b.m_nRootKind >= 2) return MR_NO_VERDICT;
+    if (answer >= 1 && answer <= 127) return 1;
+    if (answer == REG_NO_MATE) return 0;
+    // Any other answer is a doubt: it decides only a FindForcedMate search.
+    return b.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 0 : MR_NO_VERDICT;
 }
 
 // Kinds 7 to 9: White's previous move captured Black's queen (not one that
@@ -459,10 +463,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         context.m_aMoveCountByPly[p - 1] = uint8_t(replyCount);
         context.m_apMoveListByPly[p - 1] = replies;
 
-        uint16_t childCap = uint16_t(moveCap - 1);
-        if (v.m_bQueenCap && child->m_aSquares[candidate.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
-            childCap > 4)
-            childCap = 4;
+        const bool queenArrived = v.m_bQueenCap && child->m_aSquares[candidate.m_nTo] == WQ;
 
         bool refuted = false;
         int accepted = 0;
@@ -479,6 +480,10 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             context.m_aMoveIndexByPly[p - 1] = uint8_t(i);
             context.m_aSlotByPly[p - 1] = uint8_t(i);
             if constexpr (Log) grandchild->LogSearchTreeMove(replies[i], true);
+            // Counted anew for each reply: the searches below may leave the
+            // thread's watched-figure count changed.
+            uint16_t childCap = uint16_t(moveCap - 1);
+            if (queenArrived && b.CountUnwatchedBlackOfficers() < 3 && childCap > 4) childCap = 4;
             if (line_repetition::RepeatsInSearchLine(*grandchild, searchPlies)) {
                 refuted = true;
                 break;
