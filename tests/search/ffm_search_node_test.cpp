@@ -8,6 +8,7 @@
 #include "problem/chess_problem.h"
 #include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
+#include "register/short_mate_tests.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
@@ -168,6 +169,30 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
             EXPECT_EQ(r, 1) << c.cancels;
         }
         EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << c.cancels << " " << int(c.pause);
+    }
+}
+
+// The mate store skips a hand-over or a stop aimed at this thread or at every
+// thread; a pause, or a request aimed at another thread, lets it store.
+TEST(FFMSearchNode, MateStoreSkipsOnlyRequestsAimedHere) {
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInTwo, 2));
+    const struct {
+        uint8_t state;
+        int target; // -2: another thread, -3: this thread
+        bool stored;
+    } cases[] = {
+        {RS_RUN, -1, true},        {RS_PAUSE, -1, true},       {RS_HAND_OVER, -2, true}, {RS_STOP, -2, true},
+        {RS_HAND_OVER, -1, false}, {RS_HAND_OVER, -3, false}, {RS_STOP, -1, false},     {RS_STOP, -3, false},
+    };
+    for (const auto& c : cases) {
+        RegisteredPosition rp(kMateInTwo, 7);
+        const int16_t own = int16_t(rp.m_pContext->m_nThreadId);
+        rp.m_problem.m_nStopTargetId = int16_t(c.target == -2 ? own + 1 : c.target == -3 ? own : -1);
+        rp.m_problem.m_nRunState = c.state;
+        short_mate_tests::StoreVerdict(*rp, 7, true);
+        rp.m_problem.m_nRunState = RS_RUN;
+        EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << int(c.state) << " target " << c.target;
     }
 }
 
