@@ -23,7 +23,7 @@ constexpr int kPieceRoom = 32;
 
 bool IsStopAimedAtThisThread(const TChessProblem& problem, const TSearchContext& context) {
     const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
-    if (state != RS_HAND_OVER && state != RS_STOP) return false;
+    if (state < RS_HAND_OVER) return false; // a hand-over, a stop or any later state
     const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
     return target == -1 || target == int16_t(context.m_nThreadId);
 }

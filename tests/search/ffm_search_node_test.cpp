@@ -8,9 +8,11 @@
 #include "problem/chess_problem.h"
 #include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
+#include "register/short_mate_tests.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
+#include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -167,6 +169,30 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
             EXPECT_EQ(r, 1) << c.cancels;
         }
         EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << c.cancels << " " << int(c.pause);
+    }
+}
+
+// The mate store skips a hand-over or a stop aimed at this thread or at every
+// thread; a pause, or a request aimed at another thread, lets it store.
+TEST(FFMSearchNode, MateStoreSkipsOnlyRequestsAimedHere) {
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInTwo, 2));
+    const struct {
+        uint8_t state;
+        int target; // -2: another thread, -3: this thread
+        bool stored;
+    } cases[] = {
+        {RS_RUN, -1, true},        {RS_PAUSE, -1, true},       {RS_HAND_OVER, -2, true}, {RS_STOP, -2, true},
+        {RS_HAND_OVER, -1, false}, {RS_HAND_OVER, -3, false}, {RS_STOP, -1, false},     {RS_STOP, -3, false},
+    };
+    for (const auto& c : cases) {
+        RegisteredPosition rp(kMateInTwo, 7);
+        const int16_t own = int16_t(rp.m_pContext->m_nThreadId);
+        rp.m_problem.m_nStopTargetId = int16_t(c.target == -2 ? own + 1 : c.target == -3 ? own : -1);
+        rp.m_problem.m_nRunState = c.state;
+        short_mate_tests::StoreVerdict(*rp, 7, true);
+        rp.m_problem.m_nRunState = RS_RUN;
+        EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << int(c.state) << " target " << c.target;
     }
 }
 
@@ -704,7 +730,7 @@ TEST(FFMSearchNode, WithdrawalRuleFollowsTheInstanceBlock) {
 TEST(FFMSearchNode, LineRepetition) {
     const struct {
         const char* fen;
-        const char* moves[4];
+        const char* moves[6];
         bool repeats;
     } cases[] = {
         {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h1", "b8a8"}, true},
@@ -714,12 +740,16 @@ TEST(FFMSearchNode, LineRepetition) {
         {"4k2r/8/8/8/8/8/8/K6R", {"h1h2", "e8f8", "h2h1", "f8e8"}, false},
         {"4k2r/8/8/8/8/8/8/K6R", {"h1h2", "h8g8", "h2h1", "g8h8"}, false},
         {"4k3/8/8/8/8/8/8/K6R", {"h1h2", "e8f8", "h2h1", "f8e8"}, true},
+        // Six quiet plies back to the start: the four-ply comparison fails,
+        // the walk goes on two plies at a time.
+        {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h3", "b8b7", "h3h1", "b7a8"}, true},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 9);
         tp.m_problem.m_shSearchPlies = 9;
         const TChessboard* at = &*tp;
         for (const char* m : c.moves) {
+            if (!m) break;
             const std::string t(m);
             at = tp.Play(*at, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
             ASSERT_NE(at, nullptr) << m;
@@ -727,6 +757,40 @@ TEST(FFMSearchNode, LineRepetition) {
         EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
         EXPECT_EQ(at->IsRepeatedPosition(), c.repeats) << c.fen << ", the problem's search plies";
         EXPECT_FALSE(line_repetition::RepeatsInSearchLine(*at, 4)) << "beyond the search plies";
+    }
+}
+
+// Black's replies as the node lists them: every black piece from a1 up, and
+// under a move restriction the pass (from = to = Black's king) as the last
+// reply, never while Black is in check.
+TEST(FFMSearchNode, BlackRepliesEndWithThePassUnderARestriction) {
+    // Out of check the pieces' moves are listed unchecked (the king's three
+    // from a8 too); the move-maker refuses the illegal ones.
+    const struct {
+        const char* fen;
+        const char* white[2];
+        uint8_t restriction;
+        int count; // the pass included
+        bool pass;
+        const char* firstFrom;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/2Q5", {"c1", "c7"}, 0, 3, false, "a8"},
+        {"k7/8/1K6/8/8/8/8/2Q5", {"c1", "c7"}, 1, 4, true, "a8"},
+        {"k7/7p/1K6/8/8/8/8/2Q5", {"c1", "c7"}, 2, 6, true, "h7"}, // h7 (55) before a8 (56)
+        {"k7/7p/1K6/8/8/8/8/2Q5", {"c1", "a3"}, 1, 3, false, "a8"}, // in check: king moves only, no pass
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 5);
+        TChessboard* w = tp.Play(*tp, Mv(c.white[0], c.white[1]));
+        ASSERT_NE(w, nullptr) << c.fen;
+        w->m_nMoveRestriction = c.restriction;
+        TChessMove replies[fixed_depth_mates::kListSize];
+        const int n = fixed_depth_mates::GenerateBlackReplies(*w, replies);
+        ASSERT_EQ(n, c.count) << c.fen << " restriction " << int(c.restriction);
+        EXPECT_EQ(replies[0].m_nFrom, Sq(c.firstFrom)) << c.fen;
+        const TChessMove& last = replies[n - 1];
+        EXPECT_EQ(last.m_nFrom == Sq("a8") && last.m_nTo == Sq("a8"), c.pass) << c.fen;
+        for (int i = 0; i + 1 < n; ++i) EXPECT_NE(replies[i].m_nFrom, replies[i].m_nTo) << c.fen;
     }
 }
 
