@@ -22,7 +22,7 @@ void WriteVariant(TLevelWorkItem& item, const void* values) {
 
 // A brute-force run gets no pairs here, and the stops after a mate are aimed
 // without g_csLevelStopRequests.
-constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false};
+constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false, true};
 
 } // namespace
 

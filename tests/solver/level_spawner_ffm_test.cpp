@@ -244,24 +244,32 @@ void HoldWorkerUntilStopped(const TChessboard& node, const TFFMVariant&, uint16_
 }
 
 TEST(FFMRunner, AStopAimedAtTheRunnerReachesEachWorkerAndStaysAimedAtIt) {
-    // The workers would find the mate; the stop makes the split answer 0.
-    FFMSplit s(kMateRoot, 3);
-    g_heldWorkers = 0;
-    g_wrongStops = 0;
-    g_pfnFFMNodeEntryHook = &HoldWorkerUntilStopped;
-    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
-    std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (g_heldWorkers.load() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        s.m_problem.RequestRunState(RS_STOP, own);
-    });
-    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE);
-    stopper.join();
-    g_pfnFFMNodeEntryHook = nullptr;
-    EXPECT_EQ(g_heldWorkers.load(), 3);
-    EXPECT_EQ(g_wrongStops.load(), 0);
-    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
-    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+    // With a white node's own stop request copied into the clones, each
+    // worker's epilogue lowers the stop aimed at it: the stop must still end
+    // in force, aimed at the runner.
+    for (const uint8_t selfStop : {uint8_t(0), uint8_t(1)}) {
+        // The workers would find the mate; the stop makes the split answer 0.
+        FFMSplit s(kMateRoot, 3);
+        s.m_pContext->m_bSelfStopRequested = selfStop;
+        g_heldWorkers = 0;
+        g_wrongStops = 0;
+        g_pfnFFMNodeEntryHook = &HoldWorkerUntilStopped;
+        const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+        std::thread stopper([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (g_heldWorkers.load() < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            s.m_problem.RequestRunState(RS_STOP, own);
+        });
+        EXPECT_EQ(s.Split(kVariant), MR_NO_MATE) << int(selfStop);
+        stopper.join();
+        g_pfnFFMNodeEntryHook = nullptr;
+        s.m_pContext->m_bSelfStopRequested = 0;
+        EXPECT_EQ(g_heldWorkers.load(), 3) << int(selfStop);
+        EXPECT_EQ(g_wrongStops.load(), 0) << int(selfStop);
+        EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP) << int(selfStop);
+        EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own) << int(selfStop);
+    }
 }
 
 std::atomic<int> g_endedWorkerReports{0};
