@@ -27,7 +27,7 @@ constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProc
 } // namespace
 
 uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, const TFFMVariant& variant, uint8_t count,
-                                       TChessMove* moves) {
+                                       TChessMove* moves, uint16_t /*moveCap*/) {
     return SplitLevelNode<TLevelWorkItem>(node, count, moves, kFFMSplitRules, &WriteVariant, &variant);
 }
 

@@ -103,7 +103,7 @@ struct FFMSplit : TestPosition {
         if (!node) throw std::logic_error("the root moves were refused");
         count = node->GenerateAllLegalWhiteMoves(moves);
     }
-    uint8_t Split(const TFFMVariant& variant) { return FindMateMultithreadingLevelFFM(*node, variant, count, moves); }
+    uint8_t Split(const TFFMVariant& variant) { return FindMateMultithreadingLevelFFM(*node, variant, count, moves, 32767); }
     // Whether White mates in two from the node, by the independent solver.
     bool BruteForceMate() const {
         brute_force::Position p;
@@ -206,7 +206,7 @@ TEST(FFMRunner, FailingWorkersReportNoMateAndEndTheirItems) {
 TEST(FFMRunner, NothingStartsForAnEmptyListOrAStopInForce) {
     {
         FFMSplit s(kMateRoot, 4);
-        EXPECT_EQ(FindMateMultithreadingLevelFFM(*s.node, kVariant, 0, s.moves), MR_NO_MATE);
+        EXPECT_EQ(FindMateMultithreadingLevelFFM(*s.node, kVariant, 0, s.moves, 32767), MR_NO_MATE);
         EXPECT_TRUE(s.log.Take().empty());
     }
     for (int16_t target : {int16_t(-1), int16_t(0)}) {
