@@ -175,6 +175,13 @@ private:
     TEnding Wait(uint32_t& mateItem);
     uint8_t StopRunningSiblings(uint32_t mateItem);
     uint8_t PassStopToChildren();
+    // A stop aimed at this thread while the siblings of a mate are stopped:
+    // the remaining workers receive it as in PassStopToChildren, which
+    // leaves it aimed here again, and the proven mate is still the answer.
+    uint8_t PassStopOnAfterMate() {
+        PassStopToChildren();
+        return MR_MATE;
+    }
     uint8_t MergeAll();
     // Takes back a stop aimed at an ended worker, unless every thread stops.
     void WithdrawStopAimedAt(int16_t id) {
@@ -323,7 +330,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
             // (its own spawner stopping it) must not wait for it.
             bool locked = !serial;
             while (!locked && !(locked = g_csLevelStopRequests.try_lock())) {
-                if (IsStopAimedHere()) return PassStopToChildren();
+                if (IsStopAimedHere()) return PassStopOnAfterMate();
                 if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
                 if (item.m_nState.load() <= 0) break;
                 std::this_thread::yield();
@@ -334,7 +341,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
                    item.m_nState.load() > 0) {
                 if (r.m_nTarget == OwnId()) {
                     leaveStops();
-                    return PassStopToChildren();
+                    return PassStopOnAfterMate();
                 }
                 std::this_thread::yield();
                 r = ReadRequest(m_problem);

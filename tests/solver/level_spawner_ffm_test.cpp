@@ -223,18 +223,27 @@ TEST(FFMRunner, NothingStartsForAnEmptyListOrAStopInForce) {
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), 9999);
 }
 
+// The stop target read under the run-state lock: a request is written state
+// first, so an unlocked look can catch its state with the old target.
+int16_t LockedStopTarget(TChessProblem& pr) {
+    pr.LockRunState();
+    const int16_t target = pr.m_nStopTargetId.load();
+    pr.UnlockRunState();
+    return target;
+}
+
 // Holds each worker's first node until a stop reaches that worker's thread.
 std::atomic<int> g_heldWorkers{0};
 std::atomic<int> g_wrongStops{0};
 void HoldWorkerUntilStopped(const TChessboard& node, const TFFMVariant&, uint16_t) {
     const TSearchContext& c = *node.m_pContext;
     if (c.m_nWorkerMode != 3) return;
-    const TChessProblem& pr = *node.m_pProblem;
+    TChessProblem& pr = *node.m_pProblem;
     ++g_heldWorkers;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (pr.m_nRunState.load() == RS_STOP) {
-            const int16_t target = pr.m_nStopTargetId.load();
+            const int16_t target = LockedStopTarget(pr);
             if (target == int16_t(c.m_nThreadId)) return;
             if (target == -1) break;
         }
@@ -270,6 +279,54 @@ TEST(FFMRunner, AStopAimedAtTheRunnerReachesEachWorkerAndStaysAimedAtIt) {
         EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP) << int(selfStop);
         EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own) << int(selfStop);
     }
+}
+
+// The first worker searches at once; the others wait until a stop aimed at
+// their own thread (or at every thread) comes. The first held worker to be
+// stopped hands the stop on to the runner's own thread before it goes on, as
+// the runner one level up would aim its own stop there.
+std::atomic<int> g_enteredWorkers{0};
+std::atomic<bool> g_stopHandedUp{false};
+int16_t g_runnerId = -1;
+void HoldAllButTheFirstWorker(const TChessboard& node, const TFFMVariant&, uint16_t) {
+    const TSearchContext& c = *node.m_pContext;
+    if (c.m_nWorkerMode != 3 || g_enteredWorkers.fetch_add(1) == 0) return;
+    TChessProblem& pr = *node.m_pProblem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pr.m_nRunState.load() == RS_STOP) {
+            const int16_t target = LockedStopTarget(pr);
+            if (target == -1) return;
+            if (target == int16_t(c.m_nThreadId)) {
+                if (!g_stopHandedUp.exchange(true)) {
+                    pr.LockRunState();
+                    pr.m_nStopTargetId = g_runnerId;
+                    pr.UnlockRunState();
+                }
+                return;
+            }
+        }
+        std::this_thread::yield();
+    }
+}
+
+TEST(FFMRunner, AStopAimedAtTheRunnerWhileItStopsTheMatesSiblingsKeepsTheMate) {
+    // One worker proves the mate; while the runner stops the others, a stop
+    // aimed at the runner's own thread takes the slot. The remaining workers
+    // receive it, the mate stays the answer, and the stop ends aimed at the
+    // runner.
+    FFMSplit s(kMateRoot, 4);
+    g_enteredWorkers = 0;
+    g_stopHandedUp = false;
+    g_runnerId = int16_t(s.m_pContext->m_nThreadId);
+    g_pfnFFMNodeEntryHook = &HoldAllButTheFirstWorker;
+    EXPECT_EQ(s.Split(kVariant), MR_MATE);
+    g_pfnFFMNodeEntryHook = nullptr;
+    EXPECT_TRUE(s.BruteForceMate());
+    EXPECT_EQ(g_enteredWorkers.load(), 4);
+    EXPECT_TRUE(g_stopHandedUp.load());
+    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), g_runnerId);
 }
 
 std::atomic<int> g_endedWorkerReports{0};
