@@ -103,7 +103,8 @@ struct FFMSplit : TestPosition {
         if (!node) throw std::logic_error("the root moves were refused");
         count = node->GenerateAllLegalWhiteMoves(moves);
     }
-    uint8_t Split(const TFFMVariant& variant) { return FindMateMultithreadingLevelFFM(*node, variant, count, moves, 32767); }
+    // The node's own move cap is not the workers': they search with 32767.
+    uint8_t Split(const TFFMVariant& variant) { return FindMateMultithreadingLevelFFM(*node, variant, count, moves, 16384); }
     // Whether White mates in two from the node, by the independent solver.
     bool BruteForceMate() const {
         brute_force::Position p;
