@@ -45,9 +45,10 @@ uint8_t FindMateFFM(TChessboard& position, const TFFMVariant& variant, uint16_t 
 uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant);
 
 // The runner of a variant: splits the node's candidates over the threads of
-// a multithreading level. 1 mate, 0 no mate, 128 not split.
+// a multithreading level. 1 mate, 0 no mate, 128 not split. The caller's
+// move cap is passed along but not read: the workers search with their own.
 uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, const TFFMVariant& variant, uint8_t count,
-                                       TChessMove* moves);
+                                       TChessMove* moves, uint16_t moveCap);
 
 // The thread procedure of a FindForcedMate split worker (argument: its
 // TLevelWorkItem).

@@ -441,7 +441,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
     if (SplitAllowed(b, row, rules, moveCap, workerMode, count)) {
         const TFFMSplitHook hook = g_pfnFFMSplitHook.load(std::memory_order_relaxed);
-        const uint8_t r = hook ? hook(b, uint8_t(count)) : FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list);
+        const uint8_t r =
+            hook ? hook(b, uint8_t(count)) : FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list, moveCap);
         // A stopped split leaves its threads' largest interrupt level one slot below.
         if (r == MR_STOPPED) context.m_aStopPly[p] = context.m_aStopPly[p - 1];
         if (r != MR_NOT_SPLIT) return r != 0 ? 1 : 0;

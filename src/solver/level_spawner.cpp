@@ -115,6 +115,12 @@ public:
     uint8_t Run();
     // Tells the observer that each worker has ended.
     void ReportEndedWorkers();
+    // The depth of a merged 253 into the node's context, once.
+    void StoreStopDepth() {
+        if (!m_bStoreDepth) return;
+        m_bStoreDepth = false;
+        m_context.m_aStopPly[m_node.m_shPliesLeft - 1] = int16_t(m_shLargestDepth);
+    }
     // The idle split threads lent to this split; those beyond the running
     // workers (less the spawner's own core) go back to the problem at once.
     void LendIdleThreads(uint32_t* pLent) { m_pLent = pLent; }
@@ -137,6 +143,7 @@ private:
     uint32_t m_nWaiting = 0;
     uint8_t m_nMerged = MR_NO_MATE;
     uint16_t m_shLargestDepth = 0;
+    bool m_bStoreDepth = false;
     uint32_t* m_pLent = nullptr;
 
     void GiveBackIdleThreads(uint32_t running) {
@@ -168,6 +175,13 @@ private:
     TEnding Wait(uint32_t& mateItem);
     uint8_t StopRunningSiblings(uint32_t mateItem);
     uint8_t PassStopToChildren();
+    // A stop aimed at this thread while the siblings of a mate are stopped:
+    // the remaining workers receive it as in PassStopToChildren, which
+    // leaves it aimed here again, and the proven mate is still the answer.
+    uint8_t PassStopOnAfterMate() {
+        PassStopToChildren();
+        return MR_MATE;
+    }
     uint8_t MergeAll();
     // Takes back a stop aimed at an ended worker, unless every thread stops.
     void WithdrawStopAimedAt(int16_t id) {
@@ -316,7 +330,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
             // (its own spawner stopping it) must not wait for it.
             bool locked = !serial;
             while (!locked && !(locked = g_csLevelStopRequests.try_lock())) {
-                if (IsStopAimedHere()) return PassStopToChildren();
+                if (IsStopAimedHere()) return PassStopOnAfterMate();
                 if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
                 if (item.m_nState.load() <= 0) break;
                 std::this_thread::yield();
@@ -327,7 +341,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
                    item.m_nState.load() > 0) {
                 if (r.m_nTarget == OwnId()) {
                     leaveStops();
-                    return PassStopToChildren();
+                    return PassStopOnAfterMate();
                 }
                 std::this_thread::yield();
                 r = ReadRequest(m_problem);
@@ -386,8 +400,10 @@ template <class TItem> uint8_t TLevelSplit<TItem>::PassStopToChildren() {
         }
     }
 restore:
-    // The stop stays in force, aimed at this thread (a worker's epilogue or
-    // another spawner may have lowered it meanwhile).
+    // The stop stays in force, aimed at this thread. The state is raised
+    // again, not just left: a worker's epilogue (its white node's own stop
+    // request, copied into its clone) or another spawner may have lowered it
+    // meanwhile, and the nodes above would then never see their stop.
     m_problem.LockRunState();
     if (m_problem.m_nStopTargetId.load() != -1) {
         m_problem.m_nStopTargetId = OwnId();
@@ -407,7 +423,8 @@ template <class TItem> uint8_t TLevelSplit<TItem>::MergeAll() {
         result = SignedMin(result, x);
         if (x == MR_STOPPED) m_shLargestDepth = std::max(m_shLargestDepth, m_items[i].m_shDepth.load());
     }
-    if (result == MR_STOPPED && m_node.m_shPliesLeft > 0) m_context.m_aStopPly[m_node.m_shPliesLeft - 1] = int16_t(m_shLargestDepth);
+    m_bStoreDepth = result == MR_STOPPED && m_node.m_shPliesLeft > 0;
+    if (!m_rules.m_bDepthAfterObserver) StoreStopDepth();
     return result;
 }
 
@@ -477,6 +494,7 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     if (split.CreateWorkers(n, fill, values)) {
         result = split.Run();
         split.ReportEndedWorkers();
+        split.StoreStopDepth();
     }
     return result;
 }

@@ -20,6 +20,9 @@ struct TLevelSplitRules {
     // After a mate the stops aimed at the other workers follow those of all
     // spawners of the family (under g_csLevelStopRequests).
     bool m_bSerialStops;
+    // A merged 253 leaves its depth in the node's context after the observer
+    // has been told of the ended workers (else before).
+    bool m_bDepthAfterObserver = false;
 };
 
 // Writes a spawner's own values into one of its items before the item's

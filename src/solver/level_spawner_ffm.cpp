@@ -22,12 +22,12 @@ void WriteVariant(TLevelWorkItem& item, const void* values) {
 
 // A brute-force run gets no pairs here, and the stops after a mate are aimed
 // without g_csLevelStopRequests.
-constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false};
+constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false, true};
 
 } // namespace
 
 uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, const TFFMVariant& variant, uint8_t count,
-                                       TChessMove* moves) {
+                                       TChessMove* moves, uint16_t /*moveCap*/) {
     return SplitLevelNode<TLevelWorkItem>(node, count, moves, kFFMSplitRules, &WriteVariant, &variant);
 }
 

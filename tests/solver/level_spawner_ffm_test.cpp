@@ -103,7 +103,8 @@ struct FFMSplit : TestPosition {
         if (!node) throw std::logic_error("the root moves were refused");
         count = node->GenerateAllLegalWhiteMoves(moves);
     }
-    uint8_t Split(const TFFMVariant& variant) { return FindMateMultithreadingLevelFFM(*node, variant, count, moves); }
+    // The node's own move cap is not the workers': they search with 32767.
+    uint8_t Split(const TFFMVariant& variant) { return FindMateMultithreadingLevelFFM(*node, variant, count, moves, 16384); }
     // Whether White mates in two from the node, by the independent solver.
     bool BruteForceMate() const {
         brute_force::Position p;
@@ -206,7 +207,7 @@ TEST(FFMRunner, FailingWorkersReportNoMateAndEndTheirItems) {
 TEST(FFMRunner, NothingStartsForAnEmptyListOrAStopInForce) {
     {
         FFMSplit s(kMateRoot, 4);
-        EXPECT_EQ(FindMateMultithreadingLevelFFM(*s.node, kVariant, 0, s.moves), MR_NO_MATE);
+        EXPECT_EQ(FindMateMultithreadingLevelFFM(*s.node, kVariant, 0, s.moves, 32767), MR_NO_MATE);
         EXPECT_TRUE(s.log.Take().empty());
     }
     for (int16_t target : {int16_t(-1), int16_t(0)}) {
@@ -223,18 +224,27 @@ TEST(FFMRunner, NothingStartsForAnEmptyListOrAStopInForce) {
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), 9999);
 }
 
+// The stop target read under the run-state lock: a request is written state
+// first, so an unlocked look can catch its state with the old target.
+int16_t LockedStopTarget(TChessProblem& pr) {
+    pr.LockRunState();
+    const int16_t target = pr.m_nStopTargetId.load();
+    pr.UnlockRunState();
+    return target;
+}
+
 // Holds each worker's first node until a stop reaches that worker's thread.
 std::atomic<int> g_heldWorkers{0};
 std::atomic<int> g_wrongStops{0};
 void HoldWorkerUntilStopped(const TChessboard& node, const TFFMVariant&, uint16_t) {
     const TSearchContext& c = *node.m_pContext;
     if (c.m_nWorkerMode != 3) return;
-    const TChessProblem& pr = *node.m_pProblem;
+    TChessProblem& pr = *node.m_pProblem;
     ++g_heldWorkers;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (pr.m_nRunState.load() == RS_STOP) {
-            const int16_t target = pr.m_nStopTargetId.load();
+            const int16_t target = LockedStopTarget(pr);
             if (target == int16_t(c.m_nThreadId)) return;
             if (target == -1) break;
         }
@@ -244,24 +254,80 @@ void HoldWorkerUntilStopped(const TChessboard& node, const TFFMVariant&, uint16_
 }
 
 TEST(FFMRunner, AStopAimedAtTheRunnerReachesEachWorkerAndStaysAimedAtIt) {
-    // The workers would find the mate; the stop makes the split answer 0.
-    FFMSplit s(kMateRoot, 3);
-    g_heldWorkers = 0;
-    g_wrongStops = 0;
-    g_pfnFFMNodeEntryHook = &HoldWorkerUntilStopped;
-    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
-    std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (g_heldWorkers.load() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        s.m_problem.RequestRunState(RS_STOP, own);
-    });
-    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE);
-    stopper.join();
+    // With a white node's own stop request copied into the clones, each
+    // worker's epilogue lowers the stop aimed at it: the stop must still end
+    // in force, aimed at the runner.
+    for (const uint8_t selfStop : {uint8_t(0), uint8_t(1)}) {
+        // The workers would find the mate; the stop makes the split answer 0.
+        FFMSplit s(kMateRoot, 3);
+        s.m_pContext->m_bSelfStopRequested = selfStop;
+        g_heldWorkers = 0;
+        g_wrongStops = 0;
+        g_pfnFFMNodeEntryHook = &HoldWorkerUntilStopped;
+        const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+        std::thread stopper([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (g_heldWorkers.load() < 3 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            s.m_problem.RequestRunState(RS_STOP, own);
+        });
+        EXPECT_EQ(s.Split(kVariant), MR_NO_MATE) << int(selfStop);
+        stopper.join();
+        g_pfnFFMNodeEntryHook = nullptr;
+        s.m_pContext->m_bSelfStopRequested = 0;
+        EXPECT_EQ(g_heldWorkers.load(), 3) << int(selfStop);
+        EXPECT_EQ(g_wrongStops.load(), 0) << int(selfStop);
+        EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP) << int(selfStop);
+        EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own) << int(selfStop);
+    }
+}
+
+// The first worker searches at once; the others wait until a stop aimed at
+// their own thread (or at every thread) comes. The first held worker to be
+// stopped hands the stop on to the runner's own thread before it goes on, as
+// the runner one level up would aim its own stop there.
+std::atomic<int> g_enteredWorkers{0};
+std::atomic<bool> g_stopHandedUp{false};
+int16_t g_runnerId = -1;
+void HoldAllButTheFirstWorker(const TChessboard& node, const TFFMVariant&, uint16_t) {
+    const TSearchContext& c = *node.m_pContext;
+    if (c.m_nWorkerMode != 3 || g_enteredWorkers.fetch_add(1) == 0) return;
+    TChessProblem& pr = *node.m_pProblem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pr.m_nRunState.load() == RS_STOP) {
+            const int16_t target = LockedStopTarget(pr);
+            if (target == -1) return;
+            if (target == int16_t(c.m_nThreadId)) {
+                if (!g_stopHandedUp.exchange(true)) {
+                    pr.LockRunState();
+                    pr.m_nStopTargetId = g_runnerId;
+                    pr.UnlockRunState();
+                }
+                return;
+            }
+        }
+        std::this_thread::yield();
+    }
+}
+
+TEST(FFMRunner, AStopAimedAtTheRunnerWhileItStopsTheMatesSiblingsKeepsTheMate) {
+    // One worker proves the mate; while the runner stops the others, a stop
+    // aimed at the runner's own thread takes the slot. The remaining workers
+    // receive it, the mate stays the answer, and the stop ends aimed at the
+    // runner.
+    FFMSplit s(kMateRoot, 4);
+    g_enteredWorkers = 0;
+    g_stopHandedUp = false;
+    g_runnerId = int16_t(s.m_pContext->m_nThreadId);
+    g_pfnFFMNodeEntryHook = &HoldAllButTheFirstWorker;
+    EXPECT_EQ(s.Split(kVariant), MR_MATE);
     g_pfnFFMNodeEntryHook = nullptr;
-    EXPECT_EQ(g_heldWorkers.load(), 3);
-    EXPECT_EQ(g_wrongStops.load(), 0);
+    EXPECT_TRUE(s.BruteForceMate());
+    EXPECT_EQ(g_enteredWorkers.load(), 4);
+    EXPECT_TRUE(g_stopHandedUp.load());
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
-    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), g_runnerId);
 }
 
 std::atomic<int> g_endedWorkerReports{0};
