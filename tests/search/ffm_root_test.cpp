@@ -571,9 +571,10 @@ TEST(FFMRoot, SecondTryAfterTheLastQueenIsTaken) {
         // A mate claimed is a real one.
         const brute_force::Position start = brute_force::ParsePlacement(c.fen);
         brute_force::Solver solver;
-        if (c.expected == 1)
+        if (c.expected == 1) {
             ASSERT_TRUE(solver.BlackLoses(brute_force::MakeMove(start, {take.m_nFrom, take.m_nTo, 0}), 3))
                 << c.fen;
+        }
 
         TestPosition tp(c.fen, 5);
         PrepareRoot(tp, 3, 5);
@@ -595,6 +596,21 @@ struct TRootKindEntry {
     uint8_t contextKind;
 };
 std::vector<TRootKindEntry> g_rootKindEntries;
+
+// Nf7+ Kg8 Nh6+ Kh8, four times from the test's position; null when a move
+// does not play.
+TChessboard* PlayKnightCheckCycle(TestPosition& tp) {
+    TChessboard* x = &*tp;
+    static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
+    for (int cycle = 0; cycle < 4; ++cycle)
+        for (const auto& m : kLine) {
+            x = tp.Play(*x, Mv(m[0], m[1]));
+            if (!x) return nullptr;
+            x = tp.Play(*x, Mv(m[2], m[3]));
+            if (!x) return nullptr;
+        }
+    return x;
+}
 } // namespace
 
 TEST(FFMRoot, KindThreeRecheckAfterAKnightCheckCycle) {
@@ -613,16 +629,8 @@ TEST(FFMRoot, KindThreeRecheckAfterAKnightCheckCycle) {
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 21);
         tp.m_problem.m_shLFQMDepth = -1;
-        TChessboard* x = &*tp;
-        // Nf7+ Kg8 Nh6+ Kh8, four times.
-        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
-        for (int cycle = 0; cycle < 4; ++cycle)
-            for (const auto& m : kLine) {
-                x = tp.Play(*x, Mv(m[0], m[1]));
-                ASSERT_NE(x, nullptr);
-                x = tp.Play(*x, Mv(m[2], m[3]));
-                ASSERT_NE(x, nullptr);
-            }
+        TChessboard* x = PlayKnightCheckCycle(tp);
+        ASSERT_NE(x, nullptr);
         ASSERT_EQ(x->m_shPliesLeft, 5);
         TChessboard root = *x; // outside the stack slots the root's moves use
         // The earlier positions of the cycle lie outside the search's plies.
@@ -668,16 +676,8 @@ TEST(FFMRoot, QueenCaptureFallbackKeepsTheKindTwoRecheck) {
     for (const auto& c : cases) {
         TestPosition tp("7k/6pp/7N/8/8/p7/P7/K7", 21);
         tp.m_problem.m_shLFQMDepth = -1;
-        TChessboard* x = &*tp;
-        // Nf7+ Kg8 Nh6+ Kh8, four times.
-        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
-        for (int cycle = 0; cycle < 4; ++cycle)
-            for (const auto& m : kLine) {
-                x = tp.Play(*x, Mv(m[0], m[1]));
-                ASSERT_NE(x, nullptr);
-                x = tp.Play(*x, Mv(m[2], m[3]));
-                ASSERT_NE(x, nullptr);
-            }
+        TChessboard* x = PlayKnightCheckCycle(tp);
+        ASSERT_NE(x, nullptr);
         ASSERT_EQ(x->m_shPliesLeft, 5);
         TChessboard root = *x; // outside the stack slots the root's moves use
         // The last check, Nf7-h6+, took a black queen on h6: the cycle's capture.
