@@ -367,7 +367,15 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
                 continue;
             }
             m_problem.LockRunState();
-            if (!IsStopOfEveryThread(ReadRequest(m_problem))) m_problem.m_nRunState = RS_RUN;
+            // A stop for this thread that came while the sibling left is passed
+            // on, not lowered with the sibling's.
+            const TRunRequest now = ReadRequest(m_problem);
+            if (now.m_nState == RS_STOP && now.m_nTarget == OwnId()) {
+                m_problem.UnlockRunState();
+                leaveStops();
+                return PassStopOnAfterMate();
+            }
+            if (!IsStopOfEveryThread(now)) m_problem.m_nRunState = RS_RUN;
             m_problem.UnlockRunState();
             leaveStops();
             break;
