@@ -855,6 +855,7 @@ void CountObserved(TChessboard*, std::string*) { ++g_observed; }
 } // namespace
 
 TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
+    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
     for (int bound : {9, 11, 32767}) {
         g_observed = 0;
         SetSearchObserverCallback(&CountObserved);
@@ -892,7 +893,6 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
     } cases[] = {
         {11, 31, 1}, {43, 55, 1}, {43, 53, 0}, {43, 43, 0}, {13, 25, 0}, {27, 39, 0}, {75, 87, 1},
     };
-    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
     for (const auto& c : cases) {
         g_observed = 0;
         SetSearchObserverCallback(&CountObserved);
