@@ -465,7 +465,7 @@ TEST(FFMSearchNode, WorkerModes) {
     const char* fen = "2k5/8/1K6/8/8/8/8/7R"; // #2
     const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
     ASSERT_FALSE(keys.empty());
-    const TChessMove key = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
+    const TChessMove key = Mv(keys[0]);
     const TChessMove quiet = Mv("b6", "a6");
     for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3)}) {
         for (bool withKey : {true, false}) {
@@ -502,7 +502,7 @@ TEST(FFMSearchNode, SharedListWorkerTakesOnlyItsIndices) {
     ASSERT_FALSE(keys.empty());
     TestPosition tp(fen, 5);
     TSharedMoveList shared;
-    shared.m_aMoves[0] = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
+    shared.m_aMoves[0] = Mv(keys[0]);
     shared.m_aMoves[1] = Mv("b6", "a6");
     shared.m_nCount = 2;
     shared.m_nNext = 1; // another worker took the key
@@ -751,7 +751,7 @@ TEST(FFMSearchNode, LineRepetition) {
         for (const char* m : c.moves) {
             if (!m) break;
             const std::string t(m);
-            at = tp.Play(*at, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+            at = tp.Play(*at, Mv(t));
             ASSERT_NE(at, nullptr) << m;
         }
         EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
@@ -838,7 +838,7 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
 
         TestPosition tp(c.fen, 9);
         tp.m_problem.m_shLFQMDepth = 0;
-        TChessMove only[1] = {Mv(capture.substr(0, 2).c_str(), capture.substr(2, 2).c_str())};
+        TChessMove only[1] = {Mv(capture)};
         tp.m_pContext->m_nWorkerMode = 1;
         tp.m_pContext->m_nWorkerListCount = 1;
         tp.m_pContext->m_pWorkerList = only;

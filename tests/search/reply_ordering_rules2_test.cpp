@@ -168,7 +168,7 @@ TEST(ReplyOrderingRepetition, CastlingRights) {
         const TChessboard* at = &*pos;
         for (const char* m : c.moves) {
             const std::string text(m);
-            at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+            at = pos.Play(*at, Mv(text));
             ASSERT_NE(at, nullptr);
         }
         ASSERT_EQ(at->m_shPliesLeft, 6);
@@ -236,7 +236,7 @@ int OrderAfterLine(const TLineCase& c, TOrderingKind kind, bool safeMode, bool t
     const TChessboard* at = &*pos;
     for (const char* m : c.moves) {
         const std::string text(m);
-        at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+        at = pos.Play(*at, Mv(text));
         if (!at) return 1000;
     }
     TChessboard& node = const_cast<TChessboard&>(*at);
@@ -300,7 +300,7 @@ TEST(ReplyOrderingRepetition, ThirdOccurrenceComesFromTheLineNotTheStackSlot) {
         const TChessboard* at = &*pos;
         while (at && at->m_shPliesLeft > plies) {
             const std::string m = cycle[(pos->m_shPliesLeft - at->m_shPliesLeft) % 6];
-            at = pos.Play(*at, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
+            at = pos.Play(*at, Mv(m));
         }
         return at;
     };
@@ -350,7 +350,7 @@ TEST(ReplyOrderingRepetition, TheSearchRootCountsNotWhatCameBefore) {
         const TChessboard* at = &*pos;
         for (const char* m : {"h3g1", "b7d6", "g1h3"}) {
             const std::string text(m);
-            at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+            at = pos.Play(*at, Mv(text));
             ASSERT_NE(at, nullptr);
         }
         TChessboard& node = const_cast<TChessboard&>(*at);
