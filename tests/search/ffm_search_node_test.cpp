@@ -1129,6 +1129,7 @@ void RaiseHandOver(const TChessboard& b, const TFFMVariant&, uint16_t) {
 
 TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
     const char* fen = "8/8/8/2k5/8/8/8/K6Q"; // no mate in 3: every candidate is searched
+    ASSERT_FALSE(brute_force::MatesWithin(fen, 3));
     // A split worker's shared list keeps its order: the indices it hands out
     // would skip a move once the local copy had moved up by one.
     for (bool sharedList : {false, true}) {
