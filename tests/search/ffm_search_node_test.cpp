@@ -465,7 +465,7 @@ TEST(FFMSearchNode, WorkerModes) {
     const char* fen = "2k5/8/1K6/8/8/8/8/7R"; // #2
     const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
     ASSERT_FALSE(keys.empty());
-    const TChessMove key = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
+    const TChessMove key = Mv(keys[0]);
     const TChessMove quiet = Mv("b6", "a6");
     for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3)}) {
         for (bool withKey : {true, false}) {
@@ -502,7 +502,7 @@ TEST(FFMSearchNode, SharedListWorkerTakesOnlyItsIndices) {
     ASSERT_FALSE(keys.empty());
     TestPosition tp(fen, 5);
     TSharedMoveList shared;
-    shared.m_aMoves[0] = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
+    shared.m_aMoves[0] = Mv(keys[0]);
     shared.m_aMoves[1] = Mv("b6", "a6");
     shared.m_nCount = 2;
     shared.m_nNext = 1; // another worker took the key
@@ -751,7 +751,7 @@ TEST(FFMSearchNode, LineRepetition) {
         for (const char* m : c.moves) {
             if (!m) break;
             const std::string t(m);
-            at = tp.Play(*at, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+            at = tp.Play(*at, Mv(t));
             ASSERT_NE(at, nullptr) << m;
         }
         EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
@@ -838,7 +838,7 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
 
         TestPosition tp(c.fen, 9);
         tp.m_problem.m_shLFQMDepth = 0;
-        TChessMove only[1] = {Mv(capture.substr(0, 2).c_str(), capture.substr(2, 2).c_str())};
+        TChessMove only[1] = {Mv(capture)};
         tp.m_pContext->m_nWorkerMode = 1;
         tp.m_pContext->m_nWorkerListCount = 1;
         tp.m_pContext->m_pWorkerList = only;
@@ -855,6 +855,7 @@ void CountObserved(TChessboard*, std::string*) { ++g_observed; }
 } // namespace
 
 TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
+    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
     for (int bound : {9, 11, 32767}) {
         g_observed = 0;
         SetSearchObserverCallback(&CountObserved);
@@ -892,7 +893,6 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
     } cases[] = {
         {11, 31, 1}, {43, 55, 1}, {43, 53, 0}, {43, 43, 0}, {13, 25, 0}, {27, 39, 0}, {75, 87, 1},
     };
-    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
     for (const auto& c : cases) {
         g_observed = 0;
         SetSearchObserverCallback(&CountObserved);
@@ -1129,6 +1129,7 @@ void RaiseHandOver(const TChessboard& b, const TFFMVariant&, uint16_t) {
 
 TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
     const char* fen = "8/8/8/2k5/8/8/8/K6Q"; // no mate in 3: every candidate is searched
+    ASSERT_FALSE(brute_force::MatesWithin(fen, 3));
     // A split worker's shared list keeps its order: the indices it hands out
     // would skip a move once the local copy had moved up by one.
     for (bool sharedList : {false, true}) {

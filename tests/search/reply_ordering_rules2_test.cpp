@@ -168,7 +168,7 @@ TEST(ReplyOrderingRepetition, CastlingRights) {
         const TChessboard* at = &*pos;
         for (const char* m : c.moves) {
             const std::string text(m);
-            at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+            at = pos.Play(*at, Mv(text));
             ASSERT_NE(at, nullptr);
         }
         ASSERT_EQ(at->m_shPliesLeft, 6);
@@ -236,7 +236,7 @@ int OrderAfterLine(const TLineCase& c, TOrderingKind kind, bool safeMode, bool t
     const TChessboard* at = &*pos;
     for (const char* m : c.moves) {
         const std::string text(m);
-        at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+        at = pos.Play(*at, Mv(text));
         if (!at) return 1000;
     }
     TChessboard& node = const_cast<TChessboard&>(*at);
@@ -295,12 +295,12 @@ TEST(ReplyOrderingRepetition, ThirdOccurrenceComesFromTheLineNotTheStackSlot) {
     testing_support::TPlainCutOffScope plain;
     const char* kings = "7k/8/8/8/8/8/8/K7";
     const char* cycle[] = {"a1b1", "h8g8", "b1a2", "g8h7", "a2a1", "h7h8"};
-    // The line from `rootPlies` down to the node at 14 plies (Kh7, Ka1).
-    const auto line = [&](TestPosition& pos) {
+    // The cycle played from the root down to `plies` left (14: the node, Kh7 Ka1).
+    const auto line = [&](TestPosition& pos, int plies = 14) {
         const TChessboard* at = &*pos;
-        while (at && at->m_shPliesLeft > 14) {
+        while (at && at->m_shPliesLeft > plies) {
             const std::string m = cycle[(pos->m_shPliesLeft - at->m_shPliesLeft) % 6];
-            at = pos.Play(*at, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
+            at = pos.Play(*at, Mv(m));
         }
         return at;
     };
@@ -325,11 +325,7 @@ TEST(ReplyOrderingRepetition, ThirdOccurrenceComesFromTheLineNotTheStackSlot) {
     // of another line.
     TestPosition other(kings, 25);
     other.m_problem.m_shSearchPlies = 25;
-    const TChessboard* at = &*other;
-    for (int i = 0; i < 6 && at; ++i) {
-        const std::string m = cycle[i];
-        at = other.Play(*at, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
-    }
+    const TChessboard* at = line(other, 19);
     ASSERT_NE(at, nullptr);
     ASSERT_EQ(at, &other.m_pContext->m_aBoardStack[20]);
     TestPosition pos(kings, 19);
@@ -354,7 +350,7 @@ TEST(ReplyOrderingRepetition, TheSearchRootCountsNotWhatCameBefore) {
         const TChessboard* at = &*pos;
         for (const char* m : {"h3g1", "b7d6", "g1h3"}) {
             const std::string text(m);
-            at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+            at = pos.Play(*at, Mv(text));
             ASSERT_NE(at, nullptr);
         }
         TChessboard& node = const_cast<TChessboard&>(*at);

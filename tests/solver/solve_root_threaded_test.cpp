@@ -175,8 +175,15 @@ TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
         // first-solution solve asks #8, which it must search to the end
         // (over a second) before it answers "no solution".
         auto problem = MakeProblem(kLongNineMover, allSolutions ? 9 : 8, allSolutions, 1, 4);
+        // The stop comes once the root workers run, not after a fixed wait
+        // that a slow set-up could outlast or a fast search could outrun.
+        const uint64_t startedBefore = RootWorkerThreadsStarted();
         TBackgroundSolve solve(*problem);
-        std::this_thread::sleep_for(milliseconds(50));
+        const Clock::time_point waitFrom = Clock::now();
+        while (RootWorkerThreadsStarted() == startedBefore && !solve.m_bDone.load() &&
+               Clock::now() - waitFrom < milliseconds(5000 * TimingScale()))
+            std::this_thread::yield();
+        ASSERT_GT(RootWorkerThreadsStarted(), startedBefore) << "no root worker started: " << solve.m_sError;
         ASSERT_FALSE(solve.m_bDone.load()) << "the solve ended before the stop request: " << solve.m_sError;
         const Clock::time_point requested = Clock::now();
         problem->m_bStoppedFromOutside = 1;

@@ -21,6 +21,9 @@ inline TChessMove Mv(const char* from, const char* to, uint8_t promotion = 0) {
     return TChessMove{Sq(from), Sq(to), promotion, 0};
 }
 
+// "h1h2" -> the move from h1 to h2.
+inline TChessMove Mv(const std::string& fromTo) { return Mv(fromTo.substr(0, 2).c_str(), fromTo.substr(2, 2).c_str()); }
+
 // 28 -> "e4".
 inline std::string SquareName(int s) { return {char('a' + FileOf(s)), char('1' + RankOf(s))}; }
 
