@@ -201,11 +201,11 @@ TEST_F(LiChessCacheTest, RepeatedKeyKeepsTheLastRecordAndCanWarn) {
 TEST_F(LiChessCacheTest, PromotionByteIsComparedOnItsKindBits) {
     WarningOnLichessDataRepetition = 1;
     std::vector<uint8_t> marked = SampleRecord();
-    marked[10 + kKey.size()] = uint8_t(WHITE | PK_QUEEN);
+    marked[10 + kKey.size()] = uint8_t(int(WHITE) | int(PK_QUEEN));
     WriteBytes(m_file, SampleRecord() + marked);
     EXPECT_TRUE(LoadLiChessCacheFile(nullptr, &*m_position));
     ASSERT_TRUE(Held(kKey));
-    EXPECT_EQ(Held(kKey)->m_moves[0].m_nPromotion, uint8_t(WHITE | PK_QUEEN));
+    EXPECT_EQ(Held(kKey)->m_moves[0].m_nPromotion, uint8_t(int(WHITE) | int(PK_QUEEN)));
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text.substr(messages[0].m_text.size() - 27), L"\n\nBoth entries are the same");

@@ -416,8 +416,9 @@ TEST(ReplyInstanceDefenceRoot, UnanswerableCheckGoesOnToTheMateTests) {
         EXPECT_GT((OrderWith<1, 1, 0>(pos).result), 0);
         EXPECT_EQ(g_reports, c.reports);
         ASSERT_EQ(pos.m_problem.m_refutations.size(), c.reports > 0 ? 1u : 0u);
-        if (c.reports > 0)
+        if (c.reports > 0) {
             EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[0], Mv("a2", "a1")));
+        }
     }
     TestPosition plain(fen, 16);
     plain->m_shSearchFlags = 0;
@@ -480,7 +481,9 @@ TEST(ReplyInstanceCheckSurvival, SurvivingRepliesComeFirstInDeepNodes) {
             const int survivor = ScoreOf(o, Mv(c.survivor[0], c.survivor[1]));
             EXPECT_EQ(survivor, plies >= 17 ? c.shallow - 5 : c.shallow);
             EXPECT_EQ(ScoreOf(o, Mv(c.other[0], c.other[1])), c.otherScore);
-            if (plies >= 17) EXPECT_TRUE(reply_fixture::SameReply(o.moves[0], Mv(c.survivor[0], c.survivor[1])));
+            if (plies >= 17) {
+                EXPECT_TRUE(reply_fixture::SameReply(o.moves[0], Mv(c.survivor[0], c.survivor[1])));
+            }
         }
     }
 }
