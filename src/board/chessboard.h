@@ -1158,7 +1158,7 @@ public:
     uint8_t FindQuickerMateAuto();
     // The member of a ply cap: 1-2 FindMateIterative<1>, 3-4 <3>, ... 17-18
     // <17>, 0xFFFF FindQuickerMateAuto; 0 and other caps none. The one
-    // dispatch by cap (FindMateIterativeByCap where the nodes name it so).
+    // dispatch by cap, shared by the white and the black nodes.
     bool FindMateIterativeByBound(uint16_t depth);
     uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
     bool ProbeRookQueenQuickerMate();

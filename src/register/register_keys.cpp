@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "board/attack_tables.h"
+#include "search/line_repetition.h"
 #include "search/search_context.h"
 
 // ---- Keys ----
@@ -101,20 +102,8 @@ bool CastlingRightsHidden(const TChessboard& position, const TChessboard* root, 
 
 bool TChessboard::IsRegisterKeyEligible() const {
     if (!m_pParent) return true;
-    const uint8_t from = m_move.m_nFrom;
-    const uint8_t to = m_move.m_nTo;
-    if (m_shPliesLeft & 1) {
-        // Black's double step next to a white pawn.
-        if (to >= 32 && to <= 39 && from == to + 16 && m_aSquares[to] == BP &&
-            (m_nWhiteChecker == kNoSquare || m_nWhiteChecker == to) &&
-            ((FileOf(to) > 0 && m_aSquares[to - 1] == WP) || (FileOf(to) < 7 && m_aSquares[to + 1] == WP)))
-            return false;
-    } else {
-        if (to >= 24 && to <= 31 && from + 16 == to && m_aSquares[to] == WP &&
-            (m_nBlackChecker == kNoSquare || m_nBlackChecker == to) &&
-            ((FileOf(to) > 0 && m_aSquares[to - 1] == BP) || (FileOf(to) < 7 && m_aSquares[to + 1] == BP)))
-            return false;
-    }
+    // A double step next to a pawn that may take it en passant.
+    if (IsEnPassantCapturePossible()) return false;
     const TChessboard* root = m_pContext ? m_pContext->m_pRootBoard : nullptr;
     if (CastlingRightsHidden(*this, root, WK, WR, 4, 0, 7)) return false;
     if (CastlingRightsHidden(*this, root, BK, BR, 60, 56, 63)) return false;

@@ -13,8 +13,6 @@
 
 #include "search/ffm_search.h"
 
-struct TLevelWorkItem;
-
 struct TFFMVariantRow {
     TFFMVariant m_variant;
     uint8_t m_nBlock = 0;           // instance block that owns the variant

@@ -272,7 +272,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
                           !child.HasWhiteMoveAvoidingBlackMateInTwo());
     if (!refutes) return false;
     if constexpr (Mode == 1) {
-        if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i]);
+        ReportRefutation(m_node, m_moves[i]);
         LogReply(child, i);
         return false;
     }

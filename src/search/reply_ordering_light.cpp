@@ -2,11 +2,8 @@
 // stack slot above the node, cut-off tests and repetitions may end the node,
 // the rest are scored and sorted so that the replies most likely to refute
 // White come first. Refused replies get 127 and are cut off the end.
-#include <cstdlib>
-
 #include "heuristics/cut_off_test.h"
 #include "heuristics/reply_ordering.h"
-#include "problem/move_notation.h"
 #include "search/light_reply_scoring.h"
 #include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
