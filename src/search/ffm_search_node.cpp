@@ -330,7 +330,7 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
             const bool handOver = pr.m_nRunState.load() == RS_HAND_OVER && IsAimedAt(pr, c);
             pr.UnlockRunState();
             if (handOver) {
-                const int bound = pr.m_shHandOverMoveNumber;
+                const int bound = pr.m_shHandOverPliesBound; // unsigned, as everywhere in the nodes
                 if (p < bound) return bound - p == 1 ? TLoopTop::ReturnMate : TLoopTop::ReturnNoMate;
                 // A split's shared list hands out its indices itself: moving
                 // moves in the local copy would make those indices skip one.
