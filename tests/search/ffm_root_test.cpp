@@ -20,6 +20,7 @@
 #include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
 #include "search/mini_search_memo.h"
+#include "support/knight_check_cycle.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/problem_solving.h"
@@ -590,26 +591,15 @@ TEST(FFMRoot, SecondTryAfterTheLastQueenIsTaken) {
 // Kinds 0 to 2: after a knight check cycle with a capture in it, a reply
 // that the kind's own search does not mate is searched again by the kind-3
 // partner, with the context's kind 3 for that search and back afterwards.
-namespace {
-struct TRootKindEntry {
-    TFFMVariant variant;
-    uint8_t contextKind;
-};
-std::vector<TRootKindEntry> g_rootKindEntries;
 
-// Nf7+ Kg8 Nh6+ Kh8, four times from the test's position; null when a move
-// does not play.
-TChessboard* PlayKnightCheckCycle(TestPosition& tp) {
-    TChessboard* x = &*tp;
-    static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
-    for (int cycle = 0; cycle < 4; ++cycle)
-        for (const auto& m : kLine) {
-            x = tp.Play(*x, Mv(m[0], m[1]));
-            if (!x) return nullptr;
-            x = tp.Play(*x, Mv(m[2], m[3]));
-            if (!x) return nullptr;
-        }
-    return x;
+namespace {
+// The root with every reply search answering "no mate", recording the nodes
+// entered (the kind-3 re-checks among them).
+void RunRootRecordingNodes(TChessboard& root, const TFFMRootVariant& variant) {
+    const TKindEntryRecorder recorder;
+    g_pfnFFMRootReplySearchHook = [](TChessboard&) -> uint8_t { return 0; };
+    FindMateFFMRoot(root, variant);
+    g_pfnFFMRootReplySearchHook = nullptr;
 }
 } // namespace
 
@@ -638,22 +628,15 @@ TEST(FFMRoot, KindThreeRecheckAfterAKnightCheckCycle) {
         root.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
         root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
         tp.m_pContext->m_rootMove = Mv("h6", "f7");
-        g_rootKindEntries.clear();
-        g_pfnFFMRootReplySearchHook = [](TChessboard&) -> uint8_t { return 0; };
-        g_pfnFFMNodeEntryHook = [](const TChessboard& b, const TFFMVariant& v, uint16_t) {
-            g_rootKindEntries.push_back({v, b.m_pContext->m_nFFMKind});
-        };
-        FindMateFFMRoot(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
-        g_pfnFFMNodeEntryHook = nullptr;
-        g_pfnFFMRootReplySearchHook = nullptr;
+        RunRootRecordingNodes(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
         EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
-        ASSERT_EQ(g_rootKindEntries.empty(), !c.recheck) << c.fen << " kind " << int(c.kind);
+        ASSERT_EQ(KindEntries().empty(), !c.recheck) << c.fen << " kind " << int(c.kind);
         if (!c.recheck) continue;
         // The first node entered is the partner's, at the reply's position.
-        EXPECT_EQ(g_rootKindEntries.front().variant.m_nKind, 3);
-        EXPECT_EQ(g_rootKindEntries.front().variant.m_nVerify, c.verify);
-        EXPECT_EQ(g_rootKindEntries.front().variant.m_shBound, 9);
-        EXPECT_EQ(g_rootKindEntries.front().contextKind, 3);
+        EXPECT_EQ(KindEntries().front().variant.m_nKind, 3);
+        EXPECT_EQ(KindEntries().front().variant.m_nVerify, c.verify);
+        EXPECT_EQ(KindEntries().front().variant.m_shBound, 9);
+        EXPECT_EQ(KindEntries().front().contextKind, 3);
     }
 }
 
@@ -688,19 +671,12 @@ TEST(FFMRoot, QueenCaptureFallbackKeepsTheKindTwoRecheck) {
         root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
         tp.m_pContext->m_bHeuristicsFallback = c.fallback;
         tp.m_pContext->m_rootMove = Mv("h6", "f7");
-        g_rootKindEntries.clear();
-        g_pfnFFMRootReplySearchHook = [](TChessboard&) -> uint8_t { return 0; };
-        g_pfnFFMNodeEntryHook = [](const TChessboard& b, const TFFMVariant& v, uint16_t) {
-            g_rootKindEntries.push_back({v, b.m_pContext->m_nFFMKind});
-        };
-        FindMateFFMRoot(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
-        g_pfnFFMNodeEntryHook = nullptr;
-        g_pfnFFMRootReplySearchHook = nullptr;
+        RunRootRecordingNodes(root, TFFMRootVariant{c.kind, c.verify, 0, 0});
         EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
-        ASSERT_EQ(g_rootKindEntries.empty(), !c.recheck) << "kind " << int(c.kind);
+        ASSERT_EQ(KindEntries().empty(), !c.recheck) << "kind " << int(c.kind);
         if (!c.recheck) continue;
-        EXPECT_EQ(g_rootKindEntries.front().variant, (TFFMVariant{3, c.verify, 0, 1, 0, 11}));
-        EXPECT_EQ(g_rootKindEntries.front().contextKind, 3);
+        EXPECT_EQ(KindEntries().front().variant, (TFFMVariant{3, c.verify, 0, 1, 0, 11}));
+        EXPECT_EQ(KindEntries().front().contextKind, 3);
     }
 }
 

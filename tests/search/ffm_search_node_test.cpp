@@ -16,6 +16,7 @@
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/knight_check_cycle.h"
 #include "support/log_lines.h"
 #include "support/scoped_temp_dir.h"
 #include "support/registered_position.h"
@@ -355,17 +356,6 @@ TEST(FFMSearchNode, MoveCapZeroHandsChildrenTheWidestCap) {
 // for the call and the node's kind again afterwards. Without the capture the
 // cycle does not count and no kind-3 search runs; kinds from 3 up never
 // re-check.
-namespace {
-struct TKindEntry {
-    TFFMVariant variant;
-    uint8_t contextKind;
-};
-std::vector<TKindEntry> g_kindEntries;
-void RecordKind(const TChessboard& b, const TFFMVariant& v, uint16_t) {
-    g_kindEntries.push_back({v, b.m_pContext->m_nFFMKind});
-}
-} // namespace
-
 TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
     const struct {
         const char* fen; // White to move, 21 plies at the root
@@ -390,29 +380,20 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         TScopedTempDir dir; // for the log
         TestPosition tp(c.fen, 21);
         tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step
-        TChessboard* x = &*tp;
-        // Nf7+ Kg8 Nh6+ Kh8, four times.
-        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
-        for (int cycle = 0; cycle < 4; ++cycle) {
-            for (const auto& m : kLine) {
-                x = tp.Play(*x, Mv(m[0], m[1]));
-                ASSERT_NE(x, nullptr) << c.fen << " cycle " << cycle << " " << m[0] << m[1];
-                ASSERT_NE(x->m_nBlackChecker, kNoSquare) << "every White move checks";
-                x = tp.Play(*x, Mv(m[2], m[3]));
-                ASSERT_NE(x, nullptr);
-            }
-        }
+        TChessboard* x = PlayKnightCheckCycle(tp);
+        ASSERT_NE(x, nullptr) << c.fen << ": every move plays and every White move checks";
         ASSERT_EQ(x->m_shPliesLeft, 5);
         ASSERT_EQ(x->IsKnightCheckCycleRepetition(8), c.recheck || c.kind > 2) << c.fen;
         tp.m_pContext->m_nFFMKind = uint8_t(c.kind);
-        g_kindEntries.clear();
-        g_pfnFFMNodeEntryHook = &RecordKind;
-        const uint8_t r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767, 1, 0, c.log), 32766);
-        g_pfnFFMNodeEntryHook = nullptr;
+        uint8_t r;
+        {
+            const TKindEntryRecorder recorder;
+            r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767, 1, 0, c.log), 32766);
+        }
         EXPECT_EQ(r, 0);
         EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
         bool sawKindThree = false;
-        for (const TKindEntry& e : g_kindEntries) {
+        for (const TKindEntry& e : KindEntries()) {
             if (e.variant.m_nKind != 3) continue;
             sawKindThree = true;
             EXPECT_EQ(e.variant, Variant(3, c.verify, 32767, 1, 0, c.log)) << c.fen << " kind " << c.kind;
