@@ -282,57 +282,41 @@ TEST(ThreatTestStages, Squeeze) {
     EXPECT_FALSE(ThreatensMate(After("R7/4K3/4R1b1/8/3b4/1n6/8/7k", {"e6g6"}), 2));
 }
 
-TEST(WhiteCaptureOnSquare, Table) {
+// White to move asks the white test, Black to move the black twin, which
+// lifts the king only while Black is in check from elsewhere.
+TEST(CaptureOnSquare, Table) {
     struct TCase {
+        bool black;
         const char* label;
         const char* fen;
         const char* square;
         bool expected;
     };
     const TCase cases[] = {
-        {"the king takes an undefended piece", "7k/8/8/8/8/8/3p4/4K3", "d2", true},
-        {"the king cannot take a defended piece", "3r3k/8/8/8/8/8/3p4/4K3", "d2", false},
-        {"in check along a line, not behind the king", "7k/8/8/8/8/8/8/r3Kn2", "f1", false},
-        {"a pinned knight cannot take", "4r2k/8/8/3p4/8/4N3/8/4K3", "d5", false},
-        {"an unpinned knight takes", "7k/8/8/3p4/8/4N3/8/4K3", "d5", true},
-        {"in check only the king may take", "7k/8/8/3p4/8/4N3/8/r3K3", "d5", false},
-        {"in check the king takes next to it", "7k/8/8/8/8/8/3n4/r3K3", "d2", true},
-        {"a knight takes the checker", "7k/8/8/8/8/8/2N5/r3K3", "a1", true},
+        {false, "the king takes an undefended piece", "7k/8/8/8/8/8/3p4/4K3", "d2", true},
+        {false, "the king cannot take a defended piece", "3r3k/8/8/8/8/8/3p4/4K3", "d2", false},
+        {false, "in check along a line, not behind the king", "7k/8/8/8/8/8/8/r3Kn2", "f1", false},
+        {false, "a pinned knight cannot take", "4r2k/8/8/3p4/8/4N3/8/4K3", "d5", false},
+        {false, "an unpinned knight takes", "7k/8/8/3p4/8/4N3/8/4K3", "d5", true},
+        {false, "in check only the king may take", "7k/8/8/3p4/8/4N3/8/r3K3", "d5", false},
+        {false, "in check the king takes next to it", "7k/8/8/8/8/8/3n4/r3K3", "d2", true},
+        {false, "a knight takes the checker", "7k/8/8/8/8/8/2N5/r3K3", "a1", true},
+        {true, "the king takes an undefended piece", "4k3/3N4/8/8/8/8/8/K7", "d7", true},
+        {true, "the king cannot take a defended piece", "4k3/3N4/8/1B6/8/8/8/K7", "d7", false},
+        {true, "the king takes the pawn that checks it", "4k3/3P4/8/8/8/8/8/K7", "d7", true},
+        {true, "a pinned knight cannot take", "4k3/4n3/8/3P4/8/8/8/K3R3", "d5", false},
+        {true, "an unpinned knight takes", "4k3/4n3/8/3P4/8/8/8/K6R", "d5", true},
+        {true, "in check only the king may take", "R3k3/8/5n2/3P4/8/8/8/K7", "d5", false},
+        {true, "in check the king takes next to it", "R3k3/3N4/8/8/8/8/8/K7", "d7", true},
+        {true, "in check the lifted king uncovers the line", "R3kN2/8/8/8/8/8/8/K7", "f8", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, 3);
+        SCOPED_TRACE(std::string(c.black ? "black: " : "white: ") + c.label);
+        TestPosition p(c.fen, c.black ? 4 : 3);
+        ASSERT_EQ(p->IsWhiteToMove(), !c.black);
         const TChessboard before = *p;
-        EXPECT_EQ(p->CanWhiteCaptureOnSquare(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square)))), c.expected);
-        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
-    }
-}
-
-// Black to move: the black twin lifts the king only while Black is in check
-// from elsewhere.
-TEST(BlackCaptureOnSquare, Table) {
-    struct TCase {
-        const char* label;
-        const char* fen;
-        const char* square;
-        bool expected;
-    };
-    const TCase cases[] = {
-        {"the king takes an undefended piece", "4k3/3N4/8/8/8/8/8/K7", "d7", true},
-        {"the king cannot take a defended piece", "4k3/3N4/8/1B6/8/8/8/K7", "d7", false},
-        {"the king takes the pawn that checks it", "4k3/3P4/8/8/8/8/8/K7", "d7", true},
-        {"a pinned knight cannot take", "4k3/4n3/8/3P4/8/8/8/K3R3", "d5", false},
-        {"an unpinned knight takes", "4k3/4n3/8/3P4/8/8/8/K6R", "d5", true},
-        {"in check only the king may take", "R3k3/8/5n2/3P4/8/8/8/K7", "d5", false},
-        {"in check the king takes next to it", "R3k3/3N4/8/8/8/8/8/K7", "d7", true},
-        {"in check the lifted king uncovers the line", "R3kN2/8/8/8/8/8/8/K7", "f8", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, 4);
-        ASSERT_FALSE(p->IsWhiteToMove());
-        const TChessboard before = *p;
-        EXPECT_EQ(p->CanBlackCaptureOnSquare(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square)))), c.expected);
+        const int8_t file = int8_t(FileOf(Sq(c.square))), rank = int8_t(RankOf(Sq(c.square)));
+        EXPECT_EQ(c.black ? p->CanBlackCaptureOnSquare(file, rank) : p->CanWhiteCaptureOnSquare(file, rank), c.expected);
         EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
     }
 }
