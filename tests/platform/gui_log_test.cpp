@@ -33,6 +33,7 @@ TEST(GuiLogTest, MessageExpandsOneTextArgumentOnly) {
 TEST(GuiLogTest, LinesAreAppendedWithTimeAndProcessId) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("quorvane_guilog_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir); // an earlier process of the same id may have left its log
     std::filesystem::create_directories(dir);
     const std::filesystem::path log = dir / "chessGUI.log";
     SetGuiLogPath(log);

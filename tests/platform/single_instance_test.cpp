@@ -14,6 +14,7 @@ protected:
         m_dir = std::filesystem::temp_directory_path() /
                 ("quorvane_instance_" + std::to_string(getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir); // leftovers of an earlier process of the same id
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }

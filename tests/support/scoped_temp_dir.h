@@ -6,8 +6,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/file_ops.h"
@@ -17,12 +18,12 @@ namespace testing_support {
 class TScopedTempDir {
 public:
     TScopedTempDir() : m_oldCurrent(std::filesystem::current_path()), m_oldStartup(GetStartupDirectory()) {
-        // The process id keeps parallel test processes apart: under the sanitizers every
-        // process gets the same heap addresses, so an address alone is no unique name.
-        static std::atomic<unsigned> s_next{0};
-        m_dir = std::filesystem::temp_directory_path() /
-                ("quorvane_tmp_" + std::to_string(::getpid()) + "_" + std::to_string(s_next.fetch_add(1)));
-        std::filesystem::create_directories(m_dir);
+        // A fresh, empty directory every time: a name made from the process id
+        // alone could meet the leftovers of an earlier, killed test process with
+        // the same id (a finished generation there asks whether to resume).
+        std::string name = (std::filesystem::temp_directory_path() / "quorvane_tmp_XXXXXX").string();
+        if (!::mkdtemp(name.data())) throw std::runtime_error("no temporary directory: " + name);
+        m_dir = name;
         std::filesystem::current_path(m_dir);
         SetStartupDirectory(m_dir);
     }
