@@ -93,7 +93,6 @@ TNewsFetchResult HTTPConnect::Fetch(const std::string& relativePath) {
     if (result.m_bOk && (result.m_nHttpStatus < 200 || result.m_nHttpStatus > 299)) {
         result.m_bOk = false;
         result.m_error = "HTTP status " + std::to_string(result.m_nHttpStatus);
-        result.m_body.clear();
     }
     if (!result.m_bOk && m_bStop.load()) result.m_error = "stopped";
     {
@@ -122,7 +121,8 @@ std::string HTTPConnect::GetHTMLPage(const std::string& relativePath) {
     try {
         TNewsFetchResult result = Fetch(relativePath);
         if (result.m_error == "out of memory") return "Exception occurred in GetHTMLPage()";
-        return result.m_bOk ? std::move(result.m_body) : std::string();
+        // An error status still comes with the body the server sent; the reader decides what it says.
+        return std::move(result.m_body);
     } catch (...) {
         return "Exception occurred in GetHTMLPage()";
     }

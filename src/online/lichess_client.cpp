@@ -92,7 +92,8 @@ bool AcquireLiChessQuerySlot(int waitLimitMs) {
         int32_t expected = 0;
         if (g_nLiChessQueriesInFlight.compare_exchange_strong(expected, 1)) return true;
         // On a loaded machine each yield can give the processor away for a
-        // whole time slice: the yields count against the limit too.
+        // whole time slice, and 4,097 of them would hold the window for
+        // seconds instead of about 1.5 s: the yields count against the limit too.
         if (yields < 4097 && Clock::now() - start < limit) {
             ++yields;
             std::this_thread::yield();

@@ -121,9 +121,10 @@ TEST(LiChessAnswer, TableOfServerAnswers) {
         {"248 moves", JsonOk(Position("draw", "null", "0", ManyMoves(248))), 1, 0, N, 0, 248},
         {"300 moves", JsonOk(Position("draw", "null", "0", ManyMoves(300))), 0, 0, N, 0, -1},
         {"truncated body", HttpReply(200, Position("win", "5", "1", kOneMove), {}, 4000), 0, U, N, 255, -1},
-        {"HTTP error status", HttpReply(500, Position("win", "5", "1", kOneMove)), 0, U, N, 255, -1},
-        {"redirect not followed", HttpReply(302, Position("win", "5", "1", kOneMove), "Location: /other\r\n"), 0, U, N,
-         255, -1},
+        {"HTTP error page", HttpReply(500, "<html>Internal Server Error</html>"), 0, U, N, 255, -1},
+        // An error status still hands over its body: an answer in it is read like any other.
+        {"HTTP error status with an answer", HttpReply(500, Position("win", "5", "1", kOneMove)), 1, 1, 5, 1, 1},
+        {"redirect not followed", HttpReply(302, "<html>Moved</html>", "Location: /other\r\n"), 0, U, N, 255, -1},
         {"body over the cap", JsonOk(std::string(1100 * 1024, ' ') + Position("win", "5", "1", kOneMove)), 0, U, N, 255,
          -1},
     };
@@ -310,6 +311,15 @@ TEST(HttpConnect, BodyOfManyBlocksArrivesWhole) {
     TLocalHttpServer server([&](const std::string&) { return JsonOk(body); });
     TChessboard::CLiChess client(server.Origin());
     EXPECT_EQ(client.GetHTMLPage("page"), body);
+}
+
+TEST(HttpConnect, AnErrorStatusGivesTheBodyThatCame) {
+    TLocalHttpServer server([](const std::string&) { return HttpReply(404, "not here"); });
+    TChessboard::CLiChess client(server.Origin());
+    EXPECT_EQ(client.GetHTMLPage("page"), "not here");
+    const TNewsFetchResult page = client.Fetch("page");
+    EXPECT_FALSE(page.m_bOk);
+    EXPECT_EQ(page.m_error, "HTTP status 404");
 }
 
 TEST(HttpConnect, TestsCannotReachTheOutsideService) {
