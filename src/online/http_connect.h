@@ -35,9 +35,9 @@ public:
     std::string ServerOrigin() const;
     void SetTimeouts(long connectMs, long totalMs);
 
-    // The body of a 2xx answer to GET of the relative path; empty on any
-    // failure (no connection, refused path, timeout, error status, body
-    // over the cap, stop request).
+    // The body the server sent to GET of the relative path, whatever its
+    // status; empty (or cut short) on any other failure (no connection,
+    // refused path, timeout, body over the cap, stop request).
     std::string GetHTMLPage(const std::string& relativePath);
     // The same with the failure's reason in m_error.
     TNewsFetchResult Fetch(const std::string& relativePath);

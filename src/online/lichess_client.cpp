@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "board/piece_counts.h"
@@ -18,6 +19,25 @@ TLiChessAnswerMap& g_liChessAnswers = *new TLiChessAnswerMap;
 std::atomic<int32_t> g_nLiChessQueriesInFlight{0};
 
 namespace {
+
+// Keys answered over plain HTTP: such an answer may be forged on the way, so
+// it serves only until the connection is no longer plain, and never goes to
+// the cache file.
+std::mutex& g_plainHttpKeysLock = *new std::mutex;
+std::set<std::string>& g_plainHttpKeys = *new std::set<std::string>;
+
+bool IsPlainHttpOrigin(const std::string& origin) { return origin.rfind("http://", 0) == 0; }
+
+void ForgetPlainHttpAnswers() {
+    std::set<std::string> keys;
+    {
+        std::lock_guard hold(g_plainHttpKeysLock);
+        keys.swap(g_plainHttpKeys);
+    }
+    if (keys.empty()) return;
+    std::lock_guard hold(g_liChessAnswersLock);
+    for (const std::string& key : keys) g_liChessAnswers.erase(key);
+}
 
 // Never below 0: a stray release must not make every later start wait.
 void ReleaseQuerySlot() {
@@ -82,6 +102,11 @@ bool IsLiChessQueryAllowed(const TChessboard& board) {
     return CountMen(board) <= 7;
 }
 
+void ConnectLiChessClient(TChessboard::CLiChess& client) {
+    client.Connect(LichessHost);
+    if (!IsPlainHttpOrigin(client.ServerOrigin())) ForgetPlainHttpAnswers();
+}
+
 bool AcquireLiChessQuerySlot(int waitLimitMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -123,7 +148,7 @@ uint8_t StartLiChessQueryThread(const TChessboard* pPosition, TLiChessCompletion
         std::filesystem::path cacheFile = LiChessCacheFileOf(start);
         TChessboard::CLiChess& client = LiChessClient();
         // No query runs while this starter holds the slot.
-        client.Connect(LichessHost);
+        ConnectLiChessClient(client);
         // On this thread, which outlives the query thread.
         InitHttpLibrary();
         std::thread([&client, fen = std::move(fen), cacheFile = std::move(cacheFile), completion] {
@@ -170,7 +195,12 @@ uint8_t QueryLiChessAnswer(TChessboard::CLiChess& client, const std::string& fen
                 std::lock_guard hold(lock);
                 map[key] = std::move(stored);
             }
-            if (!cacheFile.empty()) AppendLiChessCacheRecord(cacheFile, key, answer);
+            if (IsPlainHttpOrigin(client.ServerOrigin())) {
+                std::lock_guard plain(g_plainHttpKeysLock);
+                g_plainHttpKeys.insert(key);
+            } else if (!cacheFile.empty()) {
+                AppendLiChessCacheRecord(cacheFile, key, answer);
+            }
             result = 1;
         } else {
             std::this_thread::yield();

@@ -55,6 +55,10 @@ bool IsLiChessQueryAllowed(const TChessboard& board);
 // Takes the single query slot (the in-flight count from 0 to 1), waiting at
 // most about waitLimitMs for a running query; false when it still runs.
 bool AcquireLiChessQuerySlot(int waitLimitMs = 1500);
+// Points the client at the LichessHost setting; once the connection is no
+// longer plain HTTP, the answers that came over plain HTTP leave the map.
+// Only while holding the query slot.
+void ConnectLiChessClient(TChessboard::CLiChess& client);
 
 // 0 when not allowed, 255 when an earlier query is still in flight after the
 // wait, 1 when a query thread was started. Throws std::system_error when no
@@ -64,8 +68,8 @@ uint8_t StartLiChessQueryThread(const TChessboard* pPosition, TLiChessCompletion
 
 // The query itself; the caller holds the query slot, which this releases.
 // 2 when the position was asked already, 1 when a valid answer was stored
-// (and appended to `cacheFile` unless that is empty or another instance
-// runs), 0 otherwise.
+// (and appended to `cacheFile` unless that is empty, another instance runs
+// or the answer came over plain HTTP), 0 otherwise.
 uint8_t QueryLiChessAnswer(TChessboard::CLiChess& client, const std::string& fen,
                            const std::filesystem::path& cacheFile, std::mutex& lock, TLiChessAnswerMap& map,
                            TLiChessCompletion completion);

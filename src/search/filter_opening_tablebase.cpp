@@ -160,7 +160,7 @@ uint8_t TChessboard::QueryLiChessAnswerNow() {
         const std::string fen = ToFEN(*this, buffer, false, 64);
         const TChessboard* start = problem && problem->GetStartPosition() ? problem->GetStartPosition() : this;
         TChessboard::CLiChess& client = LiChessClient();
-        client.Connect(LichessHost);
+        ConnectLiChessClient(client);
         // Releases the slot on every path.
         QueryLiChessAnswer(client, fen, LiChessCacheFileOf(start), g_liChessAnswersLock, g_liChessAnswers, nullptr);
     } catch (...) {

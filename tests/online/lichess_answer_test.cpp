@@ -158,9 +158,9 @@ TEST(LiChessAnswer, TableOfServerAnswers) {
     }
 }
 
-// Bodies that are no well-formed answer: none is read as an answer, stored
-// or written to the cache file; a valid one beside them is.
-TEST(LiChessAnswer, MalformedAnswersAreRefusedAndNeverCached) {
+// Bodies that are no well-formed answer: none is read as an answer or
+// stored; a valid one beside them is.
+TEST(LiChessAnswer, MalformedAnswersAreRefusedAndNeverStored) {
     const std::string deep(200000, '[');
     const std::string deepClosed = deep + std::string(200000, ']');
     const struct {
@@ -213,7 +213,8 @@ TEST(LiChessAnswer, MalformedAnswersAreRefusedAndNeverCached) {
         EXPECT_EQ(QueryLiChessAnswer(*client, kFen, cache, lock, map, nullptr), row.valid ? 1 : 0);
         ASSERT_EQ(map.size(), 1u);
         EXPECT_EQ(*map.begin()->second == LiChessPlaceholderAnswer(), !row.valid);
-        EXPECT_EQ(std::filesystem::exists(cache), row.valid);
+        // Over the plain HTTP of the local server nothing reaches the cache.
+        EXPECT_FALSE(std::filesystem::exists(cache));
     }
 }
 

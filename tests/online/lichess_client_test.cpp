@@ -143,13 +143,32 @@ TEST_F(LiChessClientTest, QueryStoresTheAnswerAppendsItAndAsksOnce) {
     EXPECT_EQ(g_completions.calls[1].second, 2);
     EXPECT_EQ(server.RequestCount(), 1u);
 
-    // The cache file gives the same answer back after a clear.
+    // It came over plain HTTP: no cache file holds it after a clear.
     ClearLiChessAnswerMap();
+    EXPECT_FALSE(LoadLiChessCacheFile(nullptr, &*position));
     EXPECT_FALSE(FindLiChessAnswer(&*position));
-    EXPECT_TRUE(LoadLiChessCacheFile(nullptr, &*position));
-    const auto loaded = FindLiChessAnswer(&*position);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(*loaded, *answer);
+}
+
+TEST_F(LiChessClientTest, PlainHttpAnswerLeavesTheMapOnceThePlainHostIsRefused) {
+    TLocalHttpServer server([](const std::string&) { return JsonOk(kAnswer); });
+    LichessHost = server.Origin();
+    TestPosition position("8/4P1k1/8/8/8/8/8/4K3", 3);
+    ASSERT_EQ(StartLiChessQueryThread(&*position, Record), 1);
+    ASSERT_TRUE(WaitForCompletions(1));
+    ASSERT_TRUE(WaitForNoQuery());
+    ASSERT_TRUE(FindLiChessAnswer(&*position));
+
+    // The map is not cleared in between, as when the options change while
+    // a problem stays shown.
+    AllowPlainHttp = 0;
+    ASSERT_EQ(StartLiChessQueryThread(&*position, Record), 1);
+    ASSERT_TRUE(WaitForCompletions(2));
+    ASSERT_TRUE(WaitForNoQuery());
+    EXPECT_EQ(g_completions.calls[1].second, 0);
+    EXPECT_EQ(server.RequestCount(), 1u);
+    const auto left = FindLiChessAnswer(&*position);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->m_shMoveCount, -1); // the placeholder of the refused query
 }
 
 TEST_F(LiChessClientTest, SecondStartWaitsBoundedlyWhileAQueryIsInFlight) {

@@ -112,14 +112,39 @@ TEST_F(LiChessSolveTest, TablebaseDecidesTheRootAndKeepsTheKeys) {
     EXPECT_LT(asked->m_nNodeCount.load() * 10, nodesPlain);
     EXPECT_EQ(g_nLiChessQueriesInFlight.load(), 0);
 
-    // The solve empties the answer map; the cache file still holds the answer.
+    // The solve empties the answer map; over plain HTTP no cache file was written.
     EXPECT_FALSE(FindLiChessAnswer(asked->m_pStartPosition));
-    ASSERT_TRUE(LoadLiChessCacheFile(nullptr, asked->m_pStartPosition));
-    const auto cached = FindLiChessAnswer(asked->m_pStartPosition);
-    ASSERT_TRUE(cached);
-    EXPECT_EQ(cached->m_nWdl, LICHESS_WIN);
-    EXPECT_EQ(cached->m_shDtm, 13);
-    EXPECT_EQ(cached->m_shMoveCount, int16_t(std::size(kMateLengths)));
+    EXPECT_FALSE(LoadLiChessCacheFile(nullptr, asked->m_pStartPosition));
+}
+
+// A server that claims a wrong move wins: over plain HTTP its answer serves
+// the solve that asked, and no later one.
+TEST_F(LiChessSolveTest, ForgedPlainHttpAnswerServesOneSolveOnly) {
+    TLocalHttpServer server([](const std::string& request) {
+        if (request.rfind(std::string("GET /standard?fen=") + kRequestFen + " ", 0) != 0) return HttpReply(404, "{}");
+        std::string body = "{\"dtz\":3,\"dtm\":3,\"category\":\"win\",\"moves\":[";
+        for (const auto& m : kMateLengths) {
+            const bool claimed = std::string(m.uci) == "a1b1";
+            if (body.back() != '[') body += ",";
+            body += "{\"uci\":\"" + std::string(m.uci) + "\",\"dtz\":" + (claimed ? "-2" : "0") +
+                    ",\"dtm\":" + (claimed ? "-2" : "null") + ",\"category\":\"" + (claimed ? "loss" : "draw") +
+                    "\"}";
+        }
+        return JsonOk(body + "]}");
+    });
+    ASSERT_TRUE(server.IsRunning());
+    LichessLevels = 1;
+    LichessHost = server.Origin();
+    auto forged = MakeProblem(kPlacement, 7);
+    const std::set<std::string> keysForged = UciSet(Solve(*forged));
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_NE(keysForged, UciSet({"c1c7", "c1g1", "c1g5"}));
+    EXPECT_FALSE(LoadLiChessCacheFile(nullptr, forged->m_pStartPosition));
+
+    AllowPlainHttp = 0;
+    auto later = MakeProblem(kPlacement, 7);
+    EXPECT_EQ(UciSet(Solve(*later)), UciSet({"c1c7", "c1g1", "c1g5"}));
+    EXPECT_EQ(server.RequestCount(), 1u);
 }
 
 TEST_F(LiChessSolveTest, LongSolveAsksBeforeItsSearchAndWaitsOutsideItsTime) {
