@@ -22,8 +22,9 @@
 // without heuristics finds ("confirm:" line per position). --levels L sets the
 // multithreading levels (default 1; the program takes 2 on machines with more
 // than 7 physical cores, with --threads then the threads of each level).
-// The "stats:" line counts the search's nodes and, apart, FindForcedMate's
-// ("ffm-nodes"), each at three plies left or fewer, then every node of every
+// The "stats:" line counts the nodes of the search and FindForcedMate
+// ("nodes") and FindForcedMate's apart ("ffm-nodes"), each at three plies
+// left or fewer, then every node of every
 // thread at every depth: the white nodes, FindForcedMate's included, and the
 // black nodes of the search ("all-nodes"). A "pass:"
 // line per pass follows: its kind (other: the root's analysis and the work
@@ -32,8 +33,12 @@
 // its first thread's start to its last one's end, and the processor time
 // per node.
 //
-// Exit status: 0 when every "Test" passed (and every EPD position got a
-// key), 1 otherwise, 2 for a usage or file error.
+// An EPD line of the chosen set that a problem file cannot hold is named on
+// the standard error stream with its reason; a solve that --stop-after ended
+// prints "stopped" (with the keys found until then), never "no solution".
+//
+// Exit status: 0 when every "Test" passed (and every EPD position solved to
+// its end got a key), 1 otherwise, 2 for a usage or file error.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -220,8 +225,9 @@ bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& res
 std::string UciText(const TChessMove& m);
 
 void PrintStats(int number, const TChessProblem& problem, long long msec) {
+    // A solve that ends in FindForcedMate passes counts its nodes there.
     std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu all-nodes %llu\n", number,
-                static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec,
+                static_cast<unsigned long long>(problem.m_nNodeCount.load() + problem.m_nFFMNodeCount.load()), msec,
                 static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()),
                 static_cast<unsigned long long>(problem.m_passAccount.TotalNodes()));
     for (const TPassAccountRow& row : problem.m_passAccount.Rows()) {
@@ -496,7 +502,7 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         return 2;
     }
     TQuietWindow window;
-    long passed = 0, failed = 0, solved = 0, unconfirmedKeys = 0;
+    long passed = 0, failed = 0, stopped = 0, solved = 0, unconfirmedKeys = 0;
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         if (o.m_nLimit >= 0 && solved >= o.m_nLimit) break;
@@ -504,7 +510,16 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         char side = 0;
         int mate = 0;
         if (!ParseEpdLine(line, placement, side, castling, enPassant, mate)) continue;
-        if (side != 'w' || mate <= 0 || mate < o.m_nMatesFrom || mate > o.m_nMatesTo || enPassant != "-") continue;
+        if (side != 'w' || mate <= 0 || mate < o.m_nMatesFrom || mate > o.m_nMatesTo) continue;
+        // A line of the chosen set that a problem file cannot hold is said, not
+        // silently left out of the set's figures.
+        auto skip = [&](const char* reason) {
+            std::fprintf(stderr, "epd: line %d skipped: %s\n", lineNumber, reason);
+        };
+        if (enPassant != "-") {
+            skip("an en-passant square, which a problem file cannot give");
+            continue;
+        }
 
         // The problem solved before goes now, outside the timed solves.
         last.clear();
@@ -516,13 +531,20 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         try {
             ParseProblemFileText(text, problems);
         } catch (...) {
-            continue; // a placement the problem files cannot hold
+            skip("a placement the problem files cannot hold");
+            continue;
         }
-        if (problems.size() != 1) continue;
+        if (problems.size() != 1) {
+            skip("a placement the problem files cannot hold");
+            continue;
+        }
         last = std::move(problems);
         TChessProblem& problem = *last.begin()->second;
         // A ".cp" position has the castling rights its placement shows.
-        if (CastlingRightsOf(*problem.m_pStartPosition) != CastlingBits(castling)) continue;
+        if (CastlingRightsOf(*problem.m_pStartPosition) != CastlingBits(castling)) {
+            skip("castling rights that the placement does not show");
+            continue;
+        }
 
         ++solved;
         SetThreads(problem, o);
@@ -549,13 +571,18 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
                 std::printf("stop: line %d ended before the stop\n", lineNumber);
         }
         const long long msec = elapsed;
-        if (result.empty()) {
+        std::string keys;
+        for (const TChessMove& m : result) keys += " " + UciText(m);
+        if (stopTook >= 0) {
+            // Whatever it found so far is no verdict on the position.
+            ++stopped;
+            std::printf("epd: line %d #%d stopped%s msec %lld\n", lineNumber, mate,
+                        keys.empty() ? "" : (" keys" + keys).c_str(), msec);
+        } else if (result.empty()) {
             ++failed;
             std::printf("epd: line %d #%d no solution msec %lld\n", lineNumber, mate, msec);
         } else {
             ++passed;
-            std::string keys;
-            for (const TChessMove& m : result) keys += " " + UciText(m);
             std::printf("epd: line %d #%d keys%s msec %lld\n", lineNumber, mate, keys.c_str(), msec);
         }
         if (phases.m_nFirstPassMs >= 0)
@@ -575,7 +602,10 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         std::fflush(stdout);
     }
     if (o.m_bConfirm) std::printf("%ld keys not confirmed\n", unconfirmedKeys);
-    std::printf("%ld passed, %ld failed\n", passed, failed);
+    if (stopped)
+        std::printf("%ld passed, %ld failed, %ld stopped\n", passed, failed, stopped);
+    else
+        std::printf("%ld passed, %ld failed\n", passed, failed);
     return failed || unconfirmedKeys ? 1 : 0;
 }
 
