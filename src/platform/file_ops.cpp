@@ -132,6 +132,11 @@ mode_t ProcessUmask() {
 void SetFileRenameHookForTests(TFileRenameHook hook) { g_renameHook = std::move(hook); }
 void SetFileWriteHookForTests(TFileWriteHook hook) { g_writeHook = std::move(hook); }
 
+void RemoveLeftReplacements(const fs::path& path) {
+    std::lock_guard<std::mutex> lock(g_replacementLock);
+    RemoveStaleReplacements(path);
+}
+
 bool RenameReplacing(const fs::path& from, const fs::path& to) {
     BeforeRename(from, to);
     if (::rename(from.c_str(), to.c_str()) != 0) return false;

@@ -24,6 +24,11 @@ bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::p
 bool ReplaceFileAtomically(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,
                            const std::function<void()>& beforeReplace = {});
 
+// Removes the "<path>.new-XXXXXX" temporaries that killed saves of `path`
+// left, as ReplaceFileAtomically does first: for a file that is opened
+// again before it is saved.
+void RemoveLeftReplacements(const std::filesystem::path& path);
+
 // Test hook: called before every rename the helpers above make; a test
 // throws from it to stand for the process being killed at that moment.
 using TFileRenameHook = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;

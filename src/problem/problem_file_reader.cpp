@@ -14,6 +14,7 @@
 
 #include "board/chessboard.h"
 #include "heuristics/special_heuristic_names.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/tag_names.h"
 #include "problem/chess_exception.h"
@@ -1154,6 +1155,9 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
         throw SelectTextByLanguage("To jest folder, a nie plik: ", "This is a folder, not a file: ",
                                    "Це тека, а не файл: ") +
             PathText(path);
+    // A save killed part-way left its temporary (up to the file's size) beside it.
+    RemoveLeftReplacements(path);
+    if (path != requested) RemoveLeftReplacements(requested);
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::error_code ec;

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 #include <malloc.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -560,6 +562,28 @@ TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
             EXPECT_EQ(message, "This is a folder, not a file: " + m_dir.string());
         }
     }
+}
+
+// A save killed part-way leaves its temporary beside the file: opening the
+// file removes it, but not the temporary of a save another process is
+// still writing (locked) nor files that only look alike.
+TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
+    const fs::path file = m_dir / "mine.cp";
+    WriteBytes(file, "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n");
+    const fs::path killed = m_dir / "mine.cp.new-Ab3xYz";
+    const fs::path running = m_dir / "mine.cp.new-Run123";
+    const fs::path alike = m_dir / "mine.cpx.new-Ab3xYz";
+    for (const fs::path& p : {killed, running, alike}) WriteBytes(p, "part of a save");
+    const int lockFd = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    TProblemMap problems;
+    LoadProblemFile(file, problems, false);
+    ::close(lockFd);
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(alike));
 }
 
 // A problem read from a file has no position stack until it is solved or
