@@ -15,6 +15,7 @@
 #include "board/chessboard.h"
 #include "heuristics/special_heuristic_names.h"
 #include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/tag_names.h"
 #include "problem/chess_exception.h"
@@ -580,9 +581,29 @@ void SetAllPlies(TChessProblem& problem, uint16_t plies) {
     problem.m_pStartPosition->m_shPliesAtRoot = plies;
 }
 
+// LeadingNumber of a header option's argument; a number beyond what the
+// field holds is noted in the log with the value used, as the settings file's are.
+uint64_t HeaderNumber(const TChessProblem& problem, const char* keyword, const std::string& token,
+                      uint64_t limit) {
+    const uint64_t n = LeadingNumber(token, limit);
+    if (n == limit) {
+        size_t end = 0;
+        while (end < token.size() && IsAsciiDigit(token[end])) ++end;
+        size_t first = 0;
+        while (first + 1 < end && token[first] == '0') ++first;
+        const std::string digits = token.substr(first, end - first), most = std::to_string(limit);
+        if (digits.size() > most.size() || (digits.size() == most.size() && digits > most))
+            WriteGuiLog("%s", ("Problem " + std::to_string(problem.m_nNumber) + ": " + keyword + " " +
+                               TokenForMessage(token) + " is out of range, " + most + " used")
+                                  .c_str());
+    }
+    return n;
+}
+
 // Applies one option keyword; arguments are read from the cursor.
 void ApplyOption(TChessProblem& problem, const TOptionKeyword& option, TTextCursor& c) {
     auto argument = [&c]() { return GetNextLexemNoCR(c, true, false); };
+    auto number = [&](uint64_t limit) { return HeaderNumber(problem, option.m_szKeyword, argument(), limit); };
     switch (option.m_kind) {
     case TOptionKind::Flag: problem.m_nOptionFlags |= option.m_nFlag; break;
     case TOptionKind::UseMainVariant:
@@ -594,7 +615,7 @@ void ApplyOption(TChessProblem& problem, const TOptionKeyword& option, TTextCurs
     case TOptionKind::GuiCheck: {
         problem.m_nOptionFlags |= option.m_nFlag;
         const TTextCursor saved = c;
-        const uint64_t depth = LeadingNumber(argument(), INT16_MAX);
+        const uint64_t depth = number(INT16_MAX);
         if (depth >= 1) {
             problem.m_shGuiCheckDepth = int16_t(depth);
         } else {
@@ -629,11 +650,9 @@ void ApplyOption(TChessProblem& problem, const TOptionKeyword& option, TTextCurs
     }
     case TOptionKind::Requires: problem.m_requires.insert(argument()); break;
     case TOptionKind::AllSolutionsRequires: problem.m_allSolutionsRequires.insert(argument()); break;
-    case TOptionKind::GlobRegMB: problem.m_nGlobRegMB = int32_t(LeadingNumber(argument(), INT32_MAX)); break;
-    case TOptionKind::SchedulerLevels:
-        problem.m_shSchedulerLevels = int16_t(LeadingNumber(argument(), INT16_MAX));
-        break;
-    case TOptionKind::LichessLevels: problem.m_shLichessLevels = int16_t(LeadingNumber(argument(), INT16_MAX)); break;
+    case TOptionKind::GlobRegMB: problem.m_nGlobRegMB = int32_t(number(INT32_MAX)); break;
+    case TOptionKind::SchedulerLevels: problem.m_shSchedulerLevels = int16_t(number(INT16_MAX)); break;
+    case TOptionKind::LichessLevels: problem.m_shLichessLevels = int16_t(number(INT16_MAX)); break;
     case TOptionKind::StopRelaxHeuristics: problem.m_bStopRelaxHeuristicsOnFirstSolution = 1; break;
     }
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_exception.h"
@@ -305,6 +306,36 @@ TEST_F(ProblemFileTest, HeaderAndOptionForms) {
     EXPECT_NE(text.find("\n3 s#3 GUICHECK\n"), std::string::npos);
     EXPECT_NE(text.find("\n4  NoMirror GUICHECKBESTDEFENCE 12\n"), std::string::npos);
     EXPECT_NE(text.find("\n6 \n"), std::string::npos);
+}
+
+// A header number beyond its field is read as the largest one and noted in
+// the log with the value used; one within it, however written, is not.
+TEST_F(ProblemFileTest, HeaderNumbersOutOfRangeAreNotedWithTheValueUsed) {
+    const fs::path savedLog = GetGuiLogPath();
+    SetGuiLogPath(m_dir / "chessGUI.log");
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 GLOBREGMB 99999999999999 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+                         "2 #2 GUICHECK 99999999999 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+                         "3 #2 SCHEDULERLEVELS 99999 LICHESSLEVELS 32768 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+                         "4 #2 LICHESSLEVELS 32767 SCHEDULERLEVELS 00099 GLOBREGMB 2147483647 "
+                         "{ FEN: k7/8/1K6/8/8/8/8/7R }\n",
+                         problems);
+    SetGuiLogPath(savedLog);
+    EXPECT_EQ(problems.at(1)->m_nGlobRegMB, INT32_MAX);
+    EXPECT_EQ(problems.at(2)->m_shGuiCheckDepth, INT16_MAX);
+    EXPECT_EQ(problems.at(3)->m_shSchedulerLevels, INT16_MAX);
+    EXPECT_EQ(problems.at(3)->m_shLichessLevels, INT16_MAX);
+    EXPECT_EQ(problems.at(4)->m_shSchedulerLevels, 99);
+    std::vector<std::string> notes;
+    std::istringstream log(ReadBytes(m_dir / "chessGUI.log"));
+    for (std::string line; std::getline(log, line);)
+        if (const size_t at = line.find("Problem "); at != std::string::npos) notes.push_back(line.substr(at));
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "Problem 1: GLOBREGMB 99999999999999 is out of range, 2147483647 used",
+                         "Problem 2: GUICHECK 99999999999 is out of range, 32767 used",
+                         "Problem 3: SCHEDULERLEVELS 99999 is out of range, 32767 used",
+                         "Problem 3: LICHESSLEVELS 32768 is out of range, 32767 used",
+                     }));
 }
 
 TEST_F(ProblemFileTest, DefaultClauseAppliesToItsMoveCountOnly) {
