@@ -224,7 +224,9 @@ void ReportDamagedDataFile(const fs::path& data, const std::string& type) {
             L"їх командою перевірки.");
     const int language = LanguageId.load();
     // Queued: a load may run inside painting or under the set's locks.
-    PostNoticeOnce("damaged:" + type, TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
+    // Keyed by the file too: each refused file of a type is named.
+    PostNoticeOnce("damaged:" + type + ":" + data.string(), TBoxKind::Warning, text,
+                   BoxCaption(TBoxKind::Warning, language));
 }
 
 std::string UncheckedDataNoticeKey(const std::string& type) { return "unchecked:" + type; }

@@ -40,7 +40,7 @@ void SetChecksumSettleTimeForTests(int64_t nanoseconds);
 // says how to use the data again; a damaged one with the damaged-file box.
 bool IsDataFileIntact(const std::filesystem::path& data, const std::string& type);
 // The message about a data file of `type` that is damaged, cut or does not
-// decode: a line in the program log per file, and a box queued once per type.
+// decode: a line in the program log and a box queued, once per file.
 void ReportDamagedDataFile(const std::filesystem::path& data, const std::string& type);
 // The message about data of a type that have no valid record (a log line,
 // and a box queued once per type).

@@ -11,6 +11,7 @@
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
 #include "platform/settings.h"
+#include "precalc/data_checksum.h"
 #include "precalc/packed_buffer.h"
 #include "problem/text_utils.h"
 
@@ -126,6 +127,8 @@ int16_t TGlobalRegister::ReadValueByIndex(uint64_t index) const {
     case SK_PACKED: {
         if (!m_pPackedBuffer) return kPrecalcUnknown;
         const uint16_t v = m_pPackedBuffer->GetElement(index, false);
+        // A damaged block answers unknown at every look-up: said once.
+        if (v == 255 && m_pPackedBuffer->TakeDamageNote()) ReportDamagedDataFile(m_loadedFile, m_sType);
         if (v == 255) return m_pPackedBuffer->GetElementSize() == 1 ? kPrecalcUnknown : int16_t(509);
         // Two-byte elements are signed: a negative one (the unknown mark) is given back as it is.
         if (int16_t(v) <= 0) return int16_t(v);

@@ -152,6 +152,7 @@ uint16_t CRandomAccessLZWBuffer<T, N, X, S, L, Y>::GetElement(uint64_t index, bo
     // A damaged block gives the unknown marker, never a value.
     const T value = produced > position ? m_aSlotOutput[slot][position] : Codec::kUnknownMarker;
     ReleaseSlot(slot);
+    if (produced <= position) NoteDamage();
     return value;
 }
 
@@ -175,6 +176,7 @@ std::pair<void*, uint64_t> CRandomAccessLZWBuffer<T, N, X, S, L, Y>::UnpackAll()
         ReleaseSlot(slot);
     }
     if (total == m_nElementCount) return {array, m_nElementCount};
+    NoteDamage();
     WindowHost().ShowWarning(LanguageId.load() == 0 ? L"Błąd podczas rozpakowywania danych LZW do pamięci"
                                                     : L"Error unpacking LZW data",
                              L"Error", false);

@@ -44,6 +44,19 @@ public:
     virtual bool IsOnDisk() = 0;
     virtual bool PackFile(const std::filesystem::path& target, std::FILE* source, uint64_t count, uint16_t flags) = 0;
     virtual uint32_t GetElementSize() = 0;
+
+    // True the first time it is asked after a block failed to decode (a
+    // damaged file that passed its record): the owner then tells the user once.
+    bool TakeDamageNote() {
+        return m_bDamaged.load(std::memory_order_relaxed) && !m_bDamageTaken.exchange(true);
+    }
+
+protected:
+    void NoteDamage() { m_bDamaged.store(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_bDamaged{false};
+    std::atomic<bool> m_bDamageTaken{false};
 };
 
 // One lock for the whole process around the seek and read of a block, so that

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
@@ -100,6 +101,33 @@ void ShowIncompleteData(const std::string& type, bool used) {
     const int language = LanguageId.load();
     PostNoticeOnce("incomplete:" + type + (used ? ":used" : ""), TBoxKind::Information,
                    IncompleteDataText(type, used, language), BoxCaption(TBoxKind::Warning, language));
+}
+
+// Data held only packed while neither form of using them is open: a line
+// in the log and a box once per type, with the reason, instead of a type
+// that silently has no data.
+void ReportPackedDataUnused(const std::filesystem::path& packed, const std::string& type, int packedUse,
+                            bool forcedDisk) {
+    const std::string reason = forcedDisk ? "GlobalRegisterForceDiskAccess=1" : "not enough memory";
+    const std::string setting = "UseDataPackedForRandomAccess=" + std::to_string(packedUse);
+    const std::wstring wideSetting = Utf8ToWide(setting);
+    WriteGuiLog("%s", ("Precalculated data file " + packed.string() +
+                       " is not used: the data are only packed, " + setting + " and they cannot be unpacked into memory (" +
+                       reason + ").")
+                          .c_str());
+    const std::wstring name = Utf8ToWide(packed.string()), t = Utf8ToWide(type);
+    const std::wstring text = SelectTextByLanguage(
+        L"Dane dla pozycji typu " + t + L" nie są używane: zawiera je tylko spakowany plik " + name +
+            L", którego nie czyta się z dysku (" + wideSetting + L") i nie można go rozpakować do "
+            L"pamięci (" + (forcedDisk ? L"GlobalRegisterForceDiskAccess=1" : L"za mało pamięci") + L").",
+        L"The data for positions of type " + t + L" are not used: only the packed file " + name +
+            L" holds them, which is not read from disk (" + wideSetting + L") and cannot be unpacked "
+            L"into memory (" + (forcedDisk ? L"GlobalRegisterForceDiskAccess=1" : L"not enough memory") + L").",
+        L"Дані для позицій типу " + t + L" не використовуються: їх містить лише стиснений файл " + name +
+            L", який не читається з диска (" + wideSetting + L") і не може бути розпакований у "
+            L"пам'ять (" + (forcedDisk ? L"GlobalRegisterForceDiskAccess=1" : L"замало пам'яті") + L").");
+    const int language = LanguageId.load();
+    PostNoticeOnce("packed-unused:" + type, TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
 }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
@@ -319,7 +347,14 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         if (bDisk) {
             if (tryLz4()) return true;
             file = plainName();
-            if (file.empty() && !(bGenerationRunning && !m_bBitData)) return false;
+            if (file.empty() && !(bGenerationRunning && !m_bBitData)) {
+                for (const auto& name : {lzwAlt, lzw})
+                    if (FileExists(name)) {
+                        ReportPackedDataUnused(name, m_sType, packedUse, GlobalRegisterForceDiskAccess.load() != 0);
+                        break;
+                    }
+                return false;
+            }
         }
         if (file.empty()) return LoadUnpackedFromPackedFile(lzw, lzwAlt, bDisk, bGenerationRunning);
     }
@@ -540,6 +575,8 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
     std::pair<void*, uint64_t> unpacked{nullptr, 0};
     if (bytes <= PhysicalLimit(bGenerationRunning) && ReserveRegisterMemory(bytes, m_nTypeCode))
         unpacked = m_pPackedBuffer->UnpackAll();
+    // Blocks that do not decode: the data are dropped, and the user is told which file.
+    if (!unpacked.first && m_pPackedBuffer->TakeDamageNote()) ReportDamagedDataFile(*loaded, m_sType);
     if (!unpacked.first) {
         bool keepPacked = false;
         if (bGenerationRunning) {

@@ -7,6 +7,7 @@
 // the records, and the data serve again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,56 @@ TEST_F(DataRecordTest, VerificationOfIntactDataWritesTheirRecords) {
             EXPECT_EQ(CheckDataChecksum(File("R", ending), "R") == TChecksumVerdict::Match, !queenData) << ending;
         EXPECT_EQ(RookDataServe(), !queenData);
         EXPECT_EQ(SolveRookEnding(), *s_plainKeys);
+        TearDown();
+    }
+}
+
+// Data that pass their record but cannot serve are said, never dropped
+// unseen: a packed file with a block that does not decode (probed packed,
+// or unpacked whole with random access off), and intact packed-only data
+// while disk access is forced and random access is off.
+TEST_F(DataRecordTest, PackedDataThatCannotServeAreSaidOnce) {
+    const std::wstring kPackedUnusedBox = L"The data for positions of type R are not used: only the packed file ";
+    const struct {
+        const char* name;
+        bool damaged;
+        uint8_t randomAccess, forceDisk;
+        const std::wstring& box;
+    } cases[] = {
+        {"a damaged block probed packed", true, 2, 0, kDamagedBox},
+        {"a damaged block unpacked whole", true, 0, 0, kDamagedBox},
+        {"intact, forced to disk, random access off", false, 0, 1, kPackedUnusedBox},
+    };
+    const uint8_t savedRandomAccess = UseDataPackedForRandomAccess.load();
+    const uint8_t savedForceDisk = GlobalRegisterForceDiskAccess.load();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const char* ending : {"", ".lz4", ".fnv", ".lz4.fnv"}) fs::remove(File("R", ending));
+        const std::vector<char> image = s_files->at("R.precalc");
+        RandomAccessLZWBuffer::CPackedWriter8 writer;
+        ASSERT_TRUE(writer.PackFromData(image.size(), reinterpret_cast<const uint8_t*>(image.data())));
+        const fs::path packed = File("R", ".packed.lzw");
+        ASSERT_TRUE(writer.SaveToFile(packed, false, 0));
+        if (c.damaged) {
+            // The coded bytes of a block in the middle, zeroed; the record is of the damaged file.
+            std::vector<char> bytes = ReadBytes(packed);
+            const auto middle = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+            std::fill(middle, middle + 512, 0);
+            WriteBytes(packed, bytes);
+        }
+        ASSERT_TRUE(WriteDataChecksum(packed, "R"));
+        UseDataPackedForRandomAccess = c.randomAccess;
+        GlobalRegisterForceDiskAccess = c.forceDisk;
+        const size_t before = m_host.Events().size();
+        EXPECT_EQ(SolveRookEnding(), *s_plainKeys);
+        EXPECT_EQ(SolveRookEnding(), *s_plainKeys);
+        EXPECT_EQ(Boxes(before, c.box), 1u);
+        bool named = false;
+        for (const auto& e : m_host.Events()) named = named || e.m_text.find(packed.wstring()) != std::wstring::npos;
+        EXPECT_TRUE(named);
+        UseDataPackedForRandomAccess = savedRandomAccess;
+        GlobalRegisterForceDiskAccess = savedForceDisk;
         TearDown();
     }
 }

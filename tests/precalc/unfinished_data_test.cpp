@@ -231,7 +231,7 @@ TEST_F(UnfinishedDataTest, AStoppedFourManRunLeavesNothingTheNextSolveReads) {
 }
 
 // Finished files carry a checksum record. A flipped bit, a cut file and a
-// file of garbage are each refused with a report naming the file, and the
+// file of garbage are each refused with a report naming each file, and the
 // solve keeps its keys (files without a record: data_record_test.cpp).
 TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
     enum class EDamage { FlippedBit, Cut, Garbage, CompressedOnly };
@@ -265,14 +265,16 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
         ForgetPostedNotices(); // each case stands for a run of its own
         const size_t logged = testing_support::ReadLines(GetGuiLogPath()).size();
         const bool served = RookDataServe();
-        size_t reports = 0;
+        size_t plainReports = 0, lz4Reports = 0;
         const auto events = m_host.Events();
-        for (size_t i = before; i < events.size(); ++i)
-            reports += events[i].m_text.find(L"The data file " + lz4.wstring() + L" is damaged") == 0 ||
-                       events[i].m_text.find(L"The data file " + plain.wstring() + L" is damaged") == 0;
+        for (size_t i = before; i < events.size(); ++i) {
+            lz4Reports += events[i].m_text.find(L"The data file " + lz4.wstring() + L" is damaged") == 0;
+            plainReports += events[i].m_text.find(L"The data file " + plain.wstring() + L" is damaged") == 0;
+        }
         EXPECT_FALSE(served);
-        // One box for the type; a log line per damaged file the loader tried.
-        EXPECT_EQ(reports, 1u);
+        // A box and a log line for each damaged file the loader tried.
+        EXPECT_EQ(lz4Reports, 1u);
+        EXPECT_EQ(plainReports, damage == EDamage::CompressedOnly ? 0u : 1u);
         const std::vector<std::string> log = testing_support::ReadLines(GetGuiLogPath());
         size_t refusals = 0;
         for (size_t i = logged; i < log.size(); ++i)
