@@ -188,6 +188,12 @@ bool AppendLiChessCacheRecord(const std::filesystem::path& file, const std::stri
     bool written = false;
     {
         std::lock_guard hold(g_liChessFileLock);
+        // Nothing else makes the cache folder: without it every answer of a
+        // fresh installation would end in the box below.
+        if (file.has_parent_path()) {
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+        }
         if (std::FILE* f = std::fopen(file.c_str(), "ab")) {
             written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
             written = std::fclose(f) == 0 && written;

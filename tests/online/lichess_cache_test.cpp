@@ -220,8 +220,17 @@ TEST_F(LiChessCacheTest, SecondInstanceReadsButNeverAppends) {
     EXPECT_TRUE(Held(kKey));
 }
 
-TEST_F(LiChessCacheTest, FileThatCannotBeOpenedIsReportedOncePerName) {
+TEST_F(LiChessCacheTest, MissingCacheFolderIsMadeByTheFirstAnswer) {
     fs::remove("SavedTmpSyzygyData");
+    EXPECT_TRUE(SaveLiChessCacheFile(kKey, SampleAnswer(), &*m_position));
+    EXPECT_EQ(ReadBytes(m_file), SampleRecord());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(LiChessCacheTest, FileThatCannotBeOpenedIsReportedOncePerName) {
+    // A file where the folder should be: the folder cannot be made.
+    fs::remove("SavedTmpSyzygyData");
+    WriteBytes("SavedTmpSyzygyData", SampleRecord());
     EXPECT_FALSE(SaveLiChessCacheFile(kKey, SampleAnswer(), &*m_position));
     EXPECT_FALSE(SaveLiChessCacheFile(kKey, SampleAnswer(), &*m_position));
     const auto messages = Messages();
