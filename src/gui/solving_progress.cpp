@@ -651,6 +651,8 @@ void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
             } else {
                 bMade = copy->MakeBlackMoveOutsideSearch(made);
             }
+            // A refused move may leave the copy half made (a white one too):
+            // that board is not shown, and the move stays in the list.
             if (bMade) ShowProblem(copy, false, true);
             if (pOut) *pOut = 0;
             if (bMade) RemoveFoundMove(move, -1);
