@@ -1728,6 +1728,9 @@ public:
     bool FindUniqueBlackDefence(TChessMove& outMove);
     bool HasMateOrSafeQueenPromotion();
     uint32_t GetSpecialHeuristicsInForce() const;
+    // The set the progress panel shows for this position, the grandparent
+    // of the reporting one during a quicker-mate deepening.
+    uint32_t GetShownSpecialHeuristics() const;
 
     // ---- Black-defence analysis: mode-1 and mode-2 deepening and probe (search/) ----
     // The twins of FindQuickerMateAuto, FindMateIterativeByBound and

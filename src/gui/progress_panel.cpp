@@ -333,7 +333,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
                 gap = 0;
             }
             if (H - y < h + (y != 0 ? 1 : 0)) break; // this line is not shown
-            draw(x + gap, y, w, h, text, textPen.color(), item == 1 && bHovered);
+            draw(x + gap, y, w, h, text, textPen.color(), item == 1 && bHovered && m_bLineHighlight);
             if (item == 0) {
                 labelLeft = x + gap;
                 labelRow = y;
@@ -393,8 +393,9 @@ bool TProgressPanel::HitTest(int16_t x, int16_t y, bool* pbRedraw) {
                     bPreviewChanged = true;
                 }
             }
-            bRedraw = hovered != m_nHoveredLine || bHadShown || bPreviewChanged;
+            bRedraw = hovered != m_nHoveredLine || bHadShown || bPreviewChanged || (hovered >= 0 && !m_bLineHighlight);
             m_nHoveredLine = hovered;
+            m_bLineHighlight = hovered >= 0;
             bResult = true;
         }
     }
@@ -407,6 +408,26 @@ void TProgressPanel::MouseLeft(bool* pbRedraw) {
     if (pbRedraw) *pbRedraw = m_nHoveredLine != -1 || m_bHeuristicsShown;
     m_nHoveredLine = -1;
     m_bHeuristicsShown = false;
+}
+
+TProgressPanel::TPreviewRefresh TProgressPanel::RefreshPreview(const std::vector<TProgressLineEntry>& lines) {
+    std::lock_guard lock(m_panelLock);
+    if (m_nHoveredLine < 0) return TPreviewRefresh::Unchanged;
+    if (size_t(m_nHoveredLine) >= lines.size()) {
+        m_nHoveredLine = -1;
+        return TPreviewRefresh::LineGone;
+    }
+    const uint8_t* squares = lines[size_t(m_nHoveredLine)].m_aSquares;
+    if (m_bPreview && std::memcmp(m_aPreview, squares, 64) == 0) return TPreviewRefresh::Unchanged;
+    std::memcpy(m_aPreview, squares, 64);
+    std::memcpy(m_hovered.m_aSquares, squares, 64);
+    m_bPreview = true;
+    return TPreviewRefresh::Copied;
+}
+
+void TProgressPanel::ClearLineHighlight() {
+    std::lock_guard lock(m_panelLock);
+    m_bLineHighlight = false;
 }
 
 int TProgressPanel::HoveredLine() const {

@@ -15,6 +15,7 @@
 
 #include "board/chess_types.h"
 #include "gui/drawing_helpers.h"
+#include "solver/solve_status.h"
 
 class TChessProblem;
 
@@ -105,6 +106,13 @@ public:
     // the hover state changed so that the window must be repainted.
     bool HitTest(int16_t x, int16_t y, bool* pbRedraw);
     void MouseLeft(bool* pbRedraw);
+    // After new progress lines: the hovered line's squares become the
+    // preview, or the hover ends when the line is gone. Called under the
+    // status lock.
+    enum class TPreviewRefresh { Unchanged, Copied, LineGone };
+    TPreviewRefresh RefreshPreview(const std::vector<TProgressLineEntry>& lines);
+    // A status text replaces the lines: none stays highlighted.
+    void ClearLineHighlight();
     void DrawRootMoveList(QPainter& painter, int x, int y, const QColor& background);
 
     void SetRemainingMoves(bool bOn) { m_bRemainingMoves = bOn; }
@@ -133,6 +141,7 @@ private:
     std::vector<TPaintedLine> m_lines;
     TPaintedLine m_hovered;
     bool m_bPreview = false;
+    bool m_bLineHighlight = false; // the hovered line is drawn highlighted
     uint8_t m_aPreview[64] = {};
     TRootMoveListData m_rootList;
     std::vector<std::string> m_drawn;

@@ -173,17 +173,6 @@ void MirrorMoves(std::vector<TChessMove>& moves) {
     }
 }
 
-void MirrorVariant(TProblemVariant& variant) {
-    for (TVariantMove& entry : variant.m_moves) {
-        entry.m_move.m_nFrom = MirrorSquare(entry.m_move.m_nFrom);
-        entry.m_move.m_nTo = MirrorSquare(entry.m_move.m_nTo);
-    }
-}
-
-TProblemVariant* MainVariantOf(TChessProblem& problem) {
-    auto it = problem.m_variants.find(MainVariantName(LanguageId.load()));
-    return it == problem.m_variants.end() ? nullptr : &it->second;
-}
 
 // ---- Main-variant checks ----
 
@@ -317,19 +306,28 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
         problem.m_bMirrorPass = uint8_t(run);
         StartSolvingOnGui(allSolutions);
 
-        TProblemVariant* main = MainVariantOf(problem);
+        TProblemVariant* main = problem.GetMainVariant();
         const bool checks = main && (problem.m_nOptionFlags & (OF_GUICHECK | OF_GUICHECKBESTDEFENCE));
+        // Mirroring cuts the variant at a castling move, and mirroring it
+        // back would lose the cut entries for good: the run keeps the
+        // variant as it was and puts it back afterwards.
+        std::shared_ptr<const TProblemVariant> unmirrored;
         if (checks) {
-            if (run == 1) OnGui([main] { MirrorVariant(*main); });
+            if (run == 1)
+                OnGui([main, &unmirrored] {
+                    unmirrored = std::make_shared<const TProblemVariant>(*main);
+                    main->MirrorFiles();
+                });
             const std::vector<TVariantMove> variant = main->m_moves;
             CheckMainVariant(problem, variant, allSolutions);
         }
 
         WaitUntilIdle();
         ShowFromStart(problem);
-        OnGui([&problem, &description, run, checks, main] {
+        OnGui([&problem, &description, run, main, unmirrored] {
             if (run == 1) {
-                if (checks) MirrorVariant(*main);
+                // Only a variant this run mirrored goes back.
+                if (unmirrored) *main = *unmirrored;
                 if (problem.m_pStartPosition) problem.m_pStartPosition->MirrorFiles();
                 MirrorMoves(problem.m_answerMoves.m_moves);
                 problem.m_description = description;

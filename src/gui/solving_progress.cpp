@@ -181,6 +181,7 @@ void SetStatusMessage(const std::wstring& text) {
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_progressPanelData.m_bPlainTextMode = false;
     g_progressPanelData.m_sStatusText = text;
+    ProgressPanel().ClearLineHighlight();
     g_aProgressLine.clear();
     // The figures of the last report belong to the old text: a running
     // solve brings them back (RefreshProgressFigures), an ended one leaves
@@ -349,20 +350,28 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         g_nShownLineTick = now;
         d.m_pFiguresProblem = problem;
         d.m_pReportProblem = problem;
-        d.m_nHeuristics = position->m_nSpecialHeuristics;
+        // A quicker-mate deepening clears the sets of its own positions.
+        const TChessboard* grandparent = position->m_pParent ? position->m_pParent->m_pParent : nullptr;
+        const TChessboard* shown =
+            context->m_bQuickerMateDeepening != 0 && grandparent ? grandparent : position;
+        d.m_nHeuristics = shown == position ? position->m_nSpecialHeuristics : shown->GetShownSpecialHeuristics();
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = uint32_t(1) << b;
             d.m_aHeuristicParameters[b] =
-                (d.m_nHeuristics & bit) ? GetSpecialHeuristicParameterText(bit, position) : std::string();
+                (d.m_nHeuristics & bit) ? GetSpecialHeuristicParameterText(bit, shown) : std::string();
         }
         d.m_nPass = position->m_nRootKind;
+        d.m_nSubPass = context->m_nRelaxationStep;
         d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();
         g_nObservedRegisterEntries.store(d.m_nRegisterCount);
         d.m_fPercent = double(problem->m_fProgressPercent.load());
         d.m_nNodeCount = problem->m_nNodeCount.load();
-        g_nProgressHeuristicWord.store(position->m_nSpecialHeuristics);
+        g_nProgressHeuristicWord.store(d.m_nHeuristics);
+        // The board shows the hovered line's position as the line has it now.
+        const TProgressPanel::TPreviewRefresh preview = ProgressPanel().RefreshPreview(g_aProgressLine);
+        if (preview == TProgressPanel::TPreviewRefresh::LineGone) g_shPreviewLine.store(-1);
         status.unlock();
-        if (bSingleLine)
+        if (preview != TProgressPanel::TPreviewRefresh::Unchanged || bSingleLine)
             WindowHost().Repaint(false);
         else
             RedrawProgressPanel(position);
@@ -642,6 +651,8 @@ void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
             } else {
                 bMade = copy->MakeBlackMoveOutsideSearch(made);
             }
+            // A refused move may leave the copy half made (a white one too):
+            // that board is not shown, and the move stays in the list.
             if (bMade) ShowProblem(copy, false, true);
             if (pOut) *pOut = 0;
             if (bMade) RemoveFoundMove(move, -1);

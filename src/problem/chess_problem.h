@@ -565,6 +565,7 @@ public:
     uint16_t CountMainVariantMatch(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves) const;
     // The variant named as the main variant in the user's language, or null.
     const TProblemVariant* GetMainVariant() const;
+    TProblemVariant* GetMainVariant();
     // The current position is the last position of the main variant.
     bool IsAtMainVariantEnd() const;
     // Moves the start position by whole files (-7..7) or one rank (8, -8);

@@ -514,3 +514,7 @@ uint32_t TChessboard::GetSpecialHeuristicsInForce() const {
         if (!outer || p->m_shPliesLeft > outer->m_shPliesLeft) return p->m_nSpecialHeuristics;
     }
 }
+
+// The deepening clears the sets for its probe: the panel shows the set in
+// force above it.
+uint32_t TChessboard::GetShownSpecialHeuristics() const { return GetSpecialHeuristicsInForce(); }

@@ -1,3 +1,4 @@
+#include <utility>
 #include "problem/position_transforms.h"
 
 #include <algorithm>
@@ -51,6 +52,10 @@ uint16_t TChessProblem::FindBestMatchingVariant(const TChessboard* shown,
 const TProblemVariant* TChessProblem::GetMainVariant() const {
     const auto it = m_variants.find(MainVariantName(LanguageId.load()));
     return it == m_variants.end() ? nullptr : &it->second;
+}
+
+TProblemVariant* TChessProblem::GetMainVariant() {
+    return const_cast<TProblemVariant*>(std::as_const(*this).GetMainVariant());
 }
 
 uint16_t TChessProblem::CountMainVariantMatch(const TChessboard* shown,

@@ -437,13 +437,11 @@ template <class TItem> uint8_t TLevelSplit<TItem>::MergeAll() {
 }
 
 template <class TItem> void TLevelSplit<TItem>::ReportEndedWorkers() {
-    for (uint32_t i = 0; i < m_n; ++i) {
-        const TSearchObserverCallback observer = GetSearchObserverCallback();
-        if (!observer) continue;
+    ReportEndedThreads(m_n, m_rules.m_bObserverOffEndsReports, &GetSearchObserverCallback, [this](uint32_t i) {
         // The key is the worker's stack: the observer compares it, never reads it.
         const TChessboard* stack = m_items[i].m_pPosition->m_pContext->m_aBoardStack;
-        observer(nullptr, reinterpret_cast<std::string*>(const_cast<TChessboard*>(stack)));
-    }
+        return reinterpret_cast<std::string*>(const_cast<TChessboard*>(stack));
+    });
 }
 
 // The values a driver spawner writes into each of its items.

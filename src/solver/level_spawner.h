@@ -23,7 +23,30 @@ struct TLevelSplitRules {
     // A merged 253 leaves its depth in the node's context after the observer
     // has been told of the ended workers (else before).
     bool m_bDepthAfterObserver = false;
+    // The observer found switched off ends the ended-thread reports (else
+    // only that report is skipped).
+    bool m_bObserverOffEndsReports = false;
 };
+
+// Tells the search observer that each of the n threads has ended, in order,
+// with a null position and keyOf(i) as the key. The observer is read afresh
+// (read()) before each report; a null read skips that report, or, with
+// bOffEndsReports, every report left.
+template <class TRead, class TKeyOf>
+void ReportEndedThreads(uint32_t n, bool bOffEndsReports, TRead read, TKeyOf keyOf) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto observer = read();
+        if (!observer) {
+            if (bOffEndsReports) return;
+            continue;
+        }
+        observer(nullptr, keyOf(i));
+    }
+}
+
+struct TFFMVariant;
+// The split rules of the FindForcedMate runner copy of a variant.
+const TLevelSplitRules& FFMSplitRules(const TFFMVariant& variant);
 
 // Writes a spawner's own values into one of its items before the item's
 // thread starts.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "search/ffm_search.h"
+#include "search/ffm_variant_table.h"
 #include "search/search_results.h"
 #include "solver/level_spawner.h"
 
@@ -22,13 +23,22 @@ void WriteVariant(TLevelWorkItem& item, const void* values) {
 
 // A brute-force run gets no pairs here, and the stops after a mate are aimed
 // without g_csLevelStopRequests.
-constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false, true};
+constexpr TLevelSplitRules kFFMSplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false, true, false};
+// The runner copies of block 7 end their ended-thread reports at an observer
+// found switched off.
+constexpr TLevelSplitRules kFFMBlock7SplitRules{&FindMateMultithreadingLevelThreadProcFFM, false, false, true, true};
+constexpr uint8_t kBlockObserverOffEndsReports = 7;
 
 } // namespace
 
+const TLevelSplitRules& FFMSplitRules(const TFFMVariant& variant) {
+    const TFFMVariantRow* row = FindFFMVariant(variant);
+    return row && row->m_nRunnerBlock == kBlockObserverOffEndsReports ? kFFMBlock7SplitRules : kFFMSplitRules;
+}
+
 uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, const TFFMVariant& variant, uint8_t count,
                                        TChessMove* moves, uint16_t /*moveCap*/) {
-    return SplitLevelNode<TLevelWorkItem>(node, count, moves, kFFMSplitRules, &WriteVariant, &variant);
+    return SplitLevelNode<TLevelWorkItem>(node, count, moves, FFMSplitRules(variant), &WriteVariant, &variant);
 }
 
 void FindMateMultithreadingLevelThreadProcFFM(void* argument) {

@@ -22,6 +22,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/problem_file.h"
+#include "problem/tags_variants.h"
 #include "platform/gui_log.h"
 #include "precalc/global_register.h"
 #include "support/test_position.h"
@@ -200,6 +201,41 @@ TEST_F(RegressionTest, MirrorRunsFollowTheMirrorOptionsAndRestoreTheProblems) {
             << number;
         EXPECT_EQ(problem->m_description, before[number].second) << number;
         EXPECT_EQ(problem->m_bMirrored, 0) << number;
+    }
+}
+
+// The main variant's Black reply is a castling: the mirror cuts the variant
+// there, so the mirror run has no reply to check, and the variant comes back
+// whole afterwards.
+constexpr const char* kCastlingVariantProblem = R"(UTF-8
+
+5 #2 AllSolutions MirrorOnly GUICHECKBESTDEFENCE 1
+//!VARIANTS
+//!{Main variant} Qa1-f6 0-0 Qf6-f8
+//!ENDVARIANTS
+{
+	Description: Castling in the main variant
+	FEN: 4k2r/8/4K3/8/8/8/R7/Q7
+}
+)";
+
+TEST_F(RegressionTest, AMirrorRunCutsTheMainVariantAtACastlingAndRestoresItWhole) {
+    OpenFile(kCastlingVariantProblem);
+    TChessProblem& problem = *WindowState().m_collection.m_problems.at(5);
+    const TProblemVariant* main = problem.GetMainVariant();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->m_moves.size(), 3u);
+    const TProblemVariant before = *main;
+    RunTest(false, true);
+    const std::string log = ReadText(m_dir / "RegressionTest.log");
+    EXPECT_NE(log.find("Test #5 M1 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error in best defence"), std::string::npos) << log;
+    main = problem.GetMainVariant();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->m_moves.size(), before.m_moves.size());
+    for (size_t i = 0; i < before.m_moves.size(); ++i) {
+        EXPECT_EQ(main->m_moves[i].m_sText, before.m_moves[i].m_sText) << i;
+        EXPECT_TRUE(IsSameMove(main->m_moves[i].m_move, before.m_moves[i].m_move)) << i;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
+#include "heuristics/special_heuristics.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "platform/ticks.h"
@@ -325,4 +328,159 @@ TEST_F(SolvingProgressTest, ThePanelFollowsTheProblemWhenNoLineArrives) {
         EXPECT_TRUE(g_aProgressLine.empty());
     }
     SetProblemClockRunning(1, false);
+}
+
+namespace {
+
+// The position after the move, in the stack slot of its parent.
+TChessboard& Child(TChessboard& parent, TChessMove move) {
+    TChessboard& child = parent.m_pContext->m_aBoardStack[parent.m_shPliesLeft];
+    child = parent;
+    child.m_pParent = &parent;
+    const bool white = parent.IsWhiteToMove();
+    EXPECT_NE(white ? child.MakeWhiteMoveOutsideSearch(move) : child.MakeBlackMoveOutsideSearch(move), 0);
+    return child;
+}
+
+// A report that the half-second rule lets through.
+void ReportNow(TChessboard& position) {
+    RestartProgressLines(1);
+    EngineProgressCallback(&position, nullptr);
+}
+
+std::vector<TPaintedLine> PaintGlobalPanel(TChessboard& board, QImage& image) {
+    image = QImage(640, 508, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    ProgressPanel().Paint(painter, QRect(0, 0, 400, 200), &board, QPoint(435, 130));
+    return ProgressPanel().PaintedLines();
+}
+
+// Whether any pixel of the line's rectangle is the highlight's yellow.
+bool IsLit(const QImage& image, const QRect& panel, const TRect& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (image.pixelColor(panel.left() + x, panel.top() + y) == QColor(255, 255, 0)) return true;
+    return false;
+}
+
+struct TPanelFigures {
+    uint32_t heuristics;
+    uint8_t subPass;
+};
+TPanelFigures PanelFigures() {
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    return {g_progressPanelData.m_nHeuristics, g_progressPanelData.m_nSubPass};
+}
+
+} // namespace
+
+TEST_F(SolvingProgressTest, DuringADeepeningThePanelShowsTheSetInForceAndThePassLetter) {
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    shown.m_nMultithreadingLevels = 1;
+    g_nSelectedProgressLine = -1;
+    TChessboard* start = shown.m_pStartPosition;
+    TSearchContext& context = *start->m_pContext;
+    start->m_nSpecialHeuristics = SH_KEYSQUARE | SH_SEASNAKE;
+    TChessboard& afterWhite = Child(*start, MakeMove(SquareOf(0, 6), SquareOf(5, 1)));
+    TChessboard& afterBlack = Child(afterWhite, MakeMove(SquareOf(2, 0), SquareOf(1, 0)));
+    // The deepening clears the sets of its own positions.
+    afterWhite.m_nSpecialHeuristics = 0;
+    afterBlack.m_nSpecialHeuristics = 0;
+    const struct {
+        uint8_t deepening;
+        uint8_t relaxation;
+        uint32_t heuristics;
+    } cases[] = {
+        {0, 0, 0},
+        {1, 0, SH_KEYSQUARE | SH_SEASNAKE},
+        {1, 2, SH_KEYSQUARE | SH_SEASNAKE},
+        {0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        context.m_bQuickerMateDeepening = c.deepening;
+        context.m_nRelaxationStep = c.relaxation;
+        ReportNow(afterBlack);
+        const TPanelFigures figures = PanelFigures();
+        EXPECT_EQ(figures.heuristics, c.heuristics) << int(c.deepening) << " " << int(c.relaxation);
+        EXPECT_EQ(figures.subPass, c.relaxation) << int(c.deepening);
+    }
+    context.m_bQuickerMateDeepening = 0;
+    context.m_nRelaxationStep = 0;
+    FoundMoveCallback(0, nullptr, 1, nullptr);
+}
+
+TEST_F(SolvingProgressTest, NewProgressRefreshesTheHoveredLinesPreviewOrEndsTheHover) {
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    shown.m_nMultithreadingLevels = 1;
+    g_nSelectedProgressLine = -1;
+    TChessboard* start = shown.m_pStartPosition;
+    // The line of a report is the moves above the reporting position.
+    TChessboard& first = Child(*start, MakeMove(SquareOf(0, 6), SquareOf(5, 1)));
+    TChessboard& firstReply = Child(first, MakeMove(SquareOf(2, 0), SquareOf(1, 0)));
+    ReportNow(firstReply);
+    QImage image;
+    const std::vector<TPaintedLine> lines = PaintGlobalPanel(firstReply, image);
+    ASSERT_EQ(lines.size(), 1u);
+    const TRect r = lines[0].m_rect;
+    bool bRedraw = false;
+    const QRect panel = ProgressPanel().PanelRect();
+    ASSERT_TRUE(ProgressPanel().HitTest(int16_t(panel.left() + (r.left + r.right) / 2),
+                                        int16_t(panel.top() + (r.top + r.bottom) / 2), &bRedraw));
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    uint8_t preview[64];
+    ASSERT_TRUE(ProgressPanel().PreviewSquares(preview));
+    EXPECT_EQ(std::memcmp(preview, first.m_aSquares, 64), 0);
+
+    // The thread goes on with another move: the board previews it at once.
+    TChessboard& second = Child(*start, MakeMove(SquareOf(0, 6), SquareOf(1, 5)));
+    TChessboard& secondReply = Child(second, MakeMove(SquareOf(2, 0), SquareOf(2, 1)));
+    const int repaints = m_host.m_nRepaints;
+    ReportNow(secondReply);
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    ASSERT_TRUE(ProgressPanel().PreviewSquares(preview));
+    EXPECT_EQ(std::memcmp(preview, second.m_aSquares, 64), 0);
+    EXPECT_GT(m_host.m_nRepaints, repaints);
+
+    // A report without that line ends the preview.
+    ReportNow(second);
+    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
+    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+    bool bLeft = false;
+    ProgressPanel().MouseLeft(&bLeft);
+    FoundMoveCallback(0, nullptr, 1, nullptr);
+}
+
+TEST_F(SolvingProgressTest, AStatusMessageLeavesNoProgressLineHighlighted) {
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    shown.m_nMultithreadingLevels = 1;
+    g_nSelectedProgressLine = -1;
+    TChessboard& afterWhite = Child(*shown.m_pStartPosition, MakeMove(SquareOf(0, 6), SquareOf(5, 1)));
+    TChessboard& child = Child(afterWhite, MakeMove(SquareOf(2, 0), SquareOf(1, 0)));
+    ReportNow(child);
+    QImage image;
+    std::vector<TPaintedLine> lines = PaintGlobalPanel(child, image);
+    ASSERT_EQ(lines.size(), 1u);
+    const TRect r = lines[0].m_rect;
+    const QRect panel = ProgressPanel().PanelRect();
+    const QPoint centre(panel.left() + (r.left + r.right) / 2, panel.top() + (r.top + r.bottom) / 2);
+    bool bRedraw = false;
+    ASSERT_TRUE(ProgressPanel().HitTest(int16_t(centre.x()), int16_t(centre.y()), &bRedraw));
+    PaintGlobalPanel(child, image);
+    ASSERT_TRUE(IsLit(image, panel, r));
+    // The status replaces the lines; the same line coming back is not lit.
+    SetStatusMessage(L"Status");
+    ReportNow(child);
+    lines = PaintGlobalPanel(child, image);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(IsLit(image, panel, lines[0].m_rect));
+    // The mouse moving on the line lights it again.
+    ASSERT_TRUE(ProgressPanel().HitTest(int16_t(centre.x()), int16_t(centre.y()), &bRedraw));
+    EXPECT_TRUE(bRedraw);
+    PaintGlobalPanel(child, image);
+    EXPECT_TRUE(IsLit(image, panel, lines[0].m_rect));
+    bool bLeft = false;
+    ProgressPanel().MouseLeft(&bLeft);
+    FoundMoveCallback(0, nullptr, 1, nullptr);
 }

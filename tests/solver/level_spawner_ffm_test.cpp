@@ -540,3 +540,50 @@ TEST(FFMThreadProc, AWorkerSearchesTheSharedListInWorkerMode) {
 }
 
 } // namespace
+
+namespace {
+
+// The observer as a scripted series of reads: the observer itself, or null
+// where the script has a 0.
+std::vector<std::string*> g_reportedKeys;
+void RecordEndedThread(TChessboard*, std::string* key) { g_reportedKeys.push_back(key); }
+
+} // namespace
+
+TEST(FFMRunner, AnObserverFoundOffEndsTheEndedThreadReportsOnlyWhereTheRunnersRuleSaysSo) {
+    struct Case {
+        bool offEndsReports;
+        std::vector<int> reads; // 1 the observer, 0 null
+        std::vector<uintptr_t> reported;
+    };
+    const Case cases[] = {
+        {false, {1, 1, 1, 1}, {1, 2, 3, 4}},
+        {false, {1, 0, 1, 1}, {1, 3, 4}},
+        {true, {1, 1, 1, 1}, {1, 2, 3, 4}},
+        {true, {1, 0, 1, 1}, {1}},
+        {true, {0, 1, 1, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        g_reportedKeys.clear();
+        size_t read = 0;
+        ReportEndedThreads(
+            4, c.offEndsReports,
+            [&]() -> TSearchObserverCallback { return c.reads.at(read++) ? &RecordEndedThread : nullptr; },
+            [](uint32_t i) { return reinterpret_cast<std::string*>(uintptr_t(i + 1)); });
+        std::vector<uintptr_t> reported;
+        for (std::string* key : g_reportedKeys) reported.push_back(reinterpret_cast<uintptr_t>(key));
+        EXPECT_EQ(reported, c.reported) << c.offEndsReports << " read " << read;
+    }
+}
+
+TEST(FFMRunner, OnlyTheRunnerCopiesOfBlockSevenEndTheirReportsAtAnObserverFoundOff) {
+    size_t seven = 0, others = 0;
+    for (const TFFMVariantRow& row : FFMVariantRows()) {
+        const bool ends = FFMSplitRules(row.m_variant).m_bObserverOffEndsReports;
+        EXPECT_EQ(ends, row.m_nRunnerBlock == 7) << VariantText(row.m_variant) << " runner block " << int(row.m_nRunnerBlock);
+        ++(row.m_nRunnerBlock == 7 ? seven : others);
+        EXPECT_TRUE(FFMSplitRules(row.m_variant).m_bDepthAfterObserver);
+    }
+    EXPECT_GT(seven, 0u);
+    EXPECT_GT(others, 0u);
+}
