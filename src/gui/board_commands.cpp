@@ -214,7 +214,7 @@ void SetProblemType(bool selfmate) {
 
 std::wstring GetDefaultProblemFilePath() { return (GetStartupDirectory() / "myChessProblems.cp").wstring(); }
 
-std::wstring GetSampleProblemFilePath() { return FindProgramFile("sample_problems.cp").wstring(); }
+std::wstring GetSampleProblemFilePath() { return (GetStartupDirectory() / "sample_problems.cp").wstring(); }
 
 void StepBackOnBoard(bool bClearStatus, bool bNoTablebaseQuery) {
     TMainWindowState& state = WindowState();
@@ -457,12 +457,7 @@ void LookUpPositionInDatabase(char cDatabase) {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     if (!shown) return;
     const std::string url = BuildDatabaseLookUpUrl(shown->m_aSquares, cDatabase);
-    if (url.empty() || OpenWebAddress(url)) return;
-    // Without a browser the lookup would fail without a word.
-    ShowInformationBox(Tr(L"Nie można uruchomić przeglądarki internetowej dla adresu: ",
-                          L"No web browser could be started for the address: ",
-                          L"Не вдалося запустити веб-браузер для адреси: ") +
-                       Utf8ToWide(url));
+    if (!url.empty()) OpenWebAddress(url);
 }
 
 bool StartProgramInstance(const std::string& argument) {

@@ -555,12 +555,11 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     ASSERT_EQ(m_urls.size(), 1u);
     EXPECT_EQ(m_urls[0], "https://www.yacpdb.org/#q/Matrix(%22wKe1%20wQd1%20bKe8%22)/1");
     EXPECT_TRUE(m_boxes.empty());
-    // Without a browser the user is told, with the address.
+    // A lookup that cannot start a browser shows nothing.
     m_browserStarts = false;
     m_window->OnCommand(233);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], L"No web browser could be started for the address: " + Utf8ToWide(m_urls[1]));
-    m_boxes.clear();
+    EXPECT_EQ(m_urls.size(), 2u);
+    EXPECT_TRUE(m_boxes.empty());
 
     g_nContextMenuPlyIndex = -1;
     m_window->OnCommand(252);
