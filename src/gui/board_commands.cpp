@@ -501,7 +501,8 @@ std::string BuildPositionIdText(const uint8_t* squares, bool withFen, const TChe
 void ShowPositionId() {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     uint8_t preview[64];
-    const bool previewed = g_shPreviewLine.load() >= 0 && ProgressPanel().PreviewSquares(preview);
+    // The board shows the hovered progress line's position while there is one.
+    const bool previewed = ProgressPanel().PreviewSquares(preview);
     if (!previewed && !shown) return;
     std::string text;
     try {
