@@ -214,7 +214,7 @@ void SetProblemType(bool selfmate) {
 
 std::wstring GetDefaultProblemFilePath() { return (GetStartupDirectory() / "myChessProblems.cp").wstring(); }
 
-std::wstring GetSampleProblemFilePath() { return FindProgramFile("sample_problems.cp").wstring(); }
+std::wstring GetSampleProblemFilePath() { return (GetStartupDirectory() / "sample_problems.cp").wstring(); }
 
 void StepBackOnBoard(bool bClearStatus, bool bNoTablebaseQuery) {
     TMainWindowState& state = WindowState();
@@ -457,12 +457,7 @@ void LookUpPositionInDatabase(char cDatabase) {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     if (!shown) return;
     const std::string url = BuildDatabaseLookUpUrl(shown->m_aSquares, cDatabase);
-    if (url.empty() || OpenWebAddress(url)) return;
-    // Without a browser the lookup would fail without a word.
-    ShowInformationBox(Tr(L"Nie można uruchomić przeglądarki internetowej dla adresu: ",
-                          L"No web browser could be started for the address: ",
-                          L"Не вдалося запустити веб-браузер для адреси: ") +
-                       Utf8ToWide(url));
+    if (!url.empty()) OpenWebAddress(url);
 }
 
 bool StartProgramInstance(const std::string& argument) {
@@ -506,7 +501,8 @@ std::string BuildPositionIdText(const uint8_t* squares, bool withFen, const TChe
 void ShowPositionId() {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     uint8_t preview[64];
-    const bool previewed = g_shPreviewLine.load() >= 0 && ProgressPanel().PreviewSquares(preview);
+    // The board shows the hovered progress line's position while there is one.
+    const bool previewed = ProgressPanel().PreviewSquares(preview);
     if (!previewed && !shown) return;
     std::string text;
     try {

@@ -154,7 +154,7 @@ private:
     void ChangeLanguage(int languageId);
     void ShowScalingWarningIfDue();
     bool OpenLocalFile(const QString& path);
-    // Opens a file that ships with the program; says so when it cannot.
+    // Opens a file of the start-up directory; whether it opened.
     bool OpenProgramFile(const char* name);
     void Navigate(const struct TCommandEntry& entry);
     template <class F, class... Args>

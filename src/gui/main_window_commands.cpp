@@ -175,17 +175,9 @@ bool TMainWindow::OpenLocalFile(const QString& path) {
 }
 
 bool TMainWindow::OpenProgramFile(const char* name) {
-    const std::filesystem::path path = FindProgramFile(name);
+    const std::filesystem::path path = GetStartupDirectory() / name;
     std::error_code error;
-    const bool exists = std::filesystem::is_regular_file(path, error);
-    const bool opened = exists && OpenLocalFile(QString::fromStdString(path.string()));
-    if (!opened) {
-        // A file that is there but has no viewer is not a missing file.
-        const std::wstring text = exists ? NoViewerForFileText(path.wstring()) : CannotOpenFileText(path.wstring());
-        ShowMessageBox(QString::fromStdWString(text), Caption(TBoxKind::Error), QMessageBox::Warning,
-                       QMessageBox::Ok);
-    }
-    return opened;
+    return std::filesystem::is_regular_file(path, error) && OpenLocalFile(QString::fromStdString(path.string()));
 }
 
 bool TMainWindow::OpenReadme() { return OpenProgramFile("readme.txt"); }

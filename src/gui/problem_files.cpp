@@ -596,14 +596,7 @@ void InitProblemFileCommands(TMainWindow& window) {
     TMainWindow* w = &window;
     auto open = [w](std::wstring (*path)()) { return [w, path] { OpenProblemFile(*w, path(), false); }; };
     window.BindCommand(120, open(&GetDefaultProblemFilePath));
-    window.BindCommand(121, [w] {
-        const std::wstring path = GetSampleProblemFilePath();
-        std::error_code error;
-        if (std::filesystem::is_regular_file(WidePath(path), error))
-            OpenProblemFile(*w, path, false);
-        else
-            ShowWarningBox(*w, CannotOpenFileText(path), Caption(TBoxKind::Error));
-    });
+    window.BindCommand(121, open(&GetSampleProblemFilePath));
     for (int id : {122, 637}) window.BindCommand(id, [w] { OpenProblemFile(*w, std::wstring(), false); });
     for (int id : {123, 148, 638}) window.BindCommand(id, [w] { SaveProblemFile(*w); });
     window.BindCommand(124, [w] { SaveProblemFileAs(*w); });

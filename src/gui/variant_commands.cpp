@@ -430,6 +430,7 @@ void AnimateVariantThreadProc() {
 
 bool StartVariantAnimation(const TProblemVariant* variant) {
     std::lock_guard<std::mutex> guard(s_animationLock);
+    // The thread object of a running animation cannot be replaced.
     if (g_nVariantAnimationState.load() != 0) return false;
     if (s_animationThread.joinable()) s_animationThread.join();
     g_bStopVariantAnimation.store(0);

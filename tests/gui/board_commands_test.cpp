@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QUrl>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +15,8 @@
 #include "gui/board_commands.h"
 #include "gui/inplace_editors.h"
 #include "gui/problem_links.h"
+#include "gui/progress_panel.h"
+#include "solver/solve_status.h"
 #include "problem/text_utils.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
@@ -555,12 +560,11 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     ASSERT_EQ(m_urls.size(), 1u);
     EXPECT_EQ(m_urls[0], "https://www.yacpdb.org/#q/Matrix(%22wKe1%20wQd1%20bKe8%22)/1");
     EXPECT_TRUE(m_boxes.empty());
-    // Without a browser the user is told, with the address.
+    // A lookup that cannot start a browser shows nothing.
     m_browserStarts = false;
     m_window->OnCommand(233);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], L"No web browser could be started for the address: " + Utf8ToWide(m_urls[1]));
-    m_boxes.clear();
+    EXPECT_EQ(m_urls.size(), 2u);
+    EXPECT_TRUE(m_boxes.empty());
 
     g_nContextMenuPlyIndex = -1;
     m_window->OnCommand(252);
@@ -575,6 +579,52 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     EXPECT_NE(text.str().find("4k3/8/8/8/8/8/8/3QK3"), std::string::npos);
     m_window->OnCommand(252); // the next free number
     EXPECT_EQ(fs::path(m_started[0]).filename().string().rfind("7_2.cp", 0), 0u);
+}
+
+// While the mouse rests on a progress line the board shows that line's
+// position, and the id is that position's.
+TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TProgressLineEntry line{};
+    line.m_move = TChessMove{7, 15, 0, 0};
+    line.m_sText = "Qh1-h2";
+    line.m_shPliesLeft = 3;
+    line.m_shDepth = 1;
+    std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
+    line.m_aSquares[15] = line.m_aSquares[7];
+    line.m_aSquares[7] = 0;
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_bPlainTextMode = false;
+        g_progressPanelData.m_sStatusText = L"Solving";
+        g_progressPanelData.m_pFiguresProblem = &problem;
+        g_aProgressLine = {line};
+    }
+    const QRect panel(QPoint(55, 470), QPoint(610, 502));
+    QImage image(640, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    ProgressPanel().Paint(painter, panel, problem.m_pStartPosition, QPoint(435, 130));
+    painter.end();
+    ASSERT_EQ(ProgressPanel().PaintedLines().size(), 1u);
+    const TRect r = ProgressPanel().PaintedLines()[0].m_rect;
+    bool bRedraw = false;
+    ProgressPanel().HitTest(int16_t(panel.left() + (r.left + r.right) / 2), int16_t(panel.top() + (r.top + r.bottom) / 2),
+                            &bRedraw);
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+
+    m_window->OnCommand(183);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], Utf8ToWide(BuildPositionIdText(line.m_aSquares, false, nullptr)));
+    EXPECT_EQ(m_boxes[0].find(L"FEN code"), std::wstring::npos);
+
+    ProgressPanel().MouseLeft(&bRedraw);
+    m_boxes.clear();
+    m_window->OnCommand(183);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find(L"\n FEN code: k7/8/1K6/8/8/8/8/7Q"), std::wstring::npos);
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_aProgressLine.clear();
+    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 TEST_F(BoardCommandsTest, PositionSummaryCountsPiecesAndTheIdNamesThePosition) {

@@ -199,7 +199,9 @@ TEST_F(CommandsTest, LanguageCommandsSwitchUnlessARegressionTestRuns) {
     EXPECT_EQ(m_boxes[0].text, QString("Language cannot be changed during regression test."));
 }
 
-TEST_F(CommandsTest, HelpFilesShipWithTheProgramAndAFailureIsReported) {
+// The readme and the manual are the start-up directory's; a failure to open
+// one shows nothing.
+TEST_F(CommandsTest, HelpFilesAreOpenedFromTheStartupDirectoryWithoutABoxOnFailure) {
     namespace fs = std::filesystem;
     const fs::path savedStartup = GetStartupDirectory();
     const fs::path startup = fs::temp_directory_path() / ("quorvane_help_" + std::to_string(getpid()));
@@ -207,41 +209,21 @@ TEST_F(CommandsTest, HelpFilesShipWithTheProgramAndAFailureIsReported) {
     fs::create_directories(startup);
     SetStartupDirectory(startup);
     TMainWindow window;
-    // Not in the start-up directory: found beside the program.
+    // Copies elsewhere (beside the program) are not looked for.
+    EXPECT_FALSE(window.OpenReadme());
+    EXPECT_FALSE(window.OpenQuickStartManual());
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_EQ(fs::path(GetSampleProblemFilePath()), startup / "sample_problems.cp");
+    std::ofstream(startup / "readme.txt") << "own copy\n";
+    std::ofstream(startup / "help.png") << "page\n";
     window.OnCommand(CMD_OPEN_README);
     window.OnCommand(CMD_OPEN_MANUAL);
-    EXPECT_TRUE(m_boxes.empty());
     ASSERT_EQ(m_opened.size(), 2u);
-    EXPECT_TRUE(m_opened[0].endsWith("/readme.txt"));
-    EXPECT_TRUE(m_opened[1].endsWith("/help.png"));
-    for (const QString& path : m_opened) EXPECT_TRUE(fs::is_regular_file(path.toStdString())) << path.toStdString();
-    EXPECT_TRUE(fs::is_regular_file(GetSampleProblemFilePath()));
-    // A copy in the start-up directory comes first; a name found nowhere
-    // is named in the start-up directory.
-    std::ofstream(startup / "readme.txt") << "own copy\n";
-    EXPECT_EQ(FindProgramFile("readme.txt"), startup / "readme.txt");
-    EXPECT_EQ(FindProgramFile("no_such_file.txt"), startup / "no_such_file.txt");
-    // A file that cannot be opened is reported in the user's language: one
-    // that is there but has no program to show it apart from a missing one.
+    EXPECT_EQ(fs::path(m_opened[0].toStdString()), startup / "readme.txt");
+    EXPECT_EQ(fs::path(m_opened[1].toStdString()), startup / "help.png");
     TMainWindow::s_openLocalFileHook = [](const QString&) { return false; };
-    const QString readme = QString::fromStdString((startup / "readme.txt").string());
-    const struct {
-        int language;
-        const char* noViewer;
-        const char* missing;
-        const char* caption;
-    } cases[] = {{0, "Brak programu, który otworzyłby plik: ", "Nie można otworzyć pliku: ", "Błąd"},
-                 {1, "No program is available to open the file: ", "Cannot open file: ", "Error"},
-                 {2, "Немає програми, яка відкрила б файл: ", "Не вдалося відкрити файл: ", "Помилка"}};
-    for (const auto& c : cases) {
-        LanguageId = c.language;
-        m_boxes.clear();
-        EXPECT_FALSE(window.OpenReadme());
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.noViewer) + readme);
-        EXPECT_EQ(m_boxes[0].caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(QString::fromStdWString(CannotOpenFileText(L"x.txt")), QString::fromUtf8(c.missing) + "x.txt");
-    }
+    EXPECT_FALSE(window.OpenReadme());
+    EXPECT_TRUE(m_boxes.empty());
     SetStartupDirectory(savedStartup);
     fs::remove_all(startup);
 }

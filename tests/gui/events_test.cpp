@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QImage>
 #include <QSystemTrayIcon>
 #include <QToolTip>
 
@@ -15,12 +17,14 @@
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
+#include "gui/progress_panel.h"
 #include "gui/tray.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/process_control.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
+#include "solver/solve_status.h"
 
 namespace {
 
@@ -187,6 +191,52 @@ TEST(WindowEvents, DragHoverAndDropMoveThePieceInPositionSetting) {
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(problem->GetStartPosition()->m_aSquares[12], 0);
     g_bBoardFlipped = wasFlipped;
+}
+
+// The copy commands take a hovered line's position: once the mouse has left
+// the panel, neither the line nor its board preview may stay.
+TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
+    auto problem = MakeDefaultProblem();
+    TMainWindow window;
+    window.SetPaintedProblem(problem.get());
+    window.show();
+    Settle();
+    TProgressLineEntry line{};
+    line.m_move = TChessMove{12, 28, 0, 0};
+    line.m_sText = "e2-e4";
+    line.m_shPliesLeft = 5;
+    line.m_shDepth = 1;
+    line.m_aSquares[28] = WP;
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_bPlainTextMode = false;
+        g_progressPanelData.m_sStatusText = L"Solving";
+        g_progressPanelData.m_pFiguresProblem = problem.get();
+        g_aProgressLine = {line};
+    }
+    // Where the window lays the panel out while it is not enlarged.
+    const QRect panel(QPoint(55, 470), QPoint(610, 502));
+    QImage image(640, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    ProgressPanel().Paint(painter, panel, problem->GetStartPosition(), QPoint(435, 130));
+    painter.end();
+    const std::vector<TPaintedLine> lines = ProgressPanel().PaintedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const QPoint inside = panel.topLeft() +
+                          QPoint((lines[0].m_rect.left + lines[0].m_rect.right) / 2,
+                                 (lines[0].m_rect.top + lines[0].m_rect.bottom) / 2);
+    uint8_t preview[64];
+    window.OnMainWindowMouseMove(inside.x(), inside.y());
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    ASSERT_TRUE(ProgressPanel().PreviewSquares(preview));
+
+    window.OnMainWindowMouseMove(200, 200); // over the board
+    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
+    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_aProgressLine.clear();
+    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 TEST(WindowEvents, BannerTimerRepaintsTheWindowOnceThenOnlyTheBannerStrip) {

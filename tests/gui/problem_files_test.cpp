@@ -212,14 +212,12 @@ TEST_F(ProblemFilesTest, OpenShowsTheFirstProblemNamesTheFileAndWatchesIt) {
     EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + file.wstring());
 }
 
-TEST_F(ProblemFilesTest, TheSampleFileShipsWithTheProgramAndOpens) {
-    // The start-up directory has no copy of its own.
+TEST_F(ProblemFilesTest, TheSampleFileOfTheStartupDirectoryOpens) {
+    const fs::path file = Write("sample_problems.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
     m_window->OnCommand(121);
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5}));
-    const fs::path path = WindowState().m_collection.m_path;
-    EXPECT_EQ(path.filename(), "sample_problems.cp");
-    EXPECT_EQ(path.parent_path().filename(), "samples");
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(fs::path(WindowState().m_collection.m_path), file);
 }
 
 TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
