@@ -15,10 +15,10 @@ namespace {
 // Deepest ply written: the depth of the thread's position stack.
 constexpr uint16_t kDeepestLoggedPly = 600;
 
-// Neither the quicker-mate deepening nor a cut-off test's own search leaves
-// a trace in the log.
+// A context with its log switched off, the quicker-mate deepening and a
+// cut-off test's own search leave no trace in the log.
 bool IsLogQuiet(const TSearchContext& context) {
-    return context.m_nDeepeningNesting != 0 || context.m_nCutOffNesting != 0;
+    return context.m_bLogMoves == 0 || context.m_nDeepeningNesting != 0 || context.m_nCutOffNesting != 0;
 }
 
 // Ply of a line below the root; a negative difference wraps above the limit.
@@ -104,6 +104,8 @@ void TChessboard::LogSearchTreeText(const char* text) {
 }
 
 void TChessboard::LogSearchTreeResult(uint8_t result) {
+    if (const TSearchTreeResultHook hook = g_pfnSearchTreeResultHook.load(std::memory_order_relaxed))
+        hook(*this, result);
     if (!m_pContext || IsLogQuiet(*m_pContext)) return;
     TSearchContext& context = *m_pContext;
     std::lock_guard<std::mutex> lock(g_searchTreeLogLock);
