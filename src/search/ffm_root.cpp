@@ -320,8 +320,8 @@ bool TFFMRoot::PlayRootMove() {
         if (made == 0) continue;
         if (made != 1) return false; // the reply refutes the root move at once
         ++played;
-        if (log) reply.LogSearchTreeMove(answer, true);
         m_c.m_aPlyMoveIndexCopy[cp] = m_c.m_aPlyMoveIndex[cp] = uint8_t(j);
+        if (log) reply.LogSearchTreeMove(answer, true);
         if (reply.IsRepetition()) return false;
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);

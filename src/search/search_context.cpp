@@ -13,7 +13,7 @@
 TSearchContext* g_pSharedMovesLogOwner = nullptr;
 std::mutex g_sharedMovesLogOwnerMutex;
 std::mutex g_searchTreeLogLock;
-std::atomic<TSearchTreeResultHook> g_pfnSearchTreeResultHook{nullptr};
+std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook{nullptr};
 
 uint8_t TSharedMoveList::TakeNextMoveIndex() {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -664,10 +664,10 @@ extern std::mutex g_sharedMovesLogOwnerMutex;
 // line written to any of them, and closing.
 extern std::mutex g_searchTreeLogLock;
 
-// Test hook (null in the program): the result writer calls it on entry with
-// the position and the code of the line.
-using TSearchTreeResultHook = void (*)(const TChessboard& position, uint8_t code);
-extern std::atomic<TSearchTreeResultHook> g_pfnSearchTreeResultHook;
+// Test hook (null in the program): the move and result writers call it on
+// entry with the position and the result code (-1 for a move line).
+using TSearchTreeLineHook = void (*)(const TChessboard& position, int code);
+extern std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook;
 
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned

@@ -61,6 +61,7 @@ std::string PassText(const TChessboard& position) {
 } // namespace
 
 void TChessboard::LogSearchTreeMove(const TChessMove& move, bool bUseLastMove) {
+    if (const TSearchTreeLineHook hook = g_pfnSearchTreeLineHook.load(std::memory_order_relaxed)) hook(*this, -1);
     if (!m_pContext || IsLogQuiet(*m_pContext)) return;
     TSearchContext& context = *m_pContext;
     try {
@@ -104,8 +105,7 @@ void TChessboard::LogSearchTreeText(const char* text) {
 }
 
 void TChessboard::LogSearchTreeResult(uint8_t result) {
-    if (const TSearchTreeResultHook hook = g_pfnSearchTreeResultHook.load(std::memory_order_relaxed))
-        hook(*this, result);
+    if (const TSearchTreeLineHook hook = g_pfnSearchTreeLineHook.load(std::memory_order_relaxed)) hook(*this, result);
     if (!m_pContext || IsLogQuiet(*m_pContext)) return;
     TSearchContext& context = *m_pContext;
     std::lock_guard<std::mutex> lock(g_searchTreeLogLock);

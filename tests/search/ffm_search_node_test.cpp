@@ -1092,7 +1092,7 @@ TEST(FFMSearchNode, MateAtOnceLineFollowsItsMoveLine) {
 namespace {
 TChessProblem* g_pMateLineProblem = nullptr;
 int g_nMateLines = 0, g_nMateLinesStored = 0;
-void CheckStoreBeforeMateLine(const TChessboard& position, uint8_t code) {
+void CheckStoreBeforeMateLine(const TChessboard& position, int code) {
     // The loop's line stands on the position after White's move; the short
     // searches write theirs on the node itself and store nothing.
     if (code != MR_MATE || !position.m_pParent || position.m_pProblem != g_pMateLineProblem) return;
@@ -1123,9 +1123,9 @@ TEST(FFMSearchNode, MateIsStoredBeforeItsLine) {
         rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the loop proves the mate
         g_pMateLineProblem = &rp.m_problem;
         g_nMateLines = g_nMateLinesStored = 0;
-        g_pfnSearchTreeResultHook = &CheckStoreBeforeMateLine;
+        g_pfnSearchTreeLineHook = &CheckStoreBeforeMateLine;
         const uint8_t r = FindMateFFM(*rp, Variant(6, 0, 32767, 1, 0, 1), 32766);
-        g_pfnSearchTreeResultHook = nullptr;
+        g_pfnSearchTreeLineHook = nullptr;
         g_pMateLineProblem = nullptr;
         EXPECT_EQ(r, 1) << c.fen;
         EXPECT_GE(g_nMateLines, c.moves) << c.fen;
