@@ -149,7 +149,8 @@ uint8_t TFFMRoot::Run() {
         }
         i = m_pShared->TakeNextMoveIndex();
     } else {
-        // Mode 0, and a shared mode without its list: the root's own list.
+        // Mode 0, and a shared mode without its list (there is nothing to
+        // copy from): the root's own list.
         BuildOwnList();
         // An empty list is doubtful, decided by SH_FINDFORCEDMATE.
         if (m_bListEmpty) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
