@@ -149,7 +149,8 @@ uint8_t TFFMRoot::Run() {
         }
         i = m_pShared->TakeNextMoveIndex();
     } else {
-        // Mode 0, and a shared mode without its list: the root's own list.
+        // Mode 0, and a shared mode without its list (there is nothing to
+        // copy from): the root's own list.
         BuildOwnList();
         // An empty list is doubtful, decided by SH_FINDFORCEDMATE.
         if (m_bListEmpty) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
@@ -320,8 +321,8 @@ bool TFFMRoot::PlayRootMove() {
         if (made == 0) continue;
         if (made != 1) return false; // the reply refutes the root move at once
         ++played;
-        if (log) reply.LogSearchTreeMove(answer, true);
         m_c.m_aPlyMoveIndexCopy[cp] = m_c.m_aPlyMoveIndex[cp] = uint8_t(j);
+        if (log) reply.LogSearchTreeMove(answer, true);
         if (reply.IsRepetition()) return false;
 
         const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);

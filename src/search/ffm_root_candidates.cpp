@@ -18,6 +18,8 @@ namespace {
 // by any mate, every other move by a mate in one.
 uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove* moves,
                                     const TChessMove& rootMove) {
+    // A full list has no room for it, and a move off the board (none stored)
+    // would be played from outside the squares.
     if (count >= kMaxMoves || rootMove.m_nFrom >= 64 || rootMove.m_nTo >= 64) return count;
     if (ffm_generators::IsListed(moves, count, rootMove)) return count;
     TChessboard& child = root.m_pContext->m_aBoardStack[root.m_shPliesLeft];

@@ -183,8 +183,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 
 // The mate exit: with the register the verdict is stored within the smaller
 // of the plies left and the bound (the store keeps its own guards). The
-// loop's "mate" line is written before this call: whether the store takes
-// the verdict never changes that line.
+// loop's "mate" line follows the store, whether or not the store took place.
 uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     if (!v.m_bRegister) return 1;
     const TSearchContext& c = *b.m_pContext;
@@ -478,8 +477,9 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         int replyCount;
         if (inCheck) {
             if (!child->CanBlackEscapeCheck()) {
+                const uint8_t mate = MateExit(b, v, budget);
                 if constexpr (Log) child->LogSearchTreeResult(1);
-                return MateExit(b, v, budget);
+                return mate;
             }
             replyCount = child->GenerateBlackCheckEvasions(replies);
         } else {
@@ -536,8 +536,9 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         }
         if (refuted) continue;
         if (!inCheck && accepted == 0) continue; // stalemate, or every reply refused
+        const uint8_t mate = MateExit(b, v, budget);
         if constexpr (Log) child->LogSearchTreeResult(1);
-        return MateExit(b, v, budget);
+        return mate;
     }
     if constexpr (Log) b.LogSearchTreeResult(MR_DOUBTFUL);
     return 0;

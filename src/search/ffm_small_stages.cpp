@@ -15,6 +15,9 @@
 
 namespace {
 
+// A trial move needs the children's slot of the board stack: a position
+// without a context, or with more plies left than the stack holds, would have
+// it written outside the stack, so its stages play nothing.
 bool HasChildSlot(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 && b.m_shPliesLeft < kBoardStackSize;
 }

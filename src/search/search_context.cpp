@@ -13,6 +13,7 @@
 TSearchContext* g_pSharedMovesLogOwner = nullptr;
 std::mutex g_sharedMovesLogOwnerMutex;
 std::mutex g_searchTreeLogLock;
+std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook{nullptr};
 
 uint8_t TSharedMoveList::TakeNextMoveIndex() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -90,6 +91,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bHeuristicsFallback = 1;
     m_bNoThreadRequest = 0;
     m_nRelaxationStep = 0;
+    m_bLogMoves = 1;
     // Heuristic parameters and marks of the special heuristics. The counts of
     // the root analysis read "not analysed" until the analysis stores them.
     m_nPinningQueenSquare = -1;

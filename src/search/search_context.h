@@ -341,6 +341,7 @@ struct TSearchThreadData {
     uint8_t m_nWorkerMode;
 
     int32_t m_nCutOffHeuristicBit; // SH bit of the last cut-off, for the log
+    uint8_t m_bLogMoves; // the search-tree log is on for this context (1 from each solve)
     // Search-tree log of this thread and the thread id it was opened for.
     std::FILE* m_pMovesLog;
     uint32_t m_nMovesLogThreadId;
@@ -662,6 +663,11 @@ extern std::mutex g_sharedMovesLogOwnerMutex;
 // One lock for every search-tree log of the process: opening a file, each
 // line written to any of them, and closing.
 extern std::mutex g_searchTreeLogLock;
+
+// Test hook (null in the program): the move and result writers call it on
+// entry with the position and the result code (-1 for a move line).
+using TSearchTreeLineHook = void (*)(const TChessboard& position, int code);
+extern std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook;
 
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned

@@ -15,10 +15,10 @@ namespace {
 // Deepest ply written: the depth of the thread's position stack.
 constexpr uint16_t kDeepestLoggedPly = 600;
 
-// Neither the quicker-mate deepening nor a cut-off test's own search leaves
-// a trace in the log.
+// A context with its log switched off, the quicker-mate deepening and a
+// cut-off test's own search leave no trace in the log.
 bool IsLogQuiet(const TSearchContext& context) {
-    return context.m_nDeepeningNesting != 0 || context.m_nCutOffNesting != 0;
+    return context.m_bLogMoves == 0 || context.m_nDeepeningNesting != 0 || context.m_nCutOffNesting != 0;
 }
 
 // Ply of a line below the root; a negative difference wraps above the limit.
@@ -61,6 +61,7 @@ std::string PassText(const TChessboard& position) {
 } // namespace
 
 void TChessboard::LogSearchTreeMove(const TChessMove& move, bool bUseLastMove) {
+    if (const TSearchTreeLineHook hook = g_pfnSearchTreeLineHook.load(std::memory_order_relaxed)) hook(*this, -1);
     if (!m_pContext || IsLogQuiet(*m_pContext)) return;
     TSearchContext& context = *m_pContext;
     try {
@@ -104,6 +105,7 @@ void TChessboard::LogSearchTreeText(const char* text) {
 }
 
 void TChessboard::LogSearchTreeResult(uint8_t result) {
+    if (const TSearchTreeLineHook hook = g_pfnSearchTreeLineHook.load(std::memory_order_relaxed)) hook(*this, result);
     if (!m_pContext || IsLogQuiet(*m_pContext)) return;
     TSearchContext& context = *m_pContext;
     std::lock_guard<std::mutex> lock(g_searchTreeLogLock);

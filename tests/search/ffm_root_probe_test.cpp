@@ -41,8 +41,14 @@ int Copies(const TChessMove* moves, uint8_t count, const TChessMove& move) {
 
 } // namespace
 
+// The stages that list the stored move: the kind's own stages and the
+// closing ones, the root's threat-or-king-restricting stage, and, alone, the
+// stage that adds the stored move itself when White threatens mate after it.
+enum TStage { kKindOrClosingStage, kThreatStage, kStoredMoveStage, kStageCount };
+
 TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
     int decided = 0, listed = 0;
+    int byStage[kStageCount] = {};
     for (const auto& p : kPositions) {
         TestPosition tp(p.fen, p.plies);
         if (p.indication) {
@@ -62,6 +68,10 @@ TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
                 const bool verify = setting & 1, flag = setting & 2, nearKing = setting & 4;
                 if ((flag && (kind == 0 || kind > 2)) || (nearKing && kind < 5)) continue;
                 tp.m_pContext->m_bFFMAddCapturesNearKing = nearKing ? 1 : 0;
+                // The list without a stored move of its own.
+                TChessMove plain[kMaxMoves];
+                const uint8_t plainCount =
+                    tp->GenerateFFMRootCandidates(kind, verify, plain, TChessMove{70, 80, 0, 0}, flag ? 1 : 0);
                 for (int i = 0; i < n; i += p.step) {
                     TChessMove full[kMaxMoves];
                     const uint8_t count =
@@ -73,6 +83,14 @@ TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
                     if (probe == -2) continue;
                     ++decided;
                     listed += probe == 1;
+                    if (want == 1) {
+                        TChessMove staged[kMaxMoves];
+                        const uint8_t threats = tp->AppendWhiteThreatOrKingRestrictingMoves(0, staged);
+                        const TStage stage = !Copies(plain, plainCount, legal[i]) ? kStoredMoveStage
+                                             : Copies(staged, threats, legal[i])  ? kThreatStage
+                                                                                  : kKindOrClosingStage;
+                        ++byStage[stage];
+                    }
                     EXPECT_EQ(probe, want) << p.fen << " kind " << int(kind) << " verify " << verify
                                            << " flag " << flag << " near " << nearKing << " move "
                                            << MoveText(legal[i]);
@@ -83,6 +101,8 @@ TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
     // The probe decides on its own in these positions, listed moves and not.
     EXPECT_GT(listed, 50);
     EXPECT_GT(decided - listed, 50);
+    // And each stage lists some of the stored moves it decided.
+    for (int stage = 0; stage < kStageCount; ++stage) EXPECT_GT(byStage[stage], 0) << "stage " << stage;
 }
 
 // The stored move the make-move refuses, or one off the board, is never listed.

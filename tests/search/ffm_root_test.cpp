@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -144,6 +146,42 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
             EXPECT_EQ(shared.m_nNext, c.count); // every index was taken by this thread
         }
     }
+}
+
+// A reply's index is in the ply table before its move line is written.
+namespace {
+const TChessboard* g_pLoggedRoot = nullptr;
+std::vector<int> g_replyIndexAtLine;
+void RecordReplyIndexAtLine(const TChessboard& position, int code) {
+    if (code != -1 || !position.m_pParent || position.m_pParent->m_pParent != g_pLoggedRoot) return;
+    g_replyIndexAtLine.push_back(position.m_pContext->m_aPlyMoveIndex[position.m_pParent->m_shPliesLeft]);
+}
+} // namespace
+
+TEST(FFMRoot, ReplyIndexIsStoredBeforeItsLine) {
+    const char* fen = "7k/1p6/6K1/8/8/8/8/1R6"; // after Rf1 Black has Kg8, b6 and b5
+    TScopedTempDir dir;
+    TestPosition tp(fen, 3);
+    PrepareRoot(tp, 3, 3);
+    tp.m_problem.m_nNumber = 9;
+    TSearchContext& ctx = *tp.m_pContext;
+    TChessMove list[] = {Mv("b1", "f1")};
+    ctx.m_nWorkerMode = 1;
+    ctx.m_pWorkerList = list;
+    ctx.m_nWorkerListCount = 1;
+    ctx.m_aPlyMoveIndex[2] = 0xFF;
+    g_pLoggedRoot = &*tp;
+    g_replyIndexAtLine.clear();
+    g_pfnSearchTreeLineHook = &RecordReplyIndexAtLine;
+    ctx.m_rootMove = list[0];
+    FindMateFFMRoot(*tp, TFFMRootVariant{3, 1, 1, 0});
+    g_pfnSearchTreeLineHook = nullptr;
+    g_pLoggedRoot = nullptr;
+    // Three replies made (the refused king moves get no line), each line
+    // seeing its own index, not the one of the reply before.
+    ASSERT_EQ(g_replyIndexAtLine.size(), 3u);
+    EXPECT_NE(g_replyIndexAtLine[0], 0xFF);
+    EXPECT_TRUE(std::is_sorted(g_replyIndexAtLine.begin(), g_replyIndexAtLine.end(), std::less_equal<int>()));
 }
 
 // Run control before the stored root move.

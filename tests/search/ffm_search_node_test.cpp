@@ -8,6 +8,7 @@
 #include "problem/chess_problem.h"
 #include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
+#include "register/register_keys.h"
 #include "register/short_mate_tests.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
@@ -1082,6 +1083,54 @@ TEST(FFMSearchNode, MateAtOnceLineFollowsItsMoveLine) {
         const std::string& move = lines[lines.size() - 2];
         EXPECT_EQ(move.rfind("\t1.", 0), 0u) << move;
         EXPECT_NE(move.find("c8"), std::string::npos) << move;
+    }
+}
+
+// The register store of a mate comes first, then the node's "mate" line:
+// when the line is written the register already holds the node's mate, at
+// once after the check as well as after every reply.
+namespace {
+TChessProblem* g_pMateLineProblem = nullptr;
+int g_nMateLines = 0, g_nMateLinesStored = 0;
+void CheckStoreBeforeMateLine(const TChessboard& position, int code) {
+    // The loop's line stands on the position after White's move; the short
+    // searches write theirs on the node itself and store nothing.
+    if (code != MR_MATE || !position.m_pParent || position.m_pProblem != g_pMateLineProblem) return;
+    if (position.m_shPliesLeft % 2 != 0) return;
+    TChessboard node = *position.m_pParent;
+    ++g_nMateLines;
+    uint8_t found;
+    {
+        TMoveRestrictionKeyMarker marker(node);
+        found = g_pMateLineProblem->m_tempRegister.Lookup(node.m_shPliesLeft, node, node.m_nSpecialHeuristics,
+                                                          node.m_nHeuristicStateWord);
+    }
+    g_nMateLinesStored += found == REG_MATE ? 1 : 0;
+}
+} // namespace
+
+TEST(FFMSearchNode, MateIsStoredBeforeItsLine) {
+    const struct {
+        const char* fen;
+        int moves, plies;
+    } cases[] = {{"k7/8/1K6/8/8/8/8/7R", 1, 7}, {"7k/1p6/6K1/8/8/8/8/1R6", 2, 9}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, c.moves));
+        TScopedTempDir dir;
+        RegisteredPosition rp(c.fen, c.plies);
+        rp.m_problem.m_nNumber = 9;
+        rp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the loop proves the mate
+        g_pMateLineProblem = &rp.m_problem;
+        g_nMateLines = g_nMateLinesStored = 0;
+        g_pfnSearchTreeLineHook = &CheckStoreBeforeMateLine;
+        const uint8_t r = FindMateFFM(*rp, Variant(6, 0, 32767, 1, 0, 1), 32766);
+        g_pfnSearchTreeLineHook = nullptr;
+        g_pMateLineProblem = nullptr;
+        EXPECT_EQ(r, 1) << c.fen;
+        EXPECT_GE(g_nMateLines, c.moves) << c.fen;
+        EXPECT_EQ(g_nMateLinesStored, g_nMateLines) << c.fen;
+        EXPECT_EQ(rp.Lookup(uint16_t(c.plies)), REG_MATE) << c.fen;
     }
 }
 

@@ -306,8 +306,15 @@ TEST(SearchContext, MovesLogOfACloneWithAnotherThreadIdIsItsOwn) {
     source.OpenMovesLog(); // same thread: nothing new
     EXPECT_EQ(source.m_pMovesLog, sourceFile);
 
+    // The log switch: on for every solve, and a clone keeps the source's.
+    EXPECT_EQ(source.m_bLogMoves, 1);
+    source.m_bLogMoves = 0;
+    EXPECT_EQ(std::unique_ptr<TSearchContext>(source.Clone(&root))->m_bLogMoves, 0);
+    source.ResetForSolve(true);
+    EXPECT_EQ(source.m_bLogMoves, 1);
     {
         std::unique_ptr<TSearchContext> clone(source.Clone(&root));
+        EXPECT_EQ(clone->m_bLogMoves, 1);
         EXPECT_EQ(clone->m_pMovesLog, sourceFile); // inherited until its own first line
         clone->m_nThreadId = 3;
         clone->OpenMovesLog();

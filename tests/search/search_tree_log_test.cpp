@@ -128,17 +128,34 @@ TEST(SearchTreeLog, DeepPliesAndNestedSearchesWriteNothing) {
     ASSERT_NE(key, nullptr);
     key->m_nRootKind = 0;
 
-    // Inside a quicker-mate deepening or a cut-off test's search not even
-    // the file is opened.
-    for (int which = 0; which < 2; ++which) {
-        (which == 0 ? f.Context().m_nDeepeningNesting : f.Context().m_nCutOffTestNesting) = 1;
+    // With the context's log switched off, inside a quicker-mate deepening
+    // or a cut-off test's search not even the file is opened.
+    EXPECT_EQ(f.Context().m_bLogMoves, 1);
+    const struct {
+        uint8_t TSearchContext::*field;
+        uint8_t quiet, normal;
+    } switches[] = {{&TSearchContext::m_bLogMoves, 0, 1},
+                    {&TSearchContext::m_nDeepeningNesting, 1, 0},
+                    {&TSearchContext::m_nCutOffTestNesting, 1, 0}};
+    for (const auto& sw : switches) {
+        f.Context().*sw.field = sw.quiet;
         key->LogSearchTreeMove(key->m_move, true);
         key->LogSearchTreeMove(key->m_move, false);
         key->LogSearchTreeText("hidden");
         key->LogSearchTreeResult(MR_MATE);
-        (which == 0 ? f.Context().m_nDeepeningNesting : f.Context().m_nCutOffTestNesting) = 0;
-        EXPECT_FALSE(fs::exists(f.File())) << which;
+        f.Context().*sw.field = sw.normal;
+        EXPECT_FALSE(fs::exists(f.File())) << int(sw.quiet);
     }
+    // An open file takes no line while the log is off either.
+    key->LogSearchTreeMove(key->m_move, true);
+    f.Context().m_bLogMoves = 0;
+    key->LogSearchTreeMove(key->m_move, true);
+    key->LogSearchTreeText("hidden");
+    key->LogSearchTreeResult(MR_MATE);
+    f.Context().m_bLogMoves = 1;
+    f.Context().CloseMovesLog();
+    ASSERT_EQ(ReadLines(f.File()).size(), 2u);
+    fs::remove(f.File());
 
     key->LogSearchTreeMove(key->m_move, true);
     // Ply 600 is the deepest written; 601 and a negative ply are not.
