@@ -387,12 +387,18 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
     std::shared_ptr<TChessProblem> first =
         file.m_bResumed ? file.m_problems.at(file.m_nResumedNumber) : file.m_problems.begin()->second;
     const bool resumed = file.m_bResumed;
-    onGui(hooks.m_stopBanner);
-    if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });
     if (resumed && hooks.m_resume && !m_bStop) {
         host.Invoke([&] { hooks.m_resume(*first); });
         g_bSkipAutoSaveRetirement = 1;
     }
+    auto showFile = [&] {
+        if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });
+    };
+    // A problem of the file is shown under the banner; the default problem
+    // after it.
+    if (!file.m_bDefaultProblem) showFile();
+    onGui(hooks.m_stopBanner);
+    if (file.m_bDefaultProblem) showFile();
     onGui(hooks.m_buildMenus);
 
     // The banner stays at least a second unless a file was named.
