@@ -154,7 +154,7 @@ void ReleaseProblemMemory(bool restoreStatus) {
     TChessProblem* problem = CurrentProblem();
     // Another thread may still work on a problem that keeps running.
     if (problem && !IsProblemRunning(int(problem->m_nNumber), false)) problem->m_tempRegister.Clear(0, true);
-    if (IsNoProblemBeingSolved()) {
+    if (CountRunningProblems() == 0) {
         TCriticalSectionLock hold(g_csStatus);
         g_globalRegisterSet.ReleaseRegisters(false);
     }
@@ -361,7 +361,7 @@ void CreateNewProblem() {
     WaitWhileFoundMoveIsStored();
     TChessProblem* problem = AppendNewProblem(true);
     EnterModeForNewProblem();
-    if (IsNoProblemBeingSolved()) ClearLiChessAnswerMap();
+    if (!AnyProblemRunning()) ClearLiChessAnswerMap();
     const TChessboard* start = problem->m_pStartPosition;
     if (std::count_if(start->m_aSquares, start->m_aSquares + 64, [](uint8_t s) { return s != 0; }) <= 7)
         LoadLiChessCacheFile(nullptr, start);

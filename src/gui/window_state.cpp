@@ -385,7 +385,7 @@ void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery) {
     if (changed) {
         state.m_pLastTablebaseProblem = problem;
         if (!IsProblemRunning(int(problem->m_nNumber), false)) {
-            if (IsNoProblemBeingSolved()) ClearLiChessAnswerMap();
+            if (!AnyProblemRunning()) ClearLiChessAnswerMap();
             const TChessboard* start = problem->m_pStartPosition;
             if (start && LichessLevels.load() >= 0) {
                 const auto men = std::count_if(start->m_aSquares, start->m_aSquares + 64,
