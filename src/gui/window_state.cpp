@@ -217,16 +217,16 @@ bool RevertProblemEdits() {
         }
         TChessProblem* last = CurrentProblem();
         if (!last) return true;
-        TChessboard* position = last->m_pCurrentPosition;
-        if (!position) {
-            position = last->m_pStartPosition;
+        const bool fromStart = last->m_pCurrentPosition == nullptr;
+        TChessboard* position = fromStart ? last->m_pStartPosition : last->m_pCurrentPosition;
+        ShowProblem(position, false, false);
+        if (fromStart) {
             try {
                 position->PrepareSolvingStart(last->m_shPlies, true);
             } catch (const ChessException&) {
                 // An unsolvable position is still shown as it stands.
             }
         }
-        ShowProblem(position, false, false);
         LoadProblemEditCopy(false);
         PushHistory(int(last->m_nNumber));
         if (g_mainWindowFlags.m_bExtendedPanelShown.load() && state.m_hooks.m_fitExtendedPanel)
