@@ -471,8 +471,8 @@ TEST_F(BoardCommandsTest, ATransformThatLeavesNoSolvablePositionStaysInPositionS
     EXPECT_EQ(Placement(*problem.m_pStartPosition), "1P6/8/8/8/K6k/8/8/8");
     EXPECT_TRUE(IsPositionSettingMode());
     const size_t warnings = m_host.Events().size();
-    m_window->OnCommand(137); // leaving is refused with the reason
-    EXPECT_TRUE(IsPositionSettingMode());
+    m_window->OnCommand(137); // the reason is shown, and the mode is left
+    EXPECT_FALSE(IsPositionSettingMode());
     EXPECT_EQ(m_host.Events().size(), warnings + 1);
 }
 
