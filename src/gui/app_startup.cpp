@@ -95,7 +95,7 @@ void PrepareResume(TChessProblem& problem) {
     if (problemRatio != -1) {
         MaxMemRatioForTempReg = uint8_t(problemRatio);
         TProblemMap none;
-        UpdateTempRegisterMemoryLimits(none);
+        RecomputeTempRegisterLimit(none);
     }
 }
 
