@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
@@ -341,6 +342,58 @@ TEST_F(ShellWiringTest, TheFirstProblemShownAtStartUpAsksTheOnlineTablebase) {
     }
     LichessHost = savedHost;
     LichessLevels = savedLevels;
+}
+
+// A failure after the banner went up is shown, and the start-up goes on:
+// without a collection with the default problem, else with the file's.
+TEST_F(ShellWiringTest, StartupGoesOnAfterAFailureOfItsFileSteps) {
+    const struct {
+        const char* content;
+        const char* failing; // the hook that throws once
+        std::vector<std::string> expected;
+        size_t warnings; // the empty file is refused with its own first
+    } cases[] = {
+        {kOneProblem, "show", {"show", "banner off", "menus", "menu state", "finish"}, 1},
+        // The banner is taken down again after its own failure.
+        {kOneProblem, "banner off", {"show", "banner off", "banner off", "menus", "menu state", "finish"}, 1},
+        {"", "banner off", {"banner off", "banner off", "default", "menus", "menu state", "finish"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " / " + c.content);
+        std::ofstream(m_path, std::ios::trunc) << c.content;
+        TStartupOptions options;
+        options.m_commandLine = m_path;
+        options.m_startupDirectory = m_dir;
+        std::mutex lock;
+        std::vector<std::string> steps;
+        bool thrown = false;
+        auto record = [&](const std::string& step) {
+            std::lock_guard<std::mutex> hold(lock);
+            steps.push_back(step);
+            if (step == c.failing && !thrown) {
+                thrown = true;
+                throw std::runtime_error("broken " + step);
+            }
+        };
+        TStartupHooks hooks;
+        hooks.m_stopBanner = [&] { record("banner off"); };
+        hooks.m_showFile = [&](TStartupFile& file) { record(file.m_bDefaultProblem ? "default" : "show"); };
+        hooks.m_buildMenus = [&] { record("menus"); };
+        hooks.m_allowMenuState = [&] { record("menu state"); };
+        hooks.m_finish = [&] { record("finish"); };
+        const size_t before = m_host.Events().size();
+        TStartupThread startup;
+        startup.Start(options, hooks, m_host, L"title");
+        for (int i = 0; i < 5000 && !startup.Finished(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        startup.Join();
+        EXPECT_EQ(steps, c.expected);
+        const auto events = m_host.Events();
+        ASSERT_EQ(events.size(), before + c.warnings);
+        EXPECT_EQ(events.back().m_kind, L"warning");
+        EXPECT_EQ(events.back().m_caption, L"An error occurred");
+        EXPECT_EQ(events.back().m_text, L"broken " + std::wstring(c.failing, c.failing + std::strlen(c.failing)));
+    }
 }
 
 // An exception on the start-up thread ends the start-up there, not the program.
