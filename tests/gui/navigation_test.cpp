@@ -620,6 +620,13 @@ TEST_F(NavigationTest, ClosingAsksAboutUnsavedChangesFirst) {
     m_boxes.clear();
     EXPECT_TRUE(CanCloseProgram());
     EXPECT_TRUE(m_boxes.empty());
+    // A new problem the user does not keep is dropped, and the program
+    // closes as asked.
+    m_window->OnCommand(636);
+    ASSERT_EQ(Current(), 10);
+    m_answers = {QMessageBox::No};
+    EXPECT_TRUE(CanCloseProgram());
+    EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
 }
 
 TEST_F(NavigationTest, ClipboardTextComesAsUtf8OrSaysThereIsNone) {
