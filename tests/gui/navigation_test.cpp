@@ -247,6 +247,11 @@ TEST_F(NavigationTest, AHistoryEntryOfARemovedProblemLeavesNoCurrentProblem) {
     EXPECT_EQ(CurrentProblem(), nullptr);
     EXPECT_EQ(g_nCurrentProblemNumber.load(), -1);
     EXPECT_TRUE(m_boxes.empty());
+    // The window still paints and takes commands without a problem.
+    m_window->UpdateMenuState();
+    EXPECT_FALSE(m_window->grab().isNull());
+    for (const int command : {137, 140, 145, 146}) m_window->OnCommand(command);
+    EXPECT_EQ(CurrentProblem(), nullptr);
     m_window->OnCommand(167);
     EXPECT_EQ(Current(), 3);
 }
