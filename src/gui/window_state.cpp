@@ -301,21 +301,21 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
     TMainWindowState& state = WindowState();
     if (clearRedo) ClearUndoHistory(state.m_redo);
     if (text)
-        PushUndoEntryWithDescription(position, *text);
+        PushDescriptionUndo(position, *text);
     else if (variants)
-        PushUndoEntryWithVariants(position, *variants);
+        PushVariantsUndo(position, *variants);
     else
         state.m_undo.push_back(SnapshotOf(position));
     RefreshMenus();
 }
 
-void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description) {
+void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) {
     auto entry = SnapshotOf(position);
     entry->m_description = description;
     WindowState().m_undo.push_back(std::move(entry));
 }
 
-void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants) {
+void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) {
     auto entry = SnapshotOf(position);
     entry->m_variants = variants;
     WindowState().m_undo.push_back(std::move(entry));
