@@ -17,7 +17,7 @@ constexpr int8_t kRayRankStep[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
 } // namespace
 
-const uint8_t* BuildQueenCheckSquareTables() {
+const uint8_t* BuildCheckSquareTable() {
     std::vector<uint8_t> scratch(65536, 0);
     size_t used = 0;
     // Lists in the order queen square, then king square.
@@ -58,4 +58,4 @@ const uint8_t* BuildQueenCheckSquareTables() {
 }
 
 const uint16_t (&g_aQueenCheckSquareIndex)[4096] = s_aIndex;
-const uint8_t* const g_aQueenCheckSquareLists = BuildQueenCheckSquareTables();
+const uint8_t* const g_aQueenCheckSquareLists = BuildCheckSquareTable();

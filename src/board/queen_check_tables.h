@@ -26,4 +26,4 @@ extern const uint16_t (&g_aQueenCheckSquareIndex)[4096];
 extern const uint8_t* const g_aQueenCheckSquareLists;
 
 // Fills the index and the lists; returns the lists.
-const uint8_t* BuildQueenCheckSquareTables();
+const uint8_t* BuildCheckSquareTable();

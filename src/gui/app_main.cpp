@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include "gui/app_host.h"
@@ -27,6 +26,7 @@
 #include "platform/process_info.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
+#include "platform/ticks.h"
 #include "precalc/global_register.h"
 #include "platform/ini_file.h"
 #include "problem/autosave.h"
@@ -139,7 +139,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     const bool resume = AskAboutInterruptedAnalysis(host);
 
-    std::srand(unsigned(std::random_device{}()));
+    std::srand(unsigned(TickCount64()));
     // Finished workers hand the progress panel back to their launcher.
     g_pfnProgressContextSwap = SwapProgressContext;
     g_pfnLiChessUnreachable = OnLiChessUnreachable;

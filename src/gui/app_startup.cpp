@@ -95,7 +95,7 @@ void PrepareResume(TChessProblem& problem) {
     if (problemRatio != -1) {
         MaxMemRatioForTempReg = uint8_t(problemRatio);
         TProblemMap none;
-        UpdateTempRegisterMemoryLimits(none);
+        RecomputeTempRegisterLimit(none);
     }
 }
 
@@ -380,18 +380,46 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
     };
     const uint64_t start = TickCount64();
     onGui(hooks.m_startBanner);
-    // The readers translate tags through the per-language theme-name sets.
-    IndexThemeTable(g_problemThemes, g_aThemeNameSets);
 
-    TStartupFile file = OpenStartupFile(options, host, windowTitle);
-    std::shared_ptr<TChessProblem> first =
-        file.m_bResumed ? file.m_problems.at(file.m_nResumedNumber) : file.m_problems.begin()->second;
-    const bool resumed = file.m_bResumed;
-    onGui(hooks.m_stopBanner);
-    if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });
-    if (resumed && hooks.m_resume && !m_bStop) {
-        host.Invoke([&] { hooks.m_resume(*first); });
-        g_bSkipAutoSaveRetirement = 1;
+    TStartupFile file;
+    auto showFile = [&] {
+        if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });
+    };
+    bool handedOver = false;
+    try {
+        // The readers translate tags through the per-language theme-name sets.
+        IndexThemeTable(g_problemThemes, g_aThemeNameSets);
+        file = OpenStartupFile(options, host, windowTitle);
+        std::shared_ptr<TChessProblem> first =
+            file.m_bResumed ? file.m_problems.at(file.m_nResumedNumber) : file.m_problems.begin()->second;
+        if (file.m_bResumed && hooks.m_resume && !m_bStop) {
+            host.Invoke([&] { hooks.m_resume(*first); });
+            g_bSkipAutoSaveRetirement = 1;
+        }
+        // A problem of the file is shown under the banner; the default
+        // problem after it.
+        handedOver = !file.m_bDefaultProblem;
+        if (handedOver) showFile();
+        onGui(hooks.m_stopBanner);
+        if (!handedOver) {
+            handedOver = true;
+            showFile();
+        }
+    } catch (...) {
+        // The window still gets its menus; without a collection it gets the
+        // default problem.
+        const std::wstring message = ExceptionText(std::current_exception());
+        try {
+            onGui(hooks.m_stopBanner);
+        } catch (...) {
+        }
+        host.ShowWarning(message, L"An error occurred", true);
+        if (!handedOver) {
+            file = TStartupFile{};
+            file.m_problems[1] = MakeDefaultProblem();
+            file.m_bDefaultProblem = true;
+            showFile();
+        }
     }
     onGui(hooks.m_buildMenus);
 

@@ -57,7 +57,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         if (file.m_bDefaultProblem) {
             // Problem 1 of kings only, ready to be set up.
             SetCurrentProblemByNumber(state.m_collection.m_problems.begin()->first);
-            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
+            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, false);
             LoadProblemEditCopy(false);
             EnterPositionSettingMode();
         } else if (!state.m_collection.m_problems.empty()) {
@@ -67,7 +67,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             SetCurrentProblemByNumber(first);
             PushHistory(first);
             LoadProblemEditCopy(false);
-            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
+            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, false);
             if (TChessboard* shown = state.m_pShownPosition.load()) {
                 try {
                     shown->PrepareSolvingStart(shown->m_shPliesAtRoot, true);

@@ -163,7 +163,7 @@ void RunStartPositionTransform(Refused refused, Transform transform) {
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     transform(*problem);
     // A diagram that cannot be solved (a pawn turned onto its first or last
-    // rank) stays in position setting, which it leaves only once mended.
+    // rank) is shown in position setting, where it can be mended.
     if (!CheckSetUpSquares(*problem, start->m_aSquares, false) && !IsPositionSettingMode()) {
         ShowProblem(start, false, true);
         EnterPositionSettingMode();

@@ -170,7 +170,7 @@ public:
     // Checks the language item; on the first call and after a language
     // change rewrites every menu text and tooltip title in the language.
     void BuildMenus();
-    void UpdateManualEngineControlMenus();
+    void UpdateEngineControlMenuItems();
     // Brings menus, tooltips and marks in line with the program state. A
     // call from another thread is handed to the GUI thread.
     void UpdateMenuState();

@@ -41,7 +41,7 @@ void TMainWindow::BuildMenus() {
     menuBar()->update();
     // Longer titles widen the window rather than go into an overflow.
     if (QWidget* client = centralWidget()) client->setFixedWidth(ClientWidth());
-    UpdateManualEngineControlMenus();
+    UpdateEngineControlMenuItems();
     for (int tool = 0; tool < kMainToolCount; ++tool)
         m_menuToolTipTitles[size_t(tool)] = ToolTipTitle(TMainTool(tool), languageId);
     for (int tool = 0; tool < kMainToolCount; ++tool) SyncMainToolTip(tool);
@@ -49,7 +49,7 @@ void TMainWindow::BuildMenus() {
 
 int TMainWindow::ClientWidth() const { return std::max(kClientWidth, MenuBarFullWidth(*menuBar())); }
 
-void TMainWindow::UpdateManualEngineControlMenus() {
+void TMainWindow::UpdateEngineControlMenuItems() {
     if (m_pMenus) m_pMenus->RewriteEngineControlItems(LanguageId.load(), EnableManualEngineControl.load() != 0);
 }
 

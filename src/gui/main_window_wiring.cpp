@@ -12,6 +12,7 @@
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
 #include "gui/problem_files.h"
+#include "gui/problem_search.h"
 #include "gui/progress_panel.h"
 #include "gui/regression_test.h"
 #include "gui/window_state.h"
@@ -86,15 +87,19 @@ bool TMainWindow::ReloadOpenFile() {
         ClearHistory();
         // The old problems are freed once the new ones are shown.
         s.m_pLastTablebaseProblem = nullptr;
-        std::lock_guard<std::mutex> hold(s.m_foundMovesLock);
-        s.m_foundMoves.clear();
+        {
+            std::lock_guard<std::mutex> hold(s.m_foundMovesLock);
+            s.m_foundMoves.clear();
+        }
+        // The found problems were numbers of the old file.
+        ResetSearchResults(g_problemSearchResults);
     };
     hooks.m_showFirst = [](TChessProblem& problem) {
         const int first = WindowState().m_collection.m_problems.begin()->first;
         SetCurrentProblemByNumber(first);
         PushHistory(first);
         LoadProblemEditCopy(false);
-        ShowProblem(problem.m_pStartPosition, false, true);
+        ShowProblem(problem.m_pStartPosition, false, false);
     };
     // The description differs from the problem's: the user is asked to save.
     hooks.m_markModified = [] { WindowState().m_editCopy.m_description += L' '; };

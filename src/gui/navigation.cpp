@@ -154,7 +154,7 @@ void ReleaseProblemMemory(bool restoreStatus) {
     TChessProblem* problem = CurrentProblem();
     // Another thread may still work on a problem that keeps running.
     if (problem && !IsProblemRunning(int(problem->m_nNumber), false)) problem->m_tempRegister.Clear(0, true);
-    if (IsNoProblemBeingSolved()) {
+    if (CountRunningProblems() == 0) {
         TCriticalSectionLock hold(g_csStatus);
         g_globalRegisterSet.ReleaseRegisters(false);
     }
@@ -238,6 +238,7 @@ void ShowCurrentProblem(bool showMainVariant) {
     TChessboard* position = problem->m_pCurrentPosition ? problem->m_pCurrentPosition : start;
     // A problem being solved keeps its positions as its solver has them.
     const bool running = IsProblemRunning(int(problem->m_nNumber), false);
+    ShowProblem(position, false, false);
     if (position == start && problem->m_nProblemType != 4 && !running) {
         try {
             start->PrepareSolvingStart(start->m_shPliesAtRoot, true);
@@ -245,7 +246,6 @@ void ShowCurrentProblem(bool showMainVariant) {
             // A position that cannot start a solve is still shown as it stands.
         }
     }
-    ShowProblem(position, false, false);
     const TWindowStateHooks& hooks = WindowState().m_hooks;
     if (ShowMainVariant.load() && !running && position == start && start->TrySetUpFromSquares(true) &&
         hooks.m_playMainVariant)
@@ -298,10 +298,7 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     if (!keepRunning) ReleaseProblemMemory(true);
 
     SetPositionSettingFlag(false);
-    // 255: a new problem was dropped unsaved; a problem chosen by its number
-    // (first, last, history) is still the one to go to.
-    const uint8_t kept = AskSaveChangesForNavigation(keepRunning);
-    if (kept == 1 || (kept != 0 && !absolute)) return;
+    if (AskSaveChangesForNavigation(keepRunning) != 0) return;
     WaitWhileFoundMoveIsStored();
     g_nMainVariantRunState = 0;
 
@@ -309,10 +306,7 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     TProblemMap& problems = state.m_collection.m_problems;
     TChessProblem* current = CurrentProblem();
     if (absolute) {
-        const auto it = problems.find(target);
-        // An unknown number (a history entry of a removed problem) leaves
-        // the current problem as it is.
-        if (it != problems.end() && (!current || int(current->m_nNumber) != target)) MakeCurrent(it, record);
+        if (!current || int(current->m_nNumber) != target) MakeCurrent(problems.find(target), record);
     } else {
         CloseSelectors();
         if (current) {
@@ -361,7 +355,7 @@ void CreateNewProblem() {
     WaitWhileFoundMoveIsStored();
     TChessProblem* problem = AppendNewProblem(true);
     EnterModeForNewProblem();
-    if (IsNoProblemBeingSolved()) ClearLiChessAnswerMap();
+    if (!AnyProblemRunning()) ClearLiChessAnswerMap();
     const TChessboard* start = problem->m_pStartPosition;
     if (std::count_if(start->m_aSquares, start->m_aSquares + 64, [](uint8_t s) { return s != 0; }) <= 7)
         LoadLiChessCacheFile(nullptr, start);
@@ -434,14 +428,10 @@ void TogglePositionSettingMode() {
     TMainWindowState& state = WindowState();
     TChessboard* start = problem->m_pStartPosition;
     if (IsPositionSettingMode() && state.m_pShownPosition.load() == start) {
-        // Leaving: the position becomes the root of a solve. A position that
-        // cannot be one is reported and stays in position setting, where it
-        // can be mended.
-        if (!PrepareSolveRoot(*start, SetUpPlies(*problem))) {
-            Redraw();
-            return;
-        }
+        // Leaving: the position becomes the root of a solve; one that cannot
+        // be is reported, and the mode is left all the same.
         SetPositionSettingFlag(false);
+        PrepareSolveRoot(*start, SetUpPlies(*problem));
         problem->m_solvedRegister.SetProblemPosition(start, problem);
         ResetProgressPanelText(int(problem->m_nNumber));
         ResetMoveInput();
@@ -461,6 +451,7 @@ void TogglePositionSettingMode() {
                    L"Ви дійсно хочете почати редагувати поточну позицію?\n(в такому випадку всі зроблені кроки "
                    L"буде втрачено)"),
                 Caption(TBoxKind::Question), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel);
+        // Cancel: nothing is edited, play goes on.
         if (answer != QMessageBox::Ok) return;
         const TChessboard* shown = problem->m_pCurrentPosition;
         if (shown && shown != start) std::copy(shown->m_aSquares, shown->m_aSquares + 64, start->m_aSquares);

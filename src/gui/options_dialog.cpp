@@ -461,7 +461,7 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
         Message(text, warning);
         const bool manualChanged = EnableManualEngineControl.load() != before.manual;
         before.Restore();
-        if (manualChanged) m_owner.UpdateManualEngineControlMenus();
+        if (manualChanged) m_owner.UpdateEngineControlMenuItems();
         return false;
     };
 
@@ -554,7 +554,7 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
                           "розв'язки або отримати хибні."}),
                     true);
         EnableManualEngineControl = manual;
-        m_owner.UpdateManualEngineControlMenus();
+        m_owner.UpdateEngineControlMenuItems();
     }
 
     // Auto-save.
@@ -597,7 +597,7 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
     {
         TMainWindowState& state = WindowState();
         TCriticalSectionLock hold(state.m_collectionLock);
-        UpdateTempRegisterMemoryLimits(state.m_collection.m_problems, physical);
+        RecomputeTempRegisterLimit(state.m_collection.m_problems, physical);
     }
     return true;
 }

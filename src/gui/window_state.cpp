@@ -217,16 +217,16 @@ bool RevertProblemEdits() {
         }
         TChessProblem* last = CurrentProblem();
         if (!last) return true;
-        TChessboard* position = last->m_pCurrentPosition;
-        if (!position) {
-            position = last->m_pStartPosition;
+        const bool fromStart = last->m_pCurrentPosition == nullptr;
+        TChessboard* position = fromStart ? last->m_pStartPosition : last->m_pCurrentPosition;
+        ShowProblem(position, false, false);
+        if (fromStart) {
             try {
                 position->PrepareSolvingStart(last->m_shPlies, true);
             } catch (const ChessException&) {
                 // An unsolvable position is still shown as it stands.
             }
         }
-        ShowProblem(position, false, false);
         LoadProblemEditCopy(false);
         PushHistory(int(last->m_nNumber));
         if (g_mainWindowFlags.m_bExtendedPanelShown.load() && state.m_hooks.m_fitExtendedPanel)
@@ -301,21 +301,21 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
     TMainWindowState& state = WindowState();
     if (clearRedo) ClearUndoHistory(state.m_redo);
     if (text)
-        PushUndoEntryWithDescription(position, *text);
+        PushDescriptionUndo(position, *text);
     else if (variants)
-        PushUndoEntryWithVariants(position, *variants);
+        PushVariantsUndo(position, *variants);
     else
         state.m_undo.push_back(SnapshotOf(position));
     RefreshMenus();
 }
 
-void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description) {
+void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) {
     auto entry = SnapshotOf(position);
     entry->m_description = description;
     WindowState().m_undo.push_back(std::move(entry));
 }
 
-void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants) {
+void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) {
     auto entry = SnapshotOf(position);
     entry->m_variants = variants;
     WindowState().m_undo.push_back(std::move(entry));
@@ -385,7 +385,7 @@ void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery) {
     if (changed) {
         state.m_pLastTablebaseProblem = problem;
         if (!IsProblemRunning(int(problem->m_nNumber), false)) {
-            if (IsNoProblemBeingSolved()) ClearLiChessAnswerMap();
+            if (!AnyProblemRunning()) ClearLiChessAnswerMap();
             const TChessboard* start = problem->m_pStartPosition;
             if (start && LichessLevels.load() >= 0) {
                 const auto men = std::count_if(start->m_aSquares, start->m_aSquares + 64,

@@ -173,8 +173,8 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
                       const TVariantMap* variants);
 // Entries holding the text before an edit, or the variants before a change;
 // neither empties the redo side nor refreshes the menus.
-void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description);
-void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants);
+void PushDescriptionUndo(const TChessboard& position, const std::wstring& description);
+void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants);
 // While the problem is solved, undo and redo may only bring back a
 // description or tags: the entry differs from the problem in nothing else.
 bool CanUndoWhileSolving();

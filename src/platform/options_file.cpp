@@ -313,11 +313,11 @@ bool WriteOptionsInt(std::string_view key, int32_t value) {
     return WriteIniString(GetOptionsIniPath(), kOptionsSection, key, Decimal(value));
 }
 
-bool UpdateTempRegisterMemoryLimits(const TProblemMap& openProblems) {
-    return UpdateTempRegisterMemoryLimits(openProblems, GetTotalPhysicalMemory());
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems) {
+    return RecomputeTempRegisterLimit(openProblems, GetTotalPhysicalMemory());
 }
 
-bool UpdateTempRegisterMemoryLimits(const TProblemMap& openProblems, uint64_t physicalMemoryBytes) {
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems, uint64_t physicalMemoryBytes) {
     const uint32_t limit = uint32_t((physicalMemoryBytes >> 20) * MaxMemRatioForTempReg.load() / 100);
     if (limit == TempRegisterLimitMiB.load()) return false;
     TempRegisterLimitMiB = limit;

@@ -62,5 +62,5 @@ bool WriteOptionsInt(std::string_view key, int32_t value);
 // Recomputes TempRegisterLimitMiB from MaxMemRatioForTempReg; when it
 // changed, resizes the temporary register of every given problem. True when
 // the limit changed. The caller holds whatever guards the collection.
-bool UpdateTempRegisterMemoryLimits(const TProblemMap& openProblems);
-bool UpdateTempRegisterMemoryLimits(const TProblemMap& openProblems, uint64_t physicalMemoryBytes);
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems);
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems, uint64_t physicalMemoryBytes);

@@ -30,6 +30,11 @@ void SetCurrentProblemSolving(bool on) {
     SetProblemSolving(on, number);
 }
 
+bool AnyProblemRunning() {
+    TCriticalSectionLock lock(g_csRunningProblems);
+    return CountRunningProblems() != 0;
+}
+
 bool IsNoProblemBeingSolved() {
     TCriticalSectionLock lock(g_csRunningProblems);
     return CountRunningProblems() == 0;

@@ -29,6 +29,8 @@ extern std::atomic<int32_t> g_nCurrentProblemNumber;
 void SetCurrentProblemSolving(bool on);
 // The same for a given problem number.
 void SetProblemSolving(bool on, int number);
+// True when some problem is being solved.
+bool AnyProblemRunning();
 bool IsNoProblemBeingSolved();
 // Whether the number is running; with markStopping a running number is also
 // put into the stopping set.

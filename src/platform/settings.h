@@ -71,7 +71,7 @@ extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
 // read none).
 void ComputeDerivedLimits(uint64_t physicalMemoryBytes);
 // PrecalcMemoryLimitBytes alone, for a change of its ratio that must leave
-// the temporary-data limit to UpdateTempRegisterMemoryLimits.
+// the temporary-data limit to RecomputeTempRegisterLimit.
 void ComputePrecalcMemoryLimit(uint64_t physicalMemoryBytes);
 
 // Special-heuristics word of the position the progress panel reports. Empty

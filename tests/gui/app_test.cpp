@@ -279,13 +279,15 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
         poll->start(10);
     });
 
+    // The last line is the close; between the two the program may log what
+    // it met (an online tablebase out of reach, for one).
     std::ifstream log(dir / "chessGUI.log");
-    std::string first, second;
+    std::string first, line, last;
     std::getline(log, first);
-    std::getline(log, second);
+    while (std::getline(log, line)) last = line;
     EXPECT_TRUE(sawDefault);
     EXPECT_NE(openLine.find(": Program opened ("), std::string::npos) << openLine;
-    EXPECT_NE(second.find(": Program close ("), std::string::npos) << second;
+    EXPECT_NE(last.find(": Program close ("), std::string::npos) << last;
     EXPECT_EQ(first, openLine);
 
     std::filesystem::current_path(previousDirectory);

@@ -476,8 +476,8 @@ TEST_F(BoardCommandsTest, ATransformThatLeavesNoSolvablePositionStaysInPositionS
     EXPECT_EQ(Placement(*problem.m_pStartPosition), "1P6/8/8/8/K6k/8/8/8");
     EXPECT_TRUE(IsPositionSettingMode());
     const size_t warnings = m_host.Events().size();
-    m_window->OnCommand(137); // leaving is refused with the reason
-    EXPECT_TRUE(IsPositionSettingMode());
+    m_window->OnCommand(137); // the reason is shown, and the mode is left
+    EXPECT_FALSE(IsPositionSettingMode());
     EXPECT_EQ(m_host.Events().size(), warnings + 1);
 }
 
@@ -514,7 +514,7 @@ TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) 
 TEST_F(BoardCommandsTest, UndoWhileSolvingRestoresOnlyTextChanges) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
     TChessboard& start = *problem.m_pStartPosition;
-    PushUndoEntryWithDescription(start, L"Before");
+    PushDescriptionUndo(start, L"Before");
     problem.m_description = L"After";
     problem.m_shPlies = 4; // still two moves, as the entry's 3 plies
     SetProblemSolving(true, 1);

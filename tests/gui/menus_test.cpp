@@ -290,7 +290,7 @@ TEST_F(MenusTest, EngineControlItemsFollowTheSetting) {
             EXPECT_FALSE(window.Menus()->PopupAction(TPopupMenu::Progress, id)->isEnabled()) << id;
         EXPECT_FALSE(window.Menus()->MenuBarAction(149)->isEnabled());
         EnableManualEngineControl = 1;
-        window.UpdateManualEngineControlMenus();
+        window.UpdateEngineControlMenuItems();
         EXPECT_TRUE(window.Menus()->PopupAction(TPopupMenu::Progress, 258)->isEnabled());
     }
 }

@@ -221,8 +221,7 @@ TEST_F(NavigationTest, NextOnTheLastProblemOffersANewOneThatCanBeDroppedAgain) {
     EXPECT_EQ(Current(), 9);
 
     // Left for the first or the last problem (Ctrl+Home, Ctrl+End), the
-    // dropped problem's place is not where the command ends.
-    const int first = WindowState().m_collection.m_problems.begin()->first;
+    // dropped problem ends the command on the last problem.
     for (const int command : {685, 686}) {
         SCOPED_TRACE(command);
         m_window->OnCommand(160);
@@ -232,8 +231,29 @@ TEST_F(NavigationTest, NextOnTheLastProblemOffersANewOneThatCanBeDroppedAgain) {
         m_answers = {QMessageBox::No};
         m_window->OnCommand(command);
         EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
-        EXPECT_EQ(Current(), command == 685 ? first : 9);
+        EXPECT_EQ(Current(), 9);
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), CurrentProblem()->m_pStartPosition);
     }
+}
+
+// Back in the viewing history to a problem that has left the file: no
+// problem is current until another is chosen.
+TEST_F(NavigationTest, AHistoryEntryOfARemovedProblemLeavesNoCurrentProblem) {
+    m_window->OnCommand(145);
+    m_window->OnCommand(145);
+    ASSERT_EQ(Current(), 9);
+    WindowState().m_collection.m_problems.erase(5);
+    m_window->OnCommand(167);
+    EXPECT_EQ(CurrentProblem(), nullptr);
+    EXPECT_EQ(g_nCurrentProblemNumber.load(), -1);
+    EXPECT_TRUE(m_boxes.empty());
+    // The window still paints and takes commands without a problem.
+    m_window->UpdateMenuState();
+    EXPECT_FALSE(m_window->grab().isNull());
+    for (const int command : {137, 140, 145, 146}) m_window->OnCommand(command);
+    EXPECT_EQ(CurrentProblem(), nullptr);
+    m_window->OnCommand(167);
+    EXPECT_EQ(Current(), 3);
 }
 
 TEST_F(NavigationTest, NewProblemCommandAppendsKingsInPositionSetting) {
@@ -273,7 +293,7 @@ TEST_F(NavigationTest, ARunningSearchIsStoppedKeptOrStaysOnItsProblem) {
 
 // ---- Position setting ----
 
-TEST_F(NavigationTest, PositionSettingIsNotLeftWithAnIllegalPositionAndRefusedWhileSolving) {
+TEST_F(NavigationTest, PositionSettingIsLeftAlsoWithAnIllegalPositionAndRefusedWhileSolving) {
     Add(11, "4k3/8/8/8/8/8/8/4R1K1", L"black king in check");
     const struct {
         int number;
@@ -283,7 +303,7 @@ TEST_F(NavigationTest, PositionSettingIsNotLeftWithAnIllegalPositionAndRefusedWh
         bool warning;           // the error through the window host
     } cases[] = {
         {3, false, false, nullptr, false},
-        {11, false, true, nullptr, true},
+        {11, false, false, nullptr, true},
         {3, true, true, L"The tool is unavailable when engine is analysing a position", false},
     };
     for (const auto& c : cases) {
@@ -309,13 +329,11 @@ TEST_F(NavigationTest, PositionSettingIsNotLeftWithAnIllegalPositionAndRefusedWh
         }
         SetProblemSolving(false, c.number);
     }
-    // Mended, the position leaves the mode.
+    // Mended, the position leaves the mode without a warning.
     SetCurrentProblemByNumber(11);
     TChessboard& illegal = *CurrentProblem()->m_pStartPosition;
     ShowProblem(&illegal, false, true);
     EnterPositionSettingMode();
-    m_window->OnCommand(137);
-    ASSERT_TRUE(IsPositionSettingMode());
     illegal.m_aSquares[SquareOf(4, 0)] = 0; // the rook leaves e1
     const size_t warnings = m_host.Events().size();
     m_window->OnCommand(137);
@@ -607,6 +625,13 @@ TEST_F(NavigationTest, ClosingAsksAboutUnsavedChangesFirst) {
     m_boxes.clear();
     EXPECT_TRUE(CanCloseProgram());
     EXPECT_TRUE(m_boxes.empty());
+    // A new problem the user does not keep is dropped, and the program
+    // closes as asked.
+    m_window->OnCommand(636);
+    ASSERT_EQ(Current(), 10);
+    m_answers = {QMessageBox::No};
+    EXPECT_TRUE(CanCloseProgram());
+    EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
 }
 
 TEST_F(NavigationTest, ClipboardTextComesAsUtf8OrSaysThereIsNone) {

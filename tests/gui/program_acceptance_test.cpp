@@ -207,6 +207,13 @@ std::string FileText(const fs::path& path) {
 TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAndTextsFollow) {
     const fs::path file = WriteTwoProblems();
     const fs::path ini = m_dir / "options.ini";
+    // The online tablebase off: its "cannot be reached" would take the
+    // status line the opening text is checked in.
+    std::ofstream(ini) << "[chess]\nLichessLevels=-1\n";
+    struct TRestoreLevels {
+        int16_t saved = LichessLevels.load();
+        ~TRestoreLevels() { LichessLevels = saved; }
+    } restoreLevels;
     std::vector<TSeenBox> windowBoxes;
     TMainWindow::s_messageBoxHook = [&](const QString& text, const QString& caption, int, int) {
         windowBoxes.push_back({text, caption});
@@ -228,7 +235,7 @@ TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAn
         const struct {
             int command, language;
         } cases[] = {{CMD_LANGUAGE_UKRAINIAN, 2}, {CMD_LANGUAGE_POLISH, 0}, {CMD_LANGUAGE_ENGLISH, 1}};
-        ASSERT_EQ(LanguageId.load(), 1); // no settings file: English
+        ASSERT_EQ(LanguageId.load(), 1); // no language in the settings: English
         for (const auto& c : cases) {
             SCOPED_TRACE(c.language);
             fs::remove(ini);

@@ -5,8 +5,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <stdexcept>
@@ -18,6 +20,11 @@
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
+#include "online/lichess_client.h"
+#include "problem/autosave.h"
+#include "problem/solve_problem.h"
+#include "support/local_http_server.h"
+#include "support/tablebase_queries.h"
 #include "gui/window_state.h"
 #include "window_state_reset.h"
 #include "platform/file_ops.h"
@@ -235,40 +242,158 @@ TEST_F(ShellWiringTest, StartupIndexesTheThemeTable) {
     EXPECT_EQ(g_aThemeNameSets[2].count(L"pendulum"), 1u);
 }
 
-// The start-up runs its steps in order: the small-window relayout comes
-// after the first paint and before the wait for the full board, the
-// tooltips and the rest after it.
+// The start-up runs its steps in order: an interrupted analysis gets its
+// register before its problem is shown; a problem of the file is shown
+// while the banner is still up, the default problem after it goes; the
+// small-window relayout comes after the first paint and before the wait for
+// the full board, the tooltips and the rest after it.
 TEST_F(ShellWiringTest, StartupThreadRunsItsStepsInOrder) {
-    TStartupOptions options;
-    options.m_commandLine = m_path; // no one-second banner wait
-    options.m_startupDirectory = m_dir;
-    std::mutex lock;
-    std::vector<std::string> steps;
-    auto record = [&](const char* step) {
-        std::lock_guard<std::mutex> hold(lock);
-        steps.push_back(step);
+    const struct {
+        const char* content;
+        bool resume;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {kOneProblem, false, {"banner", "show", "banner off", "menus", "menu state", "relayout", "finish"}},
+        {"", false, {"banner", "banner off", "show", "menus", "menu state", "relayout", "finish"}},
+        {kOneProblem, true,
+         {"banner", "resume", "show", "banner off", "menus", "menu state", "relayout", "finish"}},
     };
-    int firstPaintPolls = 0, boardPolls = 0;
-    TStartupHooks hooks;
-    hooks.m_startBanner = [&] { record("banner"); };
-    hooks.m_stopBanner = [&] { record("banner off"); };
-    hooks.m_showFile = [&](TStartupFile& file) {
-        EXPECT_FALSE(file.m_problems.empty());
-        record("show");
+    const uint8_t clearBefore = ClearRegisterOnStartSolving.load();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::ofstream(m_path, std::ios::trunc) << c.content;
+        if (c.resume) {
+            // The autosave holds the problem of the named file.
+            fs::create_directories(GetAutoSaveFolder());
+            fs::copy_file(m_path, GetAutoSaveProblemPath(), fs::copy_options::overwrite_existing);
+        }
+        TStartupOptions options;
+        options.m_commandLine = m_path; // no one-second banner wait
+        options.m_startupDirectory = m_dir;
+        options.m_bResume = c.resume;
+        std::mutex lock;
+        std::vector<std::string> steps;
+        auto record = [&](const char* step) {
+            std::lock_guard<std::mutex> hold(lock);
+            steps.push_back(step);
+        };
+        int firstPaintPolls = 0, boardPolls = 0;
+        TStartupHooks hooks;
+        hooks.m_startBanner = [&] { record("banner"); };
+        hooks.m_stopBanner = [&] { record("banner off"); };
+        hooks.m_showFile = [&](TStartupFile& file) {
+            EXPECT_FALSE(file.m_problems.empty());
+            record("show");
+        };
+        hooks.m_resume = [&](TChessProblem&) { record("resume"); };
+        hooks.m_buildMenus = [&] { record("menus"); };
+        hooks.m_allowMenuState = [&] { record("menu state"); };
+        hooks.m_firstPaintDone = [&] { return ++firstPaintPolls > 2; };
+        hooks.m_relayoutSmallWindow = [&] {
+            record(firstPaintPolls > 2 && boardPolls == 0 ? "relayout" : "relayout early");
+        };
+        hooks.m_boardPainted = [&] { return ++boardPolls > 2; };
+        hooks.m_finish = [&] { record(boardPolls > 2 ? "finish" : "finish early"); };
+        TStartupThread startup;
+        startup.Start(options, hooks, m_host, L"title");
+        for (int i = 0; i < 5000 && !startup.Finished(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        startup.Join();
+        EXPECT_EQ(steps, c.expected);
+    }
+    ClearRegisterOnStartSolving = clearBefore;
+    g_bAcceptThreadRequestOnce = 0;
+    g_bSkipAutoSaveRetirement = 0;
+}
+
+// The first problem at start-up is shown like any other: the online
+// tablebase is asked about it, also about the default problem.
+TEST_F(ShellWiringTest, TheFirstProblemShownAtStartUpAsksTheOnlineTablebase) {
+    ClearLiChessAnswerMap();
+    // A window closed by an earlier test stopped the client.
+    LiChessClient().ClearStop();
+    const std::string savedHost = LichessHost;
+    const int16_t savedLevels = LichessLevels.exchange(1);
+    for (const bool defaultProblem : {false, true}) {
+        SCOPED_TRACE(defaultProblem);
+        std::atomic<int> requests{0};
+        testing_support::TLocalHttpServer server([&](const std::string&) {
+            ++requests;
+            return testing_support::JsonOk("{}");
+        });
+        LichessHost = server.Origin();
+        {
+            TMainWindow window;
+            TStartupHooks hooks = MakeStartupHooks(window);
+            TStartupFile file;
+            if (defaultProblem) {
+                file.m_problems[1] = MakeDefaultProblem();
+                file.m_bDefaultProblem = true;
+            } else {
+                LoadProblemFile(m_path, file.m_problems, false);
+                file.m_path = m_path;
+            }
+            hooks.m_showFile(file);
+            ASSERT_TRUE(WaitForNoQuery());
+        }
+        EXPECT_EQ(requests.load(), 1);
+        ResetWindowState();
+        ClearLiChessAnswerMap();
+    }
+    LichessHost = savedHost;
+    LichessLevels = savedLevels;
+}
+
+// A failure after the banner went up is shown, and the start-up goes on:
+// without a collection with the default problem, else with the file's.
+TEST_F(ShellWiringTest, StartupGoesOnAfterAFailureOfItsFileSteps) {
+    const struct {
+        const char* content;
+        const char* failing; // the hook that throws once
+        std::vector<std::string> expected;
+        size_t warnings; // the empty file is refused with its own first
+    } cases[] = {
+        {kOneProblem, "show", {"show", "banner off", "menus", "menu state", "finish"}, 1},
+        // The banner is taken down again after its own failure.
+        {kOneProblem, "banner off", {"show", "banner off", "banner off", "menus", "menu state", "finish"}, 1},
+        {"", "banner off", {"banner off", "banner off", "default", "menus", "menu state", "finish"}, 2},
     };
-    hooks.m_buildMenus = [&] { record("menus"); };
-    hooks.m_allowMenuState = [&] { record("menu state"); };
-    hooks.m_firstPaintDone = [&] { return ++firstPaintPolls > 2; };
-    hooks.m_relayoutSmallWindow = [&] { record(firstPaintPolls > 2 && boardPolls == 0 ? "relayout" : "relayout early"); };
-    hooks.m_boardPainted = [&] { return ++boardPolls > 2; };
-    hooks.m_finish = [&] { record(boardPolls > 2 ? "finish" : "finish early"); };
-    TStartupThread startup;
-    startup.Start(options, hooks, m_host, L"title");
-    for (int i = 0; i < 5000 && !startup.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    startup.Join();
-    const std::vector<std::string> expected = {"banner", "banner off", "show", "menus", "menu state", "relayout",
-                                               "finish"};
-    EXPECT_EQ(steps, expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.failing) + " / " + c.content);
+        std::ofstream(m_path, std::ios::trunc) << c.content;
+        TStartupOptions options;
+        options.m_commandLine = m_path;
+        options.m_startupDirectory = m_dir;
+        std::mutex lock;
+        std::vector<std::string> steps;
+        bool thrown = false;
+        auto record = [&](const std::string& step) {
+            std::lock_guard<std::mutex> hold(lock);
+            steps.push_back(step);
+            if (step == c.failing && !thrown) {
+                thrown = true;
+                throw std::runtime_error("broken " + step);
+            }
+        };
+        TStartupHooks hooks;
+        hooks.m_stopBanner = [&] { record("banner off"); };
+        hooks.m_showFile = [&](TStartupFile& file) { record(file.m_bDefaultProblem ? "default" : "show"); };
+        hooks.m_buildMenus = [&] { record("menus"); };
+        hooks.m_allowMenuState = [&] { record("menu state"); };
+        hooks.m_finish = [&] { record("finish"); };
+        const size_t before = m_host.Events().size();
+        TStartupThread startup;
+        startup.Start(options, hooks, m_host, L"title");
+        for (int i = 0; i < 5000 && !startup.Finished(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        startup.Join();
+        EXPECT_EQ(steps, c.expected);
+        const auto events = m_host.Events();
+        ASSERT_EQ(events.size(), before + c.warnings);
+        EXPECT_EQ(events.back().m_kind, L"warning");
+        EXPECT_EQ(events.back().m_caption, L"An error occurred");
+        EXPECT_EQ(events.back().m_text, L"broken " + std::wstring(c.failing, c.failing + std::strlen(c.failing)));
+    }
 }
 
 // An exception on the start-up thread ends the start-up there, not the program.

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,10 @@
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
+#include "gui/problem_search.h"
+#include "online/lichess_client.h"
+#include "support/local_http_server.h"
+#include "support/tablebase_queries.h"
 #include "gui/tray.h"
 #include "gui/window_state.h"
 #include "window_state_reset.h"
@@ -123,6 +128,40 @@ TEST_F(WiringTest, FailedReloadKeepsTheProblemsAndWatchesTheNewTime) {
     // The failed attempt re-armed the watch: the same change is not asked again.
     EXPECT_FALSE(window.OutsideChangeWatch()->Poll());
     EXPECT_EQ(Questions(), 0u);
+}
+
+// A reload shows its first problem as any other (the online tablebase is
+// asked about it) and forgets what a search found in the old file.
+TEST_F(WiringTest, ReloadAsksTheTablebaseAndForgetsTheSearchResults) {
+    ClearLiChessAnswerMap();
+    LiChessClient().ClearStop();
+    const std::string savedHost = LichessHost;
+    const int16_t savedLevels = LichessLevels.exchange(1);
+    std::atomic<int> requests{0};
+    {
+        testing_support::TLocalHttpServer server([&](const std::string&) {
+            ++requests;
+            return testing_support::JsonOk("{}");
+        });
+        LichessHost = server.Origin();
+        TMainWindow window;
+        OpenAtStartup(window);
+        ASSERT_TRUE(WaitForNoQuery());
+        requests = 0;
+        ClearLiChessAnswerMap();
+        g_problemSearchResults.m_found = {1};
+        g_problemSearchResults.m_nCurrent = 1;
+        Rewrite(m_path, kTwoProblems);
+        ASSERT_TRUE(window.ReloadOpenFile());
+        ASSERT_TRUE(WaitForNoQuery());
+        EXPECT_EQ(requests.load(), 1);
+        EXPECT_TRUE(g_problemSearchResults.m_found.empty());
+        EXPECT_EQ(g_problemSearchResults.m_nCurrent, 0u);
+    }
+    ResetSearchResults(g_problemSearchResults);
+    ClearLiChessAnswerMap();
+    LichessHost = savedHost;
+    LichessLevels = savedLevels;
 }
 
 TEST_F(WiringTest, ShowProgramBringsTheWindowBack) {

@@ -382,11 +382,11 @@ TEST_F(OptionsTest, TempRegisterLimitIsPassedOnOnlyWhenItChanges) {
     TChessProblem& problem = *problems[1];
     problem.m_tempRegister.m_nMemoryLimit = 12345;
 
-    EXPECT_FALSE(UpdateTempRegisterMemoryLimits(problems, uint64_t(100) << 20));
+    EXPECT_FALSE(RecomputeTempRegisterLimit(problems, uint64_t(100) << 20));
     EXPECT_EQ(problem.m_tempRegister.m_nMemoryLimit, 12345u); // untouched
 
     MaxMemRatioForTempReg = 20;
-    EXPECT_TRUE(UpdateTempRegisterMemoryLimits(problems, uint64_t(100) << 20));
+    EXPECT_TRUE(RecomputeTempRegisterLimit(problems, uint64_t(100) << 20));
     EXPECT_EQ(TempRegisterLimitMiB.load(), 20u);
     EXPECT_EQ(problem.m_tempRegister.m_nMemoryLimit, uint64_t(20) << 20);
 }

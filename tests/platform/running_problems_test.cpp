@@ -32,13 +32,16 @@ protected:
 };
 
 TEST_F(RunningProblems, OnAndOffKeepBothSetsAndTheFlag) {
+    EXPECT_FALSE(AnyProblemRunning());
     SetProblemSolving(true, 4);
+    EXPECT_TRUE(AnyProblemRunning());
     EXPECT_FALSE(IsNoProblemBeingSolved());
     EXPECT_EQ(g_bCurrentProblemSolving.load(), 1);
     EXPECT_TRUE(IsProblemRunning(4, true));
     EXPECT_TRUE(FindRunningProblem(g_stoppingProblems, 4));
 
     SetProblemSolving(false, 4);
+    EXPECT_FALSE(AnyProblemRunning());
     EXPECT_TRUE(IsNoProblemBeingSolved());
     EXPECT_FALSE(FindRunningProblem(g_stoppingProblems, 4));
     EXPECT_EQ(g_bCurrentProblemSolving.load(), 0);
