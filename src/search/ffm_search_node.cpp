@@ -564,6 +564,8 @@ void WithdrawUntakenHandOver(TChessboard& b, THandOverWithdrawal confirm) {
     bool withdraw = false;
     switch (confirm) {
     case THandOverWithdrawal::StillPending:
+        // Not only the state: a request posted on top of the one looked at
+        // (another target or bound) would be ended unserved and lost.
         withdraw = state == RS_HAND_OVER && pr.m_shHandOverPliesBound < p &&
                    (IsAimedAt(now, c) || b.IsThreadIdInSplitRange(uint16_t(now)));
         break;

@@ -600,6 +600,7 @@ namespace {
 
 int16_t g_nRetargetTo = -2;  // -2: the hook leaves the target alone
 int g_nWindowState = -1;      // -1: the hook leaves the run state alone
+int16_t g_nWindowBound = 0;   // 0: the hook leaves the plies bound alone
 int g_nWithdrawalLooks = 0;
 
 // Changes the request between the withdrawal's first look and its lock.
@@ -607,6 +608,7 @@ void ChangeRequestInTheWindow(const TChessboard& b) {
     ++g_nWithdrawalLooks;
     if (g_nRetargetTo != -2) b.m_pProblem->m_nStopTargetId = g_nRetargetTo;
     if (g_nWindowState >= 0) b.m_pProblem->m_nRunState = uint8_t(g_nWindowState);
+    if (g_nWindowBound != 0) b.m_pProblem->m_shHandOverMoveNumber = g_nWindowBound;
 }
 
 } // namespace
@@ -624,6 +626,7 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
         int windowState;
         uint8_t expectedState;
         int looks;
+        int16_t windowBound; // 0: unchanged
     } cases[] = {
         {W::SameRequest, -1, -2, -1, RS_RUN, 1},
         {W::SameRequest, kFirstChild, -2, -1, RS_RUN, 1},
@@ -631,6 +634,11 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
         // Another request for this very thread came in: it stays.
         {W::SameRequest, -1, kOwn, -1, RS_HAND_OVER, 1},
         {W::StillPending, -1, kOwn, -1, RS_RUN, 1},
+        // A new request for another thread, or for a search below this node,
+        // replaced the one looked at: it is not this node's to end.
+        {W::StillPending, -1, kElsewhere, -1, RS_HAND_OVER, 1},
+        {W::StillPending, -1, -2, -1, RS_HAND_OVER, 1, 7},
+        {W::StillPending, -1, -2, -1, RS_RUN, 1, 5},
         {W::NoStopMeanwhile, kElsewhere, -2, -1, RS_HAND_OVER, 0},
         {W::NoStopMeanwhile, -1, kOwn, -1, RS_RUN, 1},
         // A pause meanwhile: only the no-stop rule puts the saved state back.
@@ -653,6 +661,7 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
         tp.m_problem.m_nRunState = RS_HAND_OVER;
         g_nRetargetTo = retarget;
         g_nWindowState = c.windowState;
+        g_nWindowBound = c.windowBound;
         g_nWithdrawalLooks = 0;
         g_pfnFFMWithdrawalHook = &ChangeRequestInTheWindow;
         WithdrawUntakenHandOver(*tp, c.rule);
