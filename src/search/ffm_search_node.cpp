@@ -50,9 +50,11 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     return blackQueenOnly ? code == BQ : (code & PK_QUEEN) == PK_QUEEN;
 }
 
-// The members of this instance block report a node to the search observer
+// The members of these instance blocks report a node to the search observer
 // without stamping the thread's progress tick.
-constexpr uint8_t kBlockReportWithoutTick = 6;
+constexpr bool ReportsWithoutTick(uint8_t block) {
+    return block == 6 || block == 12 || block == 13 || block == 17 || block == 19;
+}
 
 // The members of this instance block judge a lone undefended queen attacker
 // by the checking queen's distance from White's king, every other block by
@@ -395,7 +397,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             const TSearchObserverCallback observer = GetSearchObserverCallback();
             if (observer) observer(&b, nullptr);
-            if ((observer && row.m_nBlock != kBlockReportWithoutTick) || rules.m_bProgressTickAlways)
+            if ((observer && !ReportsWithoutTick(row.m_nBlock)) || rules.m_bProgressTickAlways)
                 context.m_nProgressTime = TickCount64();
         }
         uint16_t cap = 0;

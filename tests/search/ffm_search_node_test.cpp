@@ -855,15 +855,18 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
     }
     // The report stamps the thread's progress tick, except in the kind-0
-    // members with VerifyHeuristics 1 and the kind-1 members with -1.
+    // members with VerifyHeuristics 1, the kind-1 members with -1 and the
+    // queen-capped members of kinds 4 (VerifyHeuristics 1), 5 (0), 8 (-1)
+    // and 9 (0).
     const struct {
         TFFMVariant variant;
         bool stamps;
     } stamps[] = {
-        {Variant(0, 0, 9, 0), true},
-        {Variant(1, 0, 9, 0), true},
-        {Variant(0, 1, 9, 0), false},
-        {Variant(1, -1, 9, 0), false},
+        {Variant(0, 0, 9, 0), true},       {Variant(1, 0, 9, 0), true},       {Variant(0, 1, 9, 0), false},
+        {Variant(1, -1, 9, 0), false},     {Variant(3, 0, 9, 1, 1), true},    {Variant(4, -1, 9, 1, 1), true},
+        {Variant(4, 1, 9, 1, 1), false},   {Variant(5, 0, 9, 1, 1), false},   {Variant(6, -1, 9, 1, 1), true},
+        {Variant(6, 1, 9, 1, 1), true},    {Variant(7, 0, 9, 1, 1), true},    {Variant(8, -1, 9, 1, 1), false},
+        {Variant(8, 1, 9, 1, 1), true},    {Variant(9, 0, 9, 1, 1), false},
     };
     for (const auto& c : stamps) {
         g_observed = 0;
