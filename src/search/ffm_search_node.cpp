@@ -420,8 +420,9 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         count = std::min<int>(context.m_nWorkerListCount, kMaxMoves);
         std::copy(context.m_pWorkerList, context.m_pWorkerList + count, list);
     } else if (workerMode >= 3) {
+        // The runner filled the list before its threads started: only the
+        // next index needs the list's lock.
         shared = context.m_pSharedMoveList;
-        std::lock_guard<std::mutex> hold(shared->m_mutex);
         count = std::min<int>(shared->m_nCount, kMaxMoves);
         std::copy(shared->m_aMoves, shared->m_aMoves + count, list);
     } else {
