@@ -473,8 +473,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     if (ConfirmRequest(problem, context, RS_STOP)) break;
                 } else if (state == RS_PAUSE) {
                     while (problem.m_nRunState.load() == RS_PAUSE && IsAimedAt(problem, context))
-                        // Short naps while paused: a stop then ends the wait at once.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     if (IsStopForThisThread(problem, context)) break;
                 }
             }
