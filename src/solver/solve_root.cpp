@@ -452,6 +452,8 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                             context.m_apMoveListByPly[plies] = moves;
                             --i;
                         }
+                        // Only the request served here goes: a stop posted since the
+                        // first look would otherwise be lost.
                         problem.LockRunState();
                         if (problem.m_nRunState.load() == RS_HAND_OVER) problem.m_nRunState = RS_RUN;
                         problem.UnlockRunState();
