@@ -50,9 +50,11 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     return blackQueenOnly ? code == BQ : (code & PK_QUEEN) == PK_QUEEN;
 }
 
-// The members of this instance block report a node to the search observer
+// The members of these instance blocks report a node to the search observer
 // without stamping the thread's progress tick.
-constexpr uint8_t kBlockReportWithoutTick = 6;
+constexpr bool ReportsWithoutTick(uint8_t block) {
+    return block == 6 || block == 12 || block == 13 || block == 17 || block == 19;
+}
 
 // The members of this instance block judge a lone undefended queen attacker
 // by the checking queen's distance from White's king, every other block by
@@ -394,7 +396,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             const TSearchObserverCallback observer = GetSearchObserverCallback();
             if (observer) observer(&b, nullptr);
-            if ((observer && row.m_nBlock != kBlockReportWithoutTick) || rules.m_bProgressTickAlways)
+            if ((observer && !ReportsWithoutTick(row.m_nBlock)) || rules.m_bProgressTickAlways)
                 context.m_nProgressTime = TickCount64();
         }
         uint16_t cap = 0;
@@ -417,8 +419,9 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
         count = std::min<int>(context.m_nWorkerListCount, kMaxMoves);
         std::copy(context.m_pWorkerList, context.m_pWorkerList + count, list);
     } else if (workerMode >= 3) {
+        // The runner filled the list before its threads started: only the
+        // next index needs the list's lock.
         shared = context.m_pSharedMoveList;
-        std::lock_guard<std::mutex> hold(shared->m_mutex);
         count = std::min<int>(shared->m_nCount, kMaxMoves);
         std::copy(shared->m_aMoves, shared->m_aMoves + count, list);
     } else {
@@ -565,6 +568,8 @@ void WithdrawUntakenHandOver(TChessboard& b, THandOverWithdrawal confirm) {
     bool withdraw = false;
     switch (confirm) {
     case THandOverWithdrawal::StillPending:
+        // Not only the state: a request posted on top of the one looked at
+        // (another target or bound) would be ended unserved and lost.
         withdraw = state == RS_HAND_OVER && pr.m_shHandOverPliesBound < p &&
                    (IsAimedAt(now, c) || b.IsThreadIdInSplitRange(uint16_t(now)));
         break;

@@ -53,58 +53,71 @@ void TSearchThreadData::ResetPlyTables() {
 }
 
 void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
+    if (!bKeepRoot) {
+        m_pStartBoard = nullptr;
+        m_pRootBoard = nullptr;
+    }
     ResetPlyTables();
-    m_nMiniSearchMemoEpoch = mini_search_memo::NewEpoch();
-    std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
-    m_nCutOffNesting = 0;
-    // Quicker-mate deepening and the short refutation probes.
-    m_nDeepeningNesting = 0;
-    m_pDeepeningOuterBoard = nullptr;
-    m_shDeepeningCutMoves = 0;
-    m_shDeepeningExtraMoves = 0;
-    m_bMateBeyondIteration = 0;
-    m_bLoneOfficerExtension = 0;
-    m_shDeepeningStartPlies = 0;
-    m_nMiniSearchNesting = 0;
-    m_pMiniSearchOuterBoard = nullptr;
-    m_nFilterNesting = 0;
-    m_nReplyOrderingNesting = 0;
-    m_pReplyOrderingOuterBoard = nullptr;
-    m_nFallbackNesting = 0;
-    m_nWorkerListCount = 0;
-    m_pWorkerList = nullptr;
-    m_pSharedMoveList = nullptr;
-    m_nWorkerMode = 0;
-    m_nPauseRequest = 0;
-    m_bSelfStopRequested = 0;
-    // Root-driver and FindForcedMate state of a new solve.
+    // Root-driver, FindForcedMate and search state of a new solve.
     m_nThreadId = 0;
     m_nThreadsAllowed = 1;
     m_rootMove.m_nFrom = m_rootMove.m_nTo = m_rootMove.m_nPromotion = 0; // its score stays
     m_nFFMKind = 2;
+    m_nFFMRelaxSteps = 0;
     m_bFFMAddCapturesNearKing = 1;
-    m_bFFMSavedSet = 0;
     m_nVerifyHeuristics = -1; // partially
-    m_nRootHeuristics = 0;
-    m_bRunFinalPass = 1;
+    m_bFFMSavedSet = 0;
+    m_nPauseRequest = 0;
     m_bLetRelaxHeuristics = 1;
     m_bHeuristicsFallback = 1;
-    m_bNoThreadRequest = 0;
-    m_nRelaxationStep = 0;
+    m_nFallbackNesting = 0;
+    m_bRunFinalPass = 1;
     m_bLogMoves = 1;
-    // Heuristic parameters and marks of the special heuristics. The counts of
-    // the root analysis read "not analysed" until the analysis stores them.
     m_nPinningQueenSquare = -1;
     m_bFigureUnblockFallback = 0;
+    m_nRootHeuristics = 0;
+    m_bNoThreadRequest = 0;
+    m_bKeyWhiteFigureRelaxed = 0;
+    m_bStrictKingOnEdge = 1;
+    m_bEdgeFlightsOnce = 0;
+    // The quicker-mate deepening.
+    m_bNoNullMoveProbe = 0;
+    m_nDeepeningNesting = 0;
+    m_pDeepeningOuterBoard = nullptr;
+    m_shDeepeningCutMoves = 0;
+    m_shDeepeningExtraMoves = 0;
+    m_bLoneOfficerExtension = 0;
+    m_shDeepeningStartPlies = 0;
+    m_nMiniSearchNesting = 0;
+    // The counts of the root analysis read "not analysed" until the analysis
+    // stores them.
+    std::memset(m_aRootMobileBlackOfficerCounts, 255, sizeof(m_aRootMobileBlackOfficerCounts));
+    std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
+    m_bPromotedFigureStrict = 0;
+    // m_pMovesLog stays: set to null while open, the file and its unwritten
+    // lines would be lost (its owner could no longer close it).
+    m_bSelfStopRequested = 0;
+    ClearRootMoveBytes();
+    m_nWorkerMode = 0;
+
+    // The further per-solve markers and counters.
+    m_nMiniSearchMemoEpoch = mini_search_memo::NewEpoch();
+    m_nCutOffNesting = 0;
+    m_bMateBeyondIteration = 0;
+    m_pMiniSearchOuterBoard = nullptr;
+    m_nFilterNesting = 0;
+    m_nReplyOrderingNesting = 0;
+    m_pReplyOrderingOuterBoard = nullptr;
+    m_nWorkerListCount = 0;
+    m_pWorkerList = nullptr;
+    m_pSharedMoveList = nullptr;
+    m_nRelaxationStep = 0;
     m_bApplyDLFUDynamically = 0;
     // Decisions one relaxation step leaves to the next belong to one solve.
     m_bDLFUAppliedDynamically = 0;
     m_bRestoreDLFU = 0;
     m_bSwapDLFUAndKeyWhiteFigure = 0;
     m_bEdgeToSurroundedPending = 0;
-    m_bKeyWhiteFigureRelaxed = 0;
-    m_bStrictKingOnEdge = 1;
-    m_bEdgeFlightsOnce = 0;
     m_shKingEdgeMoveAllowance = 0;
     m_shKingEdgePlyBound = 0;
     m_nMainDiagonalSquare = kNoSquare;
@@ -131,15 +144,9 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bKeyFigureTrialRunning = 0;
     m_bMateTakesPromotedPiece = 0;
     m_nBlockedFigureCount = 0;
-    std::memset(m_aRootMobileBlackOfficerCounts, 255, sizeof(m_aRootMobileBlackOfficerCounts));
     m_nMobileBlackOfficersAtRoot = 255;
     m_nBlackHeavyPiecesAtRoot = 0;
-    // m_pMovesLog stays: an open file belongs to this context until its
-    // logging driver or the context closes it.
-    if (!bKeepRoot) {
-        m_pStartBoard = nullptr;
-        m_pRootBoard = nullptr;
-    }
+    ResetPlyTables();
 }
 
 void TSearchThreadData::ResetForBoardMateSearch() {

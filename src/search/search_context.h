@@ -271,6 +271,7 @@ struct TSearchThreadData {
         uint8_t m_bQuickerMateAllowanceUsed;
     };
     uint8_t m_bLoneOfficerExtension;
+    uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). The quicker-mate

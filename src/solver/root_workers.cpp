@@ -38,14 +38,6 @@ std::atomic<uint64_t> g_nRootWorkerThreadsStarted{0};
 
 void SleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Sleeps ms in 10 ms naps; a stop aimed at the thread ends the sleep early.
-void SleepUnlessStopped(TChessProblem& problem, const TSearchContext& context, int ms) {
-    for (int slept = 0; slept < ms; slept += 10) {
-        if (problem.m_nRunState.load(std::memory_order_relaxed) >= RS_STOP && IsAimedAt(problem, context)) return;
-        SleepMilliseconds(std::min(10, ms - slept));
-    }
-}
-
 // Closes the worker's own search-tree log when the logging body ends.
 struct TWorkerLogCloser {
     TSearchContext& m_context;
@@ -75,7 +67,7 @@ void WaitWhileLevelZeroOpen(TStartPosition& owner, TChessProblem& problem, const
             problem.UnlockRunState();
             if (leave) return;
         }
-        SleepMilliseconds(10); // short naps: a stop is answered at once
+        SleepMilliseconds(100);
     }
 }
 
@@ -287,7 +279,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             }
             if (CountMen(board) <= 7 && (board.m_shStateFlags & STF_EDGE_DISTANCE) && HasPieceOnRank(board, true, 6) &&
                 HasPieceOnRank(board, false, 1))
-                SleepUnlessStopped(problem, context, 1000);
+                SleepMilliseconds(1000);
             board.m_nRootKind = 2;
             if (searchers > 1) {
                 // Another worker searches this move: give it back.
@@ -310,7 +302,7 @@ bool SolveRootWorker(TRootWorker& worker) {
         const uint8_t state = problem.m_nRunState.load();
         if (state != RS_RUN && IsAimedAt(problem, context)) {
             if (state == RS_HAND_OVER) {
-                if (problem.m_nStopTargetId.load() == -1) SleepUnlessStopped(problem, context, 500);
+                if (problem.m_nStopTargetId.load() == -1) SleepMilliseconds(500);
                 for (;;) {
                     problem.LockRunState();
                     const uint8_t now = problem.m_nRunState.load();
@@ -329,7 +321,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             } else if (state >= RS_STOP) {
                 if (IsStopConfirmed(problem, context)) break;
             } else if (state == RS_PAUSE) {
-                while (problem.m_nRunState.load() == RS_PAUSE && IsAimedAt(problem, context)) SleepMilliseconds(10);
+                while (problem.m_nRunState.load() == RS_PAUSE && IsAimedAt(problem, context)) SleepMilliseconds(100);
                 if (IsStopConfirmed(problem, context)) break;
             }
         }

@@ -452,6 +452,8 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                             context.m_apMoveListByPly[plies] = moves;
                             --i;
                         }
+                        // Only the request served here goes: a stop posted since the
+                        // first look would otherwise be lost.
                         problem.LockRunState();
                         if (problem.m_nRunState.load() == RS_HAND_OVER) problem.m_nRunState = RS_RUN;
                         problem.UnlockRunState();
@@ -473,8 +475,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     if (ConfirmRequest(problem, context, RS_STOP)) break;
                 } else if (state == RS_PAUSE) {
                     while (problem.m_nRunState.load() == RS_PAUSE && IsAimedAt(problem, context))
-                        // Short naps while paused: a stop then ends the wait at once.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     if (IsStopForThisThread(problem, context)) break;
                 }
             }

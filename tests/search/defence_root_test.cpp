@@ -434,3 +434,40 @@ TEST(DefenceRoot, ARegisterNoMateEndsTheNodeWithoutAnEntry) {
 }
 
 } // namespace
+
+// A mate that takes the promoted piece answers every promotion of that pawn
+// move: after Rb3 (Black has only the four promotions b2-b1), the first
+// promotion searched is met by Rxb1 and the other three are not searched, so
+// the whole node costs less than two searches of one promotion. (The plain
+// pass with no quicker-mate depth searches every reply in the white node.)
+TEST(DefenceRoot, AMateTakingThePromotedPieceAnswersTheOtherPromotions) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        const char* pawnFrom;
+        const char* pawnTo;
+    } cases[] = {
+        {"8/8/8/8/8/R7/1p3K1p/7k", "a3", "b3", "b2", "b1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(BruteForceReplies(c.fen, 3, c.from, c.to, 0).refutations.empty()) << c.fen;
+        TDefence one(c.fen, 3, c.from, c.to);
+        ASSERT_NE(one.root, nullptr);
+        one.root->m_nRootKind = 2;
+        one.Problem().m_shLFQMDepth = 0;
+        TChessboard* const promoted = one.tp.Play(*one.root, Mv(c.pawnFrom, c.pawnTo, PK_QUEEN));
+        ASSERT_NE(promoted, nullptr);
+        EXPECT_EQ((promoted->FindMateWhite<0, 2>(false)), MR_MATE) << c.fen;
+        const uint64_t onePromotion = one.tp.m_pContext->m_nCountedNodes;
+        ASSERT_GT(onePromotion, 0u);
+
+        TDefence d(c.fen, 3, c.from, c.to);
+        ASSERT_NE(d.root, nullptr);
+        d.root->m_nRootKind = 2;
+        d.Problem().m_shLFQMDepth = 0;
+        EXPECT_EQ((d.root->FindMateBlack<0, 1>()), MR_MATE) << c.fen;
+        EXPECT_LT(d.tp.m_pContext->m_nCountedNodes, 2 * onePromotion) << c.fen;
+        EXPECT_EQ(d.tp.m_pContext->m_bMateTakesPromotedPiece, 0) << c.fen;
+    }
+}

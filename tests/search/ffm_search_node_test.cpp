@@ -601,6 +601,7 @@ namespace {
 
 int16_t g_nRetargetTo = -2;  // -2: the hook leaves the target alone
 int g_nWindowState = -1;      // -1: the hook leaves the run state alone
+int16_t g_nWindowBound = 0;   // 0: the hook leaves the plies bound alone
 int g_nWithdrawalLooks = 0;
 
 // Changes the request between the withdrawal's first look and its lock.
@@ -608,6 +609,7 @@ void ChangeRequestInTheWindow(const TChessboard& b) {
     ++g_nWithdrawalLooks;
     if (g_nRetargetTo != -2) b.m_pProblem->m_nStopTargetId = g_nRetargetTo;
     if (g_nWindowState >= 0) b.m_pProblem->m_nRunState = uint8_t(g_nWindowState);
+    if (g_nWindowBound != 0) b.m_pProblem->m_shHandOverMoveNumber = g_nWindowBound;
 }
 
 } // namespace
@@ -625,6 +627,7 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
         int windowState;
         uint8_t expectedState;
         int looks;
+        int16_t windowBound; // 0: unchanged
     } cases[] = {
         {W::SameRequest, -1, -2, -1, RS_RUN, 1},
         {W::SameRequest, kFirstChild, -2, -1, RS_RUN, 1},
@@ -632,6 +635,11 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
         // Another request for this very thread came in: it stays.
         {W::SameRequest, -1, kOwn, -1, RS_HAND_OVER, 1},
         {W::StillPending, -1, kOwn, -1, RS_RUN, 1},
+        // A new request for another thread, or for a search below this node,
+        // replaced the one looked at: it is not this node's to end.
+        {W::StillPending, -1, kElsewhere, -1, RS_HAND_OVER, 1},
+        {W::StillPending, -1, -2, -1, RS_HAND_OVER, 1, 7},
+        {W::StillPending, -1, -2, -1, RS_RUN, 1, 5},
         {W::NoStopMeanwhile, kElsewhere, -2, -1, RS_HAND_OVER, 0},
         {W::NoStopMeanwhile, -1, kOwn, -1, RS_RUN, 1},
         // A pause meanwhile: only the no-stop rule puts the saved state back.
@@ -654,6 +662,7 @@ TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
         tp.m_problem.m_nRunState = RS_HAND_OVER;
         g_nRetargetTo = retarget;
         g_nWindowState = c.windowState;
+        g_nWindowBound = c.windowBound;
         g_nWithdrawalLooks = 0;
         g_pfnFFMWithdrawalHook = &ChangeRequestInTheWindow;
         WithdrawUntakenHandOver(*tp, c.rule);
@@ -847,15 +856,18 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
     }
     // The report stamps the thread's progress tick, except in the kind-0
-    // members with VerifyHeuristics 1 and the kind-1 members with -1.
+    // members with VerifyHeuristics 1, the kind-1 members with -1 and the
+    // queen-capped members of kinds 4 (VerifyHeuristics 1), 5 (0), 8 (-1)
+    // and 9 (0).
     const struct {
         TFFMVariant variant;
         bool stamps;
     } stamps[] = {
-        {Variant(0, 0, 9, 0), true},
-        {Variant(1, 0, 9, 0), true},
-        {Variant(0, 1, 9, 0), false},
-        {Variant(1, -1, 9, 0), false},
+        {Variant(0, 0, 9, 0), true},       {Variant(1, 0, 9, 0), true},       {Variant(0, 1, 9, 0), false},
+        {Variant(1, -1, 9, 0), false},     {Variant(3, 0, 9, 1, 1), true},    {Variant(4, -1, 9, 1, 1), true},
+        {Variant(4, 1, 9, 1, 1), false},   {Variant(5, 0, 9, 1, 1), false},   {Variant(6, -1, 9, 1, 1), true},
+        {Variant(6, 1, 9, 1, 1), true},    {Variant(7, 0, 9, 1, 1), true},    {Variant(8, -1, 9, 1, 1), false},
+        {Variant(8, 1, 9, 1, 1), true},    {Variant(9, 0, 9, 1, 1), false},
     };
     for (const auto& c : stamps) {
         g_observed = 0;

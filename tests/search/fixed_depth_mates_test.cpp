@@ -177,10 +177,10 @@ TEST(FixedDepthMates, ExactTableAnswersAndStores) {
     }
 }
 
-// A stop of the whole solve ends the exhaustive tests at once, without a
-// mate and without a stored verdict; a stop aimed at another thread does not,
-// and once the stop is spent the tests answer as before.
-TEST(FixedDepthMates, StopOfEveryThreadEndsTheTestsWithoutAVerdict) {
+// The tests are short enough to finish: a stop, of this thread or of every
+// thread, does not end them; it only keeps their verdict out of the register.
+// A stop aimed at another thread lets the verdict be stored.
+TEST(FixedDepthMates, StopSuppressesTheStoreButNotTheAnswer) {
     const struct {
         const char* fen;
         int plies;
@@ -195,20 +195,20 @@ TEST(FixedDepthMates, StopOfEveryThreadEndsTheTestsWithoutAVerdict) {
         RegisteredPosition p(c.fen, c.plies);
         auto test = [&] { return c.plies == 7 ? p->IsMateInFour() : p->IsMateInThree(); };
         TChessProblem& problem = *p->m_pProblem;
-
-        problem.m_nStopTargetId = int16_t(p.m_pContext->m_nThreadId + 1);
-        problem.m_nRunState = RS_STOP;
-        EXPECT_TRUE(test()) << "a stop of another thread ended the test";
-        p.Register().Clear(0, true);
-        p.Register().Resize(0x4000, false);
-
-        problem.m_nStopTargetId = -1;
-        EXPECT_FALSE(test());
-        EXPECT_EQ(p.Lookup(uint16_t(c.plies)), 254) << "a stopped test stored a verdict";
-
-        problem.m_nRunState = RS_RUN;
-        EXPECT_TRUE(test());
-        EXPECT_EQ(p.Lookup(uint16_t(c.plies)), 1);
+        const int16_t own = int16_t(p.m_pContext->m_nThreadId);
+        const struct {
+            int16_t target;
+            bool stored;
+        } stops[] = {{-1, false}, {own, false}, {int16_t(own + 1), true}};
+        for (const auto& stop : stops) {
+            SCOPED_TRACE(stop.target);
+            p.Register().Clear(0, true);
+            p.Register().Resize(0x4000, false);
+            problem.m_nStopTargetId = stop.target;
+            problem.m_nRunState = RS_STOP;
+            EXPECT_TRUE(test());
+            EXPECT_EQ(p.Lookup(uint16_t(c.plies)), stop.stored ? 1 : 254);
+        }
     }
 }
 

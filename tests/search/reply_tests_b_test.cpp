@@ -353,6 +353,12 @@ TEST(ReplyTestsMaterial, IsLastMovedPieceEnPrise) {
         {"4k3/8/4p3/3n4/8/1B6/8/3R3K", "f6", "d5", 0, false}, // rook worth more than the pawn
         {"4k3/8/8/3n4/8/1B6/8/7K", "f6", "d5", 0, true},    // undefended
         {"3qk3/8/8/R2r3R/8/8/8/7K", "d6", "d5", 0, true},   // two rooks against the queen's cover
+        // As many defenders as attackers, each defender worth more than any
+        // attacker: not en prise.
+        {"3rk3/8/8/3n4/8/1B6/8/7K", "f6", "d5", 0, false},  // bishop against a rook
+        {"3rk3/3q4/8/3n4/8/1BN5/8/7K", "f6", "d5", 0, false}, // bishop and knight against queen and rook behind
+        // One defender fewer than the attackers.
+        {"4k3/3q4/8/3n4/8/1BN5/8/7K", "f6", "d5", 0, true},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);

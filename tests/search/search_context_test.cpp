@@ -42,6 +42,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nThreadsAllowed = 4;
     c.m_rootMove = TChessMove{12, 28, 0x84, 7};
     c.m_nFFMKind = 6;
+    c.m_nFFMRelaxSteps = 3;
     c.m_bFFMAddCapturesNearKing = 0;
     c.m_bFFMSavedSet = 1;
     c.m_nVerifyHeuristics = 1;
@@ -64,10 +65,14 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_shDeepeningExtraMoves = 4;
     c.m_bMateBeyondIteration = 1;
     c.m_bLoneOfficerExtension = 1;
+    c.m_bNoNullMoveProbe = 1;
     c.m_shDeepeningStartPlies = 21;
     c.m_bNoQuickerMate = 2;
     c.m_pShortProbeRoot = board;
     c.m_bSelfStopRequested = 1;
+    c.m_bPromotedFigureStrict = 1;
+    static const uint8_t rootMoveBytes[1] = {0x80};
+    c.m_pRootMoveResults = c.m_pRootMoveSearchers = c.m_pRootMoveLevels = rootMoveBytes;
     c.m_nWorkerMode = 3;
     c.m_bMateTakesPromotedPiece = 1;
     c.m_shBlockBlackPawnsPly = 6;
@@ -101,6 +106,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_rootMove.m_nPromotion, 0);
     EXPECT_EQ(c.m_rootMove.m_nScore, 7) << "the score of the root move stays";
     EXPECT_EQ(c.m_nFFMKind, 2);
+    EXPECT_EQ(c.m_nFFMRelaxSteps, 0) << "the FindForcedMate step limit";
     EXPECT_EQ(c.m_bFFMAddCapturesNearKing, 1);
     EXPECT_EQ(c.m_bFFMSavedSet, 0);
     EXPECT_EQ(c.m_nVerifyHeuristics, -1);
@@ -123,10 +129,15 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_shDeepeningExtraMoves, 0);
     EXPECT_EQ(c.m_bMateBeyondIteration, 0);
     EXPECT_EQ(c.m_bLoneOfficerExtension, 0);
+    EXPECT_EQ(c.m_bNoNullMoveProbe, 0);
     EXPECT_EQ(c.m_shDeepeningStartPlies, 0);
     EXPECT_EQ(c.m_bNoQuickerMate, 0);
     EXPECT_EQ(c.m_pShortProbeRoot, nullptr);
     EXPECT_EQ(c.m_bSelfStopRequested, 0);
+    EXPECT_EQ(c.m_bPromotedFigureStrict, 0) << "the watched-figure check flag";
+    EXPECT_EQ(c.m_pRootMoveResults, nullptr);
+    EXPECT_EQ(c.m_pRootMoveSearchers, nullptr);
+    EXPECT_EQ(c.m_pRootMoveLevels, nullptr);
     EXPECT_EQ(c.m_nWorkerMode, 0);
     EXPECT_EQ(c.m_bMateTakesPromotedPiece, 0);
     EXPECT_EQ(c.m_shBlockBlackPawnsPly, 0xFFFF);
