@@ -58,6 +58,12 @@ const TScoreCase kScoreCases[] = {
     // A rook newly attacking White's lone queen in a shallow node: S -= 2.
     {"rook attacks the lone queen", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b4", -2},
     {"rook beside the lone queen's rank", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b5", 0},
+    // Along the queen's own file the attack is old: a quiet slide costs
+    // nothing, a capture away from her the half charge, S -= 1, a capture
+    // towards her the full S -= 2 (the knight's capture terms alike in both).
+    {"rook slides along the queen's file", "r6k/8/8/8/Q7/8/8/7K", 2, "a8", "a7", 0},
+    {"rook takes away from the queen", "N6k/8/r7/8/Q7/8/8/7K", 2, "a6", "a8", -9},
+    {"rook takes towards the queen", "r6k/8/N7/8/Q7/8/8/7K", 2, "a8", "a6", -10},
     // A quiet piece that comes next to its own king from a square not next
     // to it, in a shallow node: S += 1 over its twin. The knight's own terms
     // give both its rows 1; the rook already beside its king gets nothing.
