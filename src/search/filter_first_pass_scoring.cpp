@@ -341,7 +341,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
             if (found && rootBoard && rootBoard->m_aSquares[T] == node.m_aSquares[T]) {
                 bool visited = false;
                 for (const TChessboard* p = &node; p && p != rootBoard && !visited; p = p->m_pParent)
-                    visited = p->m_move.m_nTo == T && !p->m_move.IsNull();
+                    visited = p->m_move.m_nTo == T;
                 skip = !visited && node.IsOnlyUnwatchedOfficerRookNextToKing();
             }
         }

@@ -76,13 +76,11 @@ void ScoreLoneQueenTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& 
     const bool deep = node.m_shPliesLeft >= 17;
     if (minor >= 64) {
         if (!deep) return;
+    } else if (f.bBlackMinorUndefended && to == minor) {
+        // Taking the piece is its whole term.
+        AddWeighted(m, -7);
     } else {
-        if (f.bBlackMinorUndefended) {
-            if (to == minor)
-                AddWeighted(m, -7);
-            else if (IsMinorPieceWon(after, minor))
-                AddWeighted(m, -5);
-        }
+        if (f.bBlackMinorUndefended && IsMinorPieceWon(after, minor)) AddWeighted(m, -5);
         const bool bishop = node.m_aSquares[minor] == BB;
         if (bishop && KingDistance(after.WhiteKingSquare(), after.BlackKingSquare()) < 4 && node.m_shPliesLeft >= 19 &&
             after.DoesCheckDriveKingToEdge())

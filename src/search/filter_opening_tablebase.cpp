@@ -30,26 +30,14 @@ int CountPieces(const TChessboard& b) {
 
 int16_t MovesPlayed(const TChessboard& b) { return int16_t((int(b.m_shPliesAtRoot) - int(b.m_shPliesLeft)) / 2); }
 
-// A stop for every thread or for this one (read without the lock: it only
-// ends the wait early).
-bool IsStopRequested(const TChessboard& b) {
-    const TChessProblem* problem = b.m_pProblem;
-    if (!problem || problem->m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
-    const int16_t target = problem->m_nStopTargetId.load(std::memory_order_relaxed);
-    return target == -1 || !b.m_pContext || target == int16_t(b.m_pContext->m_nThreadId);
-}
-
 // Takes the single query slot (0 to 1 in one step, so two threads never
-// both pass); gives up after 1.5 s of waiting, or at once at a stop request:
-// a stopped search drops the node's answer, and the stop must not wait for
-// another thread's slow query.
-bool AcquireSlotForSearchThread(const TChessboard& b) {
+// both pass); gives up after 1.5 s of sleeping.
+bool AcquireSlotForSearchThread() {
     int yields = 0;
     int waited = 0;
     for (;;) {
         int32_t expected = 0;
         if (g_nLiChessQueriesInFlight.compare_exchange_strong(expected, 1)) return true;
-        if (IsStopRequested(b)) return false;
         if (yields < 4097) {
             ++yields;
             std::this_thread::yield();
@@ -154,7 +142,7 @@ uint8_t TChessboard::QueryLiChessAnswerNow() {
     const bool problemLevels = problem && problem->m_shLichessLevels >= 1;
     if (LichessLevels.load() < 0 && !problemLevels) return 0;
     if (CountPieces(*this) + 2 > 7) return 0;
-    if (!AcquireSlotForSearchThread(*this)) return 255;
+    if (!AcquireSlotForSearchThread()) return 255;
     try {
         char buffer[kFenBufferSize];
         const std::string fen = ToFEN(*this, buffer, false, 64);

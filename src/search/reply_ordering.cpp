@@ -2,9 +2,7 @@
 // slot, tested (refutation at once, repetition, unanswerable check, register
 // verdict, cut-off test), scored and sorted, so that the replies most likely
 // to refute White's last move are searched first.
-#include <cassert>
 #include <cstring>
-#include <new>
 
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
@@ -110,60 +108,6 @@ public:
     uint32_t m_nSavedWord = 0;
 };
 
-// Replies scored once every reply of the list passed the cut-off test: a
-// reply the test cuts off ends the node, and the scores of the replies before
-// it would go unused. Only a promotion's score can end the node (its short
-// search), so a promotion is scored at once, after the waiting ones. The
-// children wait in the context's pool; a node without room there scores
-// each reply at once.
-class TWaitingReplies {
-public:
-    static constexpr int kPoolSize = 1024;
-    static constexpr int kMostReplies = 64;
-
-    TWaitingReplies(TSearchContext& ctx, int replies, bool wanted)
-        : m_ctx(ctx), m_nBase(ctx.m_nWaitingRepliesUsed) {
-        if (!wanted || replies > kMostReplies || m_nBase + replies > kPoolSize) return;
-        if (!ctx.m_pWaitingReplies) {
-            ctx.m_pWaitingReplies.reset(new (std::nothrow) TChessboard[kPoolSize]);
-            if (!ctx.m_pWaitingReplies) return;
-        }
-        m_pBoards = ctx.m_pWaitingReplies.get() + m_nBase;
-        ctx.m_nWaitingRepliesUsed = uint16_t(m_nBase + replies);
-    }
-    ~TWaitingReplies() {
-        if (m_pBoards) m_ctx.m_nWaitingRepliesUsed = m_nBase;
-    }
-    TWaitingReplies(const TWaitingReplies&) = delete;
-    TWaitingReplies& operator=(const TWaitingReplies&) = delete;
-
-    bool Enabled() const { return m_pBoards != nullptr; }
-    int Count() const { return m_nCount; }
-    void Add(const TChessboard& child, int index, uint8_t flights, int start) {
-        m_pBoards[m_nCount] = child;
-        m_aEntries[m_nCount] = {uint8_t(index), flights, int8_t(start)};
-        ++m_nCount;
-    }
-    // Entry k: its child, index in the list, flights and start score.
-    TChessboard& Child(int k) const { return m_pBoards[k]; }
-    int Index(int k) const { return m_aEntries[k].m_nIndex; }
-    uint8_t Flights(int k) const { return m_aEntries[k].m_nFlights; }
-    int Start(int k) const { return m_aEntries[k].m_nStart; }
-    void Clear() { m_nCount = 0; }
-
-private:
-    struct TEntry {
-        uint8_t m_nIndex;
-        uint8_t m_nFlights;
-        int8_t m_nStart;
-    };
-    TSearchContext& m_ctx;
-    const uint16_t m_nBase;
-    TChessboard* m_pBoards = nullptr;
-    int m_nCount = 0;
-    TEntry m_aEntries[kMostReplies];
-};
-
 template <int Mode, int FullCutOff, int LogMoves>
 class TReplyOrdering {
 public:
@@ -210,7 +154,6 @@ private:
 
     bool ScoringPass();
     // Scores the waiting replies in list order.
-    void ScoreWaiting(TWaitingReplies& waiting);
     bool ReducedForcedMateCutOff(TChessboard& child, TChessMove& move);
     TStep RepetitionTest(TChessboard& child, int i);
     bool CheckTest(TChessboard& child, int i);
@@ -330,10 +273,6 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
     m_shHorizonMinimum = kNoHorizon;
     m_facts.m_bNoSecondPass = false;
     reply_scoring::StartPass(m_node, m_facts);
-    // Only where the cut-off test can end the node; the defence root and the
-    // logging instances keep the order of their reports.
-    constexpr bool kMayWait = Mode == 0 && LogMoves == 0;
-    TWaitingReplies waiting(m_ctx, m_nCount, kMayWait && m_node.m_nRootKind <= 1);
     for (int i = 0; i < m_nCount; ++i) {
         uint8_t made = 0;
         TChessboard& child = MakeReply(i, made);
@@ -388,13 +327,6 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
         }
 
         if (m_bRepetitionStop) continue;
-        if (waiting.Enabled()) {
-            if (m_moves[i].PromotionKind() == 0) {
-                waiting.Add(child, i, childFlights, startScore);
-                continue;
-            }
-            ScoreWaiting(waiting);
-        }
         int endCode = 0;
         const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode, startScore));
         if (endCode != 0) {
@@ -413,22 +345,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
         m_nResult = -3;
         return false;
     }
-    ScoreWaiting(waiting);
     return true;
-}
-
-template <int Mode, int FullCutOff, int LogMoves>
-void TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoreWaiting(TWaitingReplies& waiting) {
-    for (int k = 0; k < waiting.Count(); ++k) {
-        const int i = waiting.Index(k);
-        int endCode = 0;
-        m_moves[i].m_nScore = int8_t(reply_scoring::ScoreReply(m_node, waiting.Child(k), m_moves[i],
-                                                               waiting.Flights(k), m_facts, endCode,
-                                                               waiting.Start(k)));
-        // Only a promotion's score ends the node, and promotions never wait.
-        assert(endCode == 0);
-    }
-    waiting.Clear();
 }
 
 template <int Mode, int FullCutOff, int LogMoves>

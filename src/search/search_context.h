@@ -694,11 +694,6 @@ struct TSearchContext : TSearchThreadData {
     // Keys found at the true root by the single-queen target search; it only
     // grows, so whoever starts a solve empties it. Not copied by clones.
     std::vector<TChessMove> m_aTargetSearchKeys;
-    // Children whose reply scores wait for the cut-off tests of their whole
-    // list (the reply ordering): a stack shared by nested orderings, made at
-    // first use. Not copied by clones.
-    std::unique_ptr<TChessboard[]> m_pWaitingReplies;
-    uint16_t m_nWaitingRepliesUsed = 0;
 
     // Allocates the zeroed position stack; throws std::runtime_error
     // ("Cannot allocate memory") when that fails.

@@ -132,9 +132,8 @@ void RunCandidate(TSchedulerThread& thread) {
     if (TProgressContextSwap swap = g_pfnProgressContextSwap.load()) swap(&worker, launcherIsWorker ? nullptr : launcher);
     worker.ResetPlyTables();
     // A finished candidate's context may wait long for its record's end: its
-    // memo goes back to the spares, the reply stack is made again when needed.
+    // memo goes back to the spares.
     worker.m_pMiniSearchMemo.reset();
-    if (worker.m_nWaitingRepliesUsed == 0) worker.m_pWaitingReplies.reset();
     std::this_thread::yield();
     if (stopIssued) std::atomic_ref<uint8_t>(launcher->m_bStopIssued).store(1, std::memory_order_relaxed);
     // The record may be destroyed as soon as its live count drops: that is

@@ -112,6 +112,10 @@ TEST(KingFlightPatterns, QueenRoutesOntoALine) {
         {"7k/8/8/8/8/3p4/1n6/3Q3K", 3, "on the file behind a guarded black pawn", file("d1"), 0},
         {"7k/8/8/8/3p4/3p4/8/3Q3K", 3, "two pieces between", file("d1"), 0},
         {"7k/8/8/8/8/8/7Q/7K", 3, "along its rank to d2", file("h2"), 1},
+        // d2 is reached, but the d4 pawn stands between it and d5 (the f4 pawn
+        // shuts the diagonal to d6).
+        {"7k/8/8/8/3P1P2/8/7Q/7K", 3, "along its rank to d2, the file shut", file("h2"), 0},
+        {"7k/8/8/8/5P2/8/7Q/7K", 3, "along its rank to d2, the file open", file("h2"), 1},
         {"7k/8/8/8/8/8/7Q/1n5K", 3, "d2 guarded, the diagonal to d6 open", file("h2"), 1},
         {"7k/8/8/8/5P2/8/7Q/1n5K", 3, "d2 guarded, the diagonal shut", file("h2"), 0},
         // The rank is shut by the white king on e1: the diagonal to d4 works.

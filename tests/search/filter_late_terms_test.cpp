@@ -69,9 +69,13 @@ TEST(LateTermsLoneQueen, MinorPieceAndRegionTermsByPliesLeft) {
         // Taking the undefended knight: S -= 7 and nothing else of the minor or region items.
         {"queen takes the undefended knight", knight, 9, Sq("c3"), "a1", "c3", -7, 0},
         {"same, deep node", knight, 21, Sq("c3"), "a1", "c3", -7, 0},
-        // Taking the bishop with a check that drives the king to the edge also earns the fine term.
-        {"queen takes the bishop with an edge-driving check", bishopCheck, 19, Sq("d3"), "d8", "d3", -7, -2},
+        // Taking the bishop is all the minor-piece item gives, even with a check
+        // that drives the king to the edge.
+        {"queen takes the bishop with an edge-driving check", bishopCheck, 19, Sq("d3"), "d8", "d3", -7, 0},
         {"same, too few plies for the check term", bishopCheck, 17, Sq("d3"), "d8", "d3", -7, 0},
+        // The same check without the capture, the bishop left on a8: the fine term.
+        {"edge-driving check, the bishop not taken", "b2Q4/8/8/8/8/Pk6/8/2K5", 19, Sq("a8"), "d8", "d3", -3, -2},
+        {"same, too few plies for the check term", "b2Q4/8/8/8/8/Pk6/8/2K5", 17, Sq("a8"), "d8", "d3", -3, 0},
         // No minor piece and few plies: no region term (the width would drop by 3).
         {"no minor piece, few plies", none, 9, kNoSquare, "a1", "a2", 0, 0},
         {"no minor piece, deep node", none, 17, kNoSquare, "a1", "a2", -3, 0},

@@ -293,15 +293,19 @@ TEST(TablebaseStage, PrecalculatedDataFlagAndTheTablebase) {
     }
 }
 
-TEST(TablebaseStage, WaitForAnotherQueryEndsAtAStop) {
+// The wait for another thread's query sleeps its 1,500 ms out, stop or not,
+// and counts a timeout.
+TEST(TablebaseStage, WaitForAnotherQueryTimesOut) {
     SettingsGuard settings;
     TestPosition pos("k7/8/2K5/8/8/8/8/3Q4", 13);
     int32_t expected = 0;
     ASSERT_TRUE(g_nLiChessQueriesInFlight.compare_exchange_strong(expected, 1));
     pos.m_problem.RequestStop();
+    const uint64_t timeouts = g_nLiChessQueryTimeouts.load();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(pos->QueryLiChessAnswerNow(), 255);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(g_nLiChessQueryTimeouts.load(), timeouts + 1);
     EXPECT_EQ(g_nLiChessQueriesInFlight.load(), 1); // the other query's count is left alone
     // Not asked at all: no wait, whatever runs.
     TestPosition many("k7/ppp5/1K6/8/8/8/PP6/3Q4", 13); // eight men

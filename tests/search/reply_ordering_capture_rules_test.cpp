@@ -121,4 +121,24 @@ TEST(CheckingCaptureRule, FreesThePromotion) {
     EXPECT_EQ(score - ScoreIn(twin, row.fen, "e8", "e4"), -4);
 }
 
+// Rxb7 takes a pawn whose push to b8 is safe: S -= 10 while White has
+// neither queen nor rook (a second pawn on a2 keeps the ordinary scoring),
+// S -= 6 with a rook and no queen, nothing with a queen.
+TEST(SeventhRankPawnRule, ScoreByWhitesHeavyPieces) {
+    struct TRow {
+        const char* name;
+        const char* fen;
+        int score;
+    };
+    const TRow rows[] = {
+        {"neither queen nor rook", "7k/1P1r4/8/8/8/8/P7/K7", -72},
+        {"a rook", "7k/1P1r4/8/8/8/8/2R5/K7", -44},
+        {"a queen", "7k/1P1r4/8/8/8/8/2Q5/K7", -34},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(ScoreIn(TSetting{nullptr, 10, 0, 0}, r.fen, "d7", "b7"), r.score);
+    }
+}
+
 } // namespace

@@ -58,6 +58,12 @@ const TScoreCase kScoreCases[] = {
     // A rook newly attacking White's lone queen in a shallow node: S -= 2.
     {"rook attacks the lone queen", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b4", -2},
     {"rook beside the lone queen's rank", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b5", 0},
+    // Along the queen's own file the attack is old: a quiet slide costs
+    // nothing, a capture away from her the half charge, S -= 1, a capture
+    // towards her the full S -= 2 (the knight's capture terms alike in both).
+    {"rook slides along the queen's file", "r6k/8/8/8/Q7/8/8/7K", 2, "a8", "a7", 0},
+    {"rook takes away from the queen", "N6k/8/r7/8/Q7/8/8/7K", 2, "a6", "a8", -9},
+    {"rook takes towards the queen", "r6k/8/N7/8/Q7/8/8/7K", 2, "a8", "a6", -10},
     // A quiet piece that comes next to its own king from a square not next
     // to it, in a shallow node: S += 1 over its twin. The knight's own terms
     // give both its rows 1; the rook already beside its king gets nothing.
@@ -289,54 +295,6 @@ TEST(ReplyOrderingTest, DefenceRootLogsNoRegisterAnswer) {
     EXPECT_TRUE(ReadLogLines(dir).empty());
 }
 
-// With the cut-off test on, the replies are scored after the whole list
-// passed it. The answer and every score are those of scoring each reply at
-// once, which the ordering falls back to when its context has no room left.
-TEST(ReplyOrderingTest, WaitingScoresEqualScoresTakenAtOnce) {
-    struct TCase {
-        const char* fen; // Black to move
-        int plies;
-        uint32_t heuristics;
-    };
-    const TCase cases[] = {
-        // Promotions between quiet replies: each is scored in its place.
-        {"6k1/1p3ppp/8/8/8/2q5/1p3PPP/3R2K1", 15, SH_DONTLETBLACKQUEENCHECKTWICE},
-        {"r3k2r/1pp2ppp/8/3q4/8/8/1p3PPP/R2QR1K1", 15,
-         SH_DONTLETBLACKQUEENCHECKTWICE | SH_3MOVESTOMATE},
-        // A boxed-in king with checks and captures to choose from.
-        {"5rk1/5ppp/8/8/8/8/5PPP/3QR1K1", 14, SH_3MOVESTOMATE | SH_DONTLETPROMOTEDQUEENMOVE},
-        {"1k6/ppp5/8/8/8/8/8/K2R3R", 16, SH_KEEPKINGONTHEEDGE},
-        {"4k3/8/4K3/8/8/8/8/3Q4", 13, SH_SINGLEQUEENMATE},
-        // b1=Q+ Rd1 Qxd1 mates: the node ends at once.
-        {"6k1/3R1ppp/8/8/8/8/1p4PP/n6K", 15, SH_DONTLETBLACKQUEENCHECKTWICE},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.fen);
-        TOrdered ordered[2];
-        for (int atOnce = 0; atOnce < 2; ++atOnce) {
-            TestPosition node(c.fen, c.plies);
-            node->m_nSpecialHeuristics = c.heuristics;
-            node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
-            node->m_nRootKind = 1;
-            if (atOnce) node.m_pContext->m_nWaitingRepliesUsed = UINT16_MAX;
-            const int count = black_node::GenerateAllBlackReplies(*node, ordered[atOnce].moves);
-            ordered[atOnce].result =
-                SortBlackReplies<0, 1, 0>(&*node, uint8_t(count), ordered[atOnce].moves);
-            if (!atOnce) {
-                ASSERT_GT(count, 2);
-                // The replies did wait, and the pool was given back.
-                EXPECT_NE(node.m_pContext->m_pWaitingReplies, nullptr);
-                EXPECT_EQ(node.m_pContext->m_nWaitingRepliesUsed, 0);
-            }
-        }
-        ASSERT_EQ(ordered[0].result, ordered[1].result);
-        for (int i = 0; i < ordered[0].result; ++i) {
-            EXPECT_EQ(MoveText(ordered[0].moves[i]), MoveText(ordered[1].moves[i])) << i;
-            EXPECT_EQ(ordered[0].moves[i].m_nScore, ordered[1].moves[i].m_nScore) << i;
-        }
-    }
-}
-
 TEST(ReplyOrderingTest, EmptyListAndNestingCounter) {
     TestPosition pos("7k/8/8/8/8/8/8/6RK", 2);
     TChessMove none[1];
@@ -370,6 +328,28 @@ TEST(ReplyOrderingTest, KeyFigureOfTheNode) {
     EXPECT_EQ(run(SH_KEYWHITEFIGURE, false, kNoSquare), Sq("h1")) << "no key square: left alone";
     EXPECT_EQ(run(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE, true, Sq("c4")), kNoSquare) << "narrowed set";
     EXPECT_EQ(run(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE, false, Sq("c4")), Sq("b3")) << "full instance";
+}
+
+// Each reply is scored before the next is made: when a later reply ends the
+// node, the replies before it keep the scores they had by themselves.
+TEST(ReplyOrderingTest, RepliesBeforeTheEndingOneKeepTheirScores) {
+    const auto order = [](TChessMove* moves, int count) {
+        TestPosition node("8/8/8/7k/1p6/8/1P6/KR6", 14);
+        node->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
+        node->m_nRootKind = 1;
+        for (int i = 0; i < count; ++i) moves[i].m_nScore = 99;
+        return SortBlackReplies<0, 1, 0>(&*node, uint8_t(count), moves);
+    };
+    TChessMove alone[1] = {Mv("b4", "b3")};
+    ASSERT_EQ(order(alone, 1), 1);
+    ASSERT_NE(alone[0].m_nScore, 99);
+    // The king's step to h4 ends the node.
+    TChessMove list[3] = {Mv("b4", "b3"), Mv("h5", "h4"), Mv("h5", "g4")};
+    EXPECT_EQ(order(list, 3), -1);
+    EXPECT_EQ(MoveText(list[0]), "b4b3");
+    EXPECT_EQ(list[0].m_nScore, alone[0].m_nScore);
+    EXPECT_EQ(list[2].m_nScore, 99);
 }
 
 } // namespace
