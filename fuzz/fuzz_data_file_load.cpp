@@ -1,8 +1,10 @@
 // The loaders of precalculated data files on arbitrary bytes, as the files of
 // king and queen against king. The first byte picks the file form (plain,
 // ".lz4" or ".packed.lzw") and whether the data stay on disk; the rest is the
-// file. A refused file gives no register; a loaded one answers every index,
-// inside and beyond the type, from its own data or as unknown.
+// file, written with a matching checksum record so that the loader's own
+// checks of the bytes are reached. A refused file gives no register; a loaded
+// one answers every index, inside and beyond the type, from its own data or
+// as unknown.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 
@@ -43,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const endings[] = {"", ".lz4", ".packed.lzw", ".lz4"};
     const uint8_t selector = data[0];
     std::error_code error;
-    for (const char* ending : {"", ".lz4", ".packed.lzw"})
-        fs::remove(setUp.m_dir / "Precalc" / (std::string("Q.precalc") + ending), error);
+    for (const char* ending : {"", ".lz4", ".packed.lzw"}) {
+        const fs::path old = setUp.m_dir / "Precalc" / (std::string("Q.precalc") + ending);
+        fs::remove(old, error);
+        RemoveDataChecksum(old);
+    }
     const fs::path file = setUp.m_dir / "Precalc" / (std::string("Q.precalc") + endings[selector & 3]);
     if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
         const bool ok = std::fwrite(data + 1, 1, size - 1, f) == size - 1;
@@ -52,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         return 0;
     }
+    if (!WriteDataChecksum(file, "Q")) FuzzFail("cannot write the checksum record", "");
     GlobalRegisterForceDiskAccess = (selector & 4) ? 1 : 0;
     UseDataPackedForRandomAccess = (selector & 8) ? 2 : 0;
     THeadlessWindowHost host;
