@@ -23,7 +23,7 @@
 #include "online/lichess_client.h"
 #include "problem/autosave.h"
 #include "problem/solve_problem.h"
-#include "support/local_http_server.h"
+#include "support/counting_tablebase.h"
 #include "support/tablebase_queries.h"
 #include "gui/window_state.h"
 #include "window_state_reset.h"
@@ -41,6 +41,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kOneProblem = "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+
+// Runs the start-up thread to its end (at most about five seconds).
+void RunStartupThread(const TStartupOptions& options, const TStartupHooks& hooks, TWindowHost& host) {
+    TStartupThread startup;
+    startup.Start(options, hooks, host, L"title");
+    for (int i = 0; i < 5000 && !startup.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    startup.Join();
+}
 
 // A window opened on a one-problem file through the start-up hooks, with
 // its settings file in a fresh directory.
@@ -233,10 +241,7 @@ TEST_F(ShellWiringTest, StartupIndexesTheThemeTable) {
     TStartupOptions options;
     options.m_commandLine = m_path;
     options.m_startupDirectory = m_dir;
-    TStartupThread startup;
-    startup.Start(options, TStartupHooks{}, m_host, L"title");
-    for (int i = 0; i < 5000 && !startup.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    startup.Join();
+    RunStartupThread(options, TStartupHooks{}, m_host);
     EXPECT_EQ(g_problemThemes[0][2], L"pendulum");
     EXPECT_EQ(g_aThemeNameSets[0].count(L"wahadło"), 1u);
     EXPECT_EQ(g_aThemeNameSets[2].count(L"pendulum"), 1u);
@@ -294,11 +299,7 @@ TEST_F(ShellWiringTest, StartupThreadRunsItsStepsInOrder) {
         };
         hooks.m_boardPainted = [&] { return ++boardPolls > 2; };
         hooks.m_finish = [&] { record(boardPolls > 2 ? "finish" : "finish early"); };
-        TStartupThread startup;
-        startup.Start(options, hooks, m_host, L"title");
-        for (int i = 0; i < 5000 && !startup.Finished(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        startup.Join();
+        RunStartupThread(options, hooks, m_host);
         EXPECT_EQ(steps, c.expected);
     }
     ClearRegisterOnStartSolving = clearBefore;
@@ -309,19 +310,9 @@ TEST_F(ShellWiringTest, StartupThreadRunsItsStepsInOrder) {
 // The first problem at start-up is shown like any other: the online
 // tablebase is asked about it, also about the default problem.
 TEST_F(ShellWiringTest, TheFirstProblemShownAtStartUpAsksTheOnlineTablebase) {
-    ClearLiChessAnswerMap();
-    // A window closed by an earlier test stopped the client.
-    LiChessClient().ClearStop();
-    const std::string savedHost = LichessHost;
-    const int16_t savedLevels = LichessLevels.exchange(1);
     for (const bool defaultProblem : {false, true}) {
         SCOPED_TRACE(defaultProblem);
-        std::atomic<int> requests{0};
-        testing_support::TLocalHttpServer server([&](const std::string&) {
-            ++requests;
-            return testing_support::JsonOk("{}");
-        });
-        LichessHost = server.Origin();
+        testing_support::TCountingTablebase tablebase;
         {
             TMainWindow window;
             TStartupHooks hooks = MakeStartupHooks(window);
@@ -336,12 +327,9 @@ TEST_F(ShellWiringTest, TheFirstProblemShownAtStartUpAsksTheOnlineTablebase) {
             hooks.m_showFile(file);
             ASSERT_TRUE(WaitForNoQuery());
         }
-        EXPECT_EQ(requests.load(), 1);
+        EXPECT_EQ(tablebase.Requests(), 1);
         ResetWindowState();
-        ClearLiChessAnswerMap();
     }
-    LichessHost = savedHost;
-    LichessLevels = savedLevels;
 }
 
 // A failure after the banner went up is shown, and the start-up goes on:
@@ -382,11 +370,7 @@ TEST_F(ShellWiringTest, StartupGoesOnAfterAFailureOfItsFileSteps) {
         hooks.m_allowMenuState = [&] { record("menu state"); };
         hooks.m_finish = [&] { record("finish"); };
         const size_t before = m_host.Events().size();
-        TStartupThread startup;
-        startup.Start(options, hooks, m_host, L"title");
-        for (int i = 0; i < 5000 && !startup.Finished(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        startup.Join();
+        RunStartupThread(options, hooks, m_host);
         EXPECT_EQ(steps, c.expected);
         const auto events = m_host.Events();
         ASSERT_EQ(events.size(), before + c.warnings);

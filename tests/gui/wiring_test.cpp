@@ -16,7 +16,7 @@
 #include "gui/main_window.h"
 #include "gui/problem_search.h"
 #include "online/lichess_client.h"
-#include "support/local_http_server.h"
+#include "support/counting_tablebase.h"
 #include "support/tablebase_queries.h"
 #include "gui/tray.h"
 #include "gui/window_state.h"
@@ -133,35 +133,23 @@ TEST_F(WiringTest, FailedReloadKeepsTheProblemsAndWatchesTheNewTime) {
 // A reload shows its first problem as any other (the online tablebase is
 // asked about it) and forgets what a search found in the old file.
 TEST_F(WiringTest, ReloadAsksTheTablebaseAndForgetsTheSearchResults) {
-    ClearLiChessAnswerMap();
-    LiChessClient().ClearStop();
-    const std::string savedHost = LichessHost;
-    const int16_t savedLevels = LichessLevels.exchange(1);
-    std::atomic<int> requests{0};
     {
-        testing_support::TLocalHttpServer server([&](const std::string&) {
-            ++requests;
-            return testing_support::JsonOk("{}");
-        });
-        LichessHost = server.Origin();
+        testing_support::TCountingTablebase tablebase;
         TMainWindow window;
         OpenAtStartup(window);
         ASSERT_TRUE(WaitForNoQuery());
-        requests = 0;
+        tablebase.ResetCount();
         ClearLiChessAnswerMap();
         g_problemSearchResults.m_found = {1};
         g_problemSearchResults.m_nCurrent = 1;
         Rewrite(m_path, kTwoProblems);
         ASSERT_TRUE(window.ReloadOpenFile());
         ASSERT_TRUE(WaitForNoQuery());
-        EXPECT_EQ(requests.load(), 1);
+        EXPECT_EQ(tablebase.Requests(), 1);
         EXPECT_TRUE(g_problemSearchResults.m_found.empty());
         EXPECT_EQ(g_problemSearchResults.m_nCurrent, 0u);
     }
     ResetSearchResults(g_problemSearchResults);
-    ClearLiChessAnswerMap();
-    LichessHost = savedHost;
-    LichessLevels = savedLevels;
 }
 
 TEST_F(WiringTest, ShowProgramBringsTheWindowBack) {
