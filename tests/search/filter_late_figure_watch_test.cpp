@@ -260,8 +260,8 @@ TEST(LateFigureWatch, KingMarchSwitchedOnWithTheSquaresToAvoid) {
     const std::vector<std::string> expected = {"a1", "a2", "a3", "a4", "a6", "a7", "b4", "b5", "b7", "b8",
                                                "c4", "c6", "d1", "d2", "d3", "d4", "e4", "e6", "g8", "h8"};
     EXPECT_EQ(excluded, expected);
-    // The route step is taken with those squares avoided: the d-file and the
-    // ring round c4 leave no way within the plies.
+    // The route step is taken with those squares avoided: none is left
+    // within the plies.
     EXPECT_EQ(c.f.nKingRouteStep, -1);
     EXPECT_EQ(c.f.nKingRouteStep, int8_t(c.pos->GetWhiteKingRouteStepToBlackKing()));
 }
