@@ -315,9 +315,10 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
             if (out.m_aSquares[i] == s) return true;
         return false;
     };
-    auto list = [&](int s) {
-        if (!isListed(s)) out.m_aSquares[listed++] = uint8_t(s);
-    };
+    // The second pass lists again a minor the first pass listed only for its
+    // blocked guard; the removal of such minors below takes the first entry,
+    // so the second one stays.
+    auto list = [&](int s) { out.m_aSquares[listed++] = uint8_t(s); };
     auto addReleasableRook = [&](int s) {
         if (!ctx) return;
         for (uint8_t i = 0; i < ctx->m_nReleasableRookCount; ++i)
@@ -400,7 +401,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                 }
             }
             for (int s = 0; s < 64 && listed < 8; ++s)
-                if (IsBlackOfficerCode(m_aSquares[s]) && s != excluded) list(s);
+                if (IsBlackOfficerCode(m_aSquares[s]) && s != excluded && !isListed(s)) list(s);
         }
     }
 

@@ -179,12 +179,13 @@ bool TChessboard::IsMateInThreeWithoutFarSecondRankPawn() {
     if (pawn == kNoSquare || RankOf(pawn) != 1 || KingDistance(pawn, BlackKingSquare()) <= 2) return false;
     for (int f = 0; f < 8; ++f)
         if (SquareOf(f, 1) != pawn && m_aSquares[SquareOf(f, 1)] == BP) return false;
-    // Derived fields, flags and heuristics all come back with the saved copy.
-    const TChessboard saved = *this;
+    const TSpecialHeuristics heuristics = m_nSpecialHeuristics;
     m_aSquares[pawn] = 0;
     bool mate = false;
     if (TrySetUpFromSquares(false) && m_nBlackChecker == kNoSquare) mate = IsMateInThree();
-    *this = saved;
+    m_aSquares[pawn] = BP;
+    TrySetUpFromSquares(false);
+    m_nSpecialHeuristics = heuristics;
     return mate;
 }
 

@@ -37,13 +37,8 @@ uint8_t TChessboard::ListBlackMovesApproachingSquare(int8_t file, int8_t rank, T
         if (!considered && code == BP) considered = IsPawnBesideKingFree(*this, i);
         if (!considered) considered = !IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)));
         if (!considered || DoesPieceAttackSquare(t, uint8_t(i))) continue;
-        // A piece approaches the square by the moves that bring it (or a line
-        // it uncovers) to bear on it. A looser "next to it or onto the line
-        // between" rule counts the black king's steps toward every far square
-        // of its lines, closing them to the white king: on an open board the
-        // straight king route is lost.
         TChessMove piece[kMaxMoves];
-        const uint8_t k = GenerateBlackPieceMovesAttackingSquare(uint8_t(i), t, piece);
+        const uint8_t k = GenerateBlackPieceMovesApproachingSquare(uint8_t(i), t, piece);
         for (uint8_t j = 0; j < k && n < kMaxMoves; ++j) moves[n++] = piece[j];
     }
     return n;

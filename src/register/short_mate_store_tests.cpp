@@ -300,6 +300,8 @@ bool TChessboard::FindForcingMateInFiveAndStore() {
         if (!c) continue;
         int verdict;
         if (m_shPliesLeft < 3) {
+            // After a reply White would have no move left (with one ply the
+            // reply's slot lies below the stack): only a mate at once counts.
             verdict = c->m_nBlackChecker != kNoSquare && !c->CanBlackEscapeCheck() ? 1 : 0;
         } else {
             verdict = JudgeForcingFirstMove(*c);

@@ -222,6 +222,7 @@ struct TSearchThreadData {
     union {
         uint8_t m_bFFMPreliminaryPass;
         uint8_t m_bFFMSavedSet;
+        uint8_t m_bSavedHeuristicSet;
         uint8_t m_bInitialEdgeHeuristicsPass;
         uint8_t m_bFFMInitialEdgePass;
     };

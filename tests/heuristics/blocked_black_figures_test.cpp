@@ -527,6 +527,18 @@ TEST(BlockedBlackFigures, SecondPassMarksANonemptyOutput) {
     EXPECT_EQ(free->m_pContext->m_bBlockedListFromSecondPass, 0);
 }
 
+// Two blocked minors listed only because each guards the other, beside a
+// mobile rook: the second pass lists them again, and dropping the minors for
+// want of a listed queen or rook takes only their first entries.
+TEST(BlockedBlackFigures, SecondPassEntriesOutliveTheMinorDrop) {
+    TestPosition p("b1k5/1b6/p1p5/4r3/8/8/8/7K", 2);
+    TSquareList out{};
+    ASSERT_EQ(p->FindBlockedBlackFigures(out, 0), 2);
+    EXPECT_EQ(out.m_aSquares[0], Sq("b7"));
+    EXPECT_EQ(out.m_aSquares[1], Sq("a8"));
+    EXPECT_EQ(p->m_pContext->m_bBlockedListFromSecondPass, 1);
+}
+
 // A forcing line: a white move after which Black has no defence, or only a
 // king move; none with one ply left or with nothing to force.
 TEST(ForcingWhiteLine, FoundOnlyWhereBlackHasNoRealDefence) {

@@ -350,17 +350,17 @@ TEST(WhiteDefensiveMoves, KingStepsUnmaskingASquare) {
 // ---- Escapes after a pass and white mobility ----
 
 TEST(WhiteDefensiveMoves, BlackApproachMovesToUncoveredSquare) {
-    // Target d5; the black rook on e6 reaches it by Rd6 or Re5.
+    // Target d5; the black rook on e6 steps next to it by Re5, Re4, Rd6 or Rc6.
     struct Case {
         const char* fen;
         const char* excluded;
         std::string expected;
     } cases[] = {
-        {"7k/8/4r3/8/8/8/8/6K1", nullptr, "e6d6 e6e5"},
+        {"7k/8/4r3/8/8/8/8/6K1", nullptr, "e6e5 e6e4 e6d6 e6c6"},
         {"7k/8/4r3/8/8/8/8/6K1", "e6", ""},
         {"7k/5B2/4r3/8/8/8/8/6K1", nullptr, ""},     // the rook's move opens the bishop's line
         {"7k/8/4r3/8/2K5/8/8/8", nullptr, ""},       // the white king guards d5
-        {"7k/8/4rn2/8/2K5/8/8/8", nullptr, "e6d6 e6e5"}, // not while the knight covers d5 too
+        {"7k/8/4rn2/8/2K5/8/8/8", nullptr, "e6e5 e6e4 e6d6 e6c6"}, // not while the knight covers d5 too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + (c.excluded ? c.excluded : ""));

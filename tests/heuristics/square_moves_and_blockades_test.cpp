@@ -6,6 +6,7 @@
 #include <string>
 
 #include "heuristics/forcing_white_moves.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -305,6 +306,55 @@ TEST(ForcingWhiteMoves, SqueezeOfTheBlackKing) {
             EXPECT_EQ(listed.find(c.move) != std::string::npos, c.listed) << form << ": " << listed;
         }
         EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
+    }
+}
+
+// A quiet move whose piece cannot be taken at once is listed for a mate
+// threat in two; one whose piece can be taken only for a threat in one. The
+// threats are checked by the naive solver, Black passing after the move.
+TEST(ForcingWhiteMoves, QuietMoveThreatDepthFollowsThePieceSafety) {
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* move;
+        bool safe;
+        int threat; // the shortest mate after a black pass
+        bool listed;
+    } cases[] = {
+        {"safe rook, mate in two threatened", "k7/8/2K5/8/4p3/8/8/3R4", "d1d2", true, 2, true},
+        {"knight the pawn can take, mate in two threatened", "k7/8/2K5/8/6p1/8/8/3R2N1", "g1f3", false, 2, false},
+        {"rook the pawn can take, mate in one threatened", "k7/8/1K6/8/4p3/8/8/3R4", "d1d3", false, 1, true},
+        {"safe king step, mate in two threatened", "4k3/8/4K3/8/8/8/8/R7", "e6d6", true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        brute_force::Position after = brute_force::ParsePlacement(c.fen);
+        after.unmoved = 0;
+        bool played = false;
+        for (const brute_force::Move& m : brute_force::LegalMoves(after))
+            if (!played && brute_force::MoveText(m) == c.move) {
+                after = brute_force::MakeMove(after, m);
+                played = true;
+            }
+        ASSERT_TRUE(played);
+        ASSERT_FALSE(brute_force::InCheck(after, false));
+        bool takeable = false;
+        for (const brute_force::Move& r : brute_force::LegalMoves(after))
+            takeable = takeable || r.to == Sq(c.move + 2);
+        ASSERT_EQ(!takeable, c.safe);
+        brute_force::Position passed = after;
+        passed.whiteToMove = true;
+        passed.epTarget = kNoSquare;
+        brute_force::Solver solver;
+        ASSERT_EQ(solver.WhiteMates(passed, 1), c.threat == 1);
+        ASSERT_TRUE(solver.WhiteMates(passed, 2));
+
+        TestPosition p(c.fen, 5);
+        TChessMove moves[kMaxMoves];
+        const std::string listed = MovesText(moves, forcing_moves::AppendForcingWhiteMoves(*p, 0, moves));
+        EXPECT_EQ(listed.find(c.move) != std::string::npos, c.listed) << listed;
+        const std::string fromStart = MovesText(moves, p->ListForcingWhiteMoves(0, moves));
+        EXPECT_EQ(fromStart.find(c.move) != std::string::npos, c.listed) << fromStart;
     }
 }
 

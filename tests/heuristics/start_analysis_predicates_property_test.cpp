@@ -104,4 +104,16 @@ TEST(StartAnalysisPredicatesProperty, MateWithoutFarPawnIsReal) {
     }
 }
 
+// The pawn goes back and the position is derived again, so the capture counts
+// of the line played so far are cleared while the heuristics stay.
+TEST(StartAnalysisPredicatesProperty, MateWithoutFarPawnDerivesThePositionAgain) {
+    TestPosition tp("6k1/5ppp/8/8/8/8/p7/3RK3", 15);
+    tp->m_nMoveRestriction |= uint8_t(MR_WHITE_LOSSES | MR_BLACK_LOSSES);
+    const TSpecialHeuristics heuristics = tp->m_nSpecialHeuristics;
+    EXPECT_TRUE(tp->IsMateInThreeWithoutFarSecondRankPawn());
+    EXPECT_EQ(tp->m_nMoveRestriction & (MR_WHITE_LOSSES | MR_BLACK_LOSSES), 0);
+    EXPECT_EQ(tp->m_aSquares[Sq("a2")], BP);
+    EXPECT_EQ(tp->m_nSpecialHeuristics, heuristics);
+}
+
 } // namespace

@@ -299,9 +299,11 @@ TEST(WhiteKingRouteSquares, PromotionGuardsAndApproaches) {
         {"the lone king e5 steps toward e3 over d4, e4, f4", "8/8/8/4k3/8/8/8/K7", kBlack, Approaching("e3"), 3},
         {"a piece already attacking the square adds nothing", "8/8/8/4k3/8/8/8/K7", kBlack, Approaching("e4"), 0},
         {"the king left out by the excluded square", "8/8/8/4k3/8/8/8/K7", kBlack, Approaching("e3", "e5"), 0},
-        {"a knight pinned on the file adds nothing, the king still does", "4R3/4n3/8/4k3/8/8/8/K7", kBlack,
+        {"a knight pinned on the file adds nothing, the king still does", "4R3/8/4n3/4k3/8/8/8/K7", kBlack,
          Approaching("e3"), 3},
-        {"the same knight unpinned adds d5 and f5", "8/4n3/8/4k3/8/8/8/K7", kBlack, Approaching("e3"), 5},
+        {"the same knight unpinned adds d4 and f4", "8/8/4n3/4k3/8/8/8/K7", kBlack, Approaching("e3"), 5},
+        {"jumps that only attack the square do not approach it", "8/4n3/8/4k3/8/8/8/K7", kBlack, Approaching("e3"),
+         3},
     });
 }
 
@@ -317,10 +319,15 @@ auto RouteStep(const char* avoid = nullptr) {
 TEST(WhiteKingRouteSquares, FirstStepOverSafeSquares) {
     // 21 plies: White to move, room for the route.
     RunRows({
-        {"the one shortest route starts on the diagonal", "k7/8/8/8/8/8/8/7K", 21, RouteStep(), Sq("g2")},
-        // The black king's steps toward far squares of its lines threaten
-        // nothing there: the diagonal stays open when the plies allow only it.
-        {"open board, plies for the straight route only", "k7/8/8/8/8/8/8/7K", 15, RouteStep(), Sq("g2")},
+        {"the one shortest route starts on the diagonal", "1k6/8/8/8/8/8/8/7K", 21, RouteStep(), Sq("g2")},
+        // The black king can step onto its long diagonal toward h1, so the
+        // squares down that diagonal are closed and the route starts beside it.
+        {"the black king's diagonal is closed", "k7/8/8/8/8/8/8/7K", 21,
+         [](TChessboard& b) {
+             const int step = RouteStep()(b);
+             return int(step == Sq("g1") || step == Sq("h2"));
+         },
+         1},
         {"an avoided square is stepped round", "k7/8/8/8/8/8/8/7K", 21,
          [](TChessboard& b) {
              const int step = RouteStep("g2")(b);

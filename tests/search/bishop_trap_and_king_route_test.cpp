@@ -54,10 +54,12 @@ TEST(WhiteKingRoute, StrictStepFirstThenPromotionAnsweredThreats) {
         const char* expected; // nullptr: no route
         const char* why;
     } cases[] = {
-        {"7k/8/8/8/8/8/8/K7", "b2", "the strict route"},
-        // The rook on a8 could guard every square on the way, but each such
-        // move gives up b8 to the pawn.
-        {"r6k/1P6/8/8/8/8/8/7K", "h2", "threats answered by b7-b8"},
+        {"6k1/8/8/8/8/8/8/K7", "b2", "the strict route"},
+        // The knight's jumps toward g6 close the last way round the black
+        // king's lines, but each of them gives up b8 to the pawn.
+        {"7k/1P1n4/8/8/8/8/8/7K", "g2", "threats answered by b7-b8"},
+        // The rook's steps along the eighth rank keep b8 guarded.
+        {"r6k/1P6/8/8/8/8/8/7K", nullptr, "threats that keep the guard"},
         {"r6k/8/8/8/8/8/8/7K", nullptr, "no pawn on the seventh rank"},
         {"6Nk/6RB/8/8/8/8/8/K7", nullptr, "the black king walled in by white pieces"},
     };

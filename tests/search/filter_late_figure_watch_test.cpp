@@ -251,16 +251,18 @@ TEST(LateFigureWatch, KingMarchSwitchedOnWithTheSquaresToAvoid) {
 
     // Along the line (pass, Kxc8, pass): what the queen on a8 and the pawns
     // near the king cover (b8 a7 a6 b7, c6 e6, b5), and the far squares they
-    // come closer to: Qb8 towards f4 g3 h2, the pawns towards b4 c4 e4.
+    // come next to or onto the line toward: a5 toward a1-a4 and b4, d6 and d5
+    // toward d1-d4, c4 and e4, the king's Kd8 toward g8 and h8.
     std::vector<std::string> excluded;
     const TSquareList64& list = c.pos.m_pContext->m_aKingRouteExcludedSquares;
     for (uint8_t i = 0; i < list.m_nCount; ++i) excluded.push_back(SquareName(list.m_aSquares[i]));
     std::sort(excluded.begin(), excluded.end());
-    const std::vector<std::string> expected = {"a6", "a7", "b4", "b5", "b7", "b8", "c4",
-                                               "c6", "e4", "e6", "f4", "g3", "h2"};
+    const std::vector<std::string> expected = {"a1", "a2", "a3", "a4", "a6", "a7", "b4", "b5", "b7", "b8",
+                                               "c4", "c6", "d1", "d2", "d3", "d4", "e4", "e6", "g8", "h8"};
     EXPECT_EQ(excluded, expected);
-    // The route step is taken with those squares avoided.
-    EXPECT_EQ(SquareName(uint8_t(c.f.nKingRouteStep)), "c3");
+    // The route step is taken with those squares avoided: none is left
+    // within the plies.
+    EXPECT_EQ(c.f.nKingRouteStep, -1);
     EXPECT_EQ(c.f.nKingRouteStep, int8_t(c.pos->GetWhiteKingRouteStepToBlackKing()));
 }
 

@@ -433,7 +433,8 @@ TEST(FilterScoringServices, FirstPassKingMarchRouteAndRouteOpeningCaptures) {
         {"a quiet move off the route", "c1", "c2", 0, 40, 1},
     };
     for (const Case& c : cases) {
-        TestPosition node("7k/8/8/2p5/8/8/8/K1R5", 17);
+        // Plies for the detour round the black king's lines.
+        TestPosition node("7k/8/8/2p5/8/8/8/K1R5", 25);
         TChessMove move = Mv(c.from, c.to);
         TNodeFilterFrame f;
         f.bKingMarch = true;

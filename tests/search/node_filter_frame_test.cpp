@@ -693,7 +693,7 @@ TEST(FilterKingRoute, ComputedInKingMarchModeAtTheRootOrUnderTheFigureWatch) {
         {0, SH_DONTLETFIGUREUNBLOCK, 13, false},
     };
     for (const auto& c : cases) {
-        TestPosition pos("7k/8/8/8/8/8/8/K6R", 13);
+        TestPosition pos("6k1/8/8/8/8/8/8/K6R", 13);
         pos->m_shPliesAtRoot = uint16_t(c.pliesAtRoot);
         pos->m_shStateFlags = uint16_t((pos->m_shStateFlags & ~0x4000) | c.stateFlags);
         pos->m_nSpecialHeuristics = c.heuristics;
