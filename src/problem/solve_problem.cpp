@@ -338,7 +338,6 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
     }
 
     if (!regressionFlag) {
-        ClearSolveSecondsLine();
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     } else if (!isRegressionAlive || isRegressionAlive(problem.m_nNumber)) {
