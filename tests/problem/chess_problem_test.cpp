@@ -170,8 +170,8 @@ TEST(ChessProblemRefutations, FlagBitsStayBesideTheirEntries) {
     EXPECT_EQ(p.m_refutationFlags, std::vector<bool>({true, false, true}));
 
     const TChessMove d = Mv("d7", "d6");
-    p.MoveRefutationToFront(d);
-    p.MoveRefutationToFront(b); // listed already
+    p.AddRefutationAtFront(d);
+    p.AddRefutationAtFront(b); // listed already
     ASSERT_EQ(p.m_refutations.size(), 4u);
     EXPECT_TRUE(IsSameMove(p.m_refutations[0], d));
     EXPECT_EQ(p.m_refutationFlags, std::vector<bool>({false, true, false, true}));
