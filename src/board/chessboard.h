@@ -612,6 +612,7 @@ public:
     bool IsSquareOnWhiteRookOrQueenLine(int8_t file, int8_t rank) const;
     uint8_t HasBlackOfficersWithoutFreshPromotion() const;
     uint8_t TestBlackRookPlacement() const; // only when Black has a rook
+    bool IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const;
     bool CanWhiteTakeBlackQueenOnVacatedDiagonal();
     bool IsLastMovedPieceBlackPromotedPiece() const;
     bool IsMoveBackToPreviousSquare() const;
