@@ -724,7 +724,7 @@ public:
     uint8_t RecordSingleGuardsAfterMate(TSquareList& list, TChessMove mating);
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
-    bool IsKeySquareExtensionCase();
+    bool ShouldExtendKeySquareSearch();
     bool DoesBlackRookStayCapturable(uint8_t rookSquare);
     bool IsQuickWinAfterWhiteMove();
     bool IsKeySquareCheckMateInTwo();
