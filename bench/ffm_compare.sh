@@ -54,7 +54,9 @@ run() {
     local log="$out/$name.$tag.log"
     local start end
     start=$(date +%s%N)
-    "$solver" "$@" --threads "$threads" --keys --stats >"$log" 2>&1
+    # The per-second lines on the standard error would stand in front of
+    # the parsed lines.
+    "$solver" "$@" --threads "$threads" --keys --stats >"$log" 2>"$log.err"
     end=$(date +%s%N)
     echo $(((end - start) / 1000000)) >"$out/$name.$tag.wall"
     # "N: k1 k2 ..." with the keys sorted; "-" for none.

@@ -86,7 +86,7 @@ for section in "${sections[@]}"; do
         awk -F'\t' 'NR > 1 && $2 >= 8 && $2 <= 12 && $3 != ""' "$chest" >"$limits"
         awk -F'\t' 'NR == FNR { want[$1] = 1; next } (FNR in want)' "$limits" "$epd" >"$set812"
         "$build/solve_file" --epd "$set812" --mates 8-12 --threads 16 --first-solution --stop-after 60000 --confirm \
-            >"$out/first16.txt" 2>&1
+            >"$out/first16.txt" 2>"$out/first16.err"
         # The set's lines follow the table's order: the k-th solve is the k-th row.
         awk -F'\t' 'NR == FNR { line[FNR] = $1; n[FNR] = $2; ref[FNR] = $3; rows = FNR; next }
             /^epd: line / { nf = split($0, f, " "); k = f[3]; ms[k] = f[nf]; ok[k] = (f[5] == "keys") }

@@ -614,6 +614,7 @@ public:
     bool IsSquareOnWhiteRookOrQueenLine(int8_t file, int8_t rank) const;
     uint8_t HasBlackOfficersWithoutFreshPromotion() const;
     uint8_t TestBlackRookPlacement() const; // only when Black has a rook
+    bool IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const;
     bool CanWhiteTakeBlackQueenOnVacatedDiagonal();
     bool IsLastMovedPieceBlackPromotedPiece() const;
     bool IsMoveBackToPreviousSquare() const;
@@ -725,7 +726,7 @@ public:
     uint8_t RecordSingleGuardsAfterMate(TSquareList& list, TChessMove mating);
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
-    bool IsKeySquareExtensionCase();
+    bool ShouldExtendKeySquareSearch();
     bool DoesBlackRookStayCapturable(uint8_t rookSquare);
     bool IsQuickWinAfterWhiteMove();
     bool IsKeySquareCheckMateInTwo();

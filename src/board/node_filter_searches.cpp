@@ -1,8 +1,7 @@
 // The small searches the node move filter runs on one candidate of White:
 // the king hunt towards the edge, the single-defence positions and a capture
 // without mate. Every move is tried on the thread's position stack (slot of
-// the position's children), so the position itself never changes; a stop
-// aimed at this thread ends them with the cautious answer.
+// the position's children), so the position itself never changes.
 #include <array>
 #include <vector>
 
@@ -10,25 +9,14 @@
 #include "board/chessboard.h"
 #include "board/piece_scans.h"
 #include "board/trial_moves.h"
-#include "problem/chess_problem.h"
 #include "search/search_context.h"
 
 namespace {
 
-// A pause or a hand-over does not end them; a stop for every thread or for
-// this one does.
-bool IsStopAimedAtThisThread(const TChessboard& b) {
-    if (!b.m_pProblem) return false;
-    if (b.m_pProblem->m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
-    const int16_t target = b.m_pProblem->m_nStopTargetId.load(std::memory_order_relaxed);
-    return target == -1 || target == int16_t(b.m_pContext->m_nThreadId);
-}
-
-// The position may put children on the stack: a slot below it exists and no
-// stop asks this thread to end.
+// The position may put children on the stack: a slot below it exists.
 bool CanTryMoves(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 &&
-           b.m_shPliesLeft < kBoardStackSize && !IsStopAimedAtThisThread(b);
+           b.m_shPliesLeft < kBoardStackSize;
 }
 
 bool IsInnerSquare(int s) { return FileOf(s) >= 1 && FileOf(s) <= 6 && RankOf(s) >= 1 && RankOf(s) <= 6; }

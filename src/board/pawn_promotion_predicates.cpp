@@ -126,12 +126,13 @@ uint8_t TChessboard::FindUnguardedPassedBlackPawn() {
     for (int s = 8; s < 64; ++s) {
         if (m_aSquares[s] != BP) continue;
         const int f = FileOf(s), r = RankOf(s);
-        if (r > 3 || (result != kNoSquare && r > RankOf(result))) break;
+        if (r > 3) break;
         const uint8_t below = m_aSquares[s - 8];
         if (IsWhitePiece(below)) {
             if (below == WQ) return kNoSquare;
             continue;
         }
+        if (result != kNoSquare && r > RankOf(result)) break;
         if (!IsWhitePawnInRectangle(int8_t(std::max(f - 1, 0)), 0, int8_t(std::min(f + 1, 7)), int8_t(r - 1))) {
             if (KingDistance(whiteKing, s) <= r + 1) continue;
             if (IsSquareAttackedByBlack(int8_t(f), int8_t(r - 1))) return kNoSquare;

@@ -36,6 +36,10 @@ bool IsStopAimedAtThread(const TChessProblem& problem, const TSearchContext& con
     return (state == RS_STOP || state == RS_HAND_OVER) && IsAimedAt(problem, context);
 }
 
+bool IsOnlyStopAimedAtThread(const TChessProblem& problem, const TSearchContext& context) {
+    return problem.m_nRunState.load() == RS_STOP && IsAimedAt(problem, context);
+}
+
 // The register of the sub-search may be asked about the position.
 bool MayProbe(const TChessboard& b) {
     const TSearchContext& c = *b.m_pContext;
@@ -197,7 +201,7 @@ uint8_t TChessboard::FindMateIgnoringRepeatedQueenChecks() {
             }
             return 1;
         }
-        if (m_shPliesAtRoot > 9 && m_shPliesLeft >= 3 && !IsStopAimedAtThread(problem, context) &&
+        if (m_shPliesAtRoot > 9 && m_shPliesLeft >= 3 && !IsOnlyStopAimedAtThread(problem, context) &&
             IsRegisterKeyEligible() && reg.HasRoomForInsert()) {
             TMoveRestrictionKeyMarker marker(*this);
             reg.InsertDoubtful(m_shPliesLeft, *this, m_nSpecialHeuristics, m_nHeuristicStateWord);

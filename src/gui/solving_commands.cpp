@@ -220,7 +220,7 @@ const char kBruteForceQuestion[] =
 // Pumps the window until the regression thread has ended.
 void WaitForRegressionThread() {
     while (g_bRegressionThreadAlive.load()) {
-        PumpWindowEvents();
+        PumpMessages();
         WaitForSolverThreadEvent(10);
     }
 }
@@ -232,7 +232,7 @@ void WaitForPreviousMainStart() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartHandOverWaitMs);
     while (g_mainWindowFlags.m_bSolveStartPending.load() != 0 && CountSolverThreads(TSolverThreadKind::Main) != 0 &&
            std::chrono::steady_clock::now() < deadline) {
-        PumpWindowEvents();
+        PumpMessages();
         WaitForSolverThreadEvent(1);
     }
 }
@@ -390,7 +390,7 @@ void StopSolving() {
                 problem->m_bStoppedFromOutside = 1;
                 problem->RequestStop();
             }
-            PumpWindowEvents();
+            PumpMessages();
             WaitForSolverThreadEvent(10);
         }
         {

@@ -173,7 +173,7 @@ bool IsProblemInOtherSolverThread(const TChessProblem* problem, uint32_t waitMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (busy()) {
         if (std::chrono::steady_clock::now() >= deadline) return true;
-        PumpWindowEvents();
+        PumpMessages();
         WaitForSolverThreadEvent(5);
     }
     return false;
@@ -193,7 +193,7 @@ void ReassertSolverThreadStops(int32_t number, bool markUser) {
     }
 }
 
-void PumpWindowEvents() {
+void PumpMessages() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -205,7 +205,7 @@ bool StopAndWaitForSolverThreads(int32_t number, uint32_t timeoutMs) {
         ReassertSolverThreadStops(number, true);
         if (CountSolverThreads(number) == 0) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        PumpWindowEvents();
+        PumpMessages();
         WaitForSolverThreadEvent(10);
     }
 }

@@ -54,4 +54,4 @@ size_t CountSolverThreads(TSolverThreadKind kind);
 bool IsProblemInOtherSolverThread(const TChessProblem* problem, uint32_t waitMs);
 
 // Lets the window handle its pending events when called on the GUI thread.
-void PumpWindowEvents();
+void PumpMessages();

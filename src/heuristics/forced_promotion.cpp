@@ -25,9 +25,10 @@ bool IsPushPinned(const TChessboard& b, uint8_t q) {
 }
 
 // The pawn on q, beside a black king on the 8th rank, walks in under White's
-// cover, no other black piece guarding either square in front. The squares
-// in front may hold pieces: White's cover of both is what counts.
+// cover, no other black piece guarding either square in front. Where the
+// rule does not ask for a free path, White's cover of both is what counts.
 bool KingBesidePawnWalksIn(TChessboard& b, uint8_t q, const forced_promotion::TSixthRankRule& rule) {
+    if (rule.m_bKingBesideNeedsEmptyPath && (b.m_aSquares[q + 8] != 0 || b.m_aSquares[q + 16] != 0)) return false;
     if (IsPushPinned(b, q)) return false;
     const int8_t f = int8_t(FileOf(q));
     if (rule.m_bLiftPawn) b.m_aSquares[q] = 0;

@@ -14,12 +14,23 @@ struct TSixthRankRule {
     bool m_bKingBesideDecides;        // with the black king beside, the pawn's steps are not tried
     bool m_bBlackWithoutMove = true;  // a step counts only when Black is then left without a move
     bool m_bOnlyChecksCount = false;  // ... where only a checking move of Black's counts as one
+    bool m_bKingBesideNeedsEmptyPath = false; // the king-beside case needs both squares in front empty
 };
 
 // The forced-promotion test: after the step Black must have no move at all.
-inline constexpr TSixthRankRule kForcedPromotionRule{true, true, false, true};
+// White's cover of the squares in front counts only when the pawn can walk
+// onto them: a pawn stuck behind a piece would otherwise "promote".
+inline constexpr TSixthRankRule kForcedPromotionRule{.m_bLiftPawn = true,
+                                                     .m_bEmptyPromotionSquare = true,
+                                                     .m_bKingBesideDecides = false,
+                                                     .m_bBlackWithoutMove = true,
+                                                     .m_bKingBesideNeedsEmptyPath = true};
 // The second form of the forced-promotion test (the relaxation's).
-inline constexpr TSixthRankRule kForcedPromotionRule2{true, true, false, false};
+inline constexpr TSixthRankRule kForcedPromotionRule2{.m_bLiftPawn = true,
+                                                      .m_bEmptyPromotionSquare = true,
+                                                      .m_bKingBesideDecides = false,
+                                                      .m_bBlackWithoutMove = false,
+                                                      .m_bKingBesideNeedsEmptyPath = true};
 inline constexpr TSixthRankRule kLightOrderingRule{true, true, false};
 // The light ordering's instances with the full cut-off test.
 inline constexpr TSixthRankRule kLightFullCutOffRule{true, true, false, true, true};

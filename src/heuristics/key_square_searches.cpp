@@ -123,7 +123,7 @@ bool TChessboard::FindKeySquareWinExtended(uint8_t n) {
             m_pContext->m_keySquareMove = moves[i];
             return true;
         }
-        const bool extend = child.IsKeySquareExtensionCase();
+        const bool extend = child.ShouldExtendKeySquareSearch();
         if (n < 2 || !DoAllRepliesLose(child, TDanger::Plain, n, extend ? n + 2 : n - 1)) continue;
         m_pContext->m_keySquareMove = moves[i];
         if (!extend) return true;

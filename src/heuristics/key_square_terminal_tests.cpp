@@ -31,7 +31,7 @@ bool TChessboard::CanBlackPawnAttackSquareNextMove(uint8_t square) const {
     return r == 3 && (doubleStep(f - 1) || doubleStep(f + 1));
 }
 
-bool TChessboard::IsKeySquareExtensionCase() {
+bool TChessboard::ShouldExtendKeySquareSearch() {
     if (!m_pContext || m_nBlackChecker != kNoSquare) return false;
     if (m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] != 1) return false;
     const uint8_t key = m_pContext->m_nKeySquare;

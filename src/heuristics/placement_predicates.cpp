@@ -147,6 +147,15 @@ uint8_t TChessboard::HasBlackOfficersWithoutFreshPromotion() const {
     return last && last->PromotionKind() != 0 ? 0 : 1;
 }
 
+bool TChessboard::IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const {
+    for (const int df : {-1, 1})
+        for (const int dr : {-1, 1}) {
+            const int f = file + df, r = rank + dr;
+            if (f >= 0 && f < 8 && r >= 0 && r < 8 && m_aSquares[8 * r + f] == BB) return true;
+        }
+    return false;
+}
+
 uint8_t TChessboard::TestBlackRookPlacement() const {
     int rook = -1;
     for (int s = 0; s < 64 && rook < 0; ++s)

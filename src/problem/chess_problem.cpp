@@ -321,7 +321,7 @@ void TChessProblem::SpendStopAtSolveEnd() {
 // ---- Progress and bookkeeping ----
 
 void TChessProblem::IncrementProgress() {
-    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bSkipProgress.load())) return;
+    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bReachedPositionSearch)) return;
     const uint64_t done = m_nProgressDone.fetch_add(1) + 1;
     const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
     // Before the root driver has set both factors there is no percentage.
@@ -429,7 +429,7 @@ bool TChessProblem::RemoveFlaggedRefutation(const TChessMove& move) {
     return true;
 }
 
-void TChessProblem::MoveRefutationToFront(const TChessMove& move) {
+void TChessProblem::AddRefutationAtFront(const TChessMove& move) {
     if (FindMove(m_refutations, move) >= 0) return;
     m_refutations.insert(m_refutations.begin(), move);
     // A clear bit in front keeps bit i beside entry i.
@@ -537,7 +537,7 @@ TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
 
 // ---- Known compositions ----
 
-bool TChessProblem::HasPredefinedSettings() const {
+bool TChessProblem::HasPredefinedData() const {
     if (!m_pStartPosition) return false;
     return ::HasPredefinedSettings(ToFENString(*m_pStartPosition, true));
 }

@@ -311,8 +311,8 @@ public:
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
     uint8_t m_bReachedPositionSearch = 0;
-    // While set with m_bReachedPosition, progress steps leave the percentage
-    // alone (a mate search's short depths before its longest one).
+    // Set by the board mate search for its short depths when it runs without
+    // stored settings, cleared at its longest depth.
     std::atomic<uint8_t> m_bSkipProgress{0};
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
@@ -433,7 +433,7 @@ public:
     void ApplySpecialHeuristicOptions(TChessboard& position);
     // Whether a built-in table of known compositions holds the start
     // position's placement.
-    bool HasPredefinedSettings() const;
+    bool HasPredefinedData() const;
     // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
     // STOPON4SOL).
     void AddSolution(const TChessMove& move);
@@ -446,7 +446,7 @@ public:
     // ---- Refutations ----
     void AddRefutation(const TChessMove& move, bool bFlag);
     bool RemoveFlaggedRefutation(const TChessMove& move);
-    void MoveRefutationToFront(const TChessMove& move);
+    void AddRefutationAtFront(const TChessMove& move);
 
     // ---- Solve preparation ----
     // The start position's search context (its position stack of some 90 KB)
@@ -593,7 +593,7 @@ public:
     // ---- Scheduler off (the node move filter's late figure watch) ----
     // The scheduler-off byte is m_bNodeFilterMark: search threads raise it
     // while others read it, so both go through atomic access.
-    void SetSchedulerOff() { std::atomic_ref<uint8_t>(m_bNodeFilterMark).store(1, std::memory_order_relaxed); }
+    void MarkNodeFilter() { std::atomic_ref<uint8_t>(m_bNodeFilterMark).store(1, std::memory_order_relaxed); }
     bool IsSchedulerOff() const {
         return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bNodeFilterMark)).load(std::memory_order_relaxed) != 0;
     }

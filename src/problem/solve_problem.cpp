@@ -155,11 +155,6 @@ private:
     bool m_bSlot = false;
 };
 
-const TProblemVariant* FindMainVariant(const TChessProblem& problem) {
-    auto it = problem.m_variants.find(MainVariantName(LanguageId.load()));
-    return it == problem.m_variants.end() ? nullptr : &it->second;
-}
-
 bool SameMoveKind(const TChessMove& a, const TChessMove& b) { return IsSameMove(a, b); }
 
 // The online tablebase may answer the root before the search starts; waits
@@ -189,7 +184,7 @@ void AskOnlineTablebase(TChessProblem& problem, TChessboard* start) {
 
 void FillSortIndications(TChessProblem& problem) {
     problem.m_activeSortIndications = TSortIndications();
-    const TProblemVariant* main = FindMainVariant(problem);
+    const TProblemVariant* main = problem.GetMainVariant();
     const uint8_t use = problem.m_bUseMainVariantAsSortIndications;
     if (use == 0 || (use == 1 && !main)) {
         problem.m_activeSortIndications = problem.m_sortIndications;
@@ -310,7 +305,7 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
     const long long ms = elapsed;
 
     std::string line;
-    const TProblemVariant* main = FindMainVariant(problem);
+    const TProblemVariant* main = problem.GetMainVariant();
     if (!expected.empty()) {
         line = Format("[%s] Test #%d%s failed: %s\n", head.c_str(), number, suffix.c_str(), expected.c_str());
     } else if (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVESONLY) {
@@ -338,7 +333,6 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
     }
 
     if (!regressionFlag) {
-        ClearSolveSecondsLine();
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     } else if (!isRegressionAlive || isRegressionAlive(problem.m_nNumber)) {

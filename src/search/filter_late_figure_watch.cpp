@@ -327,7 +327,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         node.CollectKingMarchExclusions();
         f.nKingRouteStep = int8_t(node.GetWhiteKingRouteStepToBlackKing());
         if ((!ctx.m_pParentThreadData || ctx.m_nWorkerMode != 0) && node.m_pProblem)
-            node.m_pProblem->SetSchedulerOff();
+            node.m_pProblem->MarkNodeFilter();
         if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = 1;
         return;
     }

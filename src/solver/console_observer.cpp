@@ -1,32 +1,13 @@
 #include "solver/console_observer.h"
 
-#include <atomic>
 #include <cstdio>
 #include <exception>
-
-#include <unistd.h>
 
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
-namespace {
-
-// Length of the progress line standing on the terminal (0: none).
-std::atomic<int> g_nStandingLineLength{0};
-
-} // namespace
-
 void PrintSolveSecondsLine(int problemNumber, bool bMirrored, int seconds) {
-    if (!isatty(STDERR_FILENO)) return;
-    const int n = std::fprintf(stderr, "%d%s... %d sec(s)...     \r", problemNumber, bMirrored ? "(m)" : "", seconds);
-    std::fflush(stderr);
-    if (n > 0) g_nStandingLineLength = n;
-}
-
-void ClearSolveSecondsLine() {
-    const int n = g_nStandingLineLength.exchange(0);
-    if (n <= 1) return;
-    std::fprintf(stderr, "%*s\r", n - 1, "");
+    std::fprintf(stderr, "%d%s... %d sec(s)...     \r", problemNumber, bMirrored ? "(m)" : "", seconds);
     std::fflush(stderr);
 }
 
@@ -52,7 +33,6 @@ void PrintSearchedPositionToConsole(TChessboard* pPosition, std::string*) {
         }
         if (line.empty()) return; // the root itself: no line of moves
         line += '\n';
-        ClearSolveSecondsLine();
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     } catch (const std::exception&) {

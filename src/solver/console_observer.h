@@ -11,7 +11,5 @@ class TChessboard;
 void PrintSearchedPositionToConsole(TChessboard* pPosition, std::string* pText);
 
 // The per-second line "N... s sec(s)..." on the standard error, rewritten in
-// place; only on a terminal, so that logs and pipes get whole lines only.
+// place on a terminal.
 void PrintSolveSecondsLine(int problemNumber, bool bMirrored, int seconds);
-// Blanks a progress line still standing on the terminal before other output.
-void ClearSolveSecondsLine();

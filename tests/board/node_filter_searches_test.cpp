@@ -203,29 +203,22 @@ TEST(CaptureWithoutMate, BlackTakesOnSquare) {
     }
 }
 
-TEST(NodeFilterSearches, StopAimedAtThreadEndsThemCautiously) {
-    // Both true without the stop (see above).
+TEST(NodeFilterSearches, StopDoesNotChangeTheirAnswers) {
+    // They poll nothing: a stop for this thread or for every one leaves the
+    // answers of a running solve as they are.
     TestPosition mated("k7/1Q6/1K6/8/8/8/8/8", 6);
     mated.m_problem.m_nStopTargetId = int16_t(mated.m_pContext->m_nThreadId);
     mated.m_problem.m_nRunState = RS_STOP;
-    EXPECT_FALSE(mated->AreAllBlackRepliesDrivenToEdge(1, false));
+    EXPECT_TRUE(mated->AreAllBlackRepliesDrivenToEdge(1, false));
     TestPosition cornered("k7/8/2K5/8/8/8/8/8", 4);
-    cornered.m_problem.m_nStopTargetId = int16_t(cornered.m_pContext->m_nThreadId);
-    cornered.m_problem.m_nRunState = RS_STOP;
-    EXPECT_FALSE(cornered->CanWhiteDriveBlackKingToEdge(2, false));
-    // A stop aimed at another thread ends nothing.
-    cornered.m_problem.m_nStopTargetId = int16_t(cornered.m_pContext->m_nThreadId + 1);
+    cornered.m_problem.m_nRunState = RS_STOP; // aimed at every thread
     EXPECT_TRUE(cornered->CanWhiteDriveBlackKingToEdge(2, false));
     TestPosition capture("r6k/6pp/8/8/N7/8/8/3R2K1", 4); // Rxa4 allows mate
     capture.m_problem.m_nRunState = RS_STOP;
-    EXPECT_TRUE(capture->CanBlackCaptureOnSquareWithoutMate(0, 3)); // as if Black could take back
+    EXPECT_FALSE(capture->CanBlackCaptureOnSquareWithoutMate(0, 3));
     TestPosition white("k7/2K5/8/8/8/8/8/7R", 5);
-    white.m_problem.m_nRunState = RS_STOP; // aimed at every thread
+    white.m_problem.m_nRunState = RS_STOP;
     std::vector<TSquares> found;
-    white->CollectSingleDefencePositions(found, true);
-    EXPECT_TRUE(found.empty());
-    // A pause ends nothing.
-    white.m_problem.m_nRunState = RS_PAUSE;
     white->CollectSingleDefencePositions(found, true);
     EXPECT_FALSE(found.empty());
 }

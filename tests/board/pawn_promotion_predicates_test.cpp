@@ -26,6 +26,8 @@ TEST(PawnPromotionPredicates, UnguardedPassedBlackPawn) {
         {"8/8/8/8/8/3p4/8/3K3k", nullptr},    // within the king's reach
         {"K7/8/8/8/8/3p4/4P3/7k", nullptr},   // a white pawn diagonally below
         {"K7/8/8/8/8/3p4/2k5/8", nullptr},    // Black covers the square below it
+        {"K7/8/8/8/4p3/3pQ3/8/7k", nullptr},  // a queen in front of a higher pawn outweighs the found one
+        {"7K/8/8/8/1p6/p7/2k5/8", "a3"},      // a higher pawn after a found one ends the scan
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

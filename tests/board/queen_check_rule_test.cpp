@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/chessboard.h"
+#include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
@@ -49,4 +50,28 @@ TEST(QueenCheckRule, SubSearchThatFindsTheMateDropsTheRule) {
     const TChessboard* root = tp.m_pContext->m_pRootBoard;
     EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 0);
     EXPECT_EQ(tp.m_pContext->m_pRootBoard, root);
+}
+
+TEST(QueenCheckRule, NoMateIsStoredDoubtfulUnlessAStopAimsAtTheThread) {
+    // Bare kings: no mate; the node stores its position as doubtful, also
+    // while a hand-over is asked, but not under a stop.
+    const struct {
+        uint8_t state;
+        uint32_t stored;
+    } cases[] = {{RS_RUN, 1}, {RS_HAND_OVER, 1}, {RS_STOP, 0}};
+    // A register budget, so that doubtful entries are kept.
+    const uint32_t savedBudget = TempRegisterLimitMiB.load();
+    TempRegisterLimitMiB.store(64);
+    for (const auto& c : cases) {
+        TestPosition tp("k7/8/8/8/8/8/8/4K3", 5);
+        tp->m_shPliesAtRoot = 11;
+        tp.m_problem.m_tempRegister.Resize(0x4000, false);
+        tp.m_problem.m_tempRegister.SetMemoryLimit();
+        const uint32_t before = tp.m_problem.m_tempRegister.GetElementCount();
+        tp.m_problem.m_nStopTargetId = int16_t(tp.m_pContext->m_nThreadId);
+        tp.m_problem.m_nRunState = c.state;
+        EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 0) << int(c.state);
+        EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), before + c.stored) << int(c.state);
+    }
+    TempRegisterLimitMiB.store(savedBudget);
 }

@@ -40,9 +40,11 @@ TEST(ForcedPromotion, HandPositions) {
         {"6k1/8/5P2/8/8/8/8/4KR2", 3, true},
         // One ply left: a 6th-rank pawn never goes through.
         {"6k1/8/5P2/8/8/8/8/4KR2", 1, false},
-        // f7 blocked by a black pawn: White's cover of f7 and f8 (the rook
-        // through the lifted pawn, the knight) still decides.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, true},
+        // King beside, White covering f7 and f8 (the rook through the lifted
+        // pawn, the knight), but the pawn cannot walk: f7 blocked by a black
+        // pawn, or f8 taken by a black bishop that guards neither square.
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, false},
+        {"5bk1/8/5P2/8/8/8/8/4KR2", 3, false},
         // The a8 rook guards f8, the king guards f7.
         {"r5k1/8/5P2/8/8/8/8/4KR2", 3, false},
         // b7 leaves b8 free, but the lone black king still has a move.
@@ -76,8 +78,8 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
         bool forced, light, full, root, queen, lightFull;
     } cases[] = {
         // f7 blocked by a black pawn, f7 and f8 covered with the pawn lifted:
-        // no caller asks for an empty path.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", true, true, false, true, true, true},
+        // only the forced-promotion test asks for an empty path.
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true, true},
         // The f1 rook covers f7 and f8 only through the lifted pawn.
         {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true, true},
         // King beside, f8 uncovered, but fxe7 reaches e8 and leaves Black
@@ -124,6 +126,9 @@ TEST(ForcedPromotion, SecondFormLetsBlackKeepAMove) {
     EXPECT_FALSE(tp->CanWhiteForcePromotion());
     EXPECT_TRUE(tp->CanWhiteForcePromotion(2));
     EXPECT_TRUE(SameBytes(before, *tp));
+    // Neither form lets the king-beside case count a pawn that cannot walk.
+    TestPosition stuck("6k1/5p2/5PN1/8/8/8/8/4KR2", 3);
+    EXPECT_FALSE(stuck->CanWhiteForcePromotion(2));
     // With Black left without a move both forms agree.
     TestPosition bare("k7/3N4/1K2P3/8/8/8/8/8", 3);
     EXPECT_TRUE(bare->CanWhiteForcePromotion());

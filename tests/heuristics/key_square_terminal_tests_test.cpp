@@ -52,7 +52,7 @@ TEST(KeySquareTerminalTests, RookStaysCapturableAndNoKeySquare) {
     {
         TestPosition p("k7/8/2K5/8/8/8/8/3Q2r1", 4);
         p.m_pContext->m_nKeySquare = 255;
-        EXPECT_FALSE(p->IsKeySquareExtensionCase());
+        EXPECT_FALSE(p->ShouldExtendKeySquareSearch());
     }
 }
 

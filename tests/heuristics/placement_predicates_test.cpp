@@ -20,6 +20,9 @@ int Heavy(TChessboard& b) { return b.CountWhiteQueensReachingBlackKingZone(); }
 std::function<int(TChessboard&)> OnLine(const char* sq) {
     return [sq](TChessboard& b) { return int(b.IsSquareOnWhiteRookOrQueenLine(int8_t(sq[0] - 'a'), int8_t(sq[1] - '1'))); };
 }
+std::function<int(TChessboard&)> BishopBeside(const char* sq) {
+    return [sq](TChessboard& b) { return int(b.IsBlackBishopDiagonallyAdjacent(int8_t(sq[0] - 'a'), int8_t(sq[1] - '1'))); };
+}
 int ContactCheck(TChessboard& b) { return b.HasWhiteQueenSafeContactCheck(); }
 int LoneQueen(TChessboard& b) { return b.IsLoneQueenMatePlausible(); }
 int RookPlacement(TChessboard& b) { return b.TestBlackRookPlacement(); }
@@ -54,6 +57,10 @@ TEST(PlacementPredicates, MaterialRookAndSetUp) {
         {"rook attacked by White", "8/8/8/4k3/8/8/8/K3r2R", 1, RookPlacement, 0},
         {"rook two ranks off with a white knight", "8/8/8/4k3/8/4r3/8/K5N1", 1, RookPlacement, 0},
         {"rook well placed", "8/8/8/4k3/8/4r3/8/K7", 1, RookPlacement, 1},
+        {"black bishop diagonally beside", "8/8/8/4k3/8/8/1b6/K7", 1, BishopBeside("a1"), 1},
+        {"black bishop straight beside", "8/8/8/4k3/8/8/b7/K7", 1, BishopBeside("a1"), 0},
+        {"white bishop diagonally beside", "8/8/8/4k3/8/8/1B6/K7", 1, BishopBeside("a1"), 0},
+        {"black bishop on h8 beside g7", "7b/8/8/4k3/8/8/8/K7", 1, BishopBeside("g7"), 1},
         {"queen and knight, king with flights", "8/8/8/4k3/8/8/8/KQN5", 1, Feasible, 0},
         {"queen and knight, king boxed", "k7/8/1K6/8/8/8/8/1QN5", 1, Feasible, 1},
         {"no minor piece with two officers", "k7/8/1K6/8/8/8/8/1QR5", 1, Feasible, 0},

@@ -217,9 +217,9 @@ TEST(PredefinedCompositions, HasPredefinedSettingsForKeysOfEveryTable) {
 
     TChessProblem problem;
     SetUpProblem(problem, kInitialPlacement);
-    EXPECT_FALSE(problem.HasPredefinedSettings());
+    EXPECT_FALSE(problem.HasPredefinedData());
     SetUpProblem(problem, "6Q1/8/8/5r2/2p5/4K3/7p/7k");
-    EXPECT_TRUE(problem.HasPredefinedSettings());
+    EXPECT_TRUE(problem.HasPredefinedData());
 }
 
 // ---- Main lines and hints as sort indications of a solve ----

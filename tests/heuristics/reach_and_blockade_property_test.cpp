@@ -33,7 +33,7 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
     if (b.m_aPieceCounts[PC_BR]) CALL(b.TestBlackRookPlacement());
     CALL(b.CanWhiteTakeBlackQueenOnVacatedDiagonal());
     CALL(b.IsWhiteOfficerStoppingGuardedBlackPawn());
-    if (!b.IsWhiteToMove()) CALL(b.IsKeySquareExtensionCase());
+    if (!b.IsWhiteToMove()) CALL(b.ShouldExtendKeySquareSearch());
     CALL(b.MinWhitePawnPromotionDistance() + b.CountBlackPawnsNearBlackKing(uint8_t(rng() % 3)) +
          b.CountWhitePawnsNearBlackKing(uint8_t(rng() % 3)));
     for (uint8_t s = 0; s < 64; ++s) {

@@ -170,8 +170,8 @@ TEST(ChessProblemRefutations, FlagBitsStayBesideTheirEntries) {
     EXPECT_EQ(p.m_refutationFlags, std::vector<bool>({true, false, true}));
 
     const TChessMove d = Mv("d7", "d6");
-    p.MoveRefutationToFront(d);
-    p.MoveRefutationToFront(b); // listed already
+    p.AddRefutationAtFront(d);
+    p.AddRefutationAtFront(b); // listed already
     ASSERT_EQ(p.m_refutations.size(), 4u);
     EXPECT_TRUE(IsSameMove(p.m_refutations[0], d));
     EXPECT_EQ(p.m_refutationFlags, std::vector<bool>({false, true, false, true}));
@@ -362,17 +362,20 @@ TEST(ChessProblemProgress, PercentOfRootMovesTimesRounds) {
     p.IncrementProgress();
     EXPECT_EQ(p.m_nProgressDone, 10u);
     p.m_bDefenceAnalysis = 0;
-    // A mate search from a reached position counts its steps unless it asks
-    // to skip them.
-    p.m_bReachedPosition = p.m_bReachedPositionSearch = 1;
-    p.IncrementProgress();
-    EXPECT_EQ(p.m_nProgressDone, 11u);
-    p.m_bSkipProgress = 1;
-    p.IncrementProgress();
-    EXPECT_EQ(p.m_nProgressDone, 11u);
-    p.m_bReachedPosition = 0;
-    p.IncrementProgress();
-    EXPECT_EQ(p.m_nProgressDone, 12u);
+    // A mate search from a reached position counts no steps; either flag
+    // alone does not stop the count.
+    const struct {
+        uint8_t reached, search;
+        uint64_t counted;
+    } flags[] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    for (const auto& f : flags) {
+        p.m_nProgressDone = 10;
+        p.m_bReachedPosition = f.reached;
+        p.m_bReachedPositionSearch = f.search;
+        p.IncrementProgress();
+        EXPECT_EQ(p.m_nProgressDone, 10u + f.counted) << int(f.reached) << int(f.search);
+    }
+    p.m_bReachedPosition = p.m_bReachedPositionSearch = 0;
     p.m_nProgressDone = 10;
 
     p.AddTriedHeuristicCombination(1, 2);

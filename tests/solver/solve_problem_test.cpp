@@ -28,6 +28,7 @@
 #include "problem/solve_problem.h"
 #include "register/solved_register.h"
 #include "search/search_context.h"
+#include "solver/console_observer.h"
 #include "solver/pass_account.h"
 #include "platform/settings.h"
 #include "support/brute_force_solver.h"
@@ -362,7 +363,8 @@ TEST(SolveProblemResultLine, SearchedLinesAreWholeLinesBesideTheResult) {
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.find('\r'), std::string::npos);
-    EXPECT_EQ(err.find('\r'), std::string::npos);
+    // The standard error holds only the per-second lines, whatever it is.
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"((1\.\.\. \d+ sec\(s\)\.\.\.     \r)*)"))) << err;
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n');
     const size_t result = out.find("Prob.#1 M0 ");
@@ -371,6 +373,15 @@ TEST(SolveProblemResultLine, SearchedLinesAreWholeLinesBesideTheResult) {
     EXPECT_TRUE(std::regex_search(out.substr(0, result),
                                   std::regex(R"((^|\n)[KQRBN]?[a-h][1-8][-:][a-h][1-8]\S* [KQRBN]?[a-h][1-8][-:][a-h][1-8]\S*\n)")))
         << out;
+}
+
+// The per-second line goes to the standard error also when that is a file
+// or a pipe, not a terminal.
+TEST(SolveProblemResultLine, SecondsLineGoesToAnyStandardError) {
+    testing::internal::CaptureStderr();
+    PrintSolveSecondsLine(12, false, 3);
+    PrintSolveSecondsLine(12, true, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "12... 3 sec(s)...     \r12(m)... 4 sec(s)...     \r");
 }
 
 // The root filter of a #4 puts the back-rank mate Ra1-a8 first (every other

@@ -209,9 +209,9 @@ TEST(ThreadedSolve, TimeLimitEndsTheSolveWithAProgressLine) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(problem->m_bTimedOut.load(), 1);
     EXPECT_LT(elapsed, std::chrono::seconds(4));
-    // The line itself goes to a terminal only; the seconds are counted.
+    // The seconds are counted and written to the standard error, a file here.
     EXPECT_GE(g_nWatcherSeconds.load(), 1);
-    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+    EXPECT_NE(err.find("1... 1 sec(s)...     \r"), std::string::npos) << err;
 }
 
 std::thread::id g_mainThread;
