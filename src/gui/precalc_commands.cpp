@@ -17,6 +17,7 @@
 #include "gui/board_input.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
+#include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/window_services.h"
@@ -261,8 +262,10 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
-    // The status and figures of an earlier solve are not the run's.
+    // The status and figures of an earlier solve are not the run's; nor do
+    // the figures come back while the run keeps the problem's clock going.
     SetStatusMessage(std::wstring());
+    ForgetProgressFigures();
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
     // The type counted in use is the one the run writes: the start

@@ -18,6 +18,7 @@
 #include "precalc/global_register.h"
 #include "precalc/precalc_jobs.h"
 #include "precalc/verification.h"
+#include "platform/ticks.h"
 #include "problem/text_utils.h"
 #include "solving_window_fixture.h"
 
@@ -170,9 +171,13 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     {
         std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
         g_progressPanelData.m_pFiguresProblem = CurrentProblem();
+        g_progressPanelData.m_pReportProblem = CurrentProblem();
     }
     m_pWindow->OnCommand(172);
     ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    // The run keeps the problem's clock going: the clock's refresh must not
+    // bring the solve's figures back beside the generation's line.
+    RefreshProgressFigures(TickCount64());
     {
         std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
