@@ -288,8 +288,10 @@ void GenerateCommand() {
                 ShowInformation(Lang(L"Sukces", L"Success", L"Успіх"));
                 SetStatusMessage(std::wstring());
             } else {
-                SetStatusMessage(*result == 0 ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
-                                              : Lang(L"Anulowano", L"Cancelled", L"Скасовано"));
+                SetStatusMessageInLanguage([failed = *result == 0] {
+                    return failed ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
+                                  : Lang(L"Anulowano", L"Cancelled", L"Скасовано");
+                });
             }
         });
 }

@@ -208,7 +208,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         if (!(stopped && keys.empty()))
             WriteSolveLogLine(start, stopped ? "Engine stopped: %s" : "Engine has completed: %s", WideToAnsi(status),
                               mode);
-        SetStatusMessage(FinalStatusText(status, stopped));
+        SetStatusMessageInLanguage([status, stopped] { return FinalStatusText(status, stopped); });
     }
     SetProblemSolving(false, number);
     WindowHost().Repaint(false);

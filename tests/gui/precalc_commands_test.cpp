@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "gui/app_window_hooks.h"
 #include "gui/precalc_commands.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
@@ -298,6 +299,23 @@ TEST_F(PrecalcCommandsTest, StoppingTheProblemCancelsTheGeneration) {
     ASSERT_TRUE(WaitForJob(60000));
     EXPECT_EQ(GetStatusMessage(), L"Cancelled");
     EXPECT_FALSE(Running(1));
+    // The line follows a switch of the language while it stands.
+    MakeStartupHooks(*m_pWindow);
+    m_pWindow->AllowMenuState();
+    const int saved = LanguageId.load();
+    const struct {
+        int command;
+        const wchar_t* text;
+    } switches[] = {{285, L"Anulowano"}, {287, L"Скасовано"}, {286, L"Cancelled"}};
+    for (const auto& c : switches) {
+        m_pWindow->OnCommand(c.command);
+        EXPECT_EQ(GetStatusMessage(), c.text) << c.command;
+    }
+    // A newer line of one language only stays as it is.
+    SetStatusMessage(L"Verifying Q...");
+    m_pWindow->OnCommand(285);
+    EXPECT_EQ(GetStatusMessage(), L"Verifying Q...");
+    LanguageId = saved;
 }
 
 // The window goes while a generation is held on its worker thread: the run
