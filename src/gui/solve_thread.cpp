@@ -306,8 +306,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 
-    SetStatusMessage(Lang(L"Wstępna analiza pozycji...", L"Initial position type check...",
-                          L"Початковий аналіз позиції..."));
+    SetStatusMessageInLanguage(
+        [] { return Lang(L"Wstępna analiza pozycji...", L"Initial position type check...", L"Початковий аналіз позиції..."); });
     RedrawProgressPanel(nullptr);
     ChangeBusyCount(1);
     ResetProblemClock(number);
