@@ -126,6 +126,9 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     SetProblemSolving(true, number);
     ChangeBusyCount(1);
     ResetProblemClock(number);
+    // The clock runs for the job: the figures of an earlier solve of the
+    // problem must not come back beside the job's lines.
+    ForgetProgressFigures();
     SetProblemClockRunning(number, true);
     problem->m_nRunState = RS_RUN;
     // The check of all files marks each type it checks itself.
@@ -262,10 +265,8 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
-    // The status and figures of an earlier solve are not the run's; nor do
-    // the figures come back while the run keeps the problem's clock going.
+    // The status and figures of an earlier solve are not the run's.
     SetStatusMessage(std::wstring());
-    ForgetProgressFigures();
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
     // The type counted in use is the one the run writes: the start
