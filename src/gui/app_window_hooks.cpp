@@ -31,6 +31,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     window.m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
     window.m_fnMenuLanguageChanged = [](int languageId) {
         TranslateOpenProblems(languageId);
+        TranslateStatusMessage();
         // The opening status follows the language until another text replaces it.
         const std::wstring status = GetStatusMessage();
         const std::wstring translated = OpeningStatusInLanguage(

@@ -442,8 +442,10 @@ void BlackDefenceThreadProc() {
         if (problem.m_nRunState.load() != RS_RUN) {
             if (GetFoundSoFarText(int32_t(number)).empty()) {
                 problem.m_nRunState.store(RS_RUN);
-                SetStatusMessage(ByLanguage(L"Analiza przerwana przez użytkownika", L"Analysis stopped by user",
-                                            L"Аналіз зупинений користувачем"));
+                SetStatusMessageInLanguage([] {
+                    return ByLanguage(L"Analiza przerwana przez użytkownika", L"Analysis stopped by user",
+                                      L"Аналіз зупинений користувачем");
+                });
                 RedrawProgressPanel(nullptr);
                 goto exit;
             }

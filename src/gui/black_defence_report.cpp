@@ -133,7 +133,8 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         g_bCurrentProblemAnalysed = analysed;
         const TChessboard* shown = state.m_pShownPosition.load();
         if (shown && FindRepeatedEarlierPosition(*shown)) {
-            SetStatusMessage(ByLanguage(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"));
+            SetStatusMessageInLanguage(
+                [] { return ByLanguage(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"); });
             WindowHost().Repaint(true);
             WindowHost().ShowInformation(
                 ByLanguage(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest "

@@ -548,23 +548,27 @@ void TMainWindow::HandleMoveRelease(int x, int y) {
         try {
             invalid = !shown->SetUpFromSquares(true);
             if (invalid)
-                SetStatusMessage(ByLanguage(L"Niepoprawna pozycja", L"Invalid position", L"Неправильне положення"));
+                SetStatusMessageInLanguage(
+                    [] { return ByLanguage(L"Niepoprawna pozycja", L"Invalid position", L"Неправильне положення"); });
         } catch (const ChessException& e) {
             invalid = true;
-            SetStatusMessage(ByLanguage(L"Niepoprawna pozycja: ", L"Invalid position: ", L"Неправильне положення: ") +
-                             AnsiStringToWide(e.what()));
+            SetStatusMessageInLanguage([reason = AnsiStringToWide(e.what())] {
+                return ByLanguage(L"Niepoprawna pozycja: ", L"Invalid position: ", L"Неправильне положення: ") + reason;
+            });
         } catch (...) {
             invalid = true;
-            SetStatusMessage(ByLanguage(L"Niepoprawna pozycja", L"Invalid position", L"Неправильне положення"));
+            SetStatusMessageInLanguage(
+                [] { return ByLanguage(L"Niepoprawna pozycja", L"Invalid position", L"Неправильне положення"); });
         }
         const uint8_t king = shown->BlackKingSquare();
         if (king < 64 && shown->m_aSquares[king] == BK &&
             shown->IsSquareAttackedByWhite(shown->m_nBlackKingFile, shown->m_nBlackKingRank)) {
             invalid = true;
-            SetStatusMessage(ByLanguage(
-                L"Niepoprawna pozycja: Czarny król nie może być szachowany w pozycji startowej.",
-                L"Invalid position: Black king cannot be checked in starting position.",
-                L"Неправильна позиція: Чорний король може не перебувати під шахом із вихідної позиції."));
+            SetStatusMessageInLanguage([] {
+                return ByLanguage(L"Niepoprawna pozycja: Czarny król nie może być szachowany w pozycji startowej.",
+                                  L"Invalid position: Black king cannot be checked in starting position.",
+                                  L"Неправильна позиція: Чорний король може не перебувати під шахом із вихідної позиції.");
+            });
         }
         if (invalid) return finish();
     }

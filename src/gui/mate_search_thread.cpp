@@ -101,7 +101,7 @@ void CompleteShown(TRun& run) {
     else status = FormatKeyMovesOn(run.m_found.m_moves, P, true);
     status += run.m_bPrePassDecided ? FromRegisterText() : FormatElapsedSeconds(int64_t(run.m_nElapsed));
     status += threats;
-    SetStatusMessage(FinalStatusText(status, Stopped(problem)));
+    SetStatusMessageInLanguage([status, stopped = Stopped(problem)] { return FinalStatusText(status, stopped); });
     SetProblemSolving(false, int(run.m_nNumber));
 
     if (!run.m_bPrePassDecided && problem.m_nRunState.load() != RS_STOP && run.m_nQ >= 13 &&

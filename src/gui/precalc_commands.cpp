@@ -17,6 +17,7 @@
 #include "gui/board_input.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
+#include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/window_services.h"
@@ -125,6 +126,9 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     SetProblemSolving(true, number);
     ChangeBusyCount(1);
     ResetProblemClock(number);
+    // The clock runs for the job: the figures of an earlier solve of the
+    // problem must not come back beside the job's lines.
+    ForgetProgressFigures();
     SetProblemClockRunning(number, true);
     problem->m_nRunState = RS_RUN;
     // The check of all files marks each type it checks itself.
@@ -285,8 +289,10 @@ void GenerateCommand() {
                 ShowInformation(Lang(L"Sukces", L"Success", L"Успіх"));
                 SetStatusMessage(std::wstring());
             } else {
-                SetStatusMessage(*result == 0 ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
-                                              : Lang(L"Anulowano", L"Cancelled", L"Скасовано"));
+                SetStatusMessageInLanguage([failed = *result == 0] {
+                    return failed ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
+                                  : Lang(L"Anulowano", L"Cancelled", L"Скасовано");
+                });
             }
         });
 }

@@ -337,7 +337,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
             g_allTagNames.swap(knownTags);
         }
         ShowWarningBox(window, error, ErrorOccurredCaption());
-        SetStatusMessage(Tr(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
+        SetStatusMessageInLanguage([] { return Tr(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"); });
         if (state.m_collection.m_problems.empty()) ShowDefaultProblem(window);
         window.update();
         window.UpdateMenuState();

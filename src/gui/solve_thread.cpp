@@ -208,7 +208,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         if (!(stopped && keys.empty()))
             WriteSolveLogLine(start, stopped ? "Engine stopped: %s" : "Engine has completed: %s", WideToAnsi(status),
                               mode);
-        SetStatusMessage(FinalStatusText(status, stopped));
+        SetStatusMessageInLanguage([status, stopped] { return FinalStatusText(status, stopped); });
     }
     SetProblemSolving(false, number);
     WindowHost().Repaint(false);
@@ -306,8 +306,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 
-    SetStatusMessage(Lang(L"Wstępna analiza pozycji...", L"Initial position type check...",
-                          L"Початковий аналіз позиції..."));
+    SetStatusMessageInLanguage(
+        [] { return Lang(L"Wstępna analiza pozycji...", L"Initial position type check...", L"Початковий аналіз позиції..."); });
     RedrawProgressPanel(nullptr);
     ChangeBusyCount(1);
     ResetProblemClock(number);

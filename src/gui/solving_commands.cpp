@@ -377,11 +377,13 @@ void StopSolving() {
         problem->RequestStop();
         Sleep(50);
         if (HasQueuedGlobalRegisterLoads())
-            SetStatusMessage(SelectTextByLanguage(
-                std::wstring(L"Trwa wczytywanie rejestru globalnego z dysku. Zatrzymanie operacji może zająć "
-                             L"parę chwil..."),
-                std::wstring(L"Global register load pending. Stopping may take a few seconds..."),
-                std::wstring(L"Глобальне завантаження реєстру очікує. Зупинка може зайняти кілька секунд...")));
+            SetStatusMessageInLanguage([] {
+                return SelectTextByLanguage(
+                    std::wstring(L"Trwa wczytywanie rejestru globalnego z dysku. Zatrzymanie operacji może zająć "
+                                 L"parę chwil..."),
+                    std::wstring(L"Global register load pending. Stopping may take a few seconds..."),
+                    std::wstring(L"Глобальне завантаження реєстру очікує. Зупинка може зайняти кілька секунд..."));
+            });
         Repaint();
         // The driver may reset the run state while it starts: the stop is
         // kept in force until it has returned.
@@ -400,9 +402,10 @@ void StopSolving() {
         }
         g_nMainVariantRunState = 0;
         if (IsStopping(number))
-            SetStatusMessage(SelectTextByLanguage(std::wstring(L"Stopowanie rozwiązania w toku..."),
-                                                  std::wstring(L"Stop pending..."),
-                                                  std::wstring(L"Зупинка вирішення...")));
+            SetStatusMessageInLanguage([] {
+                return SelectTextByLanguage(std::wstring(L"Stopowanie rozwiązania w toku..."),
+                                            std::wstring(L"Stop pending..."), std::wstring(L"Зупинка вирішення..."));
+            });
         Repaint();
     }
     g_nMainVariantRunState = 0;

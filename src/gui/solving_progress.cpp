@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -177,8 +178,15 @@ void InitSolvingProgress(TMainWindow& window) {
 
 // ---- Status and progress ----
 
-void SetStatusMessage(const std::wstring& text) {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+namespace {
+
+// The builder of a status text given in every language and the text it
+// made; guarded by the status lock. The text tells whether the status has
+// been replaced since.
+std::function<std::wstring()> g_fnStatusInLanguage;
+std::wstring g_sStatusInLanguage;
+
+void SetStatusMessageLocked(const std::wstring& text) {
     g_progressPanelData.m_bPlainTextMode = false;
     g_progressPanelData.m_sStatusText = text;
     ProgressPanel().ClearLineHighlight();
@@ -187,6 +195,37 @@ void SetStatusMessage(const std::wstring& text) {
     // solve brings them back (RefreshProgressFigures), an ended one leaves
     // none after its final status.
     g_progressPanelData.m_pFiguresProblem = nullptr;
+}
+
+} // namespace
+
+void SetStatusMessage(const std::wstring& text) {
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_fnStatusInLanguage = nullptr;
+    SetStatusMessageLocked(text);
+}
+
+void SetStatusMessageInLanguage(std::function<std::wstring()> text) {
+    const std::wstring shown = text ? text() : std::wstring();
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_fnStatusInLanguage = std::move(text);
+    g_sStatusInLanguage = shown;
+    SetStatusMessageLocked(shown);
+}
+
+void TranslateStatusMessage() {
+    std::function<std::wstring()> text;
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        if (!g_fnStatusInLanguage || g_progressPanelData.m_sStatusText != g_sStatusInLanguage) return;
+        text = g_fnStatusInLanguage;
+    }
+    const std::wstring shown = text();
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    // Replaced meanwhile: the newer status stands.
+    if (g_progressPanelData.m_sStatusText != g_sStatusInLanguage) return;
+    g_sStatusInLanguage = shown;
+    g_progressPanelData.m_sStatusText = shown;
 }
 
 std::wstring GetStatusMessage() {

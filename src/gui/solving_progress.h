@@ -5,6 +5,8 @@
 // which is always taken before the per-problem maps' lock.
 #pragma once
 
+#include <functional>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,13 @@ void InitSolvingProgress(TMainWindow& window);
 
 // Replaces the status text and switches the panel to it.
 void SetStatusMessage(const std::wstring& text);
+// The same for a text the program has in each language: `text` builds it in
+// the language set when it is called, again after a switch of the language
+// while the status still shows it.
+void SetStatusMessageInLanguage(std::function<std::wstring()> text);
+// After a switch of the language: a status set in every language is
+// rebuilt in the new one; any other stays as it is.
+void TranslateStatusMessage();
 std::wstring GetStatusMessage();
 
 // The search observer of the window (installed with

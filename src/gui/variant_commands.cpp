@@ -159,9 +159,11 @@ void ShowInvalidMove(const TVariantMove& entry, bool refusedByMaker) {
 
 void ShowTooLong(size_t entries) {
     const std::wstring n = std::to_wstring((entries + 1) / 2);
-    SetStatusMessage(ByLanguage((L"Zapisany wariant jest za długi: " + n + L"-posunięciowy").c_str(),
-                                (L"The stored variant is too long: " + n + L" moves").c_str(),
-                                (L"Збережений варіант задовгий: " + n + L" ходів").c_str()));
+    SetStatusMessageInLanguage([n] {
+        return ByLanguage((L"Zapisany wariant jest za długi: " + n + L"-posunięciowy").c_str(),
+                          (L"The stored variant is too long: " + n + L" moves").c_str(),
+                          (L"Збережений варіант задовгий: " + n + L" ходів").c_str());
+    });
 }
 
 void ResetProgressForReplay(int32_t number) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "gui/app_window_hooks.h"
 #include "gui/precalc_commands.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
@@ -18,6 +19,7 @@
 #include "precalc/global_register.h"
 #include "precalc/precalc_jobs.h"
 #include "precalc/verification.h"
+#include "platform/ticks.h"
 #include "problem/text_utils.h"
 #include "solving_window_fixture.h"
 
@@ -170,9 +172,13 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     {
         std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
         g_progressPanelData.m_pFiguresProblem = CurrentProblem();
+        g_progressPanelData.m_pReportProblem = CurrentProblem();
     }
     m_pWindow->OnCommand(172);
     ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    // The run keeps the problem's clock going: the clock's refresh must not
+    // bring the solve's figures back beside the generation's line.
+    RefreshProgressFigures(TickCount64());
     {
         std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
@@ -293,6 +299,23 @@ TEST_F(PrecalcCommandsTest, StoppingTheProblemCancelsTheGeneration) {
     ASSERT_TRUE(WaitForJob(60000));
     EXPECT_EQ(GetStatusMessage(), L"Cancelled");
     EXPECT_FALSE(Running(1));
+    // The line follows a switch of the language while it stands.
+    MakeStartupHooks(*m_pWindow);
+    m_pWindow->AllowMenuState();
+    const int saved = LanguageId.load();
+    const struct {
+        int command;
+        const wchar_t* text;
+    } switches[] = {{285, L"Anulowano"}, {287, L"Скасовано"}, {286, L"Cancelled"}};
+    for (const auto& c : switches) {
+        m_pWindow->OnCommand(c.command);
+        EXPECT_EQ(GetStatusMessage(), c.text) << c.command;
+    }
+    // A newer line of one language only stays as it is.
+    SetStatusMessage(L"Verifying Q...");
+    m_pWindow->OnCommand(285);
+    EXPECT_EQ(GetStatusMessage(), L"Verifying Q...");
+    LanguageId = saved;
 }
 
 // The window goes while a generation is held on its worker thread: the run
