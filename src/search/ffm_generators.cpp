@@ -178,6 +178,7 @@ const TSortIndication* FindApplicableIndication(const TChessboard& b, const TSor
 } // namespace
 
 uint8_t TChessboard::AppendSortIndicationMove(uint8_t count, TChessMove* moves) {
+    // A full list has no room for the move: writing it would overrun the array.
     if (!m_pProblem || count >= kMaxMoves) return count;
     const TSortIndications& indications = m_pProblem->m_activeSortIndications;
     if (indications.m_indicationsByMoveNumber.empty()) return count;

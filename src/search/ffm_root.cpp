@@ -129,8 +129,8 @@ uint8_t TFFMRoot::Run() {
     if (HasQueenCaptureFallback(m_v.m_nKind) && QueenCaptureFallback()) return MR_MATE;
 
     // Entry 2 and 3.
-    m_bKnightCycle = UsesKnightCycle(m_v.m_nKind) && m_b.IsKnightCheckCycleRepetition(8);
     m_rootMove = m_c.m_rootMove;
+    m_bKnightCycle = UsesKnightCycle(m_v.m_nKind) && m_b.IsKnightCheckCycleRepetition(8);
 
     // Entry 4: the candidates, always a private copy.
     int i = 0;

@@ -330,12 +330,13 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
         int endCode = 0;
         const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode, startScore));
         if (endCode != 0) {
-            if (endCode == 3) CopyHorizonUp();
             if constexpr (Mode == 0) {
+                if (endCode == 3) CopyHorizonUp();
                 m_nResult = -endCode;
                 return false;
             } else {
                 ReportRefutation(m_node, m_moves[i]);
+                if (endCode == 3) CopyHorizonUp();
             }
         }
         m_moves[i].m_nScore = score;

@@ -51,8 +51,6 @@ inline bool IsStopOfEveryThread(const TRunRequest& r) { return r.m_nState == RS_
 // first, so that a split without a stop never takes the lock.
 bool IsStopPendingFor(TChessProblem& problem, int16_t id) {
     if (problem.m_nRunState.load() != RS_STOP) return false;
-    // A second look: a request lowered meanwhile spares the lock.
-    if (problem.m_nRunState.load() <= RS_HAND_OVER) return false;
     problem.LockRunState();
     const TRunRequest r = ReadRequest(problem);
     problem.UnlockRunState();
