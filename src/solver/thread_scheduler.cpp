@@ -352,7 +352,8 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
     m_aSlotPosition[slot] = &worker->m_pContext->m_aBoardStack[candidatePosition.m_shPliesLeft + 1];
     m_aSourcePosition[slot] = &candidatePosition;
     if (m_bCancelled.load()) return nullptr;
-    // Every launch counts under the scheduler lock, so the cap holds exactly.
+    // The test at entry runs outside the lock: launches racing past it
+    // together would run more threads than the cap.
     if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= GetSchedulerThreadCap()) return nullptr;
 
     m_nLiveThreads.fetch_add(1, std::memory_order_acq_rel);
@@ -366,15 +367,19 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
                                  ? problemPriority
                                  : LowerThreadPriority(LowerThreadPriority(problemPriority));
 
-    // A failed assignment (memory) is tried again a bounded number of times;
-    // a stop of every thread ends the tries at once.
     TSchedulerThreadHandle* handle = nullptr;
-    for (int tries = 0; tries < 100; ++tries) {
+    for (;;) {
         try {
             handle = AssignCandidateThread(candidatePosition, slot, candidateCount, priority);
             break;
         } catch (...) {
-            if (problem && problem->m_nRunState.load() == RS_STOP && problem->m_nStopTargetId.load() == -1) break;
+            if (problem && problem->m_nRunState.load() == RS_STOP && problem->m_nStopTargetId.load() == -1) {
+                // The counts raised above must come down with the exception,
+                // or the record's destructor waits for a thread that never ran.
+                m_nLiveThreads.fetch_sub(1, std::memory_order_acq_rel);
+                g_nLiveSchedulerThreads.fetch_sub(1, std::memory_order_acq_rel);
+                throw;
+            }
             SleepMs(1);
         }
     }
