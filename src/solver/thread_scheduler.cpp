@@ -41,6 +41,7 @@ constexpr int kQuantumB[9] = {-1, 0, 1, 2, 3, 5, 8, 13, 21};
 constexpr int kQuantumC[9] = {10, 7, 3, 2, 2, 2, 2, 2, 2};
 constexpr int kBeyondLevelsQuantum = 6;
 constexpr int kTryLockSpins = 4000;
+constexpr int kAssignTries = 100;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -367,8 +368,12 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
                                  ? problemPriority
                                  : LowerThreadPriority(LowerThreadPriority(problemPriority));
 
+    // Not retried forever: under a lasting memory shortage the loop would hold
+    // the scheduler lock until the user stops, and every other launch, pause
+    // and resume would hang behind it. After the last try the node searches
+    // the candidate itself.
     TSchedulerThreadHandle* handle = nullptr;
-    for (;;) {
+    for (int tries = 0; tries < kAssignTries; ++tries) {
         try {
             handle = AssignCandidateThread(candidatePosition, slot, candidateCount, priority);
             break;
