@@ -546,7 +546,7 @@ uint16_t TSchedulerRecord::SelectNextCandidate(bool bWeigh) {
         if (least >= 10u * uint32_t(GetBaseQuantum())) return kNoSchedulerSlot;
     }
     std::lock_guard<std::recursive_mutex> lock(m_cs);
-    if (live == 1) {
+    if (m_nLiveThreads.load(std::memory_order_acquire) == 1) {
         for (int s = 0; s < kSchedulerSlots; ++s)
             if (IsRunning(s)) return uint16_t(s);
         return kNoSchedulerSlot;
