@@ -474,6 +474,7 @@ int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
     if (m_aFinished[slot].load(std::memory_order_acquire)) return m_aResult[slot].load(std::memory_order_acquire);
     m_awaitedSlots.set(slot);
     const TSchedulerEventPtr event = m_aFinishedEvent[slot];
+    // A slot that was never launched has no event to wait on.
     if (!event) return m_aResult[slot].load(std::memory_order_acquire);
 
     int q;
