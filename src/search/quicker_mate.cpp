@@ -547,7 +547,6 @@ uint8_t TChessboard::FindQuickerMateAuto() {
 
     // Quick mates of known shapes that the capped deepening cannot reach.
     const TChessboard entry = *this;
-    const TNodeCountScope nodes(*this);
     bool mate = ProbeQueenPromotion(*this);
     if (!mate && c == 13) mate = ProbeLoneQueen(*this) || ProbeCapture(*this);
     *this = entry;
