@@ -221,7 +221,8 @@ bool TChessboard::FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare) {
                 break;
             }
             anyReply = true;
-            if (budget > 6 && TestSpecialHeuristicsCutOff<0>(grandchild, &reply) != 0) {
+            // 255 (doubtful) is no cut-off: the reply is searched.
+            if (budget > 6 && int8_t(TestSpecialHeuristicsCutOff<0>(grandchild, &reply)) > 0) {
                 passes = false;
                 break;
             }

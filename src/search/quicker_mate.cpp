@@ -64,7 +64,8 @@ template <int Mode> bool Deepen(TChessboard& b, int c, int first = 1) {
     }
 
     for (int i = first; i <= c; i += 2) {
-        if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && !ctx.m_bNoNullMoveProbe) {
+        if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && !ctx.m_bNoNullMoveProbe &&
+            ctx.m_nCutOffNesting == 0) {
             probeAllowed = false;
             // The probe searches the real depth outside this deepening.
             b.m_shPliesLeft = uint16_t(p);
@@ -546,7 +547,6 @@ uint8_t TChessboard::FindQuickerMateAuto() {
 
     // Quick mates of known shapes that the capped deepening cannot reach.
     const TChessboard entry = *this;
-    const TNodeCountScope nodes(*this);
     bool mate = ProbeQueenPromotion(*this);
     if (!mate && c == 13) mate = ProbeLoneQueen(*this) || ProbeCapture(*this);
     *this = entry;

@@ -93,6 +93,7 @@ TChessMove TChessboard::FindWhiteMoveIntoKnownMate(TChessMove* pOut) {
     if (pOut) *pOut = found;
     if (!m_pContext || !m_pProblem || m_shPliesAtRoot < 10) return found;
     if (m_shPliesLeft <= 2 && !IsDeepeningRunning(*m_pContext)) return found;
+    // Below 2 plies the bound plies - 2 would wrap and accept mates of any length.
     if (m_shPliesLeft < 2 || !IsRegisterKeyEligible()) return found;
 
     TChessMove moves[kReplyListSize];

@@ -41,6 +41,7 @@ constexpr int kQuantumB[9] = {-1, 0, 1, 2, 3, 5, 8, 13, 21};
 constexpr int kQuantumC[9] = {10, 7, 3, 2, 2, 2, 2, 2, 2};
 constexpr int kBeyondLevelsQuantum = 6;
 constexpr int kTryLockSpins = 4000;
+constexpr int kAssignTries = 100;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -352,7 +353,8 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
     m_aSlotPosition[slot] = &worker->m_pContext->m_aBoardStack[candidatePosition.m_shPliesLeft + 1];
     m_aSourcePosition[slot] = &candidatePosition;
     if (m_bCancelled.load()) return nullptr;
-    // Every launch counts under the scheduler lock, so the cap holds exactly.
+    // The test at entry runs outside the lock: launches racing past it
+    // together would run more threads than the cap.
     if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= GetSchedulerThreadCap()) return nullptr;
 
     m_nLiveThreads.fetch_add(1, std::memory_order_acq_rel);
@@ -366,15 +368,23 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
                                  ? problemPriority
                                  : LowerThreadPriority(LowerThreadPriority(problemPriority));
 
-    // A failed assignment (memory) is tried again a bounded number of times;
-    // a stop of every thread ends the tries at once.
+    // Not retried forever: under a lasting memory shortage the loop would hold
+    // the scheduler lock until the user stops, and every other launch, pause
+    // and resume would hang behind it. After the last try the node searches
+    // the candidate itself.
     TSchedulerThreadHandle* handle = nullptr;
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < kAssignTries; ++tries) {
         try {
             handle = AssignCandidateThread(candidatePosition, slot, candidateCount, priority);
             break;
         } catch (...) {
-            if (problem && problem->m_nRunState.load() == RS_STOP && problem->m_nStopTargetId.load() == -1) break;
+            if (problem && problem->m_nRunState.load() == RS_STOP && problem->m_nStopTargetId.load() == -1) {
+                // The counts raised above must come down with the exception,
+                // or the record's destructor waits for a thread that never ran.
+                m_nLiveThreads.fetch_sub(1, std::memory_order_acq_rel);
+                g_nLiveSchedulerThreads.fetch_sub(1, std::memory_order_acq_rel);
+                throw;
+            }
             SleepMs(1);
         }
     }
@@ -464,6 +474,7 @@ int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
     if (m_aFinished[slot].load(std::memory_order_acquire)) return m_aResult[slot].load(std::memory_order_acquire);
     m_awaitedSlots.set(slot);
     const TSchedulerEventPtr event = m_aFinishedEvent[slot];
+    // A slot that was never launched has no event to wait on.
     if (!event) return m_aResult[slot].load(std::memory_order_acquire);
 
     int q;
@@ -536,7 +547,7 @@ uint16_t TSchedulerRecord::SelectNextCandidate(bool bWeigh) {
         if (least >= 10u * uint32_t(GetBaseQuantum())) return kNoSchedulerSlot;
     }
     std::lock_guard<std::recursive_mutex> lock(m_cs);
-    if (live == 1) {
+    if (m_nLiveThreads.load(std::memory_order_acquire) == 1) {
         for (int s = 0; s < kSchedulerSlots; ++s)
             if (IsRunning(s)) return uint16_t(s);
         return kNoSchedulerSlot;

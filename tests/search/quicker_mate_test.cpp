@@ -283,3 +283,15 @@ TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
         EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "the probe's nodes are given back";
     }
 }
+
+// Inside the special-heuristic cut-off test the deepening starts no
+// pinned-rook probe: the same deepening that the probe settles finds nothing
+// in its own seven plies.
+TEST(QuickerMateProbes, NoPinnedRookProbeInsideTheCutOffTest) {
+    for (const uint8_t nesting : {uint8_t(0), uint8_t(1)}) {
+        Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
+        tp.m_pContext->m_nCutOffNesting = nesting;
+        EXPECT_EQ(tp->FindMateIterative<7>(), nesting == 0) << "cut-off nesting " << int(nesting);
+        EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, nesting);
+    }
+}
