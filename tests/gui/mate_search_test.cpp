@@ -319,6 +319,8 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         const std::wstring status = GetStatusMessage();
         EXPECT_EQ(status.rfind(L"Qa7-f2", 0), 0u) << std::string(status.begin(), status.end());
         EXPECT_NE(status.find(L" sec.)"), std::wstring::npos);
+        // The quiet key of a direct mate shows its threat after the time.
+        EXPECT_NE(status.find(L" sec.); threat: "), std::wstring::npos) << std::string(status.begin(), status.end());
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         EXPECT_EQ(problem.m_shSearchPlies, 3);
