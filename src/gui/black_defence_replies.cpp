@@ -268,6 +268,7 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
         }
     }
     if (best != kEscapes && !allKnown) return -1;
+    // Every reply refused: there is no reply to name.
     if (bestIndex < 0) return -1;
 
     const auto add = [&](int i) {
