@@ -164,6 +164,7 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
         TChessMove move = m;
         made = p->MakeBlackMoveOutsideSearch(move);
     }
+    // A reply the position refuses leaves no position to measure.
     if (!made) return;
     uint16_t d;
     if (p->m_shPliesLeft == 1 || p->HasMateInOne())
@@ -203,7 +204,6 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
         newM = chosen;
     else if (ranked.size() >= 2)
         newM = ChooseShownReply(b, ranked);
-    if (ranked.empty()) return;
     TMoveList newQ;
     for (const TRankedReply& r : ranked) {
         bool present = false;

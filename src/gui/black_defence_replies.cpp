@@ -163,6 +163,8 @@ uint8_t TChessboard::EvaluateBlackRepliesFromRegister(std::vector<TAnnotatedMove
                     n = 1;
                 else if (n == 3 || IsMateInTwoBounded(*p))
                     n = 3;
+                // A mate in three beyond the plies left would count a
+                // defending reply as lost.
                 else if (n == 5 || (plies >= 5 && p->IsMateInThree()))
                     n = 5;
                 else if (n == kNone) {
@@ -266,6 +268,7 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
         }
     }
     if (best != kEscapes && !allKnown) return -1;
+    // Every reply refused: there is no reply to name.
     if (bestIndex < 0) return -1;
 
     const auto add = [&](int i) {

@@ -125,6 +125,7 @@ void SearchStep(TChessProblem& problem, TChessboard& P, const TDepthLadder& ladd
 
     P.m_shSearchFlags = searchFlags;
     DecideRootPrecalculatedDataFlag(P, TRootFlagForm::Search);
+    ctx.m_nRelaxationStep = 0;
 
     if (D >= 8 && !st.m_bPassesComputed) {
         const uint64_t r1 = P.CountPossibleHeuristicRelaxations(true).m_nSteps;

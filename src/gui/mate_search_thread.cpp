@@ -25,6 +25,7 @@
 #include "precalc/search_observer.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "problem/position_analysis.h"
 #include "problem/short_notation.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
@@ -93,7 +94,11 @@ void CompleteShown(TRun& run) {
     TChessProblem& problem = *run.m_pProblem;
     TChessboard& P = *run.m_pP;
     std::wstring threats;
-    if (!run.m_found.m_moves.empty() && problem.m_nProblemType == 1 && P.m_nRootKind > 2) P.m_nRootKind = 2;
+    if (!run.m_found.m_moves.empty() && problem.m_nProblemType == 1) {
+        if (P.m_nRootKind > 2) P.m_nRootKind = 2;
+        TThreatMap threatMap;
+        if (P.FindThreatsAfterWhiteMove(run.m_found.m_moves.front(), threatMap)) FormatThreats(threats, threatMap, true);
+    }
 
     std::wstring status;
     if (run.m_found.m_moves.empty()) status = run.m_beyond;
@@ -157,6 +162,7 @@ void CompleteHidden(TRun& run) {
             problem.m_pCurrentPosition = after;
         }
     }
+    // An interrupted search is no result: it is not reported as finished.
     if (Stopped(problem)) return;
     ReportSolveResult(problem, CopyMoveList(run.m_found).m_moves, after);
 }
@@ -217,7 +223,7 @@ void RunMateSearch(TRun& run) {
                               !P.MatchesZugzwangTrianglePattern(ctx.m_zugzwangTrianglePattern);
     run.m_ladder = BuildDepthLadder(inputs);
 
-    if (Q > 1 && RunMateSearchPrePass(P, Q, S, run.m_found, run.m_result, run.m_beyond)) {
+    if (RunMateSearchPrePass(P, Q, S, run.m_found, run.m_result, run.m_beyond)) {
         run.m_bPrePassDecided = true;
         return;
     }

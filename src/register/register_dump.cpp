@@ -364,8 +364,8 @@ bool LoadStream(TAggregatedTemporaryChessboardRegister& reg, const std::function
         ParseStream(source, [&](const TDumpRecord& r) {
             StoreRecord(reg, position, r);
             if (bLogging)
-                WriteTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
-                                    uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
+                LogTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
+                                  uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
         });
     } catch (const std::string&) {
         // Only a file changed between the two passes gets here; what was
@@ -566,21 +566,23 @@ bool LoadTemporaryRegisterFromMemory(TAggregatedTemporaryChessboardRegister& reg
     return LoadBytes(reg, bytes, bucketCount, statistics, bLogging);
 }
 
-void WriteTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord,
-                         const uint8_t* squares) {
+int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord,
+                      const uint8_t* squares) {
+    // Locked: the start-up thread and the GUI thread both load registers.
+    std::lock_guard<std::mutex> lock(g_tmpRegLoadLogLock);
+    if (!g_pTmpRegLoadLog) g_pTmpRegLoadLog = std::fopen("TmpRegLoad.log", "at");
+    if (!g_pTmpRegLoadLog) return 0;
     TChessboard board{};
     std::memcpy(board.m_aSquares, squares, 64);
     const std::string fen = ToFENString(board, true);
-    std::lock_guard<std::mutex> lock(g_tmpRegLoadLogLock);
-    if (!g_pTmpRegLoadLog) g_pTmpRegLoadLog = std::fopen("TmpRegLoad.log", "at");
-    if (!g_pTmpRegLoadLog) return;
     if (g_nTmpRegLoadLines == 0)
         std::fputs("nMovesMate/Doubtful,nMovesNoMate/NotDoubtful,Heuristics,HeurParams,FEN\n", g_pTmpRegLoadLog);
     std::fprintf(g_pTmpRegLoadLog, "%d,%d,%d,%d,%s\n", int(int16_t(movesMate)), int(int16_t(movesNoMate)),
                  int(heuristicSet), int(stateWord), fen.c_str());
-    std::fflush(g_pTmpRegLoadLog);
-    if (++g_nTmpRegLoadLines % 65536 == 0) {
-        std::fclose(g_pTmpRegLoadLog);
+    if ((++g_nTmpRegLoadLines & 0xFFFF) == 0) {
+        const int result = std::fclose(g_pTmpRegLoadLog);
         g_pTmpRegLoadLog = nullptr;
+        return result;
     }
+    return std::fflush(g_pTmpRegLoadLog);
 }

@@ -5,6 +5,7 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/mate_search_thread.h"
+#include "search/search_context.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -259,6 +260,21 @@ TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
     EXPECT_TRUE(text.empty());
 }
 
+// Every search depth starts its relaxation passes at the first pass letter,
+// whatever an earlier search of the context left.
+TEST_F(MateSearchTest, SearchDepthStartsRelaxationPassesAgain) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    P.m_pContext->m_nRelaxationStep = 4;
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{3}, 0, 0, P.m_shSearchFlags, found, list, text);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(P.m_pContext->m_nRelaxationStep, 0);
+}
+
 TEST_F(MateSearchTest, PrePassWithoutDataDoesNotDecide) {
     TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
     TMoveVector list;
@@ -303,6 +319,8 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         const std::wstring status = GetStatusMessage();
         EXPECT_EQ(status.rfind(L"Qa7-f2", 0), 0u) << std::string(status.begin(), status.end());
         EXPECT_NE(status.find(L" sec.)"), std::wstring::npos);
+        // The quiet key of a direct mate shows its threat after the time.
+        EXPECT_NE(status.find(L" sec.); threat: "), std::wstring::npos) << std::string(status.begin(), status.end());
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         EXPECT_EQ(problem.m_shSearchPlies, 3);
