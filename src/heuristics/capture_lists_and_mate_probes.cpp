@@ -42,14 +42,18 @@ uint8_t TChessboard::FindTrackedPieceSquare(const TTrackedPieceRecord& record) c
         if (centre >= 64 || other >= 64) continue;
         const int cf = FileOf(centre), cr = RankOf(centre);
         const int of = FileOf(other), orank = RankOf(other);
-        for (int df = -1; df <= 1; ++df) {
-            for (int dr = -1; dr <= 1; ++dr) {
-                if ((df == 0 && dr == 0) || !IsOnBoard(cf + df, cr + dr)) continue;
-                const int f = cf + df, r = cr + dr;
-                if (m_aSquares[SquareOf(f, r)] != code) continue;
-                const bool onOtherLine = f == of || r == orank;
-                if ((code & 0x04) && df != 0 && dr != 0 && onOtherLine) return SquareOf(f, r);
-                if ((code & 0x08) && (df == 0 || dr == 0) && !onOtherLine) return SquareOf(f, r);
+        // Every diagonal neighbour first, then the orthogonal ones.
+        for (const bool diagonal : {true, false}) {
+            if (!(code & (diagonal ? 0x04 : 0x08))) continue;
+            for (int df = -1; df <= 1; ++df) {
+                for (int dr = -1; dr <= 1; ++dr) {
+                    if ((df == 0 && dr == 0) || !IsOnBoard(cf + df, cr + dr)) continue;
+                    if ((df != 0 && dr != 0) != diagonal) continue;
+                    const int f = cf + df, r = cr + dr;
+                    if (m_aSquares[SquareOf(f, r)] != code) continue;
+                    const bool onOtherLine = f == of || r == orank;
+                    if (onOtherLine == diagonal) return SquareOf(f, r);
+                }
             }
         }
     }

@@ -55,11 +55,16 @@ bool TChessboard::CanForceWithSafeChecks(uint8_t n) {
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(candidates[i])) continue;
-        if (child.m_shPliesLeft == 0) continue;
         TChessMove replies[2 * kMaxMoves];
         const int replyCount = trial_moves::GenerateBlackMoves(child, replies);
         if (replyCount < 0) continue;
         const bool inCheck = child.m_nBlackChecker != kNoSquare;
+        // With the plies used up every reply is refused, so a check would
+        // read as a mate: only a real mate counts there.
+        if (child.m_shPliesLeft == 0) {
+            if (inCheck && !child.CanBlackEscapeCheck()) return true;
+            continue;
+        }
         bool holds = true, anyReply = false;
         for (int j = 0; j < replyCount && holds; ++j) {
             TChessboard& reply = trial_moves::ChildSlot(child);

@@ -23,6 +23,9 @@ bool IsStopAimedAtThisThread(const TChessboard& b) {
     return target == -1 || target == int16_t(b.m_pContext->m_nThreadId);
 }
 
+// Besides the key square and the stop: the extended form searches deeper
+// than the plies left, and a child slot below 0 or past the stack would be
+// written over.
 bool CanSearch(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_pContext->m_nKeySquare < 64 && b.IsWhiteToMove() &&
            b.m_shPliesLeft > 0 && b.m_shPliesLeft < kBoardStackSize && !IsStopAimedAtThisThread(b);
@@ -40,10 +43,10 @@ bool Recurse(TChessboard& b, TDanger danger, int n) {
 // After a white move with n white moves allowed at this level: every black
 // reply leads to a position from which the search with `next` moves wins.
 bool DoAllRepliesLose(TChessboard& child, TDanger danger, int n, int next) {
-    if (child.m_shPliesLeft == 0) return false;
+    if (child.m_shPliesLeft == 0) return false; // no slot left for the replies
     TChessMove replies[kListSize];
     int count = trial_moves::GenerateBlackMoves(child, replies);
-    if (count < 0) return false;
+    if (count < 0) return false; // the list overflowed: no proof from a cut list
     const bool inCheck = child.m_nBlackChecker != kNoSquare;
     if (count == 0) return inCheck;
     if (n > 2) {

@@ -63,6 +63,8 @@ bool TakebackRepeatsInsideProblem(const TChessboard& k, uint16_t plyLimit) {
 
 } // namespace
 
+// A check and its reply need two plies on the stack; with fewer the reply
+// would be played below slot 0.
 uint8_t TChessboard::FindWhiteMoveWithRepetitionReplies(TChessMove* moves) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
         return 0;

@@ -251,6 +251,7 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
         for (uint8_t i = 0; i < run; ++i) {
             TChessboard& child = trial_moves::ChildSlot(b);
             TChessMove played = moves[i];
+            // Held at 127: the score byte would wrap to -128 and lead the list.
             if (child.MakeWhiteMove(played) && child.HasBlackCheckingMove() && moves[i].m_nScore < 127)
                 ++moves[i].m_nScore;
         }

@@ -95,6 +95,15 @@ TEST(TrackedPiece, NeighboursAndListMode) {
     EXPECT_EQ(p->FindTrackedPieceSquare(r), Sq("e4"));
     r.m_candidates.Clear();
     EXPECT_EQ(p->FindTrackedPieceSquare(r), kNoSquare);
+
+    // The diagonal neighbour e2 wins even though the orthogonal c3 is met
+    // first in the walk round d3.
+    TestPosition q("k7/8/8/8/8/2q5/4q3/7K", 1);
+    TTrackedPieceRecord t{};
+    t.m_nPieceCode = BQ;
+    t.m_nFirstSquare = int8_t(Sq("a2"));
+    t.m_nSecondSquare = Sq("d3");
+    EXPECT_EQ(q->FindTrackedPieceSquare(t), Sq("e2"));
 }
 
 TEST(MateProbes, MateAtOnceAndChecksThatLeaveReplies) {
