@@ -113,6 +113,8 @@ int RunFilterMainLoop(TChessboard& node, TNodeFilterFrame& f) {
     }
 
     if (f.nIndicationOffset != 0 && !f.bIndicationDecided && !f.bTablebaseRanks) {
+        // -128 stays: one lower wraps to the refused mark 127 and the kept move
+        // would sort behind the count.
         for (int i = 0; i < count; ++i)
             if (moves[i].m_nScore != -128) --moves[i].m_nScore;
     }

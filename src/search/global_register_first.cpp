@@ -88,7 +88,8 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
     const uint16_t p = m_shPliesLeft;
     ctx.m_shRefutationBudget = budget;
 
-    // No plies left for White: a line here cannot mate in time.
+    // No plies left for White: a line here cannot mate in time, and a move
+    // made here would take the ply stack below slot 0.
     if (p == 0) return RF_AT_ONCE;
 
     // Precalculated data.
@@ -231,7 +232,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
     if (!WaitWhilePaused(problem, ctx)) return RF_NONE;
 
     const bool inCheck = m_nBlackChecker != kNoSquare;
-    // No plies left: mated here, or White failed.
+    // No plies left: mated here, or White failed (no reply below slot 0).
     if (p == 0) return inCheck && !CanBlackEscapeCheck() ? RF_NONE : RF_AT_ONCE;
 
     TChessMove replies[kMaxMoves];

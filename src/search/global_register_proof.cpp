@@ -91,7 +91,8 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
     TSearchContext& ctx = *m_pContext;
     TChessProblem& problem = *m_pProblem;
     const uint16_t p = m_shPliesLeft;
-    // A mate must come within the plies left.
+    // A proof deeper than the plies left would make moves below ply 0 and
+    // index the ply stack out of range.
     if (p == 0) return 0;
     if (d > p) d = p;
     const bool root = p == m_shPliesAtRoot;
@@ -201,6 +202,7 @@ bool TChessboard::ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolu
         if (pNode) pNode->ClearChildren();
         return false;
     };
+    // No ply left for a reply (and no stack slot below 0): only a mate stands.
     if (p == 0) return inCheck && !CanBlackEscapeCheck();
 
     TChessMove replies[kMaxMoves];
@@ -239,7 +241,7 @@ bool TChessboard::ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolu
             }
         }
         if (!settled) {
-            if (d < 1) return fail();
+            if (d < 1) return fail(); // d - 1 would wrap to a depth of 65535
             const uint8_t r = child.ProveMateByGlobalRegisterWhite(uint16_t(d - 1), nullptr, bVerify, replyNode);
             if (r < 1 || r > 127) return fail();
         }

@@ -559,7 +559,8 @@ void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result) {
     TSearchContext& context = *node.m_pContext;
     TChessProblem& problem = *node.m_pProblem;
     // The white node's own stop request, cleared only while it is the
-    // request in force.
+    // request in force: clearing any other state would drop a pause, a
+    // hand-over order or another thread's stop.
     if (context.m_bSelfStopRequested) {
         problem.LockRunState();
         if (problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == int16_t(context.m_nThreadId))
