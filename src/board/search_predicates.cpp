@@ -179,6 +179,8 @@ bool TChessboard::RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, u
     {
         TChessboard lifted = *this;
         const uint8_t queen = lifted.m_aWhitePieceSquares[WPS_QUEEN];
+        // Once the piece-square table is marked invalid its queen entry may be
+        // stale: lifting that square would leave the queen attacking Q.
         if (queen < 64 && lifted.m_aSquares[queen] == WQ) {
             lifted.m_aSquares[queen] = 0;
         } else {

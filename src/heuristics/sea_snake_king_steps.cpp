@@ -23,11 +23,14 @@ bool IsAimedAtThread(const TChessProblem& problem, const TSearchContext& context
     return target == -1 || target == int16_t(context.m_nThreadId);
 }
 
-// A stop of the problem aimed at this thread (read without the lock).
+// A stop of the problem aimed at this thread, read under the run-state lock.
 bool IsStopAimedAtThread(const TChessboard& b) {
-    if (!b.m_pProblem || !b.m_pContext) return false;
-    return b.m_pProblem->m_nRunState.load(std::memory_order_acquire) == RS_STOP &&
-           IsAimedAtThread(*b.m_pProblem, *b.m_pContext);
+    TChessProblem* problem = b.m_pProblem;
+    if (!problem || !b.m_pContext) return false;
+    problem->LockRunState();
+    const bool stop = problem->m_nRunState.load() == RS_STOP && IsAimedAtThread(*problem, *b.m_pContext);
+    problem->UnlockRunState();
+    return stop;
 }
 
 // A stop or hand-over aimed at this thread, read under the run-state lock.

@@ -388,6 +388,8 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
         if (std::fwrite(outBuffer.get(), 1, 2 * got, out) != 2 * got) return fail();
         if (got < kBlock) break;
     }
+    // A read error or a failed close leaves a cut-off target: reported as
+    // success, the rest of the file would be lost with the old bytes put aside.
     const bool readError = std::ferror(in) != 0;
     std::fclose(in);
     in = nullptr;
