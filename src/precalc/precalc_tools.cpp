@@ -151,7 +151,6 @@ TPrecalcToolAnswer ShowMaxMatePosition(TChessboard& board, bool bPrevious,
         if (result == 0xFFFF) return {};
         g_nBrowsedNumber -= 1 + skipped;
     } else {
-        if (IsMaxMateCursorAtEnd()) return {};
         result = r->NextMaxMatePosition(trial, nullptr, &skipped);
         g_nBrowsedNumber += 1 + skipped;
     }
