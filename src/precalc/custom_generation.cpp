@@ -109,6 +109,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                                                                    BoxCaption(TBoxKind::Question, language));
                 if (answer == TAnswer::Cancel) return 255;
                 level = uint16_t(answer == TAnswer::Yes ? longest + 1 : longest);
+                // "No" on a file without a mate would search level 0, 65,535 plies.
                 if (level == 0) level = 1;
                 if (level > 255) return 1;
             }

@@ -547,6 +547,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     const uint64_t count = gen->GetIndexCount();
     const bool bitMode = men >= 6 || type == "PPp";
     const uint64_t size = bitMode ? count / 4 : count;
+    // A malformed pawn range gives no index: an empty file must not count as success.
     if (count == 0) return 0;
     if (men < 6) {
         const uint64_t physical = GetTotalPhysicalMemory();
@@ -730,6 +731,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (bitMode) {
             uint8_t& firstByte = target->m_pData[0];
             firstByte = uint8_t((firstByte & ~3u) | typeFlags);
+            // The data file first, as in byte mode: a ".iter" written before a failed data
+            // write would resume past a level the data file lacks.
             bool ok = WriteWholeAtomically(data, target->m_pData, size, level) && WriteLevelFile(iter, level);
             if (ok && target->m_nElementSize == 1 && (level == 509 || level == 510)) {
                 if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);

@@ -102,6 +102,7 @@ void InitForGenerator(TChessboard& board, const std::string& type) {
 bool TGlobalRegister::WriteBitDataValues(bool bFromWriteList) {
     const std::vector<uint64_t>& indexes = bFromWriteList ? m_vecFlushIndexes : m_vecPendingIndexes;
     const std::vector<int16_t>& values = bFromWriteList ? m_vecFlushValues : m_vecPendingValues;
+    // Without the open file nothing can be written: a failure unless nothing waits.
     if (!m_pUpdateFile) return indexes.empty();
     const unsigned width = m_nElementSize == 2 ? 2 : 1;
     for (size_t i = 0; i < indexes.size() && i < values.size(); ++i) {

@@ -97,6 +97,8 @@ int16_t TGlobalRegister::IsMateByIndex(const TChessboard* pBoard) const {
     return ReadValueByIndex(index);
 }
 
+// An index beyond the data (a short file, an overflowing offset) answers
+// unknown rather than reading past the array.
 int16_t TGlobalRegister::ReadValueByIndex(uint64_t index) const {
     if (m_pDiskFile) {
         if (index > (uint64_t(INT64_MAX) / 2)) return kPrecalcUnknown;
@@ -175,6 +177,7 @@ int16_t TGlobalRegister::ReadRunLength(uint64_t index) const {
 void TGlobalRegister::SetMateByIndex(uint64_t index, int16_t value) {
     if (m_bBitData) {
         if (!m_pData || index >= m_nDataIndexCount) return;
+        // One atomic OR stands for the bit-data lock around read, OR and write.
         std::atomic_ref<uint8_t>(m_pData[index / 4])
             .fetch_or(uint8_t((value & 3) << (2 * (index % 4))), std::memory_order_relaxed);
         return;

@@ -86,6 +86,7 @@ bool TGlobalRegister::PackRunLength(const std::filesystem::path& name) {
         m_nDataIndexCount = count;
         m_nStorageKind = SK_PLAIN;
     }
+    // The image codes byte values: two-byte data would be read as half their values.
     if (!m_pData || m_nElementSize != 1) return false;
     std::vector<uint8_t> image;
     bool built;
@@ -140,6 +141,7 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
         bool ok = GetPackedFileName(name, target, true);
         if (ok) RemoveDataChecksum(target);
         if (ok && !m_pDiskFile) {
+            // No read past data that hold fewer elements than the type has.
             ok = m_pData && m_nDataIndexCount >= count && packer->PackFromData(count, m_pData) &&
                  packer->SaveToFile(target, true, flags);
         } else if (ok) {

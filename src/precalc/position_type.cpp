@@ -45,6 +45,7 @@ uint64_t RegisterTypeCode(const TChessboard& b, TSquareList64& fixed, TSquareLis
         if (blackOfficers <= 1 || b.m_aPieceCounts[PC_WQ] != 1) return 0;
         int queen = 0;
         while (queen < 64 && b.m_aSquares[queen] != WQ) ++queen;
+        // A counter out of step with the squares must not lift past the board.
         if (queen == 64) return 0;
         // The tests run on a copy with the queen lifted, so the caller's board stays as it was.
         bool blockade = false;

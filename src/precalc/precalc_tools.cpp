@@ -89,6 +89,8 @@ TPrecalcToolAnswer StepPositionOfType(TChessboard& board, int step) {
         index += uint64_t(int64_t(step));
         if (index >= count) break;
         TChessboard trial = board;
+        // The decoder writes only squares and king fields: the shown board needs its
+        // counts and checkers set up again, and one with both kings in check is no position.
         if (!DecodeOrdinaryInto(*r, index, trial) || !trial.TrySetUpFromSquares(false)) continue;
         board = trial;
         break;
@@ -149,7 +151,6 @@ TPrecalcToolAnswer ShowMaxMatePosition(TChessboard& board, bool bPrevious,
         if (result == 0xFFFF) return {};
         g_nBrowsedNumber -= 1 + skipped;
     } else {
-        if (IsMaxMateCursorAtEnd()) return {};
         result = r->NextMaxMatePosition(trial, nullptr, &skipped);
         g_nBrowsedNumber += 1 + skipped;
     }

@@ -374,6 +374,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     m_nElementSize = ordinaryWide && flags >= 0 && (flags & 4) ? 2 : 1;
     count = GetIndexCount();
     const uint64_t size = FileSizeOf(file);
+    // Without indexes an empty file would pass for a state file.
     if (size == count / 4 && count >= 4) {
         if (m_pUpdateFile) std::fclose(m_pUpdateFile);
         m_pUpdateFile = std::fopen(GetFileName(0, true, false).c_str(), "r+b");
@@ -401,6 +402,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
                                std::to_wstring(uint64_t(m_nElementSize) * count),
                            BoxCaption(TBoxKind::Warning, LanguageId.load()));
     }
+    // A file that cannot be measured has gone or cannot be read: no data rather than a read of it.
     if (size == ~uint64_t(0)) return false;
 
     if (size < quota / 4 || size == 0 || m_bBitData || bGenerationRunning) {

@@ -77,7 +77,6 @@ void ReportProgress(TVerificationState& s) {
     const uint64_t processed = s.m_nProcessed.load();
     if (processed - s.m_nLastProgress.load() < kProgressStep) return;
     std::lock_guard<std::mutex> progress(s.m_csProgress);
-    if (processed - s.m_nLastProgress.load() < kProgressStep) return;
     s.m_nLastProgress = processed;
     uint64_t faults, fixable, fixed;
     {
@@ -106,6 +105,7 @@ void CheckIndexOn(TVerificationState& s, uint64_t index, int c, TChessboard* p) 
     const std::string fen = ToFENString(*p, true);
     {
         std::lock_guard<std::mutex> guard(s.m_csFaults);
+        // Asked under the lock: threads finding faults at once would each ask.
         if (s.m_nFixMode == -1 && c == 0)
             s.m_nFixMode =
                 WindowHost().AskYesNo(L"Error encountered. Try fix?", BoxCaption(TBoxKind::Question, LanguageId.load()))
