@@ -109,6 +109,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
 
     if (!ctx.m_bKeepWatchedList) {
         TSquareList blocked;
+        // The watched list has eight slots; more would be written past it.
         const uint8_t n = std::min<uint8_t>(FindBlockedBlackFigures(blocked, 0), 8);
         for (uint8_t i = 0; i < n; ++i) ctx.m_aWatchedFigureSquares[i] = blocked.m_aSquares[i];
         ctx.m_nWatchedFigureCount = n;

@@ -159,6 +159,7 @@ void TChessboard::SetUpFindForcedMateFromClass(uint16_t classWord) {
     }
     if (kind == 3 && steps == 4) steps = 3;
     if (kind + steps > 9) steps = 9 - kind;
+    // A kind above 9 would leave a negative count that the byte wraps round.
     if (steps < 0) steps = 0;
     c.m_nFFMKind = c.m_nFFMStartKind = uint8_t(kind);
     c.m_nFFMRelaxSteps = uint8_t(steps);

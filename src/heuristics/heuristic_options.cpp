@@ -105,6 +105,7 @@ void TChessProblem::ApplySpecialHeuristicOptions(TChessboard& position) {
             if (m_bPositionMirrored || m_bMirrorPass)
                 for (uint8_t i = 0; i < squares.m_nCount; ++i) squares.m_aSquares[i] ^= 7;
             TSearchContext* ctx = position.m_pContext;
+            // A position without a search context has no list to fill.
             if (position.m_nRootKind < 2 && ctx) {
                 position.m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                 // The watched list holds 8 figures: the first 8 are taken.

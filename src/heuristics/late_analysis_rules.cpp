@@ -254,6 +254,8 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     // Register clean-up
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     if (m_nRootKind >= 2 || problem.m_bSafeMode.load()) problem.m_tempRegister.RemoveDoubtful(0, 0);
+    // A spare slot, not the root: each kept position's squares are copied
+    // into the scratch board, which would overwrite the root's own.
     TChessboard& scratch = trial_moves::ChildSlot(*this);
     problem.RestoreKeptMatePositions(scratch);
     // Black pawn barrier

@@ -48,6 +48,7 @@ bool TChessboard::CanReachBlackKingZoneAlongLine(uint8_t square) const {
 
 TSquareList& TChessboard::FilterSquaresNearBlackKing(TSquareList& out, const TSquareList& in) const {
     out.Clear();
+    // A square of 64 or more would read past the board.
     for (int i = 0; i < in.m_nCount; ++i)
         if (in.m_aSquares[i] < 64 && CanReachBlackKingZoneAlongLine(in.m_aSquares[i])) out.Insert(in.m_aSquares[i]);
     return out;
@@ -57,6 +58,7 @@ TSquareList& FilterSquaresWithRookOrQueen(const uint8_t* squares, TSquareList& o
     out.Clear();
     for (int i = 0; i < in.m_nCount; ++i) {
         const uint8_t s = in.m_aSquares[i];
+        // A square of 64 or more would read past the board.
         if (s < 64 && (squares[s] & 0x08)) out.Insert(s);
     }
     return out;

@@ -14,6 +14,8 @@
 
 namespace {
 
+// The look-aheads play on the next stack slots: without room for them a
+// move would be written past the stack's end.
 bool HasRoom(const TChessboard& b, int plies = 1) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= plies &&
            b.m_shPliesLeft < kBoardStackSize;

@@ -7,6 +7,7 @@
 
 void TChessboard::KeepOnlyWatchedFigure(uint8_t square) {
     TSearchContext& ctx = *m_pContext;
+    // A count above eight would run past the three lists.
     if (ctx.m_nWatchedFigureCount > 8) ctx.m_nWatchedFigureCount = 8;
     for (uint8_t i = 0; i < ctx.m_nWatchedFigureCount;) {
         if (m_aWatchedFigures[i] != square)
@@ -44,6 +45,7 @@ uint8_t TChessboard::WatchAllBlackPawns() {
 }
 
 bool TChessboard::IsSquareAdjacentToWatchedFigure(uint8_t square) const {
+    // No square (64 or more) has no neighbours.
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) || square >= 64) return false;
     for (uint8_t w : m_aWatchedFigures)
         if (w < 64 && KingDistance(w, square) <= 1) return true;

@@ -545,6 +545,7 @@ bool TChessProblem::HasPredefinedData() const {
 size_t TChessProblem::ApplyPredefinedSortIndications() {
     size_t variants = 0;
     try {
+        // Without a position there is no placement to look up.
         if (!m_pStartPosition) return 0;
         const std::string key = ToFENString(*m_pStartPosition, true);
         if (const auto* lines = FindPredefinedMainLines(key)) {
