@@ -234,6 +234,7 @@ bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const
 }
 
 bool TChessboard::DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded) {
+    // The rook move and Black's reply need two stack slots below the position.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
         return false;
     TChessboard& child = trial_moves::ChildSlot(*this);
@@ -257,6 +258,7 @@ bool TChessboard::DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint
 }
 
 bool TChessboard::FindWhiteMoveForcingQuickMate(TChessMove& out) {
+    // No stack slot below the position: no move can be tried, none is claimed.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
         return false;
     TChessMove moves[kMaxMoves];

@@ -7,6 +7,7 @@
 #include "search/search_context.h"
 
 bool TChessboard::HasCrushingDoubleCheck() {
+    // The check and the king's step need two stack slots below the position.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
         return false;
     if (m_nWhiteChecker == 64) return false;

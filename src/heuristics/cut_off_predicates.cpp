@@ -351,6 +351,7 @@ bool TChessboard::IsSquareAttackedByBlackExceptKingAfterMove(int8_t file, int8_t
 }
 
 uint8_t TChessboard::ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape) {
+    // No stack slot for the replies: the precondition fails (0).
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) return 0;
     TChessMove replies[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, replies);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kListSize = 2 * kMaxMoves;
 
+// The tests play moves on the slots below the position: without them
+// nothing is claimed (writing past the stack would corrupt it).
 bool HasStackRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft > 0 &&
            b.m_shPliesLeft < kBoardStackSize;
@@ -158,6 +160,7 @@ bool WasLastMoveCapture(const TChessboard& b) {
 
 template <int K>
 bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord* pRecord) {
+    // Asked with Black to move, White's moves would be generated for the wrong side.
     if (!HasStackRoom(b) || !b.IsWhiteToMove()) return false;
     if (b.IsMateWithinNinePlies()) return true;
     if constexpr (K <= 2) {
@@ -190,6 +193,7 @@ bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList, con
 // Black to move: some reply other than the return of the last black move
 // escapes the short mate of the given depth.
 template <bool ThreeMoves> bool HasBlackDefence(TChessboard& b, uint32_t blackMove) {
+    // Without room, or asked for the wrong side, Black is not proven lost.
     if (!HasStackRoom(b) || b.IsWhiteToMove()) return true;
     TChessMove replies[kListSize];
     const int count = trial_moves::GenerateBlackMoves(b, replies);

@@ -44,6 +44,7 @@ bool JudgeCheck(TChessboard& b, const TChessMove& move, mate_by_checks::TCheckSh
 } // namespace
 
 bool TChessboard::HasMateInTwoByChecks() {
+    // Without a stack slot below the position no move can be tried: no mate is claimed.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
         return false;
     if (m_nWhiteChecker != kNoSquare) {

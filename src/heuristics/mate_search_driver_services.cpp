@@ -78,7 +78,7 @@ bool TChessboard::FindMateWithTrackedPiece(uint16_t depth, uint8_t tracked, uint
                 break;
             }
             anyReply = true;
-            if (budget > 6 && TestSpecialHeuristicsCutOff<0>(grandchild, &reply) != 0) {
+            if (budget > 6 && TestSpecialHeuristicsCutOff<0>(grandchild, nullptr) != 0) {
                 passes = false;
                 break;
             }

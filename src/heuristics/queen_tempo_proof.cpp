@@ -120,7 +120,7 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, std::vector<TSolutionNode
         const uint8_t made = child.MakeBlackMove(reply, false);
         if (made == 0) continue;
         if (made == 255) return false;
-        if (TestSpecialHeuristicsCutOff<0>(&child, &reply) != 0) return false;
+        if (TestSpecialHeuristicsCutOff<0>(&child, nullptr) != 0) return false;
         if (IsMatedShortly(child, a)) continue;
         TProofStep step(nodes, replies[i]);
         const bool kingReply = m_aSquares[from] == BK;

@@ -115,6 +115,7 @@ bool TChessboard::HasWhitePieceLegalMove(uint8_t square) {
 }
 
 bool TChessboard::CanWhitePieceGiveCheck(uint8_t square) {
+    // The candidates are tried on the slot below: without it no check is claimed.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft == 0 || m_shPliesLeft >= kBoardStackSize)
         return false;
     if (!IsWhiteToMove()) {

@@ -61,3 +61,24 @@ TEST(QueenTempoProof, PassOnlyWithASafeQueenOutOfCheck) {
 }
 
 } // namespace
+
+namespace {
+
+// The proof asks the cut-off test without the reply: a king-edge deferral met
+// inside it must not arm the context's deadline.
+TEST(QueenTempoProof, LeavesTheDeferralDeadline) {
+    TestPosition p("6k1/8/8/8/8/8/8/KQ6", 2);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    p.m_pContext->m_shDeferCheckMoves = 4;
+    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+    p.m_pContext->m_shDeferDeadline = 77;
+    TChessboard target = *p;
+    FillSquares(target, "8/8/8/8/8/8/8/8");
+    TSolutionNode root;
+    (void)p->ProveQueenTempoManoeuvre(2, root.m_children, target, false, false);
+    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+}
+
+} // namespace

@@ -246,6 +246,21 @@ TEST(QuickerMateDriverServices, QueenPromotionsOfASeventhRankPawn) {
     EXPECT_EQ(list.m_nCount, 1) << "e7 once";
 }
 
+// The search's own cut-off test is asked without the reply: the deferral
+// of the king-edge rule must not arm the context's deadline from inside it.
+TEST(QuickerMateDriverServices, TrackedPieceSearchLeavesTheDeferralDeadline) {
+    TestPosition p("6k1/8/8/8/8/8/8/KR6", 7);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    p->m_nRootKind = 2; // no reply ordering asks the cut-off test
+    p.m_pContext->m_shDeferCheckMoves = 4;
+    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+    p.m_pContext->m_shDeferDeadline = 77;
+    (void)p->FindMateWithTrackedPiece(7, kNoSquare, kNoSquare);
+    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+}
+
 TEST(QuickerMateDriverServices, TrackedPieceSearch) {
     // Kf8 leaves Black only a3-a2; that reply ends the line when a2 is the target.
     const char* fen = "7k/5K2/5N2/8/8/p7/8/8";
