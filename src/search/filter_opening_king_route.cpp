@@ -49,8 +49,7 @@ void ComputeWhiteKingRoute(TChessboard& node, TNodeFilterFrame& f) {
     // White has just taken a watched figure: the subtree leaves king-march
     // mode (this call still counts as a king-march node).
     const TChessboard* parent = node.m_pParent;
-    if (parent && parent->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && parent->m_pParent &&
-        !parent->m_move.IsNull()) {
+    if (parent && parent->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && parent->m_pParent) {
         const TChessboard& grand = *parent->m_pParent;
         const uint8_t to = parent->m_move.m_nTo;
         if (grand.m_aSquares[to] != 0) {
