@@ -60,6 +60,7 @@ void ComputeFirstPassNodeValuesA(TChessboard& node, TNodeFilterFrame& f) {
         }
     f.bTestRepetitions = node.m_nRootKind >= 2 ? 1 : (node.m_pProblem ? node.m_pProblem->m_bTestRepetitions.load(std::memory_order_relaxed) : 0);
     const TChessboard* parent = node.m_pParent;
+    // A black pass ends on its own square; it recaptures nothing.
     f.bBlackRecapturedLastWhiteMove = parent && (parent->m_move.m_nPromotion & 0x40) && !node.m_move.IsNull() &&
                                       node.m_move.m_nTo == parent->m_move.m_nTo;
     f.nPromotingPawnSquare = 255;

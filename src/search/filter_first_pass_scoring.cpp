@@ -1224,6 +1224,7 @@ bool RunFirstPassOnce(TChessboard& node, TNodeFilterFrame& f) {
         const uint16_t result =
             sweep ? node.AnalyseCandidateMoveRecording(m.record, f.bKingZoneOpen != 0, f.nUnpinnedWhitePieces != 0, checkFlag)
                   : node.AnalyseCandidateMove(m.record, f.bKingZoneOpen != 0, f.nUnpinnedWhitePieces != 0, checkFlag);
+        // No child position: the later stages would read none.
         if (result == MA_UNPLAYABLE || !m.record.m_pChild) {
             Refuse(f, i);
             continue;

@@ -303,7 +303,6 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         return;
 
     node.SetDontLetFigureUnblockList(n, blocked.m_aSquares);
-    if (!node.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) return;
     f.bFigureWatchStarted = true;
     ctx.m_bDLFUAppliedDynamically = 1;
 

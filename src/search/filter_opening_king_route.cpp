@@ -47,7 +47,8 @@ void ComputeWhiteKingRoute(TChessboard& node, TNodeFilterFrame& f) {
     if (!watching && node.m_shPliesLeft != node.m_shPliesAtRoot) return;
 
     // White has just taken a watched figure: the subtree leaves king-march
-    // mode (this call still counts as a king-march node).
+    // mode (this call still counts as a king-march node). A pass took
+    // nothing, though its square is not empty.
     const TChessboard* parent = node.m_pParent;
     if (parent && parent->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && parent->m_pParent &&
         !parent->m_move.IsNull()) {

@@ -284,6 +284,7 @@ bool TChessboard::IsWhiteMoveRefusedByHeuristics() {
 }
 
 uint32_t post_move_rules::RefusingRule(TChessboard& b) {
+    // A position outside a search has no node or context to read from.
     if (!b.m_pParent || !b.m_pContext || b.m_move.m_nFrom >= 64 || b.m_move.m_nTo >= 64) return 0;
     const TSearchContext& ctx = *b.m_pContext;
     const TChessboard& node = *b.m_pParent;
