@@ -1954,7 +1954,11 @@ public:
     // ---- tests after a black reply, part 2 (search/) ----
     // Can White, with one move of a piece other than the king, get a piece to
     // attack or stand on the square (search/reply_tests_guards.cpp).
-    bool IsSquareGuardedByOtherWhitePiece(int8_t file, int8_t rank, uint8_t* unused = nullptr);
+    bool CanWhiteBringGuardToSquare(int8_t file, int8_t rank, uint8_t* unused = nullptr);
+    // The same question under the name the reply scoring asks it by.
+    bool IsSquareGuardedByOtherWhitePiece(int8_t file, int8_t rank, uint8_t* unused = nullptr) {
+        return CanWhiteBringGuardToSquare(file, rank, unused);
+    }
     // Pins made by the piece that just moved: 0 none, 1 the pinned piece is
     // covered, 2 it is not; static cover; uncovered lines (search/reply_tests_pins.cpp).
     uint8_t EvaluatePinByLastBlackMove();

@@ -447,6 +447,8 @@ public:
     void AddRefutation(const TChessMove& move, bool bFlag);
     bool RemoveFlaggedRefutation(const TChessMove& move);
     void AddRefutationAtFront(const TChessMove& move);
+    // The reply ordering's name for the same insertion.
+    void MoveRefutationToFront(const TChessMove& move) { AddRefutationAtFront(move); }
 
     // ---- Solve preparation ----
     // The start position's search context (its position stack of some 90 KB)

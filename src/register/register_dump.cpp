@@ -226,24 +226,23 @@ bool HasValidBlackCodes(const uint8_t* squares) {
     return true;
 }
 
-// Walks the stream and hands every record to `visit`. A stream that ends
-// inside a header or a record throws the loader's read error.
+// Walks the stream and hands every record to `visit`. A short final piece
+// ends the stream; a stream that ends inside a header throws the loader's
+// read error.
 template <typename TVisit>
 void ParseStream(TByteSource& source, TVisit&& visit) {
     uint8_t piece[kDumpRecordSize];
     int64_t key = 0;
     bool first = true;
     for (;;) {
-        const size_t got = source.Read(piece, 4);
-        if (got == 0) return;
-        if (got < 4) throw std::string(kTextLoadShort);
+        if (source.Read(piece, 4) < 4) return;
         if (GetU32(piece) == 0xFFFFFFFFu) {
             if (source.Read(piece + 4, kDumpHeaderSize - 4) != kDumpHeaderSize - 4) throw std::string(kTextLoadShort);
             key = int64_t(GetU64(piece + 4));
             first = false;
             continue;
         }
-        if (source.Read(piece + 4, kDumpRecordSize - 4) != kDumpRecordSize - 4) throw std::string(kTextLoadShort);
+        if (source.Read(piece + 4, kDumpRecordSize - 4) != kDumpRecordSize - 4) return;
         if (first) {
             first = false;
             // Old files may begin with an empty record.
@@ -330,48 +329,27 @@ void WriteUnpackedCopy(std::span<const uint8_t> bytes) {
     }
 }
 
-// Validates the whole stream first (nothing is stored when it is cut short
-// or holds an impossible piece), then stores it.
+// One pass: every record is counted and stored as it is read; a record with
+// an impossible piece makes the answer false, and reading goes on.
 bool LoadStream(TAggregatedTemporaryChessboardRegister& reg, const std::function<TByteSource()>& openStream,
                 uint32_t bucketCount, TRegisterLoadStatistics* statistics, bool bLogging) {
-    TRegisterLoadStatistics counted;
-    bool valid = true;
-    {
-        TByteSource source = openStream();
-        ParseStream(source, [&](const TDumpRecord& r) {
-            CountRecord(counted, r);
-            if (!HasValidBlackCodes(r.m_pSquares)) valid = false;
-        });
-    }
-    if (statistics) {
-        TRegisterLoadStatistics& s = *statistics;
-        s.m_nTotal += counted.m_nTotal;
-        s.m_nMateDoubtful += counted.m_nMateDoubtful;
-        s.m_nMateNotDoubtful += counted.m_nMateNotDoubtful;
-        s.m_nMate += counted.m_nMate;
-        s.m_nNoMate += counted.m_nNoMate;
-        s.m_nMinPlies = std::min(s.m_nMinPlies, counted.m_nMinPlies);
-        s.m_nMaxPlies = std::max(s.m_nMaxPlies, counted.m_nMaxPlies);
-    }
-    if (!valid) return false;
-
     if (bucketCount != 0) reg.Resize(bucketCount, true);
+    TRegisterLoadStatistics counted;
+    TRegisterLoadStatistics& s = statistics ? *statistics : counted;
+    bool valid = true;
     TChessboard position{};
     std::memset(position.m_aWatchedFigures, 255, sizeof position.m_aWatchedFigures);
     position.m_pProblem = reg.m_pProblem;
     TByteSource source = openStream();
-    try {
-        ParseStream(source, [&](const TDumpRecord& r) {
-            StoreRecord(reg, position, r);
-            if (bLogging)
-                LogTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
-                                  uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
-        });
-    } catch (const std::string&) {
-        // Only a file changed between the two passes gets here; what was
-        // stored stays.
-    }
-    return true;
+    ParseStream(source, [&](const TDumpRecord& r) {
+        CountRecord(s, r);
+        if (!HasValidBlackCodes(r.m_pSquares)) valid = false;
+        StoreRecord(reg, position, r);
+        if (bLogging)
+            LogTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
+                              uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
+    });
+    return valid;
 }
 
 bool LoadBytes(TAggregatedTemporaryChessboardRegister& reg, std::span<const uint8_t> bytes, uint32_t bucketCount,

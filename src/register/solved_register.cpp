@@ -382,8 +382,9 @@ std::vector<uint8_t> TChessboardRegister<bool>::SerializeSolvedPositions() const
     size_t n = 0;
     for (const auto& [plies, positions] : m_solvedPositions) n += positions.size();
     out.reserve(n * kSolvedPositionRecordSize);
-    // Every record is written: the format has no header and no count, and the
-    // register never holds more than a file may.
+    // Every record is written: a cap at some 13,800 records would silently
+    // drop the longer results on the next read. The format has no header and
+    // no count, and the register never holds more than a file may.
     for (const auto& [plies, positions] : m_solvedPositions) {
         for (const auto& [key, info] : positions) {
             out.insert(out.end(), key.m_aSquares, key.m_aSquares + 64);

@@ -258,7 +258,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& chil
     if (answer != 0 && answer != 255) return false;
     // The register's verdict is listed first but not reported to the window.
     if constexpr (Mode == 1) {
-        m_node.m_pProblem->AddRefutationAtFront(m_moves[i]);
+        m_node.m_pProblem->MoveRefutationToFront(m_moves[i]);
     }
     m_nResult = answer == 0 ? -2 : -1;
     return true;

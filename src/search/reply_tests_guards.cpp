@@ -170,7 +170,7 @@ bool UncoveringRule(TChessboard& b, int s, int t) {
 
 } // namespace
 
-bool TChessboard::IsSquareGuardedByOtherWhitePiece(int8_t file, int8_t rank, uint8_t*) {
+bool TChessboard::CanWhiteBringGuardToSquare(int8_t file, int8_t rank, uint8_t*) {
     const int t = SquareOf(file, rank);
     const bool inCheck = m_nWhiteChecker != kNoSquare;
     for (int s = 0; s < 64; ++s) {

@@ -156,7 +156,7 @@ int LosableValue(TChessboard& b, int s, bool bySlider) {
         }
         if (!suits) return 0;
     }
-    if (b.IsSquareGuardedByOtherWhitePiece(f, r) || b.HasWhiteSafeCheck()) return 0;
+    if (b.CanWhiteBringGuardToSquare(f, r) || b.HasWhiteSafeCheck()) return 0;
     return PieceValue(code);
 }
 

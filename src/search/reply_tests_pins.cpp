@@ -59,7 +59,7 @@ uint8_t GradePinnedPiece(TChessboard& b, int q) {
     const uint8_t attackers = b.ListBlackAttackers(f, r, list);
     if (distance <= 1 && attackers <= 1) return 1;
     if (distance == 2 && attackers == 1) return b.HasWhiteMoveExceptPiece(f, r) ? 1 : 2;
-    return b.IsSquareGuardedByOtherWhitePiece(f, r) ? 1 : 2;
+    return b.CanWhiteBringGuardToSquare(f, r) ? 1 : 2;
 }
 
 } // namespace

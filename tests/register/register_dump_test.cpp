@@ -349,7 +349,7 @@ TEST_F(RegisterDumpTest, FilesOfZeroToThreeBytesAreEmpty) {
     }
 }
 
-TEST_F(RegisterDumpTest, DamagedFilesLeaveTheRegisterAsItWas) {
+TEST_F(RegisterDumpTest, DamagedFilesKeepTheRecordsReadBeforeTheFault) {
     TChessProblem source;
     source.m_shPlies = 7;
     Fill(source, 200);
@@ -368,30 +368,42 @@ TEST_F(RegisterDumpTest, DamagedFilesLeaveTheRegisterAsItWas) {
     std::string blockSize = packed;
     blockSize[8] = char(blockSize[8] + 1);
 
+    uint64_t records = 0;
+    {
+        TChessProblem whole;
+        whole.m_shPlies = 7;
+        TRegisterLoadStatistics stats;
+        ASSERT_TRUE(LoadTemporaryRegisterFromMemory(whole.m_tempRegister, Bytes(plain), kBuckets, &stats));
+        records = stats.m_nTotal;
+        ASSERT_GT(records, 100u);
+    }
+    // The records before the fault are stored; a fault in the packing stores
+    // nothing (it is found before the first record).
     struct Case {
         const char* name;
         std::string bytes;
-        const char* error; // null: the load answers false
+        const char* error; // null: no text thrown
+        bool ok;           // the answer when nothing is thrown
+        uint64_t counted;  // records read; 0: the register stays as it was
     } cases[] = {
-        {"record cut short", plain.substr(0, plain.size() - 10), "Error reading file in TAggregatedTemporaryChessboardRegister::Load"},
-        {"header cut short", plain + Header(0).substr(0, 7), "Error reading file in TAggregatedTemporaryChessboardRegister::Load"},
-        {"packed cut short", packed.substr(0, packed.size() - 5), "An error occurred during LZ4 decompression."},
-        {"packed header only", packed.substr(0, 16), "An error occurred during LZ4 decompression."},
-        {"decoded size too large", hugeSize, "An error occurred during LZ4 decompression."},
-        {"block size wrong", blockSize, "An error occurred during LZ4 decompression."},
-        {"container cut short", std::string("lz4 ") + std::string(20, '\0'), "An error occurred during LZ4 decompression."},
-        {"invalid piece", badPiece, nullptr},
+        {"record cut short", plain.substr(0, 12 + 68) + plain.substr(12, 40), nullptr, true, 1},
+        {"header cut short", plain + Header(0).substr(0, 7), "Error reading file in TAggregatedTemporaryChessboardRegister::Load", false, records},
+        {"packed cut short", packed.substr(0, packed.size() - 5), "An error occurred during LZ4 decompression.", false, 0},
+        {"packed header only", packed.substr(0, 16), "An error occurred during LZ4 decompression.", false, 0},
+        {"decoded size too large", hugeSize, "An error occurred during LZ4 decompression.", false, 0},
+        {"block size wrong", blockSize, "An error occurred during LZ4 decompression.", false, 0},
+        {"container cut short", std::string("lz4 ") + std::string(20, '\0'), "An error occurred during LZ4 decompression.", false, 0},
+        {"invalid piece", badPiece, nullptr, false, records},
     };
-
-    TChessProblem target;
-    target.m_shPlies = 7;
-    target.m_tempRegister.Resize(kBuckets, true);
-    for (uint32_t i = 5000; i < 5100; ++i) target.m_tempRegister.Insert(5, MakePosition(i, &target), true);
-    const std::string before = Stream(target);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool viaFile : {false, true}) {
+            TChessProblem target;
+            target.m_shPlies = 7;
+            target.m_tempRegister.Resize(kBuckets, true);
+            for (uint32_t i = 5000; i < 5100; ++i) target.m_tempRegister.Insert(5, MakePosition(i, &target), true);
+            const std::string before = Stream(target);
             TRegisterLoadStatistics stats;
             try {
                 bool ok;
@@ -403,12 +415,14 @@ TEST_F(RegisterDumpTest, DamagedFilesLeaveTheRegisterAsItWas) {
                     ok = LoadTemporaryRegisterFromMemory(target.m_tempRegister, Bytes(c.bytes), kBuckets, &stats);
                 }
                 EXPECT_EQ(c.error, nullptr) << "no error";
-                EXPECT_FALSE(ok);
+                EXPECT_EQ(ok, c.ok);
             } catch (const std::string& text) {
                 ASSERT_NE(c.error, nullptr) << text;
                 EXPECT_EQ(text, c.error);
             }
-            EXPECT_EQ(Stream(target), before);
+            EXPECT_EQ(stats.m_nTotal, c.counted);
+            if (c.counted == 0) EXPECT_EQ(Stream(target), before);
+            else EXPECT_NE(Stream(target), before);
         }
     }
 }
