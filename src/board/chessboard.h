@@ -511,8 +511,8 @@ public:
     uint8_t FindWhiteQueenWinningCapture();
     uint8_t FindWhiteQueenWinningCaptureScanning();
     bool CanWhiteUnmaskLineOnSquare(uint8_t square);
-    bool HasRecentWhiteQueenPromotion() const;
-    bool HasWhiteMateBySafeChecks(uint8_t ignored);
+    bool HasWhiteRecentQueenPromotion(uint8_t whiteMoves) const;
+    bool HasWhiteForcingCheckSequence(uint8_t plies);
     bool HasForcedMateBySafeChecksAllReplies(uint16_t depth);
     uint8_t FindNextBlackOfficerSquare(uint8_t square) const;
     uint8_t ListWhiteKingDiscoveringSteps(uint8_t* out);

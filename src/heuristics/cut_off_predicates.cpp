@@ -239,18 +239,18 @@ bool TChessboard::CanWhiteUnmaskLineOnSquare(uint8_t square) {
     return false;
 }
 
-bool TChessboard::HasRecentWhiteQueenPromotion() const {
+bool TChessboard::HasWhiteRecentQueenPromotion(uint8_t whiteMoves) const {
     if (!m_aPieceCounts[PC_WQ] || m_pContext->m_bWhiteCanForcePromotion) return false;
     const TChessboard* p = m_pParent;
-    for (int i = 0; i < 3 && p; ++i) {
+    for (int i = 0; i < whiteMoves && p; ++i) {
         if (IsPromotionToQueen(p)) return true;
         p = p->m_pParent ? p->m_pParent->m_pParent : nullptr;
     }
     return false;
 }
 
-bool TChessboard::HasWhiteMateBySafeChecks(uint8_t) {
-    return HasMateBySafeChecks<true, TSafeCheckJudge::EveryReply>(*this, 7);
+bool TChessboard::HasWhiteForcingCheckSequence(uint8_t plies) {
+    return HasMateBySafeChecks<true, TSafeCheckJudge::EveryReply>(*this, plies);
 }
 
 bool TChessboard::HasForcedMateBySafeChecksAllReplies(uint16_t depth) {

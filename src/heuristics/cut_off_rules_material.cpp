@@ -99,11 +99,11 @@ V JudgeMovedQueen(TChessboard& b, TCutOffCall& call) {
     if (b.HasMateInOne()) return V::Pass;
     if (!HasKingRoom(b) && RunMateLadder(b)) return V::Pass;
     const uint8_t* n = b.m_aPieceCounts;
-    if (b.m_nWhiteChecker == kNoSquare && b.BlackKingEdgeDistance() == 0 && b.HasRecentWhiteQueenPromotion() &&
+    if (b.m_nWhiteChecker == kNoSquare && b.BlackKingEdgeDistance() == 0 && b.HasWhiteRecentQueenPromotion(3) &&
         (wo <= 3 || (wo == 4 && n[PC_WQ] + n[PC_WR] == 1)) && b.HasWhiteQueenSafeCheck() &&
         (ctx.m_nDeepeningNesting != 0 || b.FindMateIterative<11>()))
         return V::Pass;
-    return b.HasWhiteMateBySafeChecks(7) ? V::Pass : V::Refutes;
+    return b.HasWhiteForcingCheckSequence(7) ? V::Pass : V::Refutes;
 }
 
 // A promoted piece next to its king counts only against a thin White.

@@ -56,6 +56,8 @@ bool TChessboard::IsMateInTwoByCheckWithOneReply() {
         // A check without a legal reply mates: not stored, as the deeper
         // entry would claim more than was searched.
         if (c == 0) return true;
+        // Under three plies the mate after the single reply would lie past
+        // the horizon: a mate claimed there would be a wrong answer.
         if (c > 1 || m_shPliesLeft < 3) continue;
         const TChessMove reply = replies[0];
         if (!IsSingleCheckReplyWorthFollowing(child, reply)) continue;

@@ -2274,6 +2274,12 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     if (r.captured) ScoreCapture(r);
     ScoreClosingIn(r);
     if (reply.PromotionKind() != 0) ScorePromotion(r);
+    // A short mate found for a promoting check ends the ordering at once:
+    // the rules after it would only spend time on a reply no one scores.
+    if (r.endCode != 0 && facts.m_bInstanceRules && facts.m_bFullCutOff) {
+        endCode = r.endCode;
+        return ClampScore(r.P, r.S);
+    }
     switch (r.piece) {
     case PK_KING: ScoreKingMove(r); break;
     case PK_PAWN: ScorePawnMove(r); break;

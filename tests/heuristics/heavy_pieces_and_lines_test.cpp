@@ -145,15 +145,15 @@ TEST(CutOffPredicates, SquaresStepsAndQueenCaptures) {
         {"two pieces between: no unmasking", "4k3/8/8/4N3/4N3/8/8/K3R3", kWhite,
          [](TChessboard& b) { return int(b.CanWhiteUnmaskLineOnSquare(Sq("e8"))); }, 0},
         {"mate in one by a check with three plies", "7k/8/6K1/8/8/8/8/R7", 3,
-         [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 1},
+         [](TChessboard& b) { return int(b.HasWhiteForcingCheckSequence(7)); }, 1},
         {"one ply left: false at once", "7k/8/6K1/8/8/8/8/R7", 1,
-         [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 0},
+         [](TChessboard& b) { return int(b.HasWhiteForcingCheckSequence(7)); }, 0},
         // Qg8+ Rxg8 Nf7# mates, but the rook can take the checking queen;
         // Nf7+ Kg8 leaves no mate in one.
         {"a mating check that a black piece can take is not tried", "r6k/6pp/4Q2N/8/8/8/8/2K5", 3,
-         [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 0},
+         [](TChessboard& b) { return int(b.HasWhiteForcingCheckSequence(7)); }, 0},
         {"without the rook Qg8 mates", "7k/6pp/4Q2N/8/8/8/8/2K5", 3,
-         [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 1},
+         [](TChessboard& b) { return int(b.HasWhiteForcingCheckSequence(7)); }, 1},
     });
     uint8_t steps[8];
     TestPosition file("4k3/8/8/8/8/8/4B3/4K3", kWhite);
@@ -175,17 +175,17 @@ TEST(CutOffPredicates, RecentQueenPromotionLooksAtEverySecondAncestor) {
         chain[i].m_pParent = i + 1 < 5 ? &chain[i + 1] : nullptr;
     }
     tp->m_pParent = &chain[0];
-    EXPECT_FALSE(tp->HasRecentWhiteQueenPromotion());
+    EXPECT_FALSE(tp->HasWhiteRecentQueenPromotion(3));
     chain[2].m_move.m_nPromotion = PK_KNIGHT; // three plies back
-    EXPECT_FALSE(tp->HasRecentWhiteQueenPromotion());
+    EXPECT_FALSE(tp->HasWhiteRecentQueenPromotion(3));
     chain[2].m_move.m_nPromotion = PK_QUEEN;
-    EXPECT_TRUE(tp->HasRecentWhiteQueenPromotion());
+    EXPECT_TRUE(tp->HasWhiteRecentQueenPromotion(3));
     tp.m_pContext->m_bWhiteCanForcePromotion = 1;
-    EXPECT_FALSE(tp->HasRecentWhiteQueenPromotion());
+    EXPECT_FALSE(tp->HasWhiteRecentQueenPromotion(3));
     tp.m_pContext->m_bWhiteCanForcePromotion = 0;
     chain[2].m_move.m_nPromotion = 0;
     chain[1].m_move.m_nPromotion = PK_QUEEN; // two plies back is not looked at
-    EXPECT_FALSE(tp->HasRecentWhiteQueenPromotion());
+    EXPECT_FALSE(tp->HasWhiteRecentQueenPromotion(3));
 }
 
 TEST(NodeFilterLineTests, KnightRaceLinesAndRooks) {

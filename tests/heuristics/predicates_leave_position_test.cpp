@@ -70,7 +70,7 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
     if (b.m_aPieceCounts[PC_WQ]) CALL(b.FindWhiteQueenWinningCapture());
     CALL(b.FindWhiteQueenWinningCaptureScanning());
     CALL(b.CanWhiteUnmaskLineOnSquare(b.BlackKingSquare()) + b.CanWhiteUnmaskLineOnSquare(uint8_t(rng() % 64)));
-    CALL(b.HasRecentWhiteQueenPromotion() + b.FindNextBlackOfficerSquare(255) + b.ListWhiteKingDiscoveringSteps(squares));
+    CALL(b.HasWhiteRecentQueenPromotion(3) + b.FindNextBlackOfficerSquare(255) + b.ListWhiteKingDiscoveringSteps(squares));
     const uint8_t a = uint8_t(rng() % 64), c = uint8_t(rng() % 64);
     CALL(b.CanLineBetweenSquaresOpen(int8_t(FileOf(a)), int8_t(RankOf(a)), int8_t(FileOf(c)), int8_t(RankOf(c))));
     CALL(b.CountWhiteRooksOnBlackKingLinesPastMinors());
@@ -84,7 +84,7 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
     if (b.IsWhiteToMove()) {
         for (uint8_t t = 0; t < 64; ++t)
             if (!IsWhitePiece(b.m_aSquares[t])) CALL(b.GenerateLegalWhiteMovesOntoSquare(t, moves));
-        CALL(b.HasWhiteMateBySafeChecks(7) + b.HasForcedMateBySafeChecksAllReplies(3));
+        CALL(b.HasWhiteForcingCheckSequence(7) + b.HasForcedMateBySafeChecksAllReplies(3));
         CALL(b.AppendQuietWhiteThreatMoves(b.WhiteKingSquare(), 0, moves));
         CALL(b.HasWhiteKingMoveForcingQuickMate() + b.GetMinBlackMobilityAfterQuietWhiteMove());
         CALL(b.ListWhiteMovesMatingAllReplies(moves) + b.ListWhiteMovesMatingAllRepliesDeep(moves));
@@ -166,7 +166,7 @@ TEST(PredicatesLeavePosition, RandomLegalPositions) {
         if (whiteToMove) {
             CompareMovesOntoSquares(**tp, board);
             listed += CheckMovesMatingAllReplies(**tp, fen, false) + CheckMovesMatingAllReplies(**tp, fen, true);
-            if ((*tp)->HasWhiteMateBySafeChecks(7)) {
+            if ((*tp)->HasWhiteForcingCheckSequence(7)) {
                 ++mates;
                 EXPECT_TRUE(brute_force::MatesWithin(fen, 2)) << "false mate by safe checks";
             }
