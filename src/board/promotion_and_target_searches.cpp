@@ -186,6 +186,8 @@ void TChessboard::OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const
 
 bool TChessboard::CanForceTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free,
                                          bool bChecksOnly, bool bQuickerMate) {
+    // The parity of `plies` says who moves: a count that disagrees with the
+    // side to move would play the other side's moves here.
     if (plies == 0 || (plies & 1) != (m_shPliesLeft & 1) || !CanSearchBelow(*this)) return false;
 
     if ((plies & 1) == 0) { // Black to move

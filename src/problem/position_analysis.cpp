@@ -246,7 +246,7 @@ int TChessboard::FindShortestWhiteMates(uint16_t maxPlies, TThreatMap& threats) 
                     }
                     ++made;
                     if (d == 3) mates = grandchild->HasMateInOne();
-                    else if (d == 5) mates = grandchild->HasMateInOne() || fixed_depth_mates::IsMateWithinThreePlies(*grandchild);
+                    else if (d == 5) mates = fixed_depth_mates::IsMateWithinThreePlies(*grandchild);
                     else if (d == 7) mates = grandchild->IsMateInThree();
                 }
                 mates = mates && (made > 0 || inCheck);

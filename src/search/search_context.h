@@ -131,7 +131,10 @@ struct TSearchThreadData {
     };
 
     // The mating move written by the mate finders that report one.
-    TChessMove m_foundMateMove;
+    union {
+        TChessMove m_foundMateMove;
+        TChessMove m_foundMove;
+    };
 
     // The position test of a material sub-search (null outside one; the
     // service that installs one restores the previous value).
@@ -163,6 +166,7 @@ struct TSearchThreadData {
         uint8_t m_bFollowWatchedFigures;
         uint8_t m_bWatchedFigureMayStep;
         uint8_t m_bTrackWatchedFigures;
+        uint8_t m_bDontLetFigureUnblockEff;
     };
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
@@ -191,12 +195,14 @@ struct TSearchThreadData {
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
-    // m_bDontLetKingMove, the search m_bStrictKingOnEdge, the FindForcedMate
-    // nodes m_bKeepKingOnTheEdgeStrict; one byte.
+    // m_bDontLetKingMove or m_bKeepBlackKingStill, the search
+    // m_bStrictKingOnEdge, the FindForcedMate nodes m_bKeepKingOnTheEdgeStrict;
+    // one byte.
     union {
         uint8_t m_bDontLetKingMove;
         uint8_t m_bStrictKingOnEdge;
         uint8_t m_bKeepKingOnTheEdgeStrict;
+        uint8_t m_bKeepBlackKingStill;
     };
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
