@@ -240,7 +240,7 @@ public:
     uint8_t GenerateBlackMovesOntoEmptySquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t RemoveIllegalWhiteMoves(TChessMove* moves, uint8_t count);
     uint8_t RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count);
-    uint8_t RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count);
+    uint8_t RemoveWhiteMovesLeavingPin(TChessMove* moves, uint8_t count);
 
     // ---- Reach and mobility tests ----
     bool HasFlightSquareFrom(int8_t file, int8_t rank);
@@ -500,8 +500,8 @@ public:
     uint8_t CountBlackQueenEscapes(uint8_t square);
     uint8_t CountBlackRookEscapes(uint8_t square);
     // Part-B services they use: the open lines from a square but the way back.
-    uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
-    uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
+    uint8_t CountBlackQueenFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
+    uint8_t CountBlackRookFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
     uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountBlackPawnsOnFirstTwoRanks() const;
@@ -513,7 +513,7 @@ public:
     bool CanWhiteUnmaskLineOnSquare(uint8_t square);
     bool HasWhiteRecentQueenPromotion(uint8_t whiteMoves) const;
     bool HasWhiteForcingCheckSequence(uint8_t plies);
-    bool HasForcedMateBySafeChecksAllReplies(uint16_t depth);
+    bool HasWhiteMateBySafeChecksWithin(uint16_t depth);
     uint8_t FindNextBlackOfficerSquare(uint8_t square) const;
     uint8_t ListWhiteKingDiscoveringSteps(uint8_t* out);
     uint8_t FindSliderUnmaskedOnBlackKing(const TChessMove& move) const;

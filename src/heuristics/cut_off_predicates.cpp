@@ -118,6 +118,7 @@ bool HasMateBySafeChecks(TChessboard& b, uint16_t depth) {
     if (!TopLevel && b.HasMateInOne()) return true;
     const uint16_t d = std::min<uint16_t>(b.m_shPliesLeft, TopLevel ? 7 : depth);
     if (d <= 1) return false;
+    // Without a board stack, or past its end, there is no slot to try a move in.
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return false;
     TChessMove checks[kMaxMoves];
     const uint8_t n = b.GenerateWhiteCheckingMoves(checks);
@@ -253,7 +254,7 @@ bool TChessboard::HasWhiteForcingCheckSequence(uint8_t plies) {
     return HasMateBySafeChecks<true, TSafeCheckJudge::EveryReply>(*this, plies);
 }
 
-bool TChessboard::HasForcedMateBySafeChecksAllReplies(uint16_t depth) {
+bool TChessboard::HasWhiteMateBySafeChecksWithin(uint16_t depth) {
     return HasMateBySafeChecks<false, TSafeCheckJudge::EveryReply>(*this, depth);
 }
 

@@ -63,6 +63,7 @@ namespace forced_promotion {
 bool HasSixthRankPawnThrough(TChessboard& b, const TSixthRankRule& rule) {
     for (uint8_t q = 40; q < 48; ++q) {
         if (b.m_aSquares[q] != WP) continue;
+        // The advance is tried on the children's slot, which must exist.
         if (b.m_shPliesLeft <= 1 || !HasChildSlot(b)) return false;
         const int f = FileOf(q);
         if (b.m_nBlackKingRank == 7 && (b.m_nBlackKingFile == f - 1 || b.m_nBlackKingFile == f + 1)) {

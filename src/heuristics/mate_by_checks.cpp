@@ -364,6 +364,7 @@ bool mate_by_checks::ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTes
 namespace {
 
 bool SearchMateByChecks(TChessboard& b, bool (TChessboard::*test)(TChessMove)) {
+    // Every candidate is played on the children's slot; without one none can be.
     if (!HasChildSlot(b)) return false;
     if (b.m_nWhiteChecker != kNoSquare) {
         TChessMove moves[kMaxMoves];

@@ -75,6 +75,8 @@ TChessboard* PassForWhite(const TChessboard& b) {
     return copy.MakeWhiteNullMoveIfNotInCheck() ? &copy : nullptr;
 }
 
+// A check is tried on the children's slot: without a board stack, or at its
+// last slot, there is none to write.
 bool HasChildSlot(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 && b.m_shPliesLeft < kBoardStackSize;
 }
@@ -292,7 +294,7 @@ uint8_t CountBlackSafeChecksOnMove(TChessboard& b, uint8_t stopAt) {
         if (square == 64) {
             square = moves[i].m_nTo; // double check: only the king can answer
         } else if (square >= 64) {
-            continue;
+            continue; // no checker recorded: no square to judge
         } else if (child.FindUnpinnedWhiteAttackerExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)),
                                                              &attacker)) {
             continue;

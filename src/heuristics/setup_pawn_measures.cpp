@@ -31,6 +31,7 @@ int CountGuarded(const TChessboard& b, const char (*triples)[3][3], int n) {
 
 uint8_t TChessboard::SumWatchedFigureValuesAttackingSquare(uint8_t square) const {
     if (!HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) return 0;
+    // The position keeps eight slots; a larger count must not read past them.
     const int n = m_pContext->m_nWatchedFigureCount < 8 ? m_pContext->m_nWatchedFigureCount : 8;
     uint8_t sum = 0;
     for (int i = 0; i < n; ++i) {

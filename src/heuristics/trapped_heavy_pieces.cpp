@@ -111,8 +111,8 @@ uint8_t CountBlackHeavyPieceEscapes(TChessboard& b, uint8_t s) {
             const uint8_t n = SquareOf(nf, nr), code = b.m_aSquares[n];
             if (code & BLACK) continue;
             if (IsSafeForBlackPiece(b, n, s, Rook) &&
-                (Rook ? b.CountOpenRookLinesFromSquare(n, int8_t(-df), int8_t(-dr))
-                      : b.CountOpenQueenLinesFromSquare(n, int8_t(-df), int8_t(-dr))) > 0) {
+                (Rook ? b.CountBlackRookFurtherEscapes(n, int8_t(-df), int8_t(-dr))
+                      : b.CountBlackQueenFurtherEscapes(n, int8_t(-df), int8_t(-dr))) > 0) {
                 ++count;
                 continue;
             }
@@ -143,11 +143,11 @@ uint8_t CountBlackHeavyPieceEscapes(TChessboard& b, uint8_t s) {
 
 } // namespace
 
-uint8_t TChessboard::CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) {
+uint8_t TChessboard::CountBlackQueenFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank) {
     return CountOpenLines<false>(*this, square, backFile, backRank);
 }
 
-uint8_t TChessboard::CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) {
+uint8_t TChessboard::CountBlackRookFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank) {
     return CountOpenLines<true>(*this, square, backFile, backRank);
 }
 
@@ -165,6 +165,7 @@ bool TChessboard::IsWhiteQueenTrapped(uint8_t* pOut) {
         if (m_aPieceCounts[PC_WQ] > 1) return false;
         for (uint8_t s = 0; s < 64 && queen == kNoSquare; ++s)
             if (m_aSquares[s] == WQ) queen = s;
+        // A count out of step with the board: no square to read attackers of.
         if (queen == kNoSquare) return false;
     }
     uint8_t attackers[64];
@@ -174,7 +175,7 @@ bool TChessboard::IsWhiteQueenTrapped(uint8_t* pOut) {
     if (m_nWhiteChecker == kNoSquare) {
         TChessMove moves[32];
         uint8_t n = GenerateWhitePieceMoves(queen, moves);
-        n = RemovePinnedWhiteMoves(moves, n);
+        n = RemoveWhiteMovesLeavingPin(moves, n);
         m_aSquares[queen] = 0;
         --m_aPieceCounts[PC_WQ];
         bool escape = false;

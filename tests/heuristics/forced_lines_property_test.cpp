@@ -81,8 +81,8 @@ TEST(ForcedLinesProperty, RandomLowMaterialPositions) {
             continue;
         }
         const TChessboard before = **tp;
-        const bool mate = (*tp)->HasForcedMateBySafeChecksAllReplies(uint16_t(plies));
-        ExpectUnchanged(before, **tp, "HasForcedMateBySafeChecksAllReplies");
+        const bool mate = (*tp)->HasWhiteMateBySafeChecksWithin(uint16_t(plies));
+        ExpectUnchanged(before, **tp, "HasWhiteMateBySafeChecksWithin");
         if (mate) {
             ++mates;
             EXPECT_TRUE(brute_force::MatesWithin(fen, (plies + 1) / 2)) << "false mate by safe checks in " << plies;

@@ -70,8 +70,8 @@ TEST(MateBySafeChecksProperty, WhiteToMoveClaimsAreRealMates) {
             Unchanged(b, "HasCheckingSacrificeNextToBlackKing", [&] { return b.HasCheckingSacrificeNextToBlackKing(); });
         const bool byOnlyReply =
             Unchanged(b, "HasForcedMateBySafeChecks", [&] { return b.HasForcedMateBySafeChecks(uint16_t(plies)); });
-        const bool byEveryReply = Unchanged(b, "HasForcedMateBySafeChecksAllReplies",
-                                            [&] { return b.HasForcedMateBySafeChecksAllReplies(uint16_t(plies)); });
+        const bool byEveryReply = Unchanged(b, "HasWhiteMateBySafeChecksWithin",
+                                            [&] { return b.HasWhiteMateBySafeChecksWithin(uint16_t(plies)); });
         if (sacrifice) {
             ++sacrifices;
             EXPECT_TRUE(solver.WhiteMates(start, (std::min(plies, 7) + 1) / 2)) << "false checking sacrifice";

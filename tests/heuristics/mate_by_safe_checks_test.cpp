@@ -32,7 +32,7 @@ std::function<int(TChessboard&)> OnlyReplyChain(uint16_t depth) {
     return [depth](TChessboard& b) { return int(b.HasForcedMateBySafeChecks(depth)); };
 }
 std::function<int(TChessboard&)> EveryReplyChain(uint16_t depth) {
-    return [depth](TChessboard& b) { return int(b.HasForcedMateBySafeChecksAllReplies(depth)); };
+    return [depth](TChessboard& b) { return int(b.HasWhiteMateBySafeChecksWithin(depth)); };
 }
 int Classify(TChessboard& b) {
     TChessMove escape{};

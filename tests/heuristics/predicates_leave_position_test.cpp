@@ -84,7 +84,7 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
     if (b.IsWhiteToMove()) {
         for (uint8_t t = 0; t < 64; ++t)
             if (!IsWhitePiece(b.m_aSquares[t])) CALL(b.GenerateLegalWhiteMovesOntoSquare(t, moves));
-        CALL(b.HasWhiteForcingCheckSequence(7) + b.HasForcedMateBySafeChecksAllReplies(3));
+        CALL(b.HasWhiteForcingCheckSequence(7) + b.HasWhiteMateBySafeChecksWithin(3));
         CALL(b.AppendQuietWhiteThreatMoves(b.WhiteKingSquare(), 0, moves));
         CALL(b.HasWhiteKingMoveForcingQuickMate() + b.GetMinBlackMobilityAfterQuietWhiteMove());
         CALL(b.ListWhiteMovesMatingAllReplies(moves) + b.ListWhiteMovesMatingAllRepliesDeep(moves));

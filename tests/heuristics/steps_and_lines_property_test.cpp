@@ -48,8 +48,8 @@ void CallEveryPredicate(TChessboard& b) {
         if (code == WB) (void)b.IsWhiteBishopBoxedByBlockedPawns(uint8_t(s));
         if (code == WR) (void)b.IsWhiteRookShutInByBlockedPawns(uint8_t(s));
         if (!IsBlackPiece(code)) {
-            (void)b.CountOpenRookLinesFromSquare(uint8_t(s), 0, 1);
-            (void)b.CountOpenQueenLinesFromSquare(uint8_t(s), 1, -1);
+            (void)b.CountBlackRookFurtherEscapes(uint8_t(s), 0, 1);
+            (void)b.CountBlackQueenFurtherEscapes(uint8_t(s), 1, -1);
         }
         TChessMove moves[kMaxMoves];
         if (KingDistance(s, b.BlackKingSquare()) <= 3) (void)b.ListBlackMovesApproachingSquare(f, r, moves);

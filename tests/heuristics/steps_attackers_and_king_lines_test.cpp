@@ -253,10 +253,10 @@ TEST(BlockedPawnBoxes, BishopsAndRooks) {
 }
 
 auto OpenRookLines(const char* s, int ef, int er) {
-    return [=](TChessboard& b) { return int(b.CountOpenRookLinesFromSquare(Sq(s), int8_t(ef), int8_t(er))); };
+    return [=](TChessboard& b) { return int(b.CountBlackRookFurtherEscapes(Sq(s), int8_t(ef), int8_t(er))); };
 }
 auto OpenQueenLines(const char* s, int ef, int er) {
-    return [=](TChessboard& b) { return int(b.CountOpenQueenLinesFromSquare(Sq(s), int8_t(ef), int8_t(er))); };
+    return [=](TChessboard& b) { return int(b.CountBlackQueenFurtherEscapes(Sq(s), int8_t(ef), int8_t(er))); };
 }
 
 TEST(OpenLinesFromSquare, RookAndQueenLines) {
