@@ -19,6 +19,6 @@ bool TChessboard::DoesCastlingForceMate(uint8_t kingTo) { return TryWhiteCheckFo
 bool TChessboard::FindCheckForcingMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
     if (!DoesCheckForceMateAt(fromFile, fromRank, toFile, toRank)) return false;
     // The move as the make-move left it in the child, en-passant byte included.
-    m_pContext->m_foundMove = m_pContext->m_aBoardStack[m_shPliesLeft].m_move;
+    m_pContext->m_foundMateMove = m_pContext->m_aBoardStack[m_shPliesLeft].m_move;
     return true;
 }

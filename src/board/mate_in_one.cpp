@@ -17,11 +17,11 @@ using king_flights::TFlights;
 namespace {
 
 // With Store, the found move is written as from, to and promotion kind; the
-// score byte of m_foundMove keeps its value.
+// score byte of m_foundMateMove keeps its value.
 template <bool Store>
 inline void KeepMove(TChessboard& board, uint8_t from, uint8_t to, uint8_t kind) {
     if constexpr (Store) {
-        TChessMove& found = board.m_pContext->m_foundMove;
+        TChessMove& found = board.m_pContext->m_foundMateMove;
         found.m_nFrom = from;
         found.m_nTo = to;
         found.m_nPromotion = kind;
@@ -32,7 +32,7 @@ inline void KeepMove(TChessboard& board, uint8_t from, uint8_t to, uint8_t kind)
 // kept, its score byte being the en passant flag that the make-move wrote.
 template <bool Store> inline bool TryMove(TChessboard& board, TChessMove move) {
     if (!DoesCopiedMoveMate(board, move)) return false;
-    if constexpr (Store) board.m_pContext->m_foundMove = move;
+    if constexpr (Store) board.m_pContext->m_foundMateMove = move;
     return true;
 }
 
@@ -433,7 +433,7 @@ bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code, uint64_t
                                                move.m_nPromotion & 0x1F)) {
             // Generators leave the score byte unwritten; keep a defined one.
             if constexpr (Store)
-                board.m_pContext->m_foundMove =
+                board.m_pContext->m_foundMateMove =
                     TChessMove{move.m_nFrom, move.m_nTo, move.m_nPromotion, 0};
             return true;
         }

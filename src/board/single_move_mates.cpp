@@ -17,7 +17,7 @@ bool DoesCopiedMoveMate(TChessboard& board, TChessMove& move) {
 template <bool Store> bool MateAt(TChessboard& board, uint8_t from, uint8_t to) {
     TChessMove move{from, to, 0, 0};
     if (!DoesCopiedMoveMate(board, move)) return false;
-    if constexpr (Store) board.m_pContext->m_foundMove = move;
+    if constexpr (Store) board.m_pContext->m_foundMateMove = move;
     return true;
 }
 
@@ -84,7 +84,7 @@ bool PieceCheckMate(TChessboard& board, int8_t fromFile, int8_t fromRank, int8_t
     *entry = savedEntry;
     if (escapes) return false;
     if constexpr (Store) {
-        TChessMove& found = board.m_pContext->m_foundMove;
+        TChessMove& found = board.m_pContext->m_foundMateMove;
         found.m_nFrom = from;
         found.m_nTo = to;
         found.m_nPromotion = 0;
