@@ -130,7 +130,7 @@ bool TChessboard::FindMateWithExtensions(uint16_t a, uint8_t x, uint8_t y) {
                 break;
             }
             anyReply = true;
-            if (o > 6 && TestSpecialHeuristicsCutOff<0>(&grandchild, &reply) != 0) {
+            if (o > 6 && TestSpecialHeuristicsCutOff<0>(&grandchild, nullptr) != 0) {
                 holds = false;
                 break;
             }

@@ -255,7 +255,7 @@ bool TChessboard::LookAheadKingMarch(uint16_t depth, MoveTree& tree, const TChes
         const uint8_t made = child.MakeBlackMove(reply, false);
         if (made == 0) continue;
         if (made == 255) return false;
-        if (TestSpecialHeuristicsCutOff<0>(&child, &reply) != 0) return false;
+        if (TestSpecialHeuristicsCutOff<0>(&child, nullptr) != 0) return false;
         if (child.HasMateInOne()) continue;
         if (depth >= 4 && trial_moves::IsQuickMateForWhite(child)) continue;
         if (!child.LookAheadKingMarch(uint16_t(depth - 1), MoveTree::AddChild(tree, replies[i]), target, single)) {

@@ -229,3 +229,18 @@ TEST(QuickMateCandidates, Rows) {
 }
 
 } // namespace
+
+// The search asks the cut-off test without the reply: a king-edge deferral
+// met inside it must not arm the context's deadline.
+TEST(ForcingCheckLines, ExtendedSearchLeavesTheDeferralDeadline) {
+    TestPosition p("6k1/8/8/8/8/8/8/KR6", 7);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    p->m_nRootKind = 2; // no reply ordering asks the cut-off test
+    p.m_pContext->m_shDeferCheckMoves = 4;
+    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+    p.m_pContext->m_shDeferDeadline = 77;
+    (void)p->FindMateWithExtensions(7, kNoSquare, kNoSquare);
+    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+}

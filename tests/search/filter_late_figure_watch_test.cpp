@@ -317,4 +317,21 @@ TEST(LateFigureWatch, WithdrawnWhenTheMarchIsOneMoveAway) {
     EXPECT_FALSE(c.pos.m_problem.IsSchedulerOff());
 }
 
+// The look-ahead asks the cut-off test without the reply: a king-edge
+// deferral met inside it must not arm the context's deadline.
+TEST(KingMarchLookAhead, LeavesTheDeferralDeadline) {
+    TestPosition target("5Q2/7k/8/8/8/8/8/K7", 20);
+    TestPosition pos("6k1/8/8/8/8/8/8/KQ6", 8);
+    pos->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    pos->m_nRootKind = 2;
+    pos.m_pContext->m_shDeferCheckMoves = 4;
+    pos.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    pos.m_pContext->m_bDontLetKingMove = 0;
+    pos.m_pContext->m_bDontLetKingMoveExceptions = 0;
+    pos.m_pContext->m_shDeferDeadline = 77;
+    MoveTree tree;
+    (void)pos->LookAheadKingMarch(3, tree, *target, false);
+    EXPECT_EQ(pos.m_pContext->m_shDeferDeadline, 77);
+}
+
 } // namespace
