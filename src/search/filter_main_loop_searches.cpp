@@ -66,9 +66,16 @@ int PromotionValue(const TChessMove& move, int less) {
 int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules,
                       int kingLimit = 255) {
     if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
-    // The deep forms take hundreds of milliseconds: a stop of this thread
-    // ends them with the cautious answer (no gain).
-    if (plies >= 3 && !CanSearchBelow(b)) return 0;
+    // The deep forms take hundreds of milliseconds (a 16-thread stop waited
+    // up to 0.7 s on them): a stop or hand-over of this thread ends them
+    // with the cautious answer (no gain).
+    if (plies >= 3) {
+        if (!CanSearchBelow(b)) return 0;
+        const TChessProblem* problem = b.m_pProblem;
+        if (problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
+            IsAimedAt(*problem, *b.m_pContext))
+            return 0;
+    }
     TChessMove moves[kMaxMoves];
     if (plies & 1) {
         const uint8_t n = GenerateWhiteCandidates(b, moves);

@@ -36,12 +36,9 @@ inline bool IsStopOfEveryThread(const TChessProblem* problem) {
            problem->m_nStopTargetId.load(std::memory_order_relaxed) == -1;
 }
 
-// Room for the child slot on the thread's board stack, and no stop aimed at
-// this thread: what a look-ahead checks before it plays a move.
+// Room for the child slot on the thread's board stack: what a look-ahead
+// checks before it plays a move, so that it never writes past the stack.
 inline bool CanSearchBelow(const TChessboard& b) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack) return false;
-    if (b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
-    const TChessProblem* problem = b.m_pProblem;
-    return !(problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-             IsAimedAt(*problem, *b.m_pContext));
+    return b.m_shPliesLeft != 0 && b.m_shPliesLeft < kBoardStackSize;
 }

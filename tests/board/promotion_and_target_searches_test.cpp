@@ -67,6 +67,14 @@ TEST(PromotionSearches, ForcedPromotingMove) {
     }
 }
 
+// The look-ahead polls no stop: a stop of every thread leaves its answer.
+TEST(PromotionSearches, AStopLeavesTheAnswer) {
+    TestPosition tp("7k/8/1P6/8/8/8/8/K7", 3);
+    tp.m_problem.m_nStopTargetId.store(-1);
+    tp.m_problem.m_nRunState.store(RS_STOP);
+    EXPECT_TRUE(tp->CanWhiteForcePromotingMove());
+}
+
 TEST(PromotionSearches, MateOrSafeQueenInTwo) {
     // b6-b7 and b8=Q next move: only with room for Black's reply.
     TestPosition one("7k/8/1P6/8/8/8/8/K7", 1);
