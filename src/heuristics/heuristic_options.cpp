@@ -177,12 +177,11 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
             squares[count++] = square;
         i += 2;
     }
-    // Refusals (list full, square already watched) are not errors. The pawns
-    // met before an invalid square stay watched.
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count; ++k)
         if (squares[k] < 0 || squares[k] > 63) throw TPredefinedTextError("Invalid square");
+    // Refusals (list full, square already watched) are not errors.
+    for (int k = 0; k < count; ++k)
         if (position.m_aSquares[squares[k]] == BP) position.AddWatchedFigure(uint8_t(squares[k]));
-    }
     for (int k = 0; k < count; ++k)
         if (position.m_aSquares[squares[k]] != BP) position.AddWatchedFigure(uint8_t(squares[k]));
 }

@@ -325,16 +325,16 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at "
          L"index 1: h",
          L"Informacja", {}},
-        // The pawn before the bad square is watched, the one after it not.
+        // The whole list is checked before any square is watched.
         {"DLFU(d5,z1)", 2,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
-         L"Інформація", {Sq("d5")}},
+         L"Інформація", {}},
         {"DLFU(z1,d5)", 0,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
          L"Informacja", {}},
         {"DLFU(h1,d5,i1)", 1,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
-         L"Information", {Sq("d5")}},
+         L"Information", {}},
         {"DLFU(i1)", 7, L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
          L"Information", {}},
     };
@@ -344,8 +344,7 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
         LanguageId = c.language;
         TestPosition tp("4k3/8/8/3p4/8/8/8/4K2n", 9);
         // Texts before the error stay applied, those after it are skipped;
-        // of the failing list only the pawns checked before the bad square
-        // are watched, and the knight never is.
+        // the failing list watches nothing.
         ApplyPredefinedHeuristicTexts(*tp, {"AssertBKS", c.text, "ExtEdge"});
         EXPECT_EQ(tp->m_nSpecialHeuristics & ~uint32_t(SH_DONTLETFIGUREUNBLOCK), SH_ASSERTBLACKKINGSURROUNDED)
             << c.text;
