@@ -64,6 +64,8 @@ bool TChessboard::IsWhiteHeavyPieceBehindSquareNearBlackKing(int8_t file, int8_t
 
 bool TChessboard::HasBlackKingFlightWithWhiteQueenOn(uint8_t square) {
     const uint8_t q0 = m_aWhitePieceSquares[WPS_QUEEN];
+    // No queen (255) or a slot naming a square the queen has left: nothing is
+    // lifted there, so nothing is put there afterwards that was not there.
     const bool hadQueen = q0 < 64 && m_aSquares[q0] == WQ;
     const uint8_t before = m_aSquares[square];
     m_aWhitePieceSquares[WPS_QUEEN] = square;
@@ -90,6 +92,8 @@ void TChessboard::FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t queenSqua
     pBox[0] = 255;
     pBox[3] = 255;
     const int dx = kf - af, dy = kr - ar;
+    // Off the king's diagonals the walk toward the king below would never
+    // arrive: such a square is refused like one on the king's file or rank.
     if (dx == 0 || dy == 0 || std::abs(dx) != std::abs(dy)) return;
     const int mf = af - dx, mr = ar - dy;
     if (!IsOnBoard(mf, mr) || IsWhitePiece(m_aSquares[SquareOf(mf, mr)])) return;

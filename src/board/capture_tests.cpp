@@ -136,7 +136,7 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
         m_aSquares[bk] = saved;
         return !covered;
     }
-    if (KingDistance(bk, t) <= 1 && !IsSquareAttackedByWhite(file, rank)) return true;
+    if (KingDistance(bk, t) == 1 && !IsSquareAttackedByWhite(file, rank)) return true;
     if (HasBlackDefender(*this, t)) return true;
     // En passant of a white pawn that has just stepped two squares.
     if (m_aSquares[t] == WP && rank == 3 && m_move.m_nTo == t && m_move.m_nTo - m_move.m_nFrom == 16 &&
@@ -166,6 +166,8 @@ bool TChessboard::IsLoneWhiteHeavyPieceEnPrise() {
     uint8_t square = kNoSquare;
     if (m_bPieceSquaresValid) {
         const uint8_t s = m_aWhitePieceSquares[code == WQ ? WPS_QUEEN : WPS_ROOK1];
+        // The queen slot holds one queen only: once one of two is taken it
+        // may name an empty square, so a wrong entry falls back to the scan.
         if (s < 64 && m_aSquares[s] == code) square = s;
     }
     for (uint8_t s = 0; s < 64 && square == kNoSquare; ++s)

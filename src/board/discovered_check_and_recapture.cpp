@@ -34,6 +34,8 @@ bool TChessboard::CanWhiteGiveDiscoveredCheck() {
             const int n = m_aPieceCounts[kind.count] < 2 ? m_aPieceCounts[kind.count] : 2;
             for (int i = 0; i < n; ++i) {
                 const uint8_t s = m_aWhitePieceSquares[kind.slot + i];
+                // Beside a third piece of a kind (a promotion) a slot can name
+                // a square its piece has left: such a slot is skipped.
                 if (s < 64 && m_aSquares[s] == kind.code && CanMaskedLineOpen(*this, s, kind.code)) return true;
             }
         }

@@ -137,6 +137,7 @@ bool TChessboard::CanBlackKingReachSecondRing() {
 }
 
 bool TChessboard::CanBlackKingReachOpenArea(uint8_t steps, int8_t file, int8_t rank) {
+    // A zero would wrap below and let the walk run 255 steps deep.
     if (steps == 0) return false;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {

@@ -50,6 +50,9 @@ void TChessboard::ActivateDontLetFigureUnblock() {
         }
         ctx->m_nWatchedFigureCount = count;
         ctx->m_nWatchedMinorFigureCount = minors;
+        // At the root too: a list set there would otherwise keep the root
+        // squares of the list before it, and the counts below the root would
+        // look at the wrong figures.
         for (uint8_t i = 0; i < count; ++i)
             if (m_aWatchedFigures[i] < 64) ctx->m_aWatchedFigureRootSquares[i] = RootSquareOf(*this, m_aWatchedFigures[i]);
         ctx->m_bWatchSetAtRoot = atRoot ? 1 : 0;

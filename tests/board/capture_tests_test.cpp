@@ -56,6 +56,36 @@ TEST(CaptureTests, LoneWhiteHeavyPieceEnPrise) {
     }
 }
 
+TEST(CaptureTests, LoneWhiteQueenFoundWhenItsSlotNamesATakenQueen) {
+    // A second queen (a promotion) keeps g1 in the slot; once g1 is gone the
+    // slot names an empty square and the queen left on d2 is the one the
+    // bishop takes.
+    TestPosition pos("k7/8/8/8/8/2b5/8/6QK", 2);
+    pos->PutPiece(Sq("d2"), WQ);
+    pos->LiftPiece(Sq("g1"));
+    ASSERT_TRUE(pos->m_bPieceSquaresValid);
+    ASSERT_EQ(pos->m_aWhitePieceSquares[WPS_QUEEN], Sq("g1"));
+    EXPECT_TRUE(pos->IsLoneWhiteHeavyPieceEnPrise());
+}
+
+TEST(CaptureTests, BlackCaptureOnSquareByTheKing) {
+    struct Case {
+        const char* label;
+        const char* fen;
+        const char* target;
+        bool expected;
+    } cases[] = {
+        {"unguarded neighbour", "k7/1N6/8/8/8/8/8/7K", "b7", true},
+        {"guarded neighbour", "k7/1N6/8/8/8/8/8/1R5K", "b7", false},
+        {"the king's own square is no capture", "k7/8/8/8/8/8/8/7K", "a8", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 2);
+        const uint8_t t = Sq(c.target);
+        EXPECT_EQ(pos->CanBlackCaptureOnSquare(int8_t(FileOf(t)), int8_t(RankOf(t))), c.expected) << c.label;
+    }
+}
+
 struct SliderCase {
     const char* label;
     const char* fen; // after Black's knight left d4 for f5
