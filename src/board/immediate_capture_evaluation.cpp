@@ -201,6 +201,7 @@ uint8_t TChessboard::TestBlackKingStepTo(int8_t file, int8_t rank) {
     const uint8_t s = SquareOf(file, rank);
     const uint8_t king = BlackKingSquare();
     if (IsInnerSquare(s) || KingDistance(s, king) != 1 || IsSquareAttackedByBlackExceptKing(file, rank)) return 0;
+    // The step is played on the children's slot; without a board stack, or past its end, there is none.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft == 0 || m_shPliesLeft >= kBoardStackSize) return 0;
     TChessboard& child = m_pContext->m_aBoardStack[m_shPliesLeft];
     child = *this;

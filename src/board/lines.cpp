@@ -171,6 +171,7 @@ bool EnPassantExposesKing(TChessboard& b, const TChessMove& move) {
                                                         int8_t(stepF), int8_t(stepR));
     }
     if (RankOf(king) != RankOf(from)) return false;
+    // The code found goes back, so a marked pawn keeps its mark.
     const uint8_t pawn = b.m_aSquares[from];
     b.m_aSquares[from] = 0;
     bool result = false;

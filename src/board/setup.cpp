@@ -332,7 +332,7 @@ uint8_t TChessboard::RemoveSingleWhiteMinorPiece(uint8_t& outSquare) {
     if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] != 1) return 0;
     int sq = 0;
     while (sq < 64 && m_aSquares[sq] != WB && m_aSquares[sq] != WN) ++sq;
-    if (sq == 64) return 0;
+    if (sq == 64) return 0; // counts out of step with the squares: nothing to take off
     const uint8_t code = m_aSquares[sq];
     const int king = BlackKingSquare();
     const int df = FileOf(king) - FileOf(sq), dr = RankOf(king) - RankOf(sq);

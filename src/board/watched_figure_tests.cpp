@@ -35,6 +35,7 @@ bool CanWorthierFigureMoveToward(TChessboard& b, uint8_t i) {
         // A figure that has gone is valued by what stood on its recorded
         // square at the root.
         const TChessboard* root = context.m_pRootBoard;
+        // Without a root position or a recorded square there is nothing to value.
         if (!root || recorded >= 64) return false;
         value = ValueOf(root->m_aSquares[recorded]);
     }

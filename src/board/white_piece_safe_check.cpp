@@ -8,7 +8,8 @@
 bool TChessboard::HasWhitePieceSafeCheckStatic(uint8_t square) {
     if (square >= 64) return false;
     if (!IsWhiteToMove()) {
-        // In check Black cannot pass: no answer for White's next turn.
+        // In check Black cannot pass: no answer for White's next turn. The pass
+        // is made on the children's slot, which must exist.
         if (m_nBlackChecker != kNoSquare || !m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft == 0 ||
             m_shPliesLeft >= kBoardStackSize)
             return false;
