@@ -431,10 +431,9 @@ bool TChessboard::DoesPieceAttackSquare(uint8_t target, uint8_t pieceSquare) con
     case PK_KING: return (adf > adr ? adf : adr) <= 1;
     case PK_PAWN: return adf == 1 && dr == ((code & WHITE) ? 1 : -1);
     case PK_KNIGHT: return adf * adr == 2;
-    case PK_BISHOP: return adf == adr && adf != 0 && IsLineBetweenEmpty(pieceSquare, target);
-    case PK_ROOK: return (adf == 0) != (adr == 0) && IsLineBetweenEmpty(pieceSquare, target);
-    case PK_QUEEN:
-        return ((adf == adr && adf != 0) || ((adf == 0) != (adr == 0))) && IsLineBetweenEmpty(pieceSquare, target);
+    case PK_BISHOP: return adf == adr && IsLineBetweenEmpty(pieceSquare, target);
+    case PK_ROOK: return (adf == 0 || adr == 0) && IsLineBetweenEmpty(pieceSquare, target);
+    case PK_QUEEN: return (adf == adr || adf == 0 || adr == 0) && IsLineBetweenEmpty(pieceSquare, target);
     default: return false;
     }
 }

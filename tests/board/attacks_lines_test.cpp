@@ -160,6 +160,11 @@ TEST(AttackTests, DoesPieceAttackSquare) {
     EXPECT_FALSE(b.DoesPieceAttackSquare(Sq("f1"), Sq("a1"))) << "the king is in the way";
     EXPECT_TRUE(b.DoesPieceAttackSquareWithSquareEmptied(Sq("f1"), Sq("a1"), Sq("e1")));
     EXPECT_FALSE(b.DoesPieceAttackSquare(Sq("a1"), Sq("c3"))) << "empty square attacks nothing";
+    // By the distance rules a piece's own square counts, for the line pieces
+    // as for the king.
+    EXPECT_TRUE(b.DoesPieceAttackSquare(Sq("a1"), Sq("a1")));
+    EXPECT_TRUE(b.DoesPieceAttackSquare(Sq("e1"), Sq("e1")));
+    EXPECT_FALSE(b.DoesPieceAttackSquare(Sq("e4"), Sq("e4"))) << "a pawn's file distance must be 1";
 }
 
 TEST(AttackTests, RayProbesAndKingStepOut) {
