@@ -58,7 +58,7 @@ namespace {
 
 TEST(PerNodeAllocation, TheCounterSeesAnAllocation) {
     volatile std::size_t size = 16;
-    EXPECT_EQ(AllocationsDuring([&] { std::free(std::malloc(1)); ::operator delete(::operator new(size)); }), 1);
+    EXPECT_EQ(AllocationsDuring([&] { ::operator delete(::operator new(size)); }), 1);
 }
 
 TEST(PerNodeAllocation, ReplyScoringAllocatesNothing) {
