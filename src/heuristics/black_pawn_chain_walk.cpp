@@ -72,8 +72,11 @@ bool IsAttackedByBoxedInWhitePiece(TChessboard& b, int file, int rank) {
 enum class TSide { Held, Next, Fails };
 
 // One diagonal neighbour (side -1 left, +1 right) of the pawn's path on rank e.
+// `stepRule`: the recursive form's pin test of a white piece in the capture's
+// way (by the step's direction); the top level asks whether the piece stands
+// on the pawn's pin line.
 TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareList& known, TSquareList& held,
-                  uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
+                  uint8_t& rook, int8_t rookTest, bool skipFirstRank, bool stepRule) {
     const int sf = x + side;
     const uint8_t sq = uint8_t(SquareOf(sf, e));
     const uint8_t code = b.m_aSquares[sq];
@@ -105,9 +108,11 @@ TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareLi
         return TSide::Next;
     }
     if (code == WK || !IsWhitePiece(code)) return TSide::Next;
-    // A white piece in the capture's way: the pawn goes on only when a pin
-    // keeps it from stepping that way at all (the step's direction decides,
-    // however far down the piece stands).
+    // A white piece in the capture's way: the pawn goes on only when it is
+    // pinned. The recursive form asks whether the pin keeps it from stepping
+    // that way at all (however far down the piece stands); the top level
+    // whether the piece's square lies off the pin line.
+    if (!stepRule) return b.DoesBlackMoveBreakPin(uint8_t(SquareOf(x, y)), sq) ? TSide::Next : TSide::Fails;
     return pin_safe::IsStepSafe(b, SquareOf(x, y), side, -1, false) ? TSide::Fails : TSide::Next;
 }
 
@@ -147,17 +152,17 @@ namespace {
 // The walk down the file below the black pawn on (file, rank); one body for
 // the top level and its steps.
 bool WalkBlackPawnChain(TChessboard& b, int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
-                        uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
+                        uint8_t& rook, int8_t rookTest, bool skipFirstRank, bool stepRule) {
     rook = kNoSquare;
     const int x = file, y = rank;
     for (int e = y - 1; e >= 0; --e) {
         if (x > 0) {
-            const TSide left = ExamineSide(b, x, y, e, -1, known, held, rook, rookTest, skipFirstRank);
+            const TSide left = ExamineSide(b, x, y, e, -1, known, held, rook, rookTest, skipFirstRank, stepRule);
             if (left == TSide::Held) return true;
             if (left == TSide::Fails) return false;
         }
         if (x < 7) {
-            const TSide right = ExamineSide(b, x, y, e, +1, known, held, rook, rookTest, skipFirstRank);
+            const TSide right = ExamineSide(b, x, y, e, +1, known, held, rook, rookTest, skipFirstRank, stepRule);
             if (right == TSide::Held) return true;
             if (right == TSide::Fails) return false;
         }
@@ -223,14 +228,14 @@ bool WalkBlackPawnChain(TChessboard& b, int8_t file, int8_t rank, const TSquareL
 
 bool TChessboard::TraceBlackPawnCaptureChain(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
                                              uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
-    return WalkBlackPawnChain(*this, file, rank, known, held, rook, rookTest, skipFirstRank);
+    return WalkBlackPawnChain(*this, file, rank, known, held, rook, rookTest, skipFirstRank, false);
 }
 
 // The form the walk calls for a white pawn beside the path.
 bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known,
                                                  TSquareList& held, uint8_t& rook, int8_t rookTest,
                                                  bool skipFirstRank) {
-    return WalkBlackPawnChain(*this, file, rank, known, held, rook, rookTest, skipFirstRank);
+    return WalkBlackPawnChain(*this, file, rank, known, held, rook, rookTest, skipFirstRank, true);
 }
 
 bool TChessboard::DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded) {

@@ -204,7 +204,8 @@ uint8_t TChessboard::ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* r
         }
         reply.m_nScore = int8_t(std::clamp(score, -127, 126));
     }
-    std::stable_sort(replies, replies + count,
-                     [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
+    // Runs at every black node: the stable sort of the library takes a heap
+    // buffer, this one none.
+    SortMovesByScore(replies, replies + count);
     return accepted;
 }

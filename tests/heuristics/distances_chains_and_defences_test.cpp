@@ -113,8 +113,11 @@ struct ChainResult {
     bool held;
     std::string squares;
     uint8_t rook;
+    bool topHeld;
+    std::string topSquares;
 };
 
+// The recursive form of the walk, and beside it the top level.
 ChainResult Walk(TestPosition& tp, const char* pawn, int8_t rookTest, bool skipFirst = false) {
     TSquareList known{}, held{};
     uint8_t rook = 7;
@@ -125,15 +128,15 @@ ChainResult Walk(TestPosition& tp, const char* pawn, int8_t rookTest, bool skipF
     EXPECT_TRUE(Unchanged(before, *tp));
     std::string squares;
     for (int i = 0; i < held.m_nCount; ++i) squares += SquareName(held.m_aSquares[i]);
-    // The top level of the walk answers alike.
     TSquareList topHeld{};
     uint8_t topRook = 7;
-    EXPECT_EQ(result, tp->TraceBlackPawnCaptureChain(int8_t(FileOf(p)), int8_t(RankOf(p)), known, topHeld, topRook,
-                                                     rookTest, skipFirst));
+    const bool topResult = tp->TraceBlackPawnCaptureChain(int8_t(FileOf(p)), int8_t(RankOf(p)), known, topHeld,
+                                                          topRook, rookTest, skipFirst);
     EXPECT_TRUE(Unchanged(before, *tp));
     EXPECT_EQ(topRook, rook);
-    EXPECT_EQ(0, std::memcmp(&topHeld, &held, sizeof held));
-    return {result, squares, rook};
+    std::string topSquares;
+    for (int i = 0; i < topHeld.m_nCount; ++i) topSquares += SquareName(topHeld.m_aSquares[i]);
+    return {result, squares, rook, topResult, topSquares};
 }
 
 TEST(BlackPawnChainWalk, Table) {
@@ -145,6 +148,8 @@ TEST(BlackPawnChainWalk, Table) {
         bool held;
         const char* squares;
         bool skipFirst = false;
+        int topHeld = -1;            // the top level's answer where it differs
+        const char* topSquares = ""; // with it, the top level's squares
     } const cases[] = {
         {"a square on the first rank has nothing to walk", "k7/8/8/8/8/8/8/K7", "e1", 0, false, ""},
         {"white pawn right below", "k7/8/8/4p3/4P3/8/8/K7", "e5", -1, true, "e4"},
@@ -156,12 +161,17 @@ TEST(BlackPawnChainWalk, Table) {
         {"white pawn beside the first square", "k7/8/8/4p3/3P4/8/8/K7", "e5", -1, true, "d4"},
         {"left out when asked", "k7/8/8/4p3/3P4/8/8/K7", "e5", -1, false, "", true},
         {"the pawn that takes on the path is held itself", "k7/8/8/3pp3/3P4/8/3P4/K7", "e5", -1, true, "d4d2"},
-        // A white knight two ranks down, beside the file: the pawn's pin
-        // decides by the direction of its step.
-        {"pinned on its diagonal the pawn may still step down-left: the knight stops the walk",
-         "6k1/8/4p3/8/2BN4/4P3/8/7K", "e6", -1, false, ""},
+        // A white knight two ranks down, beside the file. The recursive form
+        // asks the pawn's pin by the direction of its step; the top level
+        // whether the knight's square lies on the pin line.
+        {"pinned on its diagonal the pawn may still step down-left: the knight stops the walk; the top level goes "
+         "on, the knight being off the pin line",
+         "6k1/8/4p3/8/2BN4/4P3/8/7K", "e6", -1, false, "", false, 1, "e3"},
         {"pinned on its rank the pawn cannot: the walk goes on to the pawn e3", "8/8/R3p2k/8/3N4/4P3/8/7K", "e6", -1,
          true, "e3"},
+        {"the knight on d5 shields the pawn from the bishop: no pin, both stop", "6k1/8/4p3/3N4/2B5/4P3/8/7K", "e6",
+         -1, false, ""},
+        {"unpinned: a knight two ranks down stops both", "6k1/8/4p3/8/3N4/4P3/8/7K", "e6", -1, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +180,8 @@ TEST(BlackPawnChainWalk, Table) {
         EXPECT_EQ(c.held, r.held);
         EXPECT_EQ(std::string(c.squares), r.squares);
         EXPECT_EQ(kNoSquare, r.rook);
+        EXPECT_EQ(c.topHeld < 0 ? c.held : c.topHeld != 0, r.topHeld);
+        EXPECT_EQ(std::string(c.topHeld < 0 ? c.squares : c.topSquares), r.topSquares);
     }
 }
 
@@ -180,6 +192,8 @@ TEST(BlackPawnChainWalk, RookStopOnlyWhenAsked) {
     EXPECT_FALSE(without.held);
     const ChainResult with = Walk(tp, "e2", 0);
     EXPECT_TRUE(with.held);
+    EXPECT_FALSE(without.topHeld);
+    EXPECT_TRUE(with.topHeld);
     EXPECT_EQ(Sq("a1"), with.rook);
 }
 

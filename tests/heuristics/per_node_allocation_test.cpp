@@ -1,0 +1,82 @@
+// Tests that run at every node of the mate search must not touch the heap.
+// The global allocation functions of this test program count the calls made
+// on the current thread while a counter is armed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+thread_local bool t_bCounting = false;
+thread_local int t_nAllocations = 0;
+
+void* CountedAllocation(std::size_t size) {
+    if (t_bCounting) ++t_nAllocations;
+    return std::malloc(size ? size : 1);
+}
+
+// Heap allocations made on this thread while `f` runs.
+template <class F>
+int AllocationsDuring(F&& f) {
+    t_nAllocations = 0;
+    t_bCounting = true;
+    f();
+    t_bCounting = false;
+    return t_nAllocations;
+}
+
+} // namespace
+
+// The replacements pair malloc with free themselves.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (void* p = CountedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = CountedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+TEST(PerNodeAllocation, TheCounterSeesAnAllocation) {
+    volatile std::size_t size = 16;
+    EXPECT_EQ(AllocationsDuring([&] { ::operator delete(::operator new(size)); }), 1);
+}
+
+TEST(PerNodeAllocation, ReplyScoringAllocatesNothing) {
+    // Several accepted replies, none dangerous, so the list is sorted.
+    const char* fens[] = {"7k/6pp/8/8/8/8/8/K1Q5", "4k3/pppp4/8/8/8/8/8/K1Q5", "7k/8/8/8/8/8/8/K1Q5"};
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TestPosition tp(fen, 2);
+        TChessMove replies[kMaxMoves];
+        uint8_t n = 0;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (IsBlackPiece(tp->m_aSquares[s])) n += tp->GenerateBlackPieceMoves(s, replies + n);
+        ASSERT_GT(n, 1);
+        uint8_t accepted = 0;
+        EXPECT_EQ(AllocationsDuring([&] { accepted = tp->ScoreBlackRepliesForEscape(n, replies); }), 0);
+        ASSERT_NE(accepted, 255);
+        for (uint8_t i = 1; i < n; ++i) EXPECT_LE(replies[i - 1].m_nScore, replies[i].m_nScore);
+    }
+}
+
+} // namespace
