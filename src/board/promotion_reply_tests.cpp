@@ -63,7 +63,7 @@ uint8_t CodeOfList(const TChessMove* list, int n) {
 }
 
 void SortByScore(TChessMove* list, int n) {
-    std::stable_sort(list, list + n, [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
+    SortMovesByScore(list, list + n);
 }
 
 } // namespace

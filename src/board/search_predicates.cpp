@@ -11,8 +11,7 @@ namespace {
 
 // Ascending by the signed score byte; equal scores keep their order.
 void SortBySignedScore(TChessMove* moves, uint8_t count) {
-    std::stable_sort(moves, moves + count,
-                     [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
+    SortMovesByScore(moves, moves + count);
 }
 
 int Chebyshev(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }

@@ -105,8 +105,13 @@ void SortSquaresByDistance(TSquareList& list, uint8_t target) {
         return KingDistance(s, target) * 16 + std::abs(FileOf(s) - FileOf(target)) +
                std::abs(RankOf(s) - RankOf(target));
     };
-    std::stable_sort(list.m_aSquares, list.m_aSquares + count,
-                     [&](uint8_t a, uint8_t b) { return key(a) < key(b); });
+    // Insertion sort: stable, and no heap buffer as std::stable_sort takes.
+    for (int i = 1; i < int(count); ++i) {
+        const uint8_t s = list.m_aSquares[i];
+        int j = i;
+        for (; j > 0 && key(s) < key(list.m_aSquares[j - 1]); --j) list.m_aSquares[j] = list.m_aSquares[j - 1];
+        list.m_aSquares[j] = s;
+    }
 }
 
 bool TChessboard::FindWhiteKingRoute(TChessboard& position, uint8_t depth, uint8_t* route, uint8_t from,

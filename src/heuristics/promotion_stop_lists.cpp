@@ -195,7 +195,7 @@ uint8_t CollectStoppingAnswers(TChessboard& b, bool inCheck, int8_t file, int8_t
             append(m, undone ? 1 : 2);
         }
     }
-    std::stable_sort(out, out + kept, [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
+    SortMovesByScore(out, out + kept);
     return kept;
 }
 

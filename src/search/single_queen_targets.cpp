@@ -291,9 +291,13 @@ int TChessboard::OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves
         const int dx = std::abs(FileOf(moves[i].m_nTo) - tf), dy = std::abs(RankOf(moves[i].m_nTo) - tr);
         moves[i].m_nScore = int8_t(uint8_t(254 - ((dx + dy) * 8 + std::max(dx, dy))));
     }
-    std::stable_sort(moves, moves + count, [](const TChessMove& a, const TChessMove& b) {
-        return uint8_t(a.m_nScore) < uint8_t(b.m_nScore);
-    });
+    // Insertion sort: stable, and no heap buffer as std::stable_sort takes.
+    for (int i = 1; i < int(count); ++i) {
+        const TChessMove m = moves[i];
+        int j = i;
+        for (; j > 0 && uint8_t(m.m_nScore) < uint8_t(moves[j - 1].m_nScore); --j) moves[j] = moves[j - 1];
+        moves[j] = m;
+    }
     return playable;
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "board/chessboard.h"
+#include "heuristics/king_routes.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -77,6 +78,15 @@ TEST(PerNodeAllocation, ReplyScoringAllocatesNothing) {
         ASSERT_NE(accepted, 255);
         for (uint8_t i = 1; i < n; ++i) EXPECT_LE(replies[i - 1].m_nScore, replies[i].m_nScore);
     }
+}
+
+TEST(PerNodeAllocation, SquareSortByDistanceAllocatesNothingAndKeepsTies) {
+    TSquareList list{};
+    for (const char* s : {"h8", "a1", "e5", "d4", "e3", "c5", "g2"}) list.m_aSquares[list.m_nCount++] = Sq(s);
+    EXPECT_EQ(AllocationsDuring([&] { SortSquaresByDistance(list, Sq("d5")); }), 0);
+    // Nearest first; equal keys (e5, d4, c5; h8, a1) keep their list order.
+    const char* expected[] = {"e5", "d4", "c5", "e3", "g2", "h8", "a1"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(list.m_aSquares[i], Sq(expected[i])) << i;
 }
 
 } // namespace
