@@ -264,6 +264,14 @@ TEST(SeaSnakeAnalysisHelpers, PawnsAndBoxedBishops) {
     TestPosition r("7k/1p6/2b5/8/8/8/8/K7", 17); // the bishop has free diagonal squares
     r->ListBlackPawnsBesideBoxedBishops();
     EXPECT_EQ(r.m_pContext->m_aSeaSnakeBoxedBishopPawns.m_nCount, 0);
+
+    // A pawn the set-up marked blocked is a black pawn for both tests.
+    p->m_aSquares[Sq("d5")] = uint8_t(BP | MARK);
+    p->m_aSquares[Sq("b7")] = uint8_t(BP | MARK);
+    EXPECT_FALSE(p->CanWhitePawnStillAct(Sq("d4")));
+    p->ListBlackPawnsBesideBoxedBishops();
+    ASSERT_EQ(p.m_pContext->m_aSeaSnakeBoxedBishopPawns.m_nCount, 1);
+    EXPECT_EQ(p.m_pContext->m_aSeaSnakeBoxedBishopPawns.m_aSquares[0], Sq("b7"));
 }
 
 TEST(SeaSnakeAnalysisHelpers, PinsWallsAndPromotingPawns) {
