@@ -279,6 +279,12 @@ TEST(SeaSnakeAnalysisHelpers, PinsWallsAndPromotingPawns) {
     EXPECT_TRUE(TChessboard::IsPinnedToBlackKingBy(*p, 4, 5, 4, 0));
     TestPosition q("4k3/8/4r3/8/8/8/8/K3R3", 17);
     EXPECT_FALSE(TChessboard::IsPinnedToBlackKingBy(*q, 4, 5, 4, 0)); // the rook can take the pinner
+    // On a file only a pawn with something to take is pinned, a blocked-marked
+    // pawn as much as a plain one.
+    TestPosition m("4k3/8/4p3/8/8/8/8/K3R3", 17);
+    EXPECT_FALSE(TChessboard::IsPinnedToBlackKingBy(*m, 4, 5, 4, 0));
+    m->m_aSquares[Sq("e6")] = uint8_t(BP | MARK);
+    EXPECT_FALSE(TChessboard::IsPinnedToBlackKingBy(*m, 4, 5, 4, 0));
 
     // A square a plain white rook guards is not safe; the rook joins the guards.
     TestPosition s("7k/8/8/8/8/8/8/K2R4", 17);
