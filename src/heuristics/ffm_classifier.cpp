@@ -56,6 +56,7 @@ uint8_t CountBlackChecksOnFlippedBoard(TChessboard& b) {
     const TChessboard saved = b;
     b.FlipBoardAndSwapColours();
     uint8_t count = 0;
+    // A refused set-up leaves no king squares to generate from.
     if (b.TrySetUpFromSquares(true)) {
         TChessMove moves[kMaxMoves];
         count = b.GenerateWhiteCheckingMoves(moves);
@@ -246,7 +247,7 @@ uint16_t TChessboard::ClassifyForFindForcedMate(int16_t white, int16_t black, ui
 
 int16_t TChessboard::AdjustBlackMaterialForPromotions(int16_t black) const {
     for (int f = 0; f < 8; ++f) {
-        if (m_aSquares[SquareOf(f, 1)] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[SquareOf(f, 1)])) continue;
         const uint8_t ahead = m_aSquares[SquareOf(f, 0)];
         bool promotes = ahead == 0 || ahead == BK;
         for (int side : {-1, 1})

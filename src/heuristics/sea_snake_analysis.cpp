@@ -94,7 +94,7 @@ bool TChessboard::CanWhitePawnStillAct(uint8_t square) const {
         for (int df = -1; df <= 1; df += 2)
             if (f + df >= 0 && f + df < 8 && IsBlackPiece(m_aSquares[SquareOf(f + df, r + 1)])) return true;
     for (int rr = r + 1; rr < 8; ++rr)
-        if (m_aSquares[SquareOf(f, rr)] == BP) return false;
+        if (IsBlackPawnKind(m_aSquares[SquareOf(f, rr)])) return false;
     return true;
 }
 
@@ -108,7 +108,7 @@ void TChessboard::ListBlackPawnsBesideBoxedBishops() {
         return true;
     };
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s), r = RankOf(s);
         for (int df = -1; df <= 1; df += 2)
             for (int dr = -1; dr <= 1; dr += 2) {
@@ -263,7 +263,7 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (!IsWhitePiece(code) || code == WK) continue;
-        if (RankOf(s) < 7 && m_aSquares[s + 8] == BP) continue;
+        if (RankOf(s) < 7 && IsBlackPawnKind(m_aSquares[s + 8])) continue;
         if (keyWhite.Contains(uint8_t(s)) || guards.Contains(uint8_t(s))) continue;
         if (code == WN && KingDistance(s, blackKing) <= 3 &&
             !(std::abs(FileOf(s) - FileOf(blackKing)) == 3 && std::abs(RankOf(s) - RankOf(blackKing)) == 3))

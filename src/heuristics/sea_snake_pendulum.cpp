@@ -48,7 +48,7 @@ bool TChessboard::IsPinnedToBlackKingBy(const TChessboard& b, int8_t file, int8_
     if (beyond == kNoSquare || b.m_aSquares[beyond] != BK) return false;
     const uint8_t code = b.m_aSquares[square];
     if (diagonal ? IsBlackDiagonalSlider(code) : IsBlackStraightSlider(code)) return false;
-    if (code == BP) {
+    if (IsBlackPawnKind(code)) {
         const bool blocked = rank == 0 || b.m_aSquares[SquareOf(file, rank - 1)] != 0;
         bool canTake = false;
         for (int f = file - 1; f <= file + 1; f += 2)
@@ -373,7 +373,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
 
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (!IsBlackPiece(code) || code == BK || code == BP) continue;
+        if (!IsBlackPiece(code) || code == BK || IsBlackPawnKind(code)) continue;
         if (IsBlackPieceFrozen(uint8_t(s), depth, keyWhite, mateSquares, pawnMates, level)) AddOnce(frozen, uint8_t(s));
     }
 
@@ -387,7 +387,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
             const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
             TSquareList squares{};
             bool twoSquarePiece = false;
-            if (code == BP) {
+            if (IsBlackPawnKind(code)) {
                 TSquareList known{};
                 uint8_t target = kNoSquare;
                 if (TraceBlackPawnCaptureChain(f, r, known, pawnChain, target, -1, false)) continue;
@@ -408,7 +408,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
                     if (occupied)
                         for (int rr = r - 1; rr >= 0; --rr) {
                             const uint8_t c2 = m_aSquares[SquareOf(f, rr)];
-                            if (c2 != 0 && c2 != BP) return invalid();
+                            if (c2 != 0 && !IsBlackPawnKind(c2)) return invalid();
                         }
                     if (IsSquareAttackedByBlack(f, 0) || !IsSquareAttackedByWhite(f, 0)) return invalid();
                     AddOnce(remembered, uint8_t(s));

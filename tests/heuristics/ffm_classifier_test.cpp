@@ -237,6 +237,14 @@ TEST(FindForcedMateScans, RegionPawnsMaterialAndRooks) {
     });
 }
 
+// A pawn the set-up marked blocked is still a black pawn for the promotion
+// count: a marked pawn on a2 with a1 free adds two like a plain one.
+TEST(FindForcedMateScans, MarkedSecondRankPawnCountsAsABlackPawn) {
+    TestPosition tp("4k3/8/8/8/8/8/p7/4K3", 9);
+    tp->m_aSquares[Sq("a2")] = uint8_t(BP | MARK);
+    EXPECT_EQ(tp->AdjustBlackMaterialForPromotions(10), 12);
+}
+
 TEST(FindForcedMateScans, ApproachSquares) {
     const struct {
         const char* fen;

@@ -264,6 +264,14 @@ TEST(SeaSnakeAnalysisHelpers, PawnsAndBoxedBishops) {
     TestPosition r("7k/1p6/2b5/8/8/8/8/K7", 17); // the bishop has free diagonal squares
     r->ListBlackPawnsBesideBoxedBishops();
     EXPECT_EQ(r.m_pContext->m_aSeaSnakeBoxedBishopPawns.m_nCount, 0);
+
+    // A pawn the set-up marked blocked is a black pawn for both tests.
+    p->m_aSquares[Sq("d5")] = uint8_t(BP | MARK);
+    p->m_aSquares[Sq("b7")] = uint8_t(BP | MARK);
+    EXPECT_FALSE(p->CanWhitePawnStillAct(Sq("d4")));
+    p->ListBlackPawnsBesideBoxedBishops();
+    ASSERT_EQ(p.m_pContext->m_aSeaSnakeBoxedBishopPawns.m_nCount, 1);
+    EXPECT_EQ(p.m_pContext->m_aSeaSnakeBoxedBishopPawns.m_aSquares[0], Sq("b7"));
 }
 
 TEST(SeaSnakeAnalysisHelpers, PinsWallsAndPromotingPawns) {
@@ -271,6 +279,12 @@ TEST(SeaSnakeAnalysisHelpers, PinsWallsAndPromotingPawns) {
     EXPECT_TRUE(TChessboard::IsPinnedToBlackKingBy(*p, 4, 5, 4, 0));
     TestPosition q("4k3/8/4r3/8/8/8/8/K3R3", 17);
     EXPECT_FALSE(TChessboard::IsPinnedToBlackKingBy(*q, 4, 5, 4, 0)); // the rook can take the pinner
+    // On a file only a pawn with something to take is pinned, a blocked-marked
+    // pawn as much as a plain one.
+    TestPosition m("4k3/8/4p3/8/8/8/8/K3R3", 17);
+    EXPECT_FALSE(TChessboard::IsPinnedToBlackKingBy(*m, 4, 5, 4, 0));
+    m->m_aSquares[Sq("e6")] = uint8_t(BP | MARK);
+    EXPECT_FALSE(TChessboard::IsPinnedToBlackKingBy(*m, 4, 5, 4, 0));
 
     // A square a plain white rook guards is not safe; the rook joins the guards.
     TestPosition s("7k/8/8/8/8/8/8/K2R4", 17);
