@@ -201,15 +201,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         // Lone-king rule.
         if (n == 1 && first == blackKing && ListBlackPiecesWithSafeMove(0, nullptr) == 1 &&
             ListMobileBlackPiecesWithoutPawnPushes(0, nullptr) > 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff + 1 < 3) {
-            // The detection switches its heuristic on when it finds the pattern.
-            const uint32_t set = m_nSpecialHeuristics;
-            const uint8_t kind = ctx.m_nSingleQueenMateKind;
-            const uint32_t targets = ctx.m_nSingleQueenTargets;
-            const bool pattern = DetectSingleQueenMate();
-            m_nSpecialHeuristics = set;
-            ctx.m_nSingleQueenMateKind = kind;
-            ctx.m_nSingleQueenTargets = targets;
-            if (!pattern) return safe();
+            if (!DetectSingleQueenMate()) return safe();
         }
         // Heavy-blockade rule.
         if (ctx.m_nWatchedFigureCount >= 7 && ctx.m_extraWatchedFigures.m_nCount >= 7 && c[PC_WQ] + c[PC_WR] >= 2)
