@@ -121,7 +121,7 @@ static bool CanKnightEscapeWithCheck(TChessboard& b, uint8_t o) {
         const uint8_t x = SquareOf(f, r);
         if (IsBlackPiece(b.m_aSquares[x])) continue;
         if (std::abs(FileOf(x) - FileOf(wk)) * std::abs(RankOf(x) - RankOf(wk)) != 2) continue;
-        if (!b.DoesBlackMoveBreakPin(o, x) && !b.CanWhiteTakeArrivingBlackPiece(Fi(x), Ra(x), o)) return true;
+        if (!b.DoesBlackMoveBreakPin(o, x) && !b.CanWhiteTakeArrivingBlackPiece(Fi(x), Ra(x), kNoSquare)) return true;
     }
     return false;
 }

@@ -300,8 +300,10 @@ void TChessProblem::StoreKingRegion(TKingRegionCache& cache, TChessboard& positi
         entry->m_stepLists = map.m_stepLists;
     }
     position.AddWhiteKingRegion(*entry, target);
-    // The flag marks the local build only; the stored entry keeps 0.
-    entry->m_bProvisional = 0;
+    // The flag of the local build is not stored: a new entry gets 0, an
+    // overwritten one keeps its own.
     std::lock_guard<std::recursive_mutex> guard(cache.m_lock);
+    const auto it = cache.m_entries.find(key);
+    entry->m_bProvisional = it != cache.m_entries.end() && it->second ? it->second->m_bProvisional : 0;
     Publish(cache, key, std::move(entry));
 }

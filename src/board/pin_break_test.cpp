@@ -4,6 +4,7 @@
 // thread's position stack below the position, which stays as it was.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/discovered_check.h"
 #include "board/trial_moves.h"
 #include "search/reply_ordering_common.h"
 
@@ -39,7 +40,7 @@ bool TChessboard::DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSq
     if (KingDistance(king, pawnSquare) != 1 || KingDistance(king, target) > 1) return false;
     if (!IsPromotionMaterialConditionMet()) return false;
     const bool discovers = IsEnPassantCapture(*this, move) ? DoesWhiteMoveDiscoverCheck(move)
-                                                           : IsWhiteKingStepDiscoveringCheck(move);
+                                                           : white_move_check::UncoversCheckOnBlackKing(*this, move);
     if (discovers) return false;
 
     TChessboard& child = trial_moves::ChildSlot(*this);

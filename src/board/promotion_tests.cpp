@@ -111,7 +111,7 @@ bool TChessboard::DoesWhiteKingMoveReleaseBlackPawn(uint8_t square) {
         const int8_t df = int8_t(FileOf(i)), dr = int8_t(RankOf(i) - 2);
         bool held = thirdRank && IsSquareAttackedByWhite(df, dr);
         held = held || IsSquareAttackedByWhite(sf, sr);
-        held = held || (thirdRank && HasWhiteMoveAttackingSquare(df, dr));
+        held = held || (thirdRank && HasWhiteMoveExceptPiece(df, dr));
         if (square != king) {
             m_aSquares[square] = savedTarget;
             m_aSquares[king] = WK;

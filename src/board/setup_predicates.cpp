@@ -61,6 +61,7 @@ bool TChessboard::AreWhiteKnightsSoleGuardsNearBlackKing() const {
     if (m_bPieceSquaresValid) {
         for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WN], 2); ++i) knights[count++] = m_aWhitePieceSquares[WPS_KNIGHT1 + i];
     } else {
+        // Without a valid table its knight slots may be stale: read the board.
         for (int s = 0; s < 64 && count < 2; ++s)
             if (Unmarked(m_aSquares[s]) == WN) knights[count++] = uint8_t(s);
     }

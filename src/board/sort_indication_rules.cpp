@@ -72,7 +72,9 @@ bool TChessboard::MatchPredefinedLineRules(const TSortIndications& rules, int16_
     const auto any = map.find(0);
     const TChessboard* position = &after;
     int level = moveNumber;
-    // The rules of the earlier move numbers, the nearest first.
+    // The rules of the earlier move numbers, the nearest first. A move
+    // number without rules starts below it as well: starting at a larger
+    // key would walk down the line past the position instead of up it.
     for (auto it = map.lower_bound(moveNumber); it != map.begin();) {
         --it;
         if (it->first <= 0) return true;

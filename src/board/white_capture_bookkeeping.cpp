@@ -221,8 +221,7 @@ void TChessboard::UpdatePrecalculatedDataFlag(const TChessMove& move) {
 
     // Fallback: only a register already in memory and unpacked is worth it.
     if (m_shPliesLeft < 3 || (m_shPliesLeft < 5 && c[PC_WQ] == 0)) return clear();
-    const TGlobalRegister* r = PeekGlobalRegister(*this);
-    if (r && r->IsLoaded() && !r->UsesDiskAccess() && !r->IsPacked())
+    if (g_globalRegisterSet.IsHeldPlainInMemory(GetPositionTypeCode()))
         m_shSearchFlags |= SF_PRECALCULATED_DATA;
     else
         clear();

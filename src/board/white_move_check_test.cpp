@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/discovered_check.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ bool KnightCheck(int king, int to) {
 }
 
 } // namespace
+
+bool white_move_check::UncoversCheckOnBlackKing(const TChessboard& b, const TChessMove& move) {
+    return OpensLineToBlackKing(b.m_aSquares, b.BlackKingSquare(), move.m_nFrom, move.m_nTo);
+}
 
 bool TChessboard::DoesWhitePromotionGiveCheck(const TChessMove& move) const {
     const int from = move.m_nFrom, to = move.m_nTo, king = BlackKingSquare();

@@ -55,10 +55,6 @@ bool SameIndication(const TSortIndication& a, const TSortIndication& b) {
            a.m_bStarred == b.m_bStarred && a.m_sPositionText == b.m_sPositionText;
 }
 
-bool SameVariant(const TProblemVariant& a, const TProblemVariant& b) {
-    return a.m_sName == b.m_sName && a.m_moves == b.m_moves;
-}
-
 int CurrentNumberOr(int number) {
     return number == -1 ? g_nCurrentProblemNumber.load() : number;
 }
@@ -274,7 +270,7 @@ bool AreProblemVariantMapsEqual(const TVariantMap& a, const TVariantMap& b) {
     if (a.size() != b.size()) return false;
     auto j = b.begin();
     for (auto i = a.begin(); i != a.end(); ++i, ++j)
-        if (i->first != j->first || !SameVariant(i->second, j->second)) return false;
+        if (i->first != j->first || !(i->second == j->second)) return false;
     return true;
 }
 

@@ -172,10 +172,14 @@ bool TChessboard::ProbeGlobalRegisterForNoMate() {
 
     TGlobalRegister* reg = GetGlobalRegister(this);
     if (!reg) return refuse();
-    TGlobalRegisterHolder holder(reg);
-    m_shSearchFlags |= SF_PRECALCULATED_DATA;
-    if (!IsFreeOfCastlingAndEnPassant()) return false;
-    const int16_t v = reg->IsMateByIndex(this);
-    if (v != 0 && v <= int(m_shPliesLeft) + 2) return false;
-    return !(couldAdvance && CanWhiteStalemateBlack());
+    bool noMate = false;
+    {
+        TGlobalRegisterHolder holder(reg);
+        m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        if (!IsFreeOfCastlingAndEnPassant()) return false;
+        const int16_t v = reg->IsMateByIndex(this);
+        noMate = v == 0 || v > int(m_shPliesLeft) + 2;
+    }
+    // The register is given back before the stalemate guard, which reads no data.
+    return noMate && !(couldAdvance && CanWhiteStalemateBlack());
 }

@@ -202,11 +202,10 @@ bool TChessboard::CanBlackStopSeventhRankPawn(uint8_t pawn) {
     }
     if (m_nBlackChecker != kNoSquare) return false;
     if (!pawnGuards) {
-        const TChessboard saved = *this;
         m_aSquares[p] = 0;
         --m_aPieceCounts[PC_WP];
         const bool reached = CanAnyBlackPieceMoveToSquare(int8_t(FileOf(q)), int8_t(RankOf(q))) || CanBlackCheckAndReachSquare(uint8_t(q));
-        *this = saved;
+        PutPiece(uint8_t(p), WP);
         return reached;
     }
     const int c = leftPawn ? p - 1 : p + 1;

@@ -3,7 +3,6 @@
 // position is locked the way the single-queen mate needs.
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
-#include "problem/chess_problem.h"
 #include "search/search_context.h"
 
 namespace {
@@ -28,7 +27,7 @@ void TChessboard::DecideDoubleFFMCycle() {
     if ((h & SH_KEEPKINGONTHEEDGE) && BlackKingEdgeDistance() == 0 && WhiteOfficers(*this) <= 2 &&
         KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 3) {
         MarkCycleTwice(c);
-        const int16_t blackMaterial = int16_t(m_pProblem->m_shBlackMaterial);
+        const int16_t blackMaterial = int16_t(c.m_shRootBlackMaterial);
         if (c.m_nFFMFirstCycleSteps < 3 && (h & promoted) && blackMaterial >= 25 && CountBlackPawnsOnLowRanks(2) >= 3)
             c.m_nFFMFirstCycleSteps = 3;
         return;

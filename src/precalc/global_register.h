@@ -266,6 +266,10 @@ public:
     // the set's lock when the code may be held); null when the set holds no
     // register for it.
     TGlobalRegister* PeekGlobalRegister(uint64_t typeCode);
+    // The set holds the code's register loaded, in memory and unpacked. The
+    // state is read under the set's lock: the register is not counted in
+    // use, so another thread may take it out and free it.
+    bool IsHeldPlainInMemory(uint64_t typeCode);
     // Enters (or replaces) the register of a piece-set code without a use
     // entry, so lookups that count uses do not hand it out.
     void PutRegister(uint64_t typeCode, TGlobalRegister* pRegister);

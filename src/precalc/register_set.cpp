@@ -74,6 +74,15 @@ TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
     return it == m_mapRegisters.end() ? nullptr : it->second;
 }
 
+bool TGlobalRegisterSet::IsHeldPlainInMemory(uint64_t typeCode) {
+    if ((m_nPresentCodes.load(std::memory_order_acquire) & PresenceBit(typeCode)) == 0) return false;
+    std::lock_guard<std::recursive_mutex> guard(m_csSet);
+    const auto it = m_mapRegisters.find(typeCode);
+    if (it == m_mapRegisters.end() || !it->second) return false;
+    const TGlobalRegister& r = *it->second;
+    return r.IsLoaded() && !r.UsesDiskAccess() && !r.IsPacked();
+}
+
 void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegister) {
     std::lock_guard<std::recursive_mutex> guard(m_csSet);
     m_mapRegisters[typeCode] = pRegister;

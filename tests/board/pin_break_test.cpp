@@ -41,6 +41,10 @@ TEST(PawnPinBreak, HandPositions) {
         {"8/R7/7K/8/8/8/3pk3/8", 15, "a7", "a2", true},
         // The king stands two files from the pawn.
         {"7b/R7/7K/8/8/8/3p1k2/8", 15, "a7", "a2", false},
+        // Na5 leaves the b5-e2 diagonal although its jump points back along
+        // it: the bishop's check is uncovered, so the pin is never asked
+        // (the knight is pinned on the 4th rank and could not move at all).
+        {"8/8/8/1B6/K1N4r/8/3pk3/8", 15, "c4", "a5", false},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);

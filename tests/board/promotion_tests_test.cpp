@@ -151,6 +151,8 @@ TEST(WhiteKingReleasesBlackPawn, OnlyGuardLeaves) {
         {"7k/8/8/8/8/8/1p6/1K6", "d2", true},
         {"7k/8/8/8/8/1p6/2K5/8", "e4", true},  // a 3rd-rank pawn and no white piece to bring
         {"7k/8/8/8/N7/1p6/2K5/8", "e4", false}, // the knight can come to attack b1
+        // The knight's step uncovers the rook's line to b1, but no moved piece attacks it.
+        {"7k/8/8/8/8/1p6/8/K3N2R", "h5", true},
     };
     for (const Case& c : cases) {
         TestPosition tp(c.fen, 1);

@@ -50,6 +50,12 @@ TEST(SetupPredicates, AreWhiteKnightsSoleGuardsNearBlackKing) {
         TestPosition tp(c.fen, 1);
         EXPECT_EQ(tp->AreWhiteKnightsSoleGuardsNearBlackKing(), c.expected) << c.fen << ": " << c.why;
     }
+    // Without a valid piece table its knight slot may be stale (here h1):
+    // the knight on the board is judged.
+    TestPosition stale("4k3/8/4N3/8/8/8/8/K7", 1);
+    stale->m_bPieceSquaresValid = 0;
+    stale->m_aWhitePieceSquares[WPS_KNIGHT1] = Sq("h1");
+    EXPECT_TRUE(stale->AreWhiteKnightsSoleGuardsNearBlackKing());
 }
 
 TEST(SetupPredicates, CanWhitePieceMoveIgnoringCheck) {

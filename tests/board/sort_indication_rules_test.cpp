@@ -88,6 +88,9 @@ TEST(MatchPredefinedLineRules, EarlierMovesMatchTheirOwnRules) {
         {"2.d5:e6; 3.Ra6-a8+", true, "no rule for move 1"},
         {"1.e2; 2.d5:e6; 3.Ra6-a8+; 0.Ra1-a6", true, "the rules without number stand in"},
         {"1.e2; 2.d5:e6; 3.Ra6-a8+; 0.Ra1-a5", false, "neither rule matches move 1"},
+        // Move 4 has no rules: the walk starts below it, not at the rule of
+        // move 6, which lies ahead of the position.
+        {"1.Ra1-a6; 2.d5:e6; 3.Ra6-a8+; 6.h3-h4", true, "a later move's rule is not asked"},
     };
     for (const auto& c : cases) {
         const TSortIndications rules = Rules(c.text);

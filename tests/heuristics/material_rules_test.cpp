@@ -189,7 +189,7 @@ TEST(DoubleFindForcedMateCycle, Decisions) {
         TestPosition tp(c.fen, 9);
         TSearchContext& ctx = *tp->m_pContext;
         tp->m_nSpecialHeuristics = c.heuristics;
-        tp->m_pProblem->m_shBlackMaterial = uint16_t(c.blackMaterial);
+        ctx.m_shRootBlackMaterial = uint16_t(c.blackMaterial);
         ctx.m_bFFMCycleTwice = 0;
         ctx.m_nFFMFirstCycleSteps = 0;
         ctx.m_nFFMRelaxSteps = uint8_t(c.stepLimit);

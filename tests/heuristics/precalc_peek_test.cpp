@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "precalc/global_register.h"
@@ -67,4 +71,31 @@ TEST(PrecalculatedDataPeek, LookupsWhileAnotherThreadChangesTheSet) {
         EXPECT_TRUE(r == nullptr || r == &reg);
     }
     writer.join();
+}
+
+// The fallback of the precalculated-data flag: only a register held loaded,
+// in memory and unpacked counts, and its state is read under the set's lock.
+TEST(PrecalculatedDataPeek, PlainInMemoryStateIsReadUnderTheSetsLock) {
+    TGlobalRegisterSet set;
+    TGlobalRegister plain, unloaded, packed, onDisk;
+    plain.m_bLoaded = packed.m_bLoaded = onDisk.m_bLoaded = 1;
+    packed.m_nStorageKind = SK_PACKED;
+    onDisk.m_pDiskFile = std::tmpfile();
+    ASSERT_NE(onDisk.m_pDiskFile, nullptr);
+    set.PutRegister(1, &plain);
+    set.PutRegister(2, &unloaded);
+    set.PutRegister(3, &packed);
+    set.PutRegister(4, &onDisk);
+    set.PutRegister(5, nullptr);
+    const struct {
+        uint64_t code;
+        bool held;
+    } rows[] = {{1, true}, {2, false}, {3, false}, {4, false}, {5, false}, {6, false}};
+    for (const auto& row : rows) EXPECT_EQ(set.IsHeldPlainInMemory(row.code), row.held) << row.code;
+
+    std::unique_lock<std::recursive_mutex> held(set.m_csSet);
+    auto answer = std::async(std::launch::async, [&] { return set.IsHeldPlainInMemory(1); });
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    held.unlock();
+    EXPECT_TRUE(answer.get());
 }

@@ -46,6 +46,43 @@ TEST(KingRegionStoreTest, FinalEntriesStayAndProvisionalOnesAreReplaced) {
     }
 }
 
+// A store of the per-square evaluations overwrites an entry's tables but not
+// its provisional flag: a provisional entry is still rebuilt by the next store
+// after a move, a new entry is final.
+TEST(KingRegionStoreTest, EvaluationStoreKeepsTheEntrysProvisionalFlag) {
+    for (const int plies : {8, 12}) {
+        SCOPED_TRACE(plies);
+        TestPosition p("7k/8/8/8/8/8/8/KR6", plies);
+        TKingRegionCache cache;
+        int8_t table[64];
+        std::fill(std::begin(table), std::end(table), int8_t(1));
+        std::map<uint8_t, TSquareList> steps;
+        TChessProblem::CacheKingRegionAfterMove(cache, *p, table, 255, 255, 255, steps);
+        TLockedSquareListMap map;
+        map.m_stepLists[7] = TSquareList{};
+        TChessProblem::StoreKingRegion(cache, *p, table, 255, 255, 255, map);
+        EXPECT_EQ(StoredMark(cache), 1);
+        {
+            std::lock_guard<std::recursive_mutex> guard(cache.m_lock);
+            EXPECT_EQ(cache.m_entries.begin()->second->m_bProvisional, plies < 9 ? 1 : 0);
+        }
+        steps[5] = TSquareList{};
+        steps[6] = TSquareList{};
+        TChessProblem::CacheKingRegionAfterMove(cache, *p, table, 255, 255, 255, steps);
+        EXPECT_EQ(StoredMark(cache), plies < 9 ? 2 : 1);
+    }
+    // Into an empty cache the store makes a final entry, whatever the plies.
+    TestPosition near("7k/8/8/8/8/8/8/KR6", 4);
+    TKingRegionCache cache;
+    int8_t table[64];
+    std::fill(std::begin(table), std::end(table), int8_t(1));
+    TLockedSquareListMap map;
+    TChessProblem::StoreKingRegion(cache, *near, table, 255, 255, 255, map);
+    std::lock_guard<std::recursive_mutex> guard(cache.m_lock);
+    ASSERT_EQ(cache.m_entries.size(), 1u);
+    EXPECT_EQ(cache.m_entries.begin()->second->m_bProvisional, 0);
+}
+
 TEST(KingRegionStoreTest, ConcurrentStoresLeaveOneEntry) {
     TKingRegionCache cache;
     std::vector<std::thread> threads;
