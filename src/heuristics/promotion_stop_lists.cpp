@@ -7,6 +7,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/discovered_check.h"
 #include "board/trial_moves.h"
 
 bool TChessboard::CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare) {
@@ -85,7 +86,7 @@ bool TChessboard::CanBlackTakeMovedWhitePiece(const TChessMove& move) {
     }
     if (!takes || nextToKing) return takes;
     const bool enPassant = m_aSquares[move.m_nFrom] == WP && FileOf(d) != FileOf(move.m_nFrom) && m_aSquares[d] == 0;
-    return !(enPassant ? DoesWhiteMoveDiscoverCheck(move) : IsWhiteKingStepDiscoveringCheck(move));
+    return !(enPassant ? DoesWhiteMoveDiscoverCheck(move) : white_move_check::UncoversCheckOnBlackKing(*this, move));
 }
 
 namespace {

@@ -114,6 +114,9 @@ TEST(WhiteStopLists, CanBlackTakeMovedPiece) {
         // must answer the check first.
         {"8/8/1n6/4k3/8/2R5/8/B6K", "c3", "c4", false},
         {"8/8/1n6/4k3/8/2R5/8/7K", "c3", "c4", true},
+        // A knight jump off the bishop's diagonal uncovers the check too,
+        // though it goes the line's way.
+        {"7k/8/6p1/8/3N4/8/8/B3K3", "d4", "f5", false},
         // Nothing reaches the landing square.
         {"8/8/8/8/8/7k/R7/7K", "a2", "a4", false},
     };
