@@ -986,7 +986,7 @@ bool TChessboard::CanPawnPromoteBesideWhiteKing() {
         if (IsBlackPiece(m_aSquares[p])) {
             if (!IsSquareAttackedByBlack(int8_t(pf), 7) && !CanBlackReachSquareLegally(int8_t(pf), 7)) return true;
         } else if (ListUnpinnedBlackAttackersWithXRays(int8_t(pf), 7, attackers) == 1 && attackers[0] < 64 &&
-                   ListBlackMovesApproachingSquare(int8_t(pf), 7, approach, attackers[0]) == 0) {
+                   first_pass::ListBlackMovesApproachingSquare(*this, int8_t(pf), 7, approach, attackers[0]) == 0) {
             return true;
         }
     }
