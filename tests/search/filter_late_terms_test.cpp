@@ -372,6 +372,23 @@ TEST(LateTermsMaterialLists, EachListCountsOnce) {
     EXPECT_EQ(b.S(), -5 + (12 - 0 - 9) - 2);
 }
 
+TEST(LateTermsPromotionProof, FollowUpAfterWhitesQueenPromotion) {
+    // Rh8 mates, so every black reply loses whatever the depth: after White's
+    // queen promotion the term is -4, otherwise -2 with Black's officers gone.
+    for (const bool promoted : {false, true}) {
+        SCOPED_TRACE(promoted ? "after a queen promotion" : "no promotion before");
+        Bench b("k7/8/1K6/8/8/8/8/7R", 9);
+        b.tp.m_parent = *b.tp;
+        b.tp.m_parent.m_pParent = nullptr; // the node's parent is where the chain starts
+        b.tp.m_parent.m_move = promoted ? TChessMove{Sq("e7"), Sq("e8"), PK_QUEEN, 0} : Mv("e2", "e4");
+        b.tp->m_pParent = &b.tp.m_parent;
+        b.f().nQueenPromotionFollowUp = 3;
+        b.Play("h1", "h8");
+        ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), promoted ? -4 : -2);
+    }
+}
+
 constexpr int kAnyNonZero = 1000;
 
 TEST(LateTermsPawnRace, TakingTheLastPawnSkipsTheRaceFormula) {
