@@ -471,6 +471,108 @@ TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
     }
 }
 
+TEST(FilterFirstPass, PieceLineAndMaterialTermsOfAQuietMove) {
+    // A quiet move of a lone rook (or knight) from a base score of 10; each
+    // case switches on one term by its input.
+    using TSet = void (*)(TChessboard&, TNodeFilterFrame&, TFirstPassMove&);
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        TSet set;
+        int16_t score;
+    };
+    const char* const rook = "7k/8/8/8/8/8/8/R5K1";
+    const Case cases[] = {
+        {"no term", rook, "a1", "a4", [](TChessboard&, TNodeFilterFrame&, TFirstPassMove&) {}, 10},
+        {"a survivor term adds 8", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.nSurvivorTerm = 1; }, 18},
+        {"... not when no reply leaves the king a flight", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) {
+             m.nSurvivorTerm = 1;
+             m.bNoKingFlightsAfterReplies = true;
+         },
+         10},
+        {"the key figure unattacked", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) { f.nKeyFigureSquare = 0; }, 14},
+        {"... 18 more when the analysis counted captures of it", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nKeyFigureSquare = 0;
+             m.record.m_nCapturesOfMovedPiece = 1;
+         },
+         32},
+        {"the key figure attacked and nobody takes it", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nKeyFigureSquare = 0;
+             f.bKeyFigureAttacked = true;
+         },
+         6},
+        {"one-colour play: a quiet move other than the king's", rook, "a1", "a4",
+         [](TChessboard& n, TNodeFilterFrame&, TFirstPassMove&) { n.m_nMoveRestriction = 1; }, 20},
+        {"a knight check from the board's edge", "7k/8/8/8/8/8/8/1N4K1", "b1", "a3",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bGivesCheck = 1; }, 11},
+        {"the key-square move", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.bKeySquareRookPlay = 1;
+             f.nKeySquareMoveDepth = 1;
+             f.keySquareMove = Mv("a1", "a4");
+         },
+         1},
+        {"an undefended arrival answered by another piece", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) { f.bUndefendedBlackArrival = true; }, 11},
+        {"two white pieces pinned by the move", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nUnpinnedWhitePieces = 3;
+             m.record.m_nUnpinnedWhitePieces = 1;
+         },
+         8},
+        {"a queen check that settles", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.bQueenCheckSettles = true; }, 9},
+        {"the only reply unblocks", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bOnlyReplyUnblocks = 1; }, 40},
+        // The diagonal b2-h8: c3-g7 and, once the rook has left, a1 are free (6).
+        {"onto the main-diagonal square", "7k/8/8/8/8/8/8/R5K1", "a1", "b1",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) { f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b1")); }, 5},
+        {"the diagonal gains free squares", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b2"));
+             f.nDiagonalFreeSquares = 4;
+         },
+         244 + 2},
+        {"the diagonal loses free squares", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b2"));
+             f.nDiagonalFreeSquares = 9;
+         },
+         6},
+        {"the diagonal unchanged, a rook beside it away from the king", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b2"));
+             f.nDiagonalFreeSquares = 6;
+         },
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root(c.fen, 7);
+        TChessMove move = Mv(c.from, c.to);
+        TChessboard* child = root.Play(*root, move);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        f.nWhiteOfficers = 1;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = root->m_aSquares[move.m_nFrom];
+        m.nAnalysisScore = 10;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        c.set(*root, f, m);
+        EXPECT_EQ(ScoreFirstPassPieceTerms(*root, f, m), FPS_GO_ON);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+    }
+}
+
 TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
     for (const bool oneColour : {false, true}) {
         PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
