@@ -431,6 +431,131 @@ TEST(FilterFirstPass, BaseScoreFromTheAnalysisRecord) {
     }
 }
 
+TEST(FilterFirstPass, BaseScoreTermsOfPromotionRacesRepliesAndHeavyMoves) {
+    // One rook against two black officers; r survivors and the record's
+    // counts as set. The light formula unless a case makes the move heavy.
+    using TSet = void (*)(TNodeFilterFrame&, TFirstPassMove&);
+    struct Case {
+        const char* name;
+        const char* fen;
+        int16_t r;
+        TSet set;
+        int16_t score;
+        int16_t survivor;
+    };
+    const char* const base = "1b4nk/8/8/8/8/8/6R1/K7";
+    const char* const fiveOfficers = "1b4nk/8/8/8/8/8/6R1/KNNBB3";
+    const char* const twoOfficers = "1b4nk/8/8/8/8/8/6R1/KB6";
+    const auto none = [](TNodeFilterFrame&, TFirstPassMove&) {};
+    const Case cases[] = {
+        {"two survivors, light", base, 2, none, 8, 2},
+        {"promoting pawn taken, White's lone officer: s x 16", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnTaken = 1;
+         },
+         (32 - 4) + 16, 32},
+        {"promoting pawn stopped, White's lone officer: s x 6", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnStopped = 1;
+         },
+         (12 - 4) + 16, 12},
+        {"promoting pawn taken, two white officers: s x 4", twoOfficers, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnTaken = 1;
+         },
+         (8 - 4) + 16, 8},
+        {"promoting pawn stopped, two white officers: s x 2", twoOfficers, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnStopped = 1;
+         },
+         16, 4},
+        {"a sweeping-rook target lowers s", base, 2,
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_nSweepingRookTargets = 1; }, 4, 1},
+        // b = 2 + 1 - 2; pawn replies (2 - 1 + 3) / 4 = 1.
+        {"promotion replies, one of them safe", base, 2,
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.record.m_nPromotionReplies = 2;
+             m.record.m_nSafePromotionReplies = 1;
+         },
+         4 + 1, 1},
+        // Not a lone rook officer: the survivors beyond the king replies become pawn replies.
+        {"survivors beyond the king replies count as pawn replies", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nWhiteOfficers = 2; }, 2, 0},
+        {"... as many as exceed the king replies", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nWhiteOfficers = 2;
+             m.record.m_nKingReplies = 1;
+         },
+         4 + 1, 1},
+        {"... at most 3 pawn replies", base, 4,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nWhiteOfficers = 2;
+             m.record.m_nPawnReplies = 2;
+         },
+         3, 0},
+        {"five survivors, light", base, 5, none, 1 + 16, 5},
+        {"heavy: king-zone pressure 8", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nKingZonePressure = 8; }, 20, 5},
+        {"light: king-zone pressure 7", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nKingZonePressure = 7; }, 1 + 16, 5},
+        {"heavy: no flight with the king lifted", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nLiftedKingFlights = 0; }, 20, 5},
+        {"heavy: a checking capture", base, 5,
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.nCaptured = BN;
+             m.record.m_bGivesCheck = 1;
+         },
+         20, 5},
+        {"heavy: twice Black's material with five officers", fiveOfficers, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nWhiteMaterial = 11; }, 20, 5},
+        {"light: one short of twice Black's material", fiveOfficers, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nWhiteMaterial = 10; }, 1 + 16, 5},
+        {"heavy: guarded pawn and edge replies", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nKingZonePressure = 8;
+             m.record.m_nGuardedPawnReplies = 1;
+             m.record.m_nKingToEdgeReplies = 1;
+         },
+         4 * 6 - 1, 5},
+        {"light: guarded pawn and edge replies", base, 5,
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.record.m_nGuardedPawnReplies = 1;
+             m.record.m_nKingToEdgeReplies = 1;
+         },
+         (5 - 4) + 16 + 3, 5},
+        // The rook on h1 checks the king on a1: an interposition counts one survivor more.
+        {"an interposition against a check", "1b4nk/8/8/8/8/8/6R1/K6r", 2, none, 12, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root(c.fen, 7);
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        TChessMove move = Mv("g2", "g1");
+        TNodeFilterFrame f;
+        f.nWhiteOfficers = 1;
+        f.nBlackOfficers = 2;
+        f.nLiftedKingFlights = 2;
+        f.nWhiteMaterial = 5;
+        f.nBlackMaterial = 6;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WR;
+        m.r = c.r;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        m.record.m_nReplies = uint8_t(c.r);
+        c.set(f, m);
+        EXPECT_EQ(ScoreFirstPassBase(*root, f, m), FPS_GO_ON);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+        EXPECT_EQ(m.nSurvivorTerm, c.survivor);
+    }
+}
+
 TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
     // The capture is decided at once: the byte is min(s, 1), or min(s, 2) for
     // a pawn; a negative s keeps its low byte and so sorts last, not first.
