@@ -698,6 +698,86 @@ TEST(FilterFirstPass, PieceLineAndMaterialTermsOfAQuietMove) {
     }
 }
 
+TEST(FilterFirstPass, LateRecordKingMarchAndPromotionTerms) {
+    // The late terms of a quiet move from s = 12; each case sets the inputs
+    // of one term (the record after its preparation).
+    using TSet = void (*)(TNodeFilterFrame&, TFirstPassMove&);
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        TSet set;
+        int16_t score;
+    };
+    const char* const rook = "7k/8/8/8/8/8/8/R5K1";
+    const Case cases[] = {
+        {"no term", rook, "a1", "a4", [](TNodeFilterFrame&, TFirstPassMove&) {}, 12},
+        {"a single survivor the king escapes with: 2 s + s / 2", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.bSingleSurvivor = true;
+             m.bSingleSurvivorKingFree = false;
+         },
+         30},
+        {"a single survivor punished by checks", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.bSingleSurvivor = true; }, 12},
+        {"the checking queen is won", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bCheckingQueenWon = 1; }, 24},
+        {"two watched figures escape", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_nWatchedFigureEscapes = 2; }, 36},
+        {"king march without a route step", rook, "a1", "a4",
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
+        {"king march, the moved piece safe within 3 of the black king", "7k/8/8/8/8/8/4R3/6K1", "e2", "e6",
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 4},
+        {"king march, the king steps onto the route square", rook, "g1", "g2",
+         [](TNodeFilterFrame& f, TFirstPassMove&) {
+             f.bKingMarch = true;
+             f.nKingRouteStep = int8_t(testing_support::Sq("g2"));
+         },
+         0},
+        {"king march, another move", rook, "a1", "a4",
+         [](TNodeFilterFrame& f, TFirstPassMove&) {
+             f.bKingMarch = true;
+             f.nKingRouteStep = int8_t(testing_support::Sq("g2"));
+         },
+         13},
+        {"king march, a checking reply", rook, "a1", "a4",
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.bKingMarch = true;
+             f.nKingRouteStep = int8_t(testing_support::Sq("g2"));
+             m.record.m_bCheckReply = 1;
+         },
+         48 + 1},
+        {"a checking reply", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bCheckReply = 1; }, 13},
+        {"every reply allows a promotion", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bAllRepliesAllowPromotion = 1; }, 6},
+        {"a checking reply, then the promotion halves", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.record.m_bCheckReply = 1;
+             m.record.m_bAllRepliesAllowPromotion = 1;
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root(c.fen, 17);
+        TChessMove move = Mv(c.from, c.to);
+        TChessboard* child = root.Play(*root, move);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = root->m_aSquares[move.m_nFrom];
+        m.nAnalysisScore = 12;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        c.set(f, m);
+        ScoreFirstPassLateTerms(*root, f, m);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+    }
+}
+
 TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
     for (const bool oneColour : {false, true}) {
         PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
