@@ -5,6 +5,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/filter_first_pass.h"
 #include "search/search_context.h"
 
 namespace {
@@ -27,21 +28,38 @@ bool IsPathBlocked(const TChessboard& b, int from, int to) { return !IsBetweenEm
 
 } // namespace
 
-uint8_t TChessboard::ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded) {
+namespace {
+
+// The black pieces' moves toward the square, leaving out the piece on the
+// excluded square; `skipAttackers`: a piece that already attacks the square
+// adds nothing (the king-route rule; the node filter's own list keeps them).
+uint8_t CollectBlackMovesApproachingSquare(TChessboard& b, int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded,
+                                           bool skipAttackers) {
     const uint8_t t = SquareOf(file, rank);
     uint8_t n = 0;
     for (int i = 0; i < 64; ++i) {
-        const uint8_t code = m_aSquares[i];
+        const uint8_t code = b.m_aSquares[i];
         if (!IsBlackPiece(code) || i == t || i == excluded) continue;
         bool considered = code == BK;
-        if (!considered && code == BP) considered = IsPawnBesideKingFree(*this, i);
-        if (!considered) considered = !IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)));
-        if (!considered || DoesPieceAttackSquare(t, uint8_t(i))) continue;
+        if (!considered && code == BP) considered = IsPawnBesideKingFree(b, i);
+        if (!considered) considered = !b.IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)));
+        if (!considered || (skipAttackers && b.DoesPieceAttackSquare(t, uint8_t(i)))) continue;
         TChessMove piece[kMaxMoves];
-        const uint8_t k = GenerateBlackPieceMovesApproachingSquare(uint8_t(i), t, piece);
+        const uint8_t k = b.GenerateBlackPieceMovesApproachingSquare(uint8_t(i), t, piece);
         for (uint8_t j = 0; j < k && n < kMaxMoves; ++j) moves[n++] = piece[j];
     }
     return n;
+}
+
+} // namespace
+
+uint8_t TChessboard::ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded) {
+    return CollectBlackMovesApproachingSquare(*this, file, rank, moves, excluded, true);
+}
+
+uint8_t first_pass::ListBlackMovesApproachingSquare(TChessboard& board, int8_t file, int8_t rank, TChessMove* moves,
+                                                    uint8_t excluded) {
+    return CollectBlackMovesApproachingSquare(board, file, rank, moves, excluded, false);
 }
 
 bool TChessboard::DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare) {

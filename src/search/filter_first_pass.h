@@ -81,4 +81,10 @@ namespace first_pass {
 // With Black to move the answer is the one after a black pass; false while
 // Black is in check.
 bool CanWhitePieceGiveCheck(TChessboard& board, uint8_t square);
+// The black pieces' moves toward the square (every black piece but the one
+// on the excluded square, pinned ones only where the king-route list takes
+// them too); unlike the king-route list, a piece that already attacks the
+// square adds its approaching moves as well.
+uint8_t ListBlackMovesApproachingSquare(TChessboard& board, int8_t file, int8_t rank, TChessMove* moves,
+                                        uint8_t excluded = kNoSquare);
 } // namespace first_pass

@@ -605,6 +605,8 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     // Two rooks against the edge king.
     if (node.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && c[PC_WR] == 2 && c[PC_WQ] == 0 && c[PC_WB] + c[PC_WN] < 2 &&
         kind == PK_ROOK && child && node.m_bPieceSquaresValid && child->m_bPieceSquaresValid) {
+        // The rook squares come from the piece-square table; an overflowed
+        // (invalid) table holds stale squares, so the rule is skipped then.
         const uint8_t a = node.IsMoreThanOneAlongBlackKingEdge(F);
         const uint8_t cc = child->IsMoreThanTwoAlongBlackKingEdge(T);
         auto shareLine = [](const TChessboard& bd) {
@@ -984,7 +986,7 @@ bool TChessboard::CanPawnPromoteBesideWhiteKing() {
         if (IsBlackPiece(m_aSquares[p])) {
             if (!IsSquareAttackedByBlack(int8_t(pf), 7) && !CanBlackReachSquareLegally(int8_t(pf), 7)) return true;
         } else if (ListUnpinnedBlackAttackersWithXRays(int8_t(pf), 7, attackers) == 1 && attackers[0] < 64 &&
-                   ListBlackMovesApproachingSquare(int8_t(pf), 7, approach, attackers[0]) == 0) {
+                   first_pass::ListBlackMovesApproachingSquare(*this, int8_t(pf), 7, approach, attackers[0]) == 0) {
             return true;
         }
     }
@@ -1029,7 +1031,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         (node.m_shStateFlags & STF_EDGE_DISTANCE) == 0) {
         const uint8_t q = uint8_t(probeContext->m_nPinningQueenSquare);
         uint8_t taker = kNoSquare;
-        if (T != q && AreAligned(T, q) && !child->FindUnpinnedBlackAttackerExceptKing(tf, tr, &taker) &&
+        if (AreAligned(T, q) && !child->FindUnpinnedBlackAttackerExceptKing(tf, tr, &taker) &&
             child->HasMateInOneAfterBlackPass() &&
             child->CanKeepBlackKingAtEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
             s /= 2;

@@ -83,7 +83,7 @@ void ScorePromotionProof(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& 
     TChessboard& after = *m.pChild;
     const uint8_t kingLimit = uint8_t(node.BlackKingEdgeDistance());
     const TChessboard* parent = node.m_pParent;
-    const bool afterPromotion = parent && parent->m_pParent && parent->m_move.PromotionKind() == PK_QUEEN;
+    const bool afterPromotion = parent && parent->m_move.PromotionKind() == PK_QUEEN;
     if (afterPromotion) {
         if (after.DoAllBlackRepliesLoseQuickly(f.nQueenPromotionFollowUp, 0, kingLimit)) AddWeighted(m, -4);
     } else if (after.DoAllBlackRepliesLoseQuickly(1, 0, kingLimit)) {

@@ -33,13 +33,12 @@ void ScoreKnightHunt(TNodeFilterFrame& f, TMainLoopMove& m) {
     const int from = FromSquare(m), to = ToSquare(m), knight = f.nKnightSquare;
     if (to == knight) {
         AddWeighted(m, -2);
-        return;
-    }
-    if (IsThreeFromKnight(to, knight)) {
+    } else if (IsThreeFromKnight(to, knight)) {
         AddFine(m, -EdgeTerm(to));
         if (m.nBlackImmediateCapture > m.nCaptureValue && !CanBlackPawnTakeOn(*m.pChild, to))
             AddWeighted(m, int(m.nCaptureValue) - int(m.nBlackImmediateCapture));
     }
+    // Leaving a square three from the knight counts for the capture too.
     if (IsThreeFromKnight(from, knight)) AddFine(m, EdgeTerm(from));
 }
 

@@ -124,6 +124,7 @@ void ComputeQueenEndingAndPawnFacts(TChessboard& node, TNodeFilterFrame& f) {
     const uint8_t s = node.FindFreeRunningBlackPawn();
     f.nBlackPassedPawn = s;
     f.bBlackPawnRacesKnights = false;
+    // A pawn on the first rank cannot be legal; its square in front would lie off the board.
     if (s == kNoSquare || s < 8) {
         f.nBlackPassedPawnFile = 7;
         f.nBlackPassedPawnRank = 255;

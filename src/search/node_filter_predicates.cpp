@@ -376,7 +376,7 @@ bool TChessboard::DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, cons
     if (m_aSquares[front]) return false;
     // Every other black pawn is stuck for good.
     for (uint8_t s = 8; s < 64; ++s) {
-        if (s == pawn || m_aSquares[s] != BP) continue;
+        if (s == pawn || !IsBlackPawnKind(m_aSquares[s])) continue; // a pawn the set-up marked too
         const uint8_t ahead = uint8_t(s - 8);
         if (!m_aSquares[ahead] || ahead == queens[0]) return false;
         for (int df = -1; df <= 1; df += 2) {

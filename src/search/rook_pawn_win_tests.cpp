@@ -7,6 +7,7 @@
 #include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "problem/chess_problem.h"
+#include "search/filter_first_pass.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
@@ -276,7 +277,8 @@ bool TChessboard::CanBlackBreakThroughToFirstRank(uint8_t file) {
 bool TChessboard::CanBlackApproachSquareSafely(uint8_t square) {
     if (square >= 64 || !CanSearchBelow(*this)) return false;
     TChessMove moves[kListSize];
-    const uint8_t n = ListBlackMovesApproachingSquare(int8_t(FileOf(square)), int8_t(RankOf(square)), moves);
+    const uint8_t n =
+        first_pass::ListBlackMovesApproachingSquare(*this, int8_t(FileOf(square)), int8_t(RankOf(square)), moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = moves[i];

@@ -431,6 +431,131 @@ TEST(FilterFirstPass, BaseScoreFromTheAnalysisRecord) {
     }
 }
 
+TEST(FilterFirstPass, BaseScoreTermsOfPromotionRacesRepliesAndHeavyMoves) {
+    // One rook against two black officers; r survivors and the record's
+    // counts as set. The light formula unless a case makes the move heavy.
+    using TSet = void (*)(TNodeFilterFrame&, TFirstPassMove&);
+    struct Case {
+        const char* name;
+        const char* fen;
+        int16_t r;
+        TSet set;
+        int16_t score;
+        int16_t survivor;
+    };
+    const char* const base = "1b4nk/8/8/8/8/8/6R1/K7";
+    const char* const fiveOfficers = "1b4nk/8/8/8/8/8/6R1/KNNBB3";
+    const char* const twoOfficers = "1b4nk/8/8/8/8/8/6R1/KB6";
+    const auto none = [](TNodeFilterFrame&, TFirstPassMove&) {};
+    const Case cases[] = {
+        {"two survivors, light", base, 2, none, 8, 2},
+        {"promoting pawn taken, White's lone officer: s x 16", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnTaken = 1;
+         },
+         (32 - 4) + 16, 32},
+        {"promoting pawn stopped, White's lone officer: s x 6", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnStopped = 1;
+         },
+         (12 - 4) + 16, 12},
+        {"promoting pawn taken, two white officers: s x 4", twoOfficers, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnTaken = 1;
+         },
+         (8 - 4) + 16, 8},
+        {"promoting pawn stopped, two white officers: s x 2", twoOfficers, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nPromotingPawnSquare = 48;
+             m.record.m_bPromotingPawnStopped = 1;
+         },
+         16, 4},
+        {"a sweeping-rook target lowers s", base, 2,
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_nSweepingRookTargets = 1; }, 4, 1},
+        // b = 2 + 1 - 2; pawn replies (2 - 1 + 3) / 4 = 1.
+        {"promotion replies, one of them safe", base, 2,
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.record.m_nPromotionReplies = 2;
+             m.record.m_nSafePromotionReplies = 1;
+         },
+         4 + 1, 1},
+        // Not a lone rook officer: the survivors beyond the king replies become pawn replies.
+        {"survivors beyond the king replies count as pawn replies", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nWhiteOfficers = 2; }, 2, 0},
+        {"... as many as exceed the king replies", base, 2,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nWhiteOfficers = 2;
+             m.record.m_nKingReplies = 1;
+         },
+         4 + 1, 1},
+        {"... at most 3 pawn replies", base, 4,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nWhiteOfficers = 2;
+             m.record.m_nPawnReplies = 2;
+         },
+         3, 0},
+        {"five survivors, light", base, 5, none, 1 + 16, 5},
+        {"heavy: king-zone pressure 8", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nKingZonePressure = 8; }, 20, 5},
+        {"light: king-zone pressure 7", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nKingZonePressure = 7; }, 1 + 16, 5},
+        {"heavy: no flight with the king lifted", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nLiftedKingFlights = 0; }, 20, 5},
+        {"heavy: a checking capture", base, 5,
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.nCaptured = BN;
+             m.record.m_bGivesCheck = 1;
+         },
+         20, 5},
+        {"heavy: twice Black's material with five officers", fiveOfficers, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nWhiteMaterial = 11; }, 20, 5},
+        {"light: one short of twice Black's material", fiveOfficers, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.nWhiteMaterial = 10; }, 1 + 16, 5},
+        {"heavy: guarded pawn and edge replies", base, 5,
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nKingZonePressure = 8;
+             m.record.m_nGuardedPawnReplies = 1;
+             m.record.m_nKingToEdgeReplies = 1;
+         },
+         4 * 6 - 1, 5},
+        {"light: guarded pawn and edge replies", base, 5,
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.record.m_nGuardedPawnReplies = 1;
+             m.record.m_nKingToEdgeReplies = 1;
+         },
+         (5 - 4) + 16 + 3, 5},
+        // The rook on h1 checks the king on a1: an interposition counts one survivor more.
+        {"an interposition against a check", "1b4nk/8/8/8/8/8/6R1/K6r", 2, none, 12, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root(c.fen, 7);
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        TChessMove move = Mv("g2", "g1");
+        TNodeFilterFrame f;
+        f.nWhiteOfficers = 1;
+        f.nBlackOfficers = 2;
+        f.nLiftedKingFlights = 2;
+        f.nWhiteMaterial = 5;
+        f.nBlackMaterial = 6;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WR;
+        m.r = c.r;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        m.record.m_nReplies = uint8_t(c.r);
+        c.set(f, m);
+        EXPECT_EQ(ScoreFirstPassBase(*root, f, m), FPS_GO_ON);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+        EXPECT_EQ(m.nSurvivorTerm, c.survivor);
+    }
+}
+
 TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
     // The capture is decided at once: the byte is min(s, 1), or min(s, 2) for
     // a pawn; a negative s keeps its low byte and so sorts last, not first.
@@ -468,6 +593,188 @@ TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
         m.record.m_pChild = &child;
         EXPECT_EQ(ScoreFirstPassPieceTerms(*root, f, m), FPS_DECIDED);
         EXPECT_EQ(Byte(move), c.byte);
+    }
+}
+
+TEST(FilterFirstPass, PieceLineAndMaterialTermsOfAQuietMove) {
+    // A quiet move of a lone rook (or knight) from a base score of 10; each
+    // case switches on one term by its input.
+    using TSet = void (*)(TChessboard&, TNodeFilterFrame&, TFirstPassMove&);
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        TSet set;
+        int16_t score;
+    };
+    const char* const rook = "7k/8/8/8/8/8/8/R5K1";
+    const Case cases[] = {
+        {"no term", rook, "a1", "a4", [](TChessboard&, TNodeFilterFrame&, TFirstPassMove&) {}, 10},
+        {"a survivor term adds 8", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.nSurvivorTerm = 1; }, 18},
+        {"... not when no reply leaves the king a flight", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) {
+             m.nSurvivorTerm = 1;
+             m.bNoKingFlightsAfterReplies = true;
+         },
+         10},
+        {"the key figure unattacked", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) { f.nKeyFigureSquare = 0; }, 14},
+        {"... 18 more when the analysis counted captures of it", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nKeyFigureSquare = 0;
+             m.record.m_nCapturesOfMovedPiece = 1;
+         },
+         32},
+        {"the key figure attacked and nobody takes it", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nKeyFigureSquare = 0;
+             f.bKeyFigureAttacked = true;
+         },
+         6},
+        {"one-colour play: a quiet move other than the king's", rook, "a1", "a4",
+         [](TChessboard& n, TNodeFilterFrame&, TFirstPassMove&) { n.m_nMoveRestriction = 1; }, 20},
+        {"a knight check from the board's edge", "7k/8/8/8/8/8/8/1N4K1", "b1", "a3",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bGivesCheck = 1; }, 11},
+        {"the key-square move", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.bKeySquareRookPlay = 1;
+             f.nKeySquareMoveDepth = 1;
+             f.keySquareMove = Mv("a1", "a4");
+         },
+         1},
+        {"an undefended arrival answered by another piece", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) { f.bUndefendedBlackArrival = true; }, 11},
+        {"two white pieces pinned by the move", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.nUnpinnedWhitePieces = 3;
+             m.record.m_nUnpinnedWhitePieces = 1;
+         },
+         8},
+        {"a queen check that settles", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.bQueenCheckSettles = true; }, 9},
+        {"the only reply unblocks", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bOnlyReplyUnblocks = 1; }, 40},
+        // The diagonal b2-h8: c3-g7 and, once the rook has left, a1 are free (6).
+        {"onto the main-diagonal square", "7k/8/8/8/8/8/8/R5K1", "a1", "b1",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) { f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b1")); }, 5},
+        {"the diagonal gains free squares", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b2"));
+             f.nDiagonalFreeSquares = 4;
+         },
+         244 + 2},
+        {"the diagonal loses free squares", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b2"));
+             f.nDiagonalFreeSquares = 9;
+         },
+         6},
+        {"the diagonal unchanged, a rook beside it away from the king", rook, "a1", "a4",
+         [](TChessboard&, TNodeFilterFrame& f, TFirstPassMove&) {
+             f.nDiagonalPieceSquare = int8_t(testing_support::Sq("b2"));
+             f.nDiagonalFreeSquares = 6;
+         },
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root(c.fen, 7);
+        TChessMove move = Mv(c.from, c.to);
+        TChessboard* child = root.Play(*root, move);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        f.nWhiteOfficers = 1;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = root->m_aSquares[move.m_nFrom];
+        m.nAnalysisScore = 10;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        c.set(*root, f, m);
+        EXPECT_EQ(ScoreFirstPassPieceTerms(*root, f, m), FPS_GO_ON);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+    }
+}
+
+TEST(FilterFirstPass, LateRecordKingMarchAndPromotionTerms) {
+    // The late terms of a quiet move from s = 12; each case sets the inputs
+    // of one term (the record after its preparation).
+    using TSet = void (*)(TNodeFilterFrame&, TFirstPassMove&);
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        TSet set;
+        int16_t score;
+    };
+    const char* const rook = "7k/8/8/8/8/8/8/R5K1";
+    const Case cases[] = {
+        {"no term", rook, "a1", "a4", [](TNodeFilterFrame&, TFirstPassMove&) {}, 12},
+        {"a single survivor the king escapes with: 2 s + s / 2", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.bSingleSurvivor = true;
+             m.bSingleSurvivorKingFree = false;
+         },
+         30},
+        {"a single survivor punished by checks", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.bSingleSurvivor = true; }, 12},
+        {"the checking queen is won", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bCheckingQueenWon = 1; }, 24},
+        {"two watched figures escape", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_nWatchedFigureEscapes = 2; }, 36},
+        {"king march without a route step", rook, "a1", "a4",
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
+        {"king march, the moved piece safe within 3 of the black king", "7k/8/8/8/8/8/4R3/6K1", "e2", "e6",
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 4},
+        {"king march, the king steps onto the route square", rook, "g1", "g2",
+         [](TNodeFilterFrame& f, TFirstPassMove&) {
+             f.bKingMarch = true;
+             f.nKingRouteStep = int8_t(testing_support::Sq("g2"));
+         },
+         0},
+        {"king march, another move", rook, "a1", "a4",
+         [](TNodeFilterFrame& f, TFirstPassMove&) {
+             f.bKingMarch = true;
+             f.nKingRouteStep = int8_t(testing_support::Sq("g2"));
+         },
+         13},
+        {"king march, a checking reply", rook, "a1", "a4",
+         [](TNodeFilterFrame& f, TFirstPassMove& m) {
+             f.bKingMarch = true;
+             f.nKingRouteStep = int8_t(testing_support::Sq("g2"));
+             m.record.m_bCheckReply = 1;
+         },
+         48 + 1},
+        {"a checking reply", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bCheckReply = 1; }, 13},
+        {"every reply allows a promotion", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_bAllRepliesAllowPromotion = 1; }, 6},
+        {"a checking reply, then the promotion halves", rook, "a1", "a4",
+         [](TNodeFilterFrame&, TFirstPassMove& m) {
+             m.record.m_bCheckReply = 1;
+             m.record.m_bAllRepliesAllowPromotion = 1;
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root(c.fen, 17);
+        TChessMove move = Mv(c.from, c.to);
+        TChessboard* child = root.Play(*root, move);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = root->m_aSquares[move.m_nFrom];
+        m.nAnalysisScore = 12;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        c.set(f, m);
+        ScoreFirstPassLateTerms(*root, f, m);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
     }
 }
 

@@ -372,6 +372,58 @@ TEST(LateTermsMaterialLists, EachListCountsOnce) {
     EXPECT_EQ(b.S(), -5 + (12 - 0 - 9) - 2);
 }
 
+TEST(LateTermsPromotionProof, FollowUpAfterWhitesQueenPromotion) {
+    // Rh8 mates, so every black reply loses whatever the depth: after White's
+    // queen promotion the term is -4, otherwise -2 with Black's officers gone.
+    for (const bool promoted : {false, true}) {
+        SCOPED_TRACE(promoted ? "after a queen promotion" : "no promotion before");
+        Bench b("k7/8/1K6/8/8/8/8/7R", 9);
+        b.tp.m_parent = *b.tp;
+        b.tp.m_parent.m_pParent = nullptr; // the node's parent is where the chain starts
+        b.tp.m_parent.m_move = promoted ? TChessMove{Sq("e7"), Sq("e8"), PK_QUEEN, 0} : Mv("e2", "e4");
+        b.tp->m_pParent = &b.tp.m_parent;
+        b.f().nQueenPromotionFollowUp = 3;
+        b.Play("h1", "h8");
+        ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), promoted ? -4 : -2);
+    }
+}
+
+TEST(LateTermsPawnRace, FirstRankRookTerms) {
+    // The rook's file is d (R = d1). No black pawn is left, so the race
+    // formula gives way to its S -= 4 and the rook terms follow alone.
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int s, fine;
+    };
+    const Case cases[] = {
+        {"king down to the 2nd rank, the black king on the 5th", "8/8/8/7k/8/4K3/8/3R4", "e3", "e2", -4 + 5, 4 * 3},
+        {"... on the 6th: nothing", "8/8/7k/8/8/4K3/8/3R4", "e3", "e2", -4, 0},
+        {"the rook onto R, both kings on its file, no black pawn move", "8/8/8/3k4/8/3K4/8/7R", "h1", "d1",
+         -4 - 5 - 2 - 2, 0},
+        {"the king onto the rook's file two below the black king beside it", "8/8/8/2k5/8/4K3/8/7R", "e3", "d3",
+         -4 - 12 - 2, 4},
+        {"... the black king three above", "8/8/2k5/8/8/4K3/8/7R", "e3", "d3", -4 - 5, 4},
+        {"the king beside onto the black king's file, the rook on R", "8/8/2k5/8/3K4/8/8/3R4", "d4", "c4", -4 - 5, 0},
+        {"the king straight down under the black king", "8/8/3k4/8/3K4/8/8/3R4", "d4", "d3", -4 - 5 + 2 + 4 + 1, 0},
+        {"the rook leaves R under the black king", "3k4/8/8/8/8/8/8/3R3K", "d1", "c1", -4 + 2, 0},
+        {"the rook onto R below the black king's file", "8/8/8/4k3/8/4K3/8/7R", "h1", "d1", -4 - 2 - 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().bBlackPawnRace = true;
+        b.f().nRookCutFile = 3;
+        b.Play(c.from, c.to);
+        ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
 constexpr int kAnyNonZero = 1000;
 
 TEST(LateTermsPawnRace, TakingTheLastPawnSkipsTheRaceFormula) {

@@ -263,6 +263,8 @@ TEST(FilterPieceTerms, QueenHuntsTheBlackKnight) {
     const char* fen = "8/3n4/8/4k3/8/8/8/6QK";
     const TCase cases[] = {
         {"onto the knight", "8/3n4/8/4k3/8/8/8/3Q3K", 5, "d1", "d7", 0, hunt, -2, 0},
+        // d4 is three below d7: leaving it counts for the capture as well.
+        {"onto the knight from three squares below it", "8/3n4/8/5k2/3Q4/8/8/7K", 5, "d4", "d7", 0, hunt, -2, 4},
         // d4 is three below d7: edge term (3 + 3) / 2 + 1.
         {"three squares from the knight", fen, 5, "g1", "d4", 0, hunt, 0, -4},
         {"three squares from the knight, queen en prise", fen, 5, "g1", "d4", 0, huntWithLoss, -9, -4},

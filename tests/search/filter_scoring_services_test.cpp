@@ -244,6 +244,7 @@ TEST(FilterScoringServices, FirstPassPinnedRookLine) {
         int score;
     } cases[] = {
         {"on the probe square's file", kProbe, "g3", 0, 4},
+        {"onto the probe square itself", kProbe, "g7", 0, 4},
         {"off its lines", kProbe, "b3", 0, 8},
         {"no probe bit", 0, "g3", 0, 8},
         {"edge bits set", kProbe, "g3", 0x08, 8},

@@ -497,14 +497,17 @@ TEST(NodeFilterPawns, QueenBlockingTheLastPawnStalemates) {
     const struct {
         const char* fen;
         bool expected;
+        const char* marked = nullptr; // a black pawn the set-up marked as blocked
     } cases[] = {
         {"8/8/8/8/2Q5/6p1/8/5K1k", true},   // on g2 the queen, guarded, leaves no flight
         {"8/8/8/8/2Q5/6p1/8/4K2k", false},  // unguarded on g2: the king takes it
         {"8/8/8/1p6/2Q5/6p1/8/5K1k", false}, // the b5 pawn can still move
+        {"8/8/8/1p6/2Q5/6p1/8/5K1k", false, "b5"}, // ... also when marked: it is a pawn
         {"8/8/8/8/2Q5/6p1/8/n4K1k", false},  // Black has an officer
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kWhiteToMove);
+        if (c.marked) tp->m_aSquares[Sq(c.marked)] |= MARK;
         const TChessboard before = *tp;
         EXPECT_EQ(tp->DoesQueenBlockStalemateFrom(6, 2, Sq("c4")), c.expected) << c.fen;
         EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "search/filter_first_pass.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -74,6 +75,16 @@ TEST(RookPawnWin, BlackApproachAndDefenceOfASquare) {
     EXPECT_FALSE(tp->HasBlackDefenceOfSquare(Sq("a8"), first[0].m_nTo));
     // A move toward a8 that White cannot punish by a mate in one.
     EXPECT_TRUE(tp->CanBlackApproachSquareSafely(Sq("a8")));
+}
+
+TEST(RookPawnWin, APieceAlreadyOnTheSquaresLineApproachesToo) {
+    // The rook on a1 already sees a5: the king-route list leaves it out, the
+    // filter's list keeps its steps a2-a4 and a6, and any of them is safe.
+    TestPosition tp("7k/8/8/8/4K3/8/8/r7", 2);
+    TChessMove moves[kMaxMoves];
+    EXPECT_EQ(tp->ListBlackMovesApproachingSquare(0, 4, moves), 0);
+    EXPECT_EQ(first_pass::ListBlackMovesApproachingSquare(*tp, 0, 4, moves), 4);
+    EXPECT_TRUE(tp->CanBlackApproachSquareSafely(Sq("a5")));
 }
 
 TEST(RookPawnWin, DiscoveredChecksAreForcing) {
