@@ -19,12 +19,6 @@ namespace {
 
 using fixed_depth_mates::kListSize;
 
-bool IsStopAimedHere(const TChessboard& b) {
-    const TChessProblem* problem = b.m_pProblem;
-    return problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-           IsAimedAt(*problem, *b.m_pContext);
-}
-
 bool HasStackRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 &&
            b.m_shPliesLeft < kBoardStackSize;
@@ -59,7 +53,6 @@ bool SearchUnderHeuristics(TChessboard& b, uint16_t depth) {
     const int count = fixed_depth_mates::GenerateWhiteMoves(b, moves);
     bool doubtful = false;
     for (int i = 0; i < count; ++i) {
-        if (IsStopAimedHere(b)) return false;
         TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move = moves[i];
         if (!child.MakeWhiteMove(move)) continue;
@@ -101,13 +94,13 @@ bool SearchUnderHeuristics(TChessboard& b, uint16_t depth) {
 } // namespace
 
 bool TChessboard::IsMateInThreeUnderHeuristics() {
-    if (!HasStackRoom(*this) || IsStopAimedHere(*this)) return false;
+    if (!HasStackRoom(*this)) return false;
     if (m_shPliesLeft < 5) return fixed_depth_mates::IsMateWithinThreePlies(*this);
     return SearchUnderHeuristics(*this, 5);
 }
 
 bool TChessboard::IsMateInFourUnderHeuristics() {
-    if (!HasStackRoom(*this) || IsStopAimedHere(*this)) return false;
+    if (!HasStackRoom(*this)) return false;
     if (m_shPliesLeft < 7) return IsMateInThreeUnderHeuristics();
     return SearchUnderHeuristics(*this, 7);
 }
@@ -120,7 +113,7 @@ bool TChessboard::HasQuickMateForNode() {
 }
 
 bool TChessboard::DoAllBlackRepliesAllowQuickMate(uint8_t) {
-    if (!HasStackRoom(*this) || IsStopAimedHere(*this)) return false;
+    if (!HasStackRoom(*this)) return false;
     TChessMove replies[kListSize];
     const int count = fixed_depth_mates::GenerateBlackReplies(*this, replies);
     for (int i = 0; i < count; ++i) {
