@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/king_edge_deferral.h"
 #include "support/registered_position.h"
 
 using namespace testing_support;
@@ -234,13 +235,8 @@ TEST(QuickMateCandidates, Rows) {
 // met inside it must not arm the context's deadline.
 TEST(ForcingCheckLines, ExtendedSearchLeavesTheDeferralDeadline) {
     TestPosition p("6k1/8/8/8/8/8/8/KR6", 7);
-    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    ArmKingEdgeDeferral(p);
     p->m_nRootKind = 2; // no reply ordering asks the cut-off test
-    p.m_pContext->m_shDeferCheckMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
-    p.m_pContext->m_bDontLetKingMove = 0;
-    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
-    p.m_pContext->m_shDeferDeadline = 77;
     (void)p->FindMateWithExtensions(7, kNoSquare, kNoSquare);
     EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "problem/solution_tree.h"
+#include "support/king_edge_deferral.h"
 #include "support/registered_position.h"
 
 using namespace testing_support;
@@ -68,12 +69,7 @@ namespace {
 // inside it must not arm the context's deadline.
 TEST(QueenTempoProof, LeavesTheDeferralDeadline) {
     TestPosition p("6k1/8/8/8/8/8/8/KQ6", 2);
-    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_shDeferCheckMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
-    p.m_pContext->m_bDontLetKingMove = 0;
-    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
-    p.m_pContext->m_shDeferDeadline = 77;
+    ArmKingEdgeDeferral(p);
     TChessboard target = *p;
     FillSquares(target, "8/8/8/8/8/8/8/8");
     TSolutionNode root;

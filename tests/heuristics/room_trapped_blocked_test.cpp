@@ -7,6 +7,7 @@
 
 #include "board/chessboard.h"
 #include "search/search_context.h"
+#include "support/king_edge_deferral.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -250,13 +251,8 @@ TEST(QuickerMateDriverServices, QueenPromotionsOfASeventhRankPawn) {
 // of the king-edge rule must not arm the context's deadline from inside it.
 TEST(QuickerMateDriverServices, TrackedPieceSearchLeavesTheDeferralDeadline) {
     TestPosition p("6k1/8/8/8/8/8/8/KR6", 7);
-    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    ArmKingEdgeDeferral(p);
     p->m_nRootKind = 2; // no reply ordering asks the cut-off test
-    p.m_pContext->m_shDeferCheckMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
-    p.m_pContext->m_bDontLetKingMove = 0;
-    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
-    p.m_pContext->m_shDeferDeadline = 77;
     (void)p->FindMateWithTrackedPiece(7, kNoSquare, kNoSquare);
     EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
 }

@@ -11,6 +11,7 @@
 #include "search/filter_opening_stages.h"
 #include "search/king_march_tree.h"
 #include "search/node_filter_frame.h"
+#include "support/king_edge_deferral.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -322,13 +323,8 @@ TEST(LateFigureWatch, WithdrawnWhenTheMarchIsOneMoveAway) {
 TEST(KingMarchLookAhead, LeavesTheDeferralDeadline) {
     TestPosition target("5Q2/7k/8/8/8/8/8/K7", 20);
     TestPosition pos("6k1/8/8/8/8/8/8/KQ6", 8);
-    pos->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    ArmKingEdgeDeferral(pos);
     pos->m_nRootKind = 2;
-    pos.m_pContext->m_shDeferCheckMoves = 4;
-    pos.m_pContext->m_nRelaxEdgeOnCaptures = 3;
-    pos.m_pContext->m_bDontLetKingMove = 0;
-    pos.m_pContext->m_bDontLetKingMoveExceptions = 0;
-    pos.m_pContext->m_shDeferDeadline = 77;
     MoveTree tree;
     (void)pos->LookAheadKingMarch(3, tree, *target, false);
     EXPECT_EQ(pos.m_pContext->m_shDeferDeadline, 77);
