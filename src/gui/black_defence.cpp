@@ -264,6 +264,10 @@ void BlackDefenceThreadProc() {
     problem.m_nProgressDone.store(0);
     problem.m_fProgressPercent.store(0.0f);
     {
+        std::lock_guard lock(g_progressContextMutex);
+        g_pProgressContext.store(nullptr);
+    }
+    {
         std::lock_guard lock(g_sharedMovesLogOwnerMutex);
         g_pSharedMovesLogOwner = nullptr;
     }

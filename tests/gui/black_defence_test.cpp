@@ -111,6 +111,19 @@ TEST_F(BlackDefenceTest, ThreadShowsBestLookingReplyOrRefutation) {
     }
 }
 
+// The progress panel's context of an earlier run is dropped at the start,
+// as every analysis of the window does.
+TEST_F(BlackDefenceTest, EntryDropsTheProgressContextOfAnEarlierRun) {
+    TChessboard* reached = Reach(kTwoMover, 2, "Qh5-a5");
+    ASSERT_NE(reached, nullptr);
+    static TSearchThreadData earlier{};
+    g_pProgressContext.store(&earlier);
+    g_bBlackDefenceSingle = 1;
+    BlackDefenceThreadProc();
+    EXPECT_NE(g_pProgressContext.load(), &earlier);
+    g_pProgressContext.store(nullptr);
+}
+
 // The window moved to another problem between the start and the thread's
 // first step: the thread leaves that problem and its board alone.
 TEST_F(BlackDefenceTest, ThreadWorksOnlyOnTheProblemItWasStartedFor) {
