@@ -49,7 +49,9 @@ std::atomic<int64_t>& OtherCounterOf(TAnalysisKind kind) {
     return kind == TAnalysisKind::BlackDefence ? g_nMateSearchThreads : g_nBlackDefenceThreads;
 }
 
-// Called with g_analysisMutex held.
+// Called with g_analysisMutex held: the test of the other kind's count and
+// the raise of one's own are one step, or two analyses of different kinds
+// starting at once could each see the other's count still 0 and both run.
 bool TryEnterLocked(TAnalysisKind kind) {
     if (OtherCounterOf(kind).load() != 0 || g_nMoveAnimations.load() != 0 || g_nPaintingNesting.load() != 0)
         return false;
@@ -263,6 +265,10 @@ void BlackDefenceThreadProc() {
     problem.m_nNodeCount.store(0);
     problem.m_nProgressDone.store(0);
     problem.m_fProgressPercent.store(0.0f);
+    {
+        std::lock_guard lock(g_progressContextMutex);
+        g_pProgressContext.store(nullptr);
+    }
     {
         std::lock_guard lock(g_sharedMovesLogOwnerMutex);
         g_pSharedMovesLogOwner = nullptr;

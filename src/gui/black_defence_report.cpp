@@ -126,7 +126,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
 
     if (IsProblemCurrent(&problem)) {
         SetStatusMessage(FormatBlackDefenceText(b, a));
-        WindowHost().Repaint(true);
+        RedrawProgressPanel(nullptr);
 
         uint8_t analysed = g_bCurrentProblemAnalysed.load();
         PlayMoveOnBoard(a.m_moves.front(), g_bRegressionTestRunning.load() ? 100 : 800, &analysed);
@@ -135,7 +135,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         if (shown && FindRepeatedEarlierPosition(*shown)) {
             SetStatusMessageInLanguage(
                 [] { return ByLanguage(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"); });
-            WindowHost().Repaint(true);
+            RedrawProgressPanel(nullptr);
             WindowHost().ShowInformation(
                 ByLanguage(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest "
                            L"traktowane jako uniemożliwiające danie mata w zadanej liczbie posunięć i program kończy "
@@ -170,7 +170,8 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         TChessMove move = a.m_moves.front();
         if (copy.MakeBlackMoveOutsideSearch(move)) problem.m_pCurrentPosition = &copy;
     }
-    // A stopped analysis (a quit among them) ends without a box.
+    // A stopped analysis ends without a box: a stop is no success, and at a
+    // quit the box would hold up the program's end until it is answered.
     if (a.m_bStopped) return false;
     const std::wstring caption =
         ByLanguage(L"Wątek poszukujący obrony czarnych dla problemu ", L"Thread looking for black's defence in problem ",

@@ -111,6 +111,7 @@ uint8_t Probe(TFigureCheck& c, EProbe kind) {
         return mate ? kMate : kNoMate;
     }
     if (kind == EProbe::MateInThreeByChecks && n <= 5) return p.IsMateInThreeByChecks() ? kMate : kNoMate;
+    // The capped copy needs the stack slot of its plies left.
     if (!c.ctx.m_aBoardStack || n >= kBoardStackSize) return kNoMate;
     const bool tolerant = !HasAnotherFigureStrayed(c) && n > 7;
     TChessboard& capped = c.ctx.m_aBoardStack[n];

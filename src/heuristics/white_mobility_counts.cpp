@@ -90,17 +90,20 @@ bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
     return !b.IsSquareAttackedByWhite(int8_t(bf), int8_t(br));
 }
 
+// Without the pawn rules only pieces other than pawns are looked at; with
+// `checkingPawnCounts` a checking pawn still counts as the checking piece.
 template <bool PawnRules>
-uint8_t CountSafelyMobile(TChessboard& b, TSquareList64* pList) {
+uint8_t CountSafelyMobile(TChessboard& b, TSquareList64* pList, bool checkingPawnCounts = false) {
     const uint8_t checker = CheckerOfPassOutOfCheck(b);
     const uint8_t bk = b.BlackKingSquare();
     const bool kingHadFlight = b.HasFlightSquareFrom(int8_t(FileOf(bk)), int8_t(RankOf(bk)));
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aSquares[s];
-        if (!IsWhitePiece(code) || (!PawnRules && code == WP)) continue;
+        if (!IsWhitePiece(code)) continue;
         if (PawnRules && IsSkippedBelowWatchedPawn(b, s)) continue;
         bool mobile = IsCheckingPiece(b, checker, s);
+        if (!PawnRules && code == WP && !(mobile && checkingPawnCounts)) continue;
         if (!mobile) {
             TChessMove moves[kPieceRoom];
             const uint8_t n = b.GenerateWhitePieceMoves(s, moves);
@@ -180,7 +183,7 @@ uint8_t TChessboard::ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList) 
 }
 
 uint8_t TChessboard::CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList) {
-    return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<false>(p, pList); }, true);
+    return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<false>(p, pList, true); }, true);
 }
 
 uint8_t TChessboard::ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList) {

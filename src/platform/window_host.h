@@ -89,7 +89,10 @@ public:
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool) override {
         Record(L"warning", text, caption);
     }
-    void Repaint(bool) override { ++m_nRepaints; }
+    void Repaint(bool erase) override {
+        ++m_nRepaints;
+        if (erase) ++m_nErasingRepaints;
+    }
     void RefreshMenuState() override { ++m_nMenuRefreshes; }
     void SetWindowTitle(const std::wstring& title) override {
         std::lock_guard lock(m_mutex);
@@ -126,6 +129,7 @@ public:
     void SetControlAndShiftDown(bool down) { m_bControlAndShiftDown = down; }
 
     std::atomic<int> m_nRepaints{0};
+    std::atomic<int> m_nErasingRepaints{0};
     std::atomic<int> m_nMenuRefreshes{0};
 
 private:

@@ -91,9 +91,12 @@ TEST_F(BlackDefenceTest, ThreadShowsBestLookingReplyOrRefutation) {
         TChessboard* reached = Reach(kTwoMover, 2, c.whiteMove);
         ASSERT_NE(reached, nullptr);
         g_bBlackDefenceSingle = 1;
+        m_host.m_nErasingRepaints = 0;
         BlackDefenceThreadProc();
         const std::string status = Status();
         EXPECT_EQ(status.rfind(c.expectedStart, 0), 0u) << status;
+        // The new status text redraws the progress area, not the whole window.
+        EXPECT_EQ(m_host.m_nErasingRepaints.load(), 0);
         // The reply was played: the board shows a position one ply further.
         const TChessboard* shown = WindowState().m_pShownPosition.load();
         ASSERT_NE(shown, nullptr);
@@ -109,6 +112,19 @@ TEST_F(BlackDefenceTest, ThreadShowsBestLookingReplyOrRefutation) {
         TearDown();
         SetUp();
     }
+}
+
+// The progress panel's context of an earlier run is dropped at the start,
+// as every analysis of the window does.
+TEST_F(BlackDefenceTest, EntryDropsTheProgressContextOfAnEarlierRun) {
+    TChessboard* reached = Reach(kTwoMover, 2, "Qh5-a5");
+    ASSERT_NE(reached, nullptr);
+    static TSearchThreadData earlier{};
+    g_pProgressContext.store(&earlier);
+    g_bBlackDefenceSingle = 1;
+    BlackDefenceThreadProc();
+    EXPECT_NE(g_pProgressContext.load(), &earlier);
+    g_pProgressContext.store(nullptr);
 }
 
 // The window moved to another problem between the start and the thread's

@@ -80,6 +80,11 @@ TEST(BlackPieceRegion, RegionTests) {
         {"7k/8/8/8/8/8/1n6/rn5K", false},
         // Usable squares on the a- and b-files in vertical walks.
         {"7k/8/8/8/1n6/n7/2n5/rn5K", false},
+        // a2 and a3 usable: too many beside the origin, which is usable too.
+        {"7k/8/8/8/n7/1b6/1n6/rn5K", false},
+        // The same with the origin attacked by the c2 knight and unguarded:
+        // it is no usable square, so the two fit.
+        {"7k/8/8/8/n7/1b6/1nN5/rn5K", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -103,6 +108,42 @@ TEST(BlackPieceRegion, RegionTests) {
     EXPECT_TRUE(tp->ExtendSquareRegion(0, 0, region, used, cover, extra));
     EXPECT_EQ(region.m_nCount, 2);
     EXPECT_TRUE(region.Contains(Sq("a1")) && region.Contains(Sq("a2")));
+}
+
+// Growing the region from the origin: its own escape first, then the
+// neighbours below, above, left and right, each accepted one joining the
+// region and asked for escapes of its own.
+TEST(BlackPieceRegion, ExtendRegionByNeighbours) {
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* origin;
+        bool confined;
+        const char* region; // the region list afterwards, in order
+    } cases[] = {
+        {"the origin escapes along its rank", "7k/8/8/8/3r4/8/8/K7", "d4", false, "d4"},
+        {"walled in by its own knights", "7k/8/8/8/8/n7/1n6/rn5K", "a1", true, "a1a2"},
+        {"the square above joins before the one to the right", "7k/8/8/8/8/n7/1n6/r1n4K", "a1", true, "a1a2b1"},
+        {"the square below joins before the one above", "7k/8/8/8/n7/1n6/rn6/1n5K", "a2", true, "a2a1a3"},
+        {"an accepted neighbour escapes two squares away", "7k/8/8/8/8/n7/8/rn5K", "a1", false, "a1a2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 2);
+        const TChessboard before = *tp;
+        TSquareList region, used, cover;
+        TSquareList64 extra;
+        region.Clear();
+        used.Clear();
+        cover.Clear();
+        extra.Clear();
+        const uint8_t o = Sq(c.origin);
+        EXPECT_EQ(tp->ExtendSquareRegion(int8_t(FileOf(o)), int8_t(RankOf(o)), region, used, cover, extra), c.confined);
+        std::string listed;
+        for (int i = 0; i < region.m_nCount; ++i) listed += SquareName(region.m_aSquares[i]);
+        EXPECT_EQ(listed, c.region);
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
 }
 
 // The square joins the set; each open neighbour asks the region walk from

@@ -21,6 +21,11 @@ TEST(CrushingDoubleCheck, Table) {
         {"double check with an open king", "8/8/8/4k3/8/4N3/8/K3R3", false},
         // The bishop on e5 stands on a dark square, the king on e8 on a light one.
         {"bishop of the other colour in front", "4k3/8/8/4B3/8/8/8/K3R3", false},
+        // exd8=Q or exd8=R checks and unmasks the e-file; the king keeps d8 only.
+        {"seventh-rank pawn promotes with double check", "3rk3/3pPp2/8/8/8/8/8/K3R3", true},
+        // After Nf6+ (or Nd6+) the king escapes to f7 (d7), squares it had
+        // before White's move, and has three flights there.
+        {"an escape opens the king", "3qkb2/8/8/8/4N3/8/8/K3R3", false},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, 3);

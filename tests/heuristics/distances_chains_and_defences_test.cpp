@@ -426,17 +426,28 @@ TEST(BlackEscapes, OnlyReplyIsTheExcludedOne) {
 }
 
 TEST(WhiteMobilityAfterPass, BlackInCheckStillPasses) {
-    // Black in check from the rook on a8: both counts pass for Black and count
-    // the checking rook at once.
-    TestPosition tp("R5k1/8/8/8/8/8/8/4K3", 4);
-    ASSERT_NE(255, tp->m_nBlackChecker);
-    const TChessboard before = *tp;
-    TSquareList64 set;
-    set.m_nCount = 0;
-    EXPECT_EQ(2, tp->CountUsefulWhiteMoversAfterBlackPass(&set));
-    EXPECT_TRUE(set.Contains(Sq("a8")));
-    EXPECT_EQ(2, tp->CountMobileWhitePiecesAfterBlackPass());
-    EXPECT_TRUE(Unchanged(before, *tp));
+    // Black in check: both counts pass for Black and count the checking piece
+    // at once, a checking pawn included; the king on e1 counts as well.
+    const struct {
+        const char* fen;
+        const char* checker;
+    } cases[] = {
+        {"R5k1/8/8/8/8/8/8/4K3", "a8"},
+        {"6k1/5P2/8/8/8/8/8/4K3", "f7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 4);
+        ASSERT_EQ(Sq(c.checker), tp->m_nBlackChecker);
+        const TChessboard before = *tp;
+        TSquareList64 set;
+        set.m_nCount = 0;
+        EXPECT_EQ(2, tp->CountUsefulWhiteMoversAfterBlackPass(&set));
+        EXPECT_TRUE(set.Contains(Sq(c.checker)));
+        EXPECT_TRUE(set.Contains(Sq("e1")));
+        EXPECT_EQ(2, tp->CountMobileWhitePiecesAfterBlackPass());
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
 }
 
 } // namespace
