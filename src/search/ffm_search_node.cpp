@@ -193,6 +193,8 @@ uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     // is proven only within that larger bound: storing the shorter one would
     // claim more than was shown.
     const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
+    // Not in 16 bits: the extra plies would wrap the cap plies of an uncapped
+    // node (65533) round to a depth far below the mate's, a false short mate.
     const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
     short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
     return 1;
