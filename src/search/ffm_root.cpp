@@ -408,17 +408,7 @@ void TChessboard::StoreProvedRootPosition() {
         IsAimedAt(pr.m_nStopTargetId.load(std::memory_order_relaxed), c))
         return;
     if (LoadPauseRequest(c) > 1 || IsSearchCancelled(c)) return;
-    // En passant and castling rights that the squares do not show.
-    if (m_pParent) {
-        if (IsEnPassantCapturePossible()) return;
-        const uint8_t* s = m_aSquares;
-        if (s[4] == WK && (s[0] == WR || s[7] == WR) &&
-            GetWhiteCastlingRights() != (s[0] == WR ? 2 : 0) + (s[7] == WR ? 1 : 0))
-            return;
-        if (s[60] == BK && (s[56] == BR || s[63] == BR) &&
-            GetBlackCastlingRights() != (s[56] == BR ? 2 : 0) + (s[63] == BR ? 1 : 0))
-            return;
-    }
+    if (!line_repetition::AreRightsImpliedBySquares(*this)) return;
     TAggregatedTemporaryChessboardRegister& reg = pr.m_tempRegister;
     TMoveRestrictionKeyMarker marker(*this);
     if (reg.HasRoomForInsert()) reg.Insert(plies, *this, true);

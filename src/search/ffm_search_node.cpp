@@ -193,7 +193,11 @@ uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     // is proven only within that larger bound: storing the shorter one would
     // claim more than was shown.
     const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
+    // Not in 16 bits: the extra plies would wrap the cap plies of an uncapped
+    // node (65533) round to a depth far below the mate's, a false short mate.
     const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
+    // The node's own key test; the store's guards keep their lighter one.
+    if (!line_repetition::AreRightsImpliedBySquares(b)) return 1;
     short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
     return 1;
 }
@@ -203,7 +207,7 @@ uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
 // and a doubtful one (255) does too from root kind 2. The set still holds
 // the forced-mate rule as the node was entered with it.
 uint8_t ProbeRegister(TChessboard& b, int plies) {
-    if (b.m_shPliesAtRoot <= 9 || !b.IsRegisterKeyEligible()) return MR_NO_VERDICT;
+    if (b.m_shPliesAtRoot <= 9 || !line_repetition::AreRightsImpliedBySquares(b)) return MR_NO_VERDICT;
     const bool forcedMateAtEntry = b.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     uint8_t answer;
     {

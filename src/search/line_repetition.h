@@ -39,6 +39,21 @@ inline bool TChessboard::IsEnPassantCapturePossible() const {
 
 namespace line_repetition {
 
+// The FindForcedMate key test: the position's en passant and castling rights
+// are all that its squares show. Castling is judged over the whole line to
+// the top of the chain, moves before the search root included, as the move
+// generator judges it (the register's own test stops at the search root).
+inline bool AreRightsImpliedBySquares(const TChessboard& b) {
+    if (!b.m_pParent) return true;
+    if (b.IsEnPassantCapturePossible()) return false;
+    const uint8_t* s = b.m_aSquares;
+    if (s[4] == WK && (s[0] == WR || s[7] == WR) &&
+        b.GetWhiteCastlingRights() != (s[0] == WR ? 2 : 0) + (s[7] == WR ? 1 : 0))
+        return false;
+    return !(s[60] == BK && (s[56] == BR || s[63] == BR) &&
+             b.GetBlackCastlingRights() != (s[56] == BR ? 2 : 0) + (s[63] == BR ? 1 : 0));
+}
+
 // A pawn move or a capture: no repetition crosses it (a pass is neither).
 inline bool IsIrreversible(const TChessboard& position) {
     const TChessboard* parent = position.m_pParent;

@@ -230,6 +230,48 @@ TEST(FFMSearchNode, LoopMateIsStoredWithinThePliesTheNodeMayUse) {
     }
 }
 
+// Probe and store judge castling over the whole line: a rook that left h1
+// and came back before the search root has lost its right there as well, so
+// the node neither trusts nor writes the entry of its squares.
+TEST(FFMSearchNode, CastlingLostBeforeTheSearchRootKeepsTheRegisterOut) {
+    const char* const kRh8Mates = "k7/pp6/8/8/8/8/P7/1n2K2R";
+    ASSERT_TRUE(brute_force::MatesWithin(kRh8Mates, 1));
+    const struct {
+        const char* line;
+        bool rootAfterLine; // the search starts from the position the line reached
+        bool keyed;
+    } cases[] = {
+        {"a2a3 b1c3 a3a4 c3b1", false, true},
+        {"a2a3 b1c3 a3a4 c3b1", true, true},
+        {"h1h2 b1c3 h2h1 c3b1", false, false},
+        {"h1h2 b1c3 h2h1 c3b1", true, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool plantNoMate : {false, true}) {
+            RegisteredPosition rp(kRh8Mates, 15, 15);
+            rp.m_problem.m_shSearchPlies = 15;
+            TChessboard* node = &*rp;
+            const std::string line(c.line);
+            for (size_t i = 0; i + 4 <= line.size(); i += 5) {
+                node = rp.Play(*node, Mv(line.substr(i, 4)));
+                ASSERT_NE(node, nullptr) << c.line;
+            }
+            if (c.rootAfterLine) rp.m_pContext->m_pRootBoard = node;
+            // A no-mate entry that only a trusted probe would believe.
+            if (plantNoMate) rp.Register().Insert(11, *node, false);
+            const std::string what = std::string(c.line) + (c.rootAfterLine ? " root after it" : "") +
+                                     (plantNoMate ? " planted" : "");
+            const uint8_t r = FindMateFFM(*node, Variant(8, 1, 9), 32767);
+            if (plantNoMate) {
+                EXPECT_EQ(r, c.keyed ? 0 : 1) << what;
+            } else {
+                EXPECT_EQ(r, 1) << what;
+                EXPECT_EQ(rp.Register().Lookup(11, *node, 0, 0) == REG_MATE, c.keyed) << what;
+            }
+        }
+    }
+}
+
 // The register-off members prove the same mates and store none of them, the
 // one at once after the check as well as the one after every reply.
 TEST(FFMSearchNode, RegisterOffMembersStoreNoMate) {
