@@ -1290,7 +1290,8 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         if (!IsOnBoard(sf, sr) || reply_ordering::ValueClassOfKind(r.captured) > 1) continue;
         const uint8_t s = SquareOf(sf, sr);
         const uint8_t code = n.m_aSquares[s];
-        if (!IsBlackPiece(code) || code <= BP || KingDistance(s, r.to) <= 1) continue;
+        const uint8_t kind = KindOf(code);
+        if (!IsBlackPiece(code) || kind == PK_KING || kind == PK_PAWN || KingDistance(s, r.to) <= 1) continue;
         uint8_t white[32], black[32];
         const int nw = c.ListWhiteAttackersWithXRays(F(s), R(s), white);
         if (nw == 0) continue;
@@ -1298,7 +1299,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         const auto count = f.m_bInstanceRules ? reply_ordering::AdjustedAttackerCount
                                                : reply_ordering::CountActiveAttackers;
         const int w = count(white, nw), b = count(black, nb);
-        if (w > b) r.P += Class(n, KindOf(code), f, true);
+        if (w > b) r.P += Class(n, kind, f, true);
     }
 }
 
@@ -1781,8 +1782,8 @@ bool ScoreQueenLoss(TReply& r) {
         if (r.captured == PK_QUEEN) return false;
         const bool oneTakerCovered = a == 1 && c.IsSquareAttackedByBlackWithSquareEmptied(F(r.to), R(r.to), white[0] & 63);
         const int tf = FileOf(r.to), tr = RankOf(r.to);
-        const bool pawnCover = tr < 6 && ((tf > 0 && c.m_aSquares[SquareOf(tf - 1, tr + 1)] == BP) ||
-                                          (tf < 7 && c.m_aSquares[SquareOf(tf + 1, tr + 1)] == BP));
+        const bool pawnCover = tr < 6 && ((tf > 0 && IsBlackPawnKind(c.m_aSquares[SquareOf(tf - 1, tr + 1)])) ||
+                                          (tf < 7 && IsBlackPawnKind(c.m_aSquares[SquareOf(tf + 1, tr + 1)])));
         const bool farAhead = (tr >= 6 || pawnCover) && Officers(c, 1) >= 3 && Officers(c, 0) <= 1 && bm - 9 >= wm + 5;
         if (oneTakerCovered || farAhead) return false;
     }
