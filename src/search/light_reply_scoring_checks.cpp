@@ -254,8 +254,8 @@ void ScoreChecksPinsCapturesAndHeuristics(TReply& r) {
     ScorePin(r);
     // Leaving the first rank in front of an own pawn frees its promotion square.
     const TChessboard& node = r.node;
-    if (RankOf(r.from) == 0 && node.m_aSquares[r.from + 8] == BP &&
-        !(RankOf(r.to) == 0 && node.m_aSquares[r.to + 8] == BP))
+    if (RankOf(r.from) == 0 && IsBlackPawnKind(node.m_aSquares[r.from + 8]) &&
+        !(RankOf(r.to) == 0 && IsBlackPawnKind(node.m_aSquares[r.to + 8])))
         r.b -= 7;
     if (node.m_nSpecialHeuristics != 0) ScoreHeuristics(r);
     r.a += DiagonalFigureTerm(node, r.facts.m_nDiagonalSquare, r.from, r.to, r.captured);

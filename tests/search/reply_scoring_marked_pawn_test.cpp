@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reply_ordering_fixture.h"
+#include "heuristics/special_heuristics.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -42,6 +43,41 @@ TEST(MarkedBlackPawn, ScoresAsAPawn) {
         const int plain = ScoreWithPawn(r.fen, r.pawn, false, r.from, r.to);
         EXPECT_EQ(plain, r.score);
         EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, true, r.from, r.to), plain);
+    }
+}
+
+} // namespace
+
+namespace {
+
+int LightScoreWithPawn(const char* fen, uint32_t heuristics, const char* pawn, bool marked, const char* from,
+                       const char* to) {
+    reply_fixture::LightNode node(fen, 14, heuristics);
+    if (marked) node->m_aSquares[Sq(pawn)] |= MARK;
+    return ScoreOf(node, Mv(from, to), false);
+}
+
+// The light ordering's rule for a piece leaving the square in front of a
+// black pawn on the 2nd rank.
+TEST(MarkedBlackPawn, LightOrderingScoresItAsAPawn) {
+    struct TRow {
+        const char* name;
+        const char* fen; // Black to move
+        uint32_t heuristics;
+        const char* pawn;
+        const char* from;
+        const char* to;
+        int score;
+    };
+    const TRow rows[] = {
+        // The rook leaves e1, the square in front of the e2 pawn: S -= 7.
+        {"promotion square unmasked", "7k/8/8/8/8/1Q5K/4p3/4r3", 0, "e2", "e1", "a1", -8},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int plain = LightScoreWithPawn(r.fen, r.heuristics, r.pawn, false, r.from, r.to);
+        EXPECT_EQ(plain, r.score);
+        EXPECT_EQ(LightScoreWithPawn(r.fen, r.heuristics, r.pawn, true, r.from, r.to), plain);
     }
 }
 
