@@ -57,8 +57,7 @@ int LightScoreWithPawn(const char* fen, uint32_t heuristics, const char* pawn, b
     return ScoreOf(node, Mv(from, to), false);
 }
 
-// The light ordering's rule for a piece leaving the square in front of a
-// black pawn on the 2nd rank.
+// The light ordering's rules that name a black pawn standing on a square.
 TEST(MarkedBlackPawn, LightOrderingScoresItAsAPawn) {
     struct TRow {
         const char* name;
@@ -72,6 +71,8 @@ TEST(MarkedBlackPawn, LightOrderingScoresItAsAPawn) {
     const TRow rows[] = {
         // The rook leaves e1, the square in front of the e2 pawn: S -= 7.
         {"promotion square unmasked", "7k/8/8/8/8/1Q5K/4p3/4r3", 0, "e2", "e1", "a1", -8},
+        // The d2 pawn stops the d5 pawn's way down the file.
+        {"own pawn further down the file", "7k/8/8/3p4/8/8/3p4/KR6", 0, "d2", "d5", "d4", 4},
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
