@@ -8,6 +8,7 @@
 #include "heuristics/king_routes.h"
 #include "heuristics/reply_ordering.h"
 #include "search/black_node_replies.h"
+#include "search/reply_ordering_common.h"
 #include "search/reply_scoring.h"
 #include "support/brute_force_solver.h"
 #include "support/plain_cut_off_scope.h"
@@ -46,17 +47,19 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     pos->m_nSpecialHeuristics = c.base | (on ? c.heuristics : 0);
     pos->m_shStateFlags = uint16_t(on ? pos->m_shStateFlags | c.stateFlags : pos->m_shStateFlags & ~c.stateFlags);
     pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
-    TTrackedPieceRecord& record = pos.m_pContext->m_trackedPiece;
-    record.m_nFirstSquare = c.track[0] ? int8_t(Sq(c.track[0])) : int8_t(-1);
-    record.m_nSecondSquare = c.track[1] ? Sq(c.track[1]) : kNoSquare;
-    record.m_nKingTarget = c.track[2] ? Sq(c.track[2]) : kNoSquare;
+    // The sea-snake record as the set-up leaves it; the tracked-piece copy
+    // of the king-placement tests stays empty.
+    TSeaSnakeParameters& record = pos.m_pContext->m_seaSnakeParams;
+    record.m_nPendulumSquare2 = c.track[0] ? Sq(c.track[0]) : kNoSquare;
+    record.m_nPendulumSquare1 = c.track[1] ? Sq(c.track[1]) : kNoSquare;
+    record.m_nApproachSquare = c.track[2] ? Sq(c.track[2]) : kNoSquare;
     pos.m_pContext->m_nMainDiagonalSquare = c.diagonal ? Sq(c.diagonal) : kNoSquare;
     if (c.region) {
         int8_t table[64] = {};
         for (const char* s = c.region; s[0] && s[1]; s += s[2] ? 3 : 2) table[Sq(s)] = 1;
         TLockedSquareListMap map;
-        TChessProblem::StoreKingRegion(pos.m_problem.m_kingRegionCache, *pos, table, uint8_t(record.m_nFirstSquare),
-                                       record.m_nSecondSquare, record.m_nKingTarget, map);
+        TChessProblem::StoreKingRegion(pos.m_problem.m_kingRegionCache, *pos, table, record.m_nPendulumSquare2,
+                                       record.m_nPendulumSquare1, record.m_nApproachSquare, map);
     }
 }
 
