@@ -116,7 +116,15 @@ void ScoreHeuristics(TReply& r) {
     }
     if (set & SH_SEASNAKE) {
         if (r.check) r.a -= 12;
-        r.a += SeaSnakeSwingTerm(node, r.from, r.to);
+        // The king-region lookup of a step down beside the white king may
+        // route the king on the stack slot that holds the reply position.
+        if (KingDistance(r.from, node.WhiteKingSquare()) == 1 && r.to + 8 == r.from) {
+            const TChessboard saved = child;
+            r.a += SeaSnakeSwingTerm(node, r.from, r.to);
+            child = saved;
+        } else {
+            r.a += SeaSnakeSwingTerm(node, r.from, r.to);
+        }
         if (r.captured >= PK_BISHOP) r.a -= 20;
     }
     if (set & SH_SWEEPINGWHITEROOK) {

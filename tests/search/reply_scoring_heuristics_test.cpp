@@ -205,3 +205,29 @@ TEST(FullOrderingPromotablePawn, StalematingStepOntoAGuardedSquare) {
 }
 
 } // namespace
+namespace {
+
+// The sea-snake step down from beside the white king looks up the king's
+// region; extending the region for a new king square routes the king on
+// the stack slot that holds the reply position. The reply's later rules
+// must still see the reply position: here the d3 pawn hits the lone white
+// queen on c2 (S -= 2), on top of the step out of the region (A -= 20).
+TEST(LightOrderingSeaSnake, RegionLookupLeavesTheReplyPositionAlone) {
+    reply_fixture::LightNode node("7k/8/8/8/3pK3/8/2Q5/8", 4, SH_SEASNAKE);
+    TSearchContext& context = *node.m_pContext;
+    context.m_seaSnakeParams.m_nPendulumSquare2 = Sq("a8");
+    context.m_seaSnakeParams.m_nPendulumSquare1 = Sq("b8");
+    context.m_seaSnakeParams.m_nApproachSquare = Sq("e7");
+    context.m_trackedPiece = context.m_seaSnakeParams.AsTrackedPiece();
+    // The region was stored with the white king elsewhere, so the lookup
+    // extends it from e4.
+    TestPosition away("7k/8/8/8/3p4/8/2Q5/K7", 4);
+    int8_t table[64] = {};
+    for (const char* q : {"d4", "e4", "d5", "e5", "f5", "e6", "e7"}) table[Sq(q)] = 1;
+    TLockedSquareListMap map;
+    TChessProblem::StoreKingRegion(node.m_problem.m_kingRegionCache, *away, table, Sq("a8"), Sq("b8"), Sq("e7"),
+                                   map);
+    EXPECT_EQ(reply_fixture::ScoreOf(node, Mv("d4", "d3")), -82);
+}
+
+} // namespace
