@@ -513,24 +513,9 @@ void ScoreQueenWinnableByCheck(TReply& r) {
     if (r.facts.m_bShallow14 || c.m_aPieceCounts[PC_BQ] != 1 || r.childFlights < 3) return;
     const uint8_t q = FirstSquareHolding(c, BQ);
     if (q == kNoSquare) return;
-    // The instances with their own rules ask the common safety test.
-    if (r.facts.m_bInstanceRules) {
-        if (!IsBlackEnPrise(c, q) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
-        return;
-    }
-    uint8_t list[32];
-    const uint8_t n = c.ListWhiteAttackers(F(q), R(q), list);
-    bool attacked = false, cheaper = false;
-    for (int i = 0; i < n; ++i) {
-        if (list[i] >= 64) continue;
-        attacked = true;
-        if (g_aPieceValue[KindOf(c.m_aSquares[list[i]])] < g_aPieceValue[PK_QUEEN]) cheaper = true;
-    }
-    uint8_t out = kNoSquare;
-    const bool defended = KingDistance(c.BlackKingSquare(), q) == 1 ||
-                          c.FindUnpinnedBlackAttackerExceptKing(F(q), R(q), &out) != 0;
-    if (attacked && (cheaper || !defended)) return;
-    if (c.CanWhiteWinPieceByCheck(q)) r.S += 1;
+    // Not attacked, or only by pieces worth at least as much while she is
+    // defended: the en-prise test.
+    if (!IsBlackEnPrise(c, q) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
 }
 
 void ScorePromotionSquareUnmasked(TReply& r) {
