@@ -104,4 +104,76 @@ TEST_P(LightScoreTest, ScoreAndShare) {
 
 INSTANTIATE_TEST_SUITE_P(LightRules, LightScoreTest, ::testing::ValuesIn(kCases));
 
+// Checks, captures and heuristic rules: a row and its twin may differ in
+// the reply as well (the twin's reply without the check or the capture).
+struct TReplyCase {
+    const char* name;
+    const char* fen; // Black to move, 14 plies left
+    uint16_t flags;
+    uint32_t heuristics;
+    const char* reply;     // "b2b1", "e2e1n"
+    uint16_t twinFlags;
+    uint32_t twinHeuristics;
+    const char* twinReply;
+    bool reducedOnly; // the full cut-off test ends the row's node
+    int score;
+    int share;
+};
+
+void PrintTo(const TReplyCase& c, std::ostream* os) { *os << c.name; }
+
+TChessMove ParseReply(const std::string& m) {
+    uint8_t promotion = 0;
+    if (m.size() > 4) promotion = m[4] == 'q' ? PK_QUEEN : m[4] == 'r' ? PK_ROOK : m[4] == 'b' ? PK_BISHOP : PK_KNIGHT;
+    return Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str(), promotion);
+}
+
+int ReplyScore(const char* fen, uint16_t flags, uint32_t heuristics, const char* reply, bool fullCutOff) {
+    reply_fixture::LightNode node(fen, 14, heuristics);
+    node->m_shSearchFlags = flags;
+    return reply_fixture::ScoreOf(node, ParseReply(reply), fullCutOff);
+}
+
+constexpr uint32_t kSurroundAndKeep = SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLOSEANYFIGURES;
+
+const TReplyCase kReplyCases[] = {
+    // A check under flag 2: A -= 3 in place of the B -= 6 of a check with
+    // 19 plies or fewer left.
+    {"check under flag 2", "k7/8/8/8/8/8/1r6/4K3", 2, 0, "b2b1", 0, 0, "b2b1", false, -12, -5},
+    // A checking knight promotion: B -= 2 and none of the other check
+    // terms; its twin, the bishop promotion, gives no check. Both count the
+    // minor as 3 with no rook or queen on the board.
+    {"checking knight promotion", "k7/8/8/8/8/3K4/4p3/8", 0, 0, "e2e1n", 0, 0, "e2e1b", false, -16, -2},
+    // Bxe2 uncovers the a1 rook's check and takes a pawn while White has one
+    // officer: B -= 1 for the pawn on top of the capture terms; Bc2 uncovers
+    // the same check and takes nothing.
+    {"discovered check taking a pawn", "k7/8/8/8/8/6N1/4P3/r2b3K", 0, 0, "d1e2", 0, 0, "d1c2", false, -8, -2},
+    // Sweeping rook: a rook that lands on the black king's file with the
+    // squares between empty: A += 3.
+    {"rook onto the king's file", "k7/8/8/8/8/8/1r6/4K2R", 0, SH_SWEEPINGWHITEROOK, "b2a2", 0, 0, "b2a2", false, 12, 12},
+    // Sea snake: taking a knight A -= 20.
+    {"sea snake, knight taken", "k7/8/8/8/8/8/r6N/4K2R", 0, SH_SEASNAKE, "a2h2", 0, 0, "a2h2", false, -88, -80},
+    // Surrounding the king while losing nothing: a king move that gains
+    // flights B -= 2; a knight that hits the c1 bishop B -= 2.
+    {"surround, the king gains flights", "k7/8/8/8/8/8/1n6/2B1K2R", 0, kSurroundAndKeep, "a8b7", 0, 0, "a8b7", true,
+     -10, -2},
+    {"surround, the knight hits an officer", "k7/8/8/8/8/8/1n6/2B1K2R", 0, kSurroundAndKeep, "b2d3", 0, 0, "b2d3",
+     true, -8, -2},
+};
+
+class LightReplyScoreTest : public ::testing::TestWithParam<TReplyCase> {};
+
+TEST_P(LightReplyScoreTest, ScoreAndShare) {
+    const TReplyCase& c = GetParam();
+    for (const bool full : {false, true}) {
+        if (full && c.reducedOnly) continue;
+        SCOPED_TRACE(full ? "full cut-off instance" : "reduced instance");
+        const int score = ReplyScore(c.fen, c.flags, c.heuristics, c.reply, full);
+        EXPECT_EQ(score, c.score);
+        EXPECT_EQ(score - ReplyScore(c.fen, c.twinFlags, c.twinHeuristics, c.twinReply, full), c.share);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightRules, LightReplyScoreTest, ::testing::ValuesIn(kReplyCases));
+
 } // namespace
