@@ -89,4 +89,29 @@ TEST_P(KingRuleTest, ScoreAndShare) {
 
 INSTANTIATE_TEST_SUITE_P(KingRules, KingRuleTest, ::testing::ValuesIn(kCases));
 
+// Rb6 takes White's safe b7 promotion. With more than 18 plies left the
+// lost promotion costs S -= 2 more (the other parts of the rule alike).
+TEST(LostWhitePromotion, LongerLineCostsTwoMore) {
+    const auto score = [](int plies) {
+        TestPosition pos("7k/1P6/2r5/8/8/8/8/7K", plies);
+        pos->m_shSearchFlags = 0;
+        return ScoreOf(Order<0>(pos), Mv("c6", "b6"));
+    };
+    EXPECT_EQ(score(18), -44);
+    EXPECT_EQ(score(20), -46);
+}
+
+// Rb4 lands where the a3 pawn takes it and the d5 knight takes back: as
+// many black defenders as white attackers, the cheapest a pawn: P += 3 and
+// no line rules. In the twin the pawn on a2 does not reach b4.
+TEST(RookMoveRule, ArrivalSquareTakenByAPawn) {
+    const auto score = [](const char* fen) {
+        TestPosition pos(fen, 14);
+        pos->m_shSearchFlags = 0;
+        return ScoreOf(Order<0>(pos), Mv("b8", "b4"));
+    };
+    EXPECT_EQ(score("1r5k/8/8/3n4/8/P7/8/7K"), 12);
+    EXPECT_EQ(score("1r5k/8/8/3n4/8/8/P7/7K"), 0);
+}
+
 } // namespace
