@@ -116,7 +116,15 @@ void ScoreHeuristics(TReply& r) {
     }
     if (set & SH_SEASNAKE) {
         if (r.check) r.a -= 12;
-        r.a += SeaSnakeSwingTerm(node, r.from, r.to);
+        // The king-region lookup of a step down beside the white king may
+        // route the king on the stack slot that holds the reply position.
+        if (KingDistance(r.from, node.WhiteKingSquare()) == 1 && r.to + 8 == r.from) {
+            const TChessboard saved = child;
+            r.a += SeaSnakeSwingTerm(node, r.from, r.to);
+            child = saved;
+        } else {
+            r.a += SeaSnakeSwingTerm(node, r.from, r.to);
+        }
         if (r.captured >= PK_BISHOP) r.a -= 20;
     }
     if (set & SH_SWEEPINGWHITEROOK) {
@@ -254,8 +262,8 @@ void ScoreChecksPinsCapturesAndHeuristics(TReply& r) {
     ScorePin(r);
     // Leaving the first rank in front of an own pawn frees its promotion square.
     const TChessboard& node = r.node;
-    if (RankOf(r.from) == 0 && node.m_aSquares[r.from + 8] == BP &&
-        !(RankOf(r.to) == 0 && node.m_aSquares[r.to + 8] == BP))
+    if (RankOf(r.from) == 0 && IsBlackPawnKind(node.m_aSquares[r.from + 8]) &&
+        !(RankOf(r.to) == 0 && IsBlackPawnKind(node.m_aSquares[r.to + 8])))
         r.b -= 7;
     if (node.m_nSpecialHeuristics != 0) ScoreHeuristics(r);
     r.a += DiagonalFigureTerm(node, r.facts.m_nDiagonalSquare, r.from, r.to, r.captured);

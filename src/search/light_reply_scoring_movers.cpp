@@ -230,7 +230,7 @@ void ScorePawnMove(TReply& r) {
         bool blocked = false;
         for (int k = rank - 1; k >= 0 && !blocked; --k) {
             const uint8_t code = child.m_aSquares[SquareOf(file, k)];
-            blocked = IsWhitePiece(code) || code == BP;
+            blocked = IsWhitePiece(code) || IsBlackPawnKind(code);
         }
         if (blocked) {
             if (f.m_nBlackOfficers + f.m_nWhiteOfficers < 3) r.b += 4;

@@ -276,12 +276,14 @@ inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* mov
 // The change of the primary score; 0 without a pendulum.
 inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
     if (!node.m_pContext) return 0;
-    const TTrackedPieceRecord& record = node.m_pContext->m_trackedPiece;
-    if (record.m_nFirstSquare < 0) return 0;
-    const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
+    // The set-up's sea-snake record: the root filter's detection writes it
+    // without the tracked-piece copy the king-placement tests read.
+    const TSeaSnakeParameters& record = node.m_pContext->m_seaSnakeParams;
+    const uint8_t a = record.m_nPendulumSquare2, b = record.m_nPendulumSquare1;
+    if (a >= 64) return 0; // no pendulum found
     const uint8_t king = node.WhiteKingSquare();
     int term = 0;
-    if (king != record.m_nKingTarget && (from == a || from == b) && (to == a || to == b)) term -= 10;
+    if (king != record.m_nApproachSquare && (from == a || from == b) && (to == a || to == b)) term -= 10;
     if (KingDistance(from, king) == 1 && to + 8 == from &&
         !node.IsSquareAttackedByBlack(int8_t(FileOf(from)), int8_t(RankOf(from))) && node.m_pProblem) {
         const TKingRegion* entry = TChessProblem::FindKingRegion(node.m_pProblem->m_kingRegionCache, node, a, b);

@@ -513,24 +513,9 @@ void ScoreQueenWinnableByCheck(TReply& r) {
     if (r.facts.m_bShallow14 || c.m_aPieceCounts[PC_BQ] != 1 || r.childFlights < 3) return;
     const uint8_t q = FirstSquareHolding(c, BQ);
     if (q == kNoSquare) return;
-    // The instances with their own rules ask the common safety test.
-    if (r.facts.m_bInstanceRules) {
-        if (!IsBlackEnPrise(c, q) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
-        return;
-    }
-    uint8_t list[32];
-    const uint8_t n = c.ListWhiteAttackers(F(q), R(q), list);
-    bool attacked = false, cheaper = false;
-    for (int i = 0; i < n; ++i) {
-        if (list[i] >= 64) continue;
-        attacked = true;
-        if (g_aPieceValue[KindOf(c.m_aSquares[list[i]])] < g_aPieceValue[PK_QUEEN]) cheaper = true;
-    }
-    uint8_t out = kNoSquare;
-    const bool defended = KingDistance(c.BlackKingSquare(), q) == 1 ||
-                          c.FindUnpinnedBlackAttackerExceptKing(F(q), R(q), &out) != 0;
-    if (attacked && (cheaper || !defended)) return;
-    if (c.CanWhiteWinPieceByCheck(q)) r.S += 1;
+    // Not attacked, or only by pieces worth at least as much while she is
+    // defended: the en-prise test.
+    if (!IsBlackEnPrise(c, q) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
 }
 
 void ScorePromotionSquareUnmasked(TReply& r) {
@@ -1290,7 +1275,8 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         if (!IsOnBoard(sf, sr) || reply_ordering::ValueClassOfKind(r.captured) > 1) continue;
         const uint8_t s = SquareOf(sf, sr);
         const uint8_t code = n.m_aSquares[s];
-        if (!IsBlackPiece(code) || code <= BP || KingDistance(s, r.to) <= 1) continue;
+        const uint8_t kind = KindOf(code);
+        if (!IsBlackPiece(code) || kind == PK_KING || kind == PK_PAWN || KingDistance(s, r.to) <= 1) continue;
         uint8_t white[32], black[32];
         const int nw = c.ListWhiteAttackersWithXRays(F(s), R(s), white);
         if (nw == 0) continue;
@@ -1298,7 +1284,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         const auto count = f.m_bInstanceRules ? reply_ordering::AdjustedAttackerCount
                                                : reply_ordering::CountActiveAttackers;
         const int w = count(white, nw), b = count(black, nb);
-        if (w > b) r.P += Class(n, KindOf(code), f, true);
+        if (w > b) r.P += Class(n, kind, f, true);
     }
 }
 
@@ -1781,8 +1767,8 @@ bool ScoreQueenLoss(TReply& r) {
         if (r.captured == PK_QUEEN) return false;
         const bool oneTakerCovered = a == 1 && c.IsSquareAttackedByBlackWithSquareEmptied(F(r.to), R(r.to), white[0] & 63);
         const int tf = FileOf(r.to), tr = RankOf(r.to);
-        const bool pawnCover = tr < 6 && ((tf > 0 && c.m_aSquares[SquareOf(tf - 1, tr + 1)] == BP) ||
-                                          (tf < 7 && c.m_aSquares[SquareOf(tf + 1, tr + 1)] == BP));
+        const bool pawnCover = tr < 6 && ((tf > 0 && IsBlackPawnKind(c.m_aSquares[SquareOf(tf - 1, tr + 1)])) ||
+                                          (tf < 7 && IsBlackPawnKind(c.m_aSquares[SquareOf(tf + 1, tr + 1)])));
         const bool farAhead = (tr >= 6 || pawnCover) && Officers(c, 1) >= 3 && Officers(c, 0) <= 1 && bm - 9 >= wm + 5;
         if (oneTakerCovered || farAhead) return false;
     }

@@ -8,6 +8,7 @@
 #include "heuristics/king_routes.h"
 #include "heuristics/reply_ordering.h"
 #include "search/black_node_replies.h"
+#include "search/reply_ordering_common.h"
 #include "search/reply_scoring.h"
 #include "support/brute_force_solver.h"
 #include "support/plain_cut_off_scope.h"
@@ -46,17 +47,19 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     pos->m_nSpecialHeuristics = c.base | (on ? c.heuristics : 0);
     pos->m_shStateFlags = uint16_t(on ? pos->m_shStateFlags | c.stateFlags : pos->m_shStateFlags & ~c.stateFlags);
     pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
-    TTrackedPieceRecord& record = pos.m_pContext->m_trackedPiece;
-    record.m_nFirstSquare = c.track[0] ? int8_t(Sq(c.track[0])) : int8_t(-1);
-    record.m_nSecondSquare = c.track[1] ? Sq(c.track[1]) : kNoSquare;
-    record.m_nKingTarget = c.track[2] ? Sq(c.track[2]) : kNoSquare;
+    // The sea-snake record as the set-up leaves it; the tracked-piece copy
+    // of the king-placement tests stays empty.
+    TSeaSnakeParameters& record = pos.m_pContext->m_seaSnakeParams;
+    record.m_nPendulumSquare2 = c.track[0] ? Sq(c.track[0]) : kNoSquare;
+    record.m_nPendulumSquare1 = c.track[1] ? Sq(c.track[1]) : kNoSquare;
+    record.m_nApproachSquare = c.track[2] ? Sq(c.track[2]) : kNoSquare;
     pos.m_pContext->m_nMainDiagonalSquare = c.diagonal ? Sq(c.diagonal) : kNoSquare;
     if (c.region) {
         int8_t table[64] = {};
         for (const char* s = c.region; s[0] && s[1]; s += s[2] ? 3 : 2) table[Sq(s)] = 1;
         TLockedSquareListMap map;
-        TChessProblem::StoreKingRegion(pos.m_problem.m_kingRegionCache, *pos, table, uint8_t(record.m_nFirstSquare),
-                                       record.m_nSecondSquare, record.m_nKingTarget, map);
+        TChessProblem::StoreKingRegion(pos.m_problem.m_kingRegionCache, *pos, table, record.m_nPendulumSquare2,
+                                       record.m_nPendulumSquare1, record.m_nApproachSquare, map);
     }
 }
 
@@ -199,6 +202,32 @@ TEST(FullOrderingPromotablePawn, StalematingStepOntoAGuardedSquare) {
         reply_scoring::ComputeNodeFacts(*pos, facts);
         EXPECT_EQ(facts.m_nPromotableBlackPawn, instanceRules ? kNoSquare : Sq("c3"));
     }
+}
+
+} // namespace
+namespace {
+
+// The sea-snake step down from beside the white king looks up the king's
+// region; extending the region for a new king square routes the king on
+// the stack slot that holds the reply position. The reply's later rules
+// must still see the reply position: here the d3 pawn hits the lone white
+// queen on c2 (S -= 2), on top of the step out of the region (A -= 20).
+TEST(LightOrderingSeaSnake, RegionLookupLeavesTheReplyPositionAlone) {
+    reply_fixture::LightNode node("7k/8/8/8/3pK3/8/2Q5/8", 4, SH_SEASNAKE);
+    TSearchContext& context = *node.m_pContext;
+    context.m_seaSnakeParams.m_nPendulumSquare2 = Sq("a8");
+    context.m_seaSnakeParams.m_nPendulumSquare1 = Sq("b8");
+    context.m_seaSnakeParams.m_nApproachSquare = Sq("e7");
+    context.m_trackedPiece = context.m_seaSnakeParams.AsTrackedPiece();
+    // The region was stored with the white king elsewhere, so the lookup
+    // extends it from e4.
+    TestPosition away("7k/8/8/8/3p4/8/2Q5/K7", 4);
+    int8_t table[64] = {};
+    for (const char* q : {"d4", "e4", "d5", "e5", "f5", "e6", "e7"}) table[Sq(q)] = 1;
+    TLockedSquareListMap map;
+    TChessProblem::StoreKingRegion(node.m_problem.m_kingRegionCache, *away, table, Sq("a8"), Sq("b8"), Sq("e7"),
+                                   map);
+    EXPECT_EQ(reply_fixture::ScoreOf(node, Mv("d4", "d3")), -82);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+// A black pawn that the set-up marked blocked (code 0xA2) is still a pawn for
+// the reply scoring: the rules that look for a black officer or for black
+// pawns ask the kind, not the plain pawn code. Each row scores one reply
+// with the pawn marked and unmarked; the mark must not change the score.
+#include <gtest/gtest.h>
+
+#include "support/reply_ordering_fixture.h"
+#include "heuristics/special_heuristics.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+using reply_fixture::Order;
+using reply_fixture::ScoreOf;
+
+namespace {
+
+int ScoreWithPawn(const char* fen, const char* pawn, bool marked, const char* from, const char* to) {
+    TestPosition pos(fen, 14);
+    pos->m_shSearchFlags = 0;
+    if (marked) pos->m_aSquares[Sq(pawn)] |= MARK;
+    return ScoreOf(Order<0>(pos), Mv(from, to));
+}
+
+TEST(MarkedBlackPawn, ScoresAsAPawn) {
+    struct TRow {
+        const char* name;
+        const char* fen; // Black to move
+        const char* pawn;
+        const char* from;
+        const char* to;
+        int score;
+    };
+    const TRow rows[] = {
+        // Kf8 leaves the h6 pawn to the h1 rook. The piece the king leaves
+        // behind counts only when it is an officer: nothing for a pawn.
+        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4},
+        // Qxd4 far ahead in material, with White's knight and pawn on d4 and
+        // Black's e5 pawn covering it: the queen counts as safe.
+        {"queen covered by a pawn", "rr5k/7b/8/4p3/q2B4/4PN2/8/7K", "e5", "a4", "d4", -8},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int plain = ScoreWithPawn(r.fen, r.pawn, false, r.from, r.to);
+        EXPECT_EQ(plain, r.score);
+        EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, true, r.from, r.to), plain);
+    }
+}
+
+} // namespace
+
+namespace {
+
+int LightScoreWithPawn(const char* fen, uint32_t heuristics, const char* pawn, bool marked, const char* from,
+                       const char* to) {
+    reply_fixture::LightNode node(fen, 14, heuristics);
+    if (marked) node->m_aSquares[Sq(pawn)] |= MARK;
+    return ScoreOf(node, Mv(from, to), false);
+}
+
+// The light ordering's rules that name a black pawn standing on a square.
+TEST(MarkedBlackPawn, LightOrderingScoresItAsAPawn) {
+    struct TRow {
+        const char* name;
+        const char* fen; // Black to move
+        uint32_t heuristics;
+        const char* pawn;
+        const char* from;
+        const char* to;
+        int score;
+    };
+    const TRow rows[] = {
+        // The rook leaves e1, the square in front of the e2 pawn: S -= 7.
+        {"promotion square unmasked", "7k/8/8/8/8/1Q5K/4p3/4r3", 0, "e2", "e1", "a1", -8},
+        // The d2 pawn stops the d5 pawn's way down the file.
+        {"own pawn further down the file", "7k/8/8/3p4/8/8/3p4/KR6", 0, "d2", "d5", "d4", 4},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int plain = LightScoreWithPawn(r.fen, r.heuristics, r.pawn, false, r.from, r.to);
+        EXPECT_EQ(plain, r.score);
+        EXPECT_EQ(LightScoreWithPawn(r.fen, r.heuristics, r.pawn, true, r.from, r.to), plain);
+    }
+}
+
+} // namespace
