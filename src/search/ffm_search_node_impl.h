@@ -1,7 +1,8 @@
 // The FindForcedMate search node as a template over the six values of a
-// variant. Only the instance files include this header: each instance is
-// compiled once, there, and everything else reaches it through the instance
-// table (ffm_node_table.inc) or, from another instance, by a direct call.
+// variant. Only the node's own files include this header: each instance is
+// compiled once, in its instance file (the other files see it declared
+// extern), and is reached through the instance table (ffm_node_table.inc) or,
+// from another instance or a root instance, by a direct call.
 #pragma once
 
 #include <algorithm>
