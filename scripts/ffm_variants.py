@@ -343,10 +343,10 @@ def root_instance_files(roots):
     out += ['#pragma once', '', '#include <cstdint>', '', '#include "board/chessboard.h"', '',
             'namespace ffm_node {', '',
             'template <uint8_t Kind, int8_t Verify, bool Log, bool QuickerMate>',
-            'uint8_t RootNode(TChessboard& position);', '',
+            'uint8_t FindMateFFMRoot(TChessboard& position);', '',
             'using TRootInstance = uint8_t (*)(TChessboard&);', '']
     for i, r in enumerate(roots):
-        out.append('extern template uint8_t RootNode<%s>(TChessboard&); // %d' % (root_template_args(r), i))
+        out.append('extern template uint8_t FindMateFFMRoot<%s>(TChessboard&); // %d' % (root_template_args(r), i))
     out += ['', '} // namespace ffm_node']
     files['ffm_root_instances.h'] = out
     n = len(roots)
@@ -355,14 +355,14 @@ def root_instance_files(roots):
         out = generated_head(['Instances of the root rows %d to %d.' % (lo, hi - 1)])
         out += ['#include "search/ffm_root_impl.h"', '', 'namespace ffm_node {', '']
         for i in range(lo, hi):
-            out.append('template uint8_t RootNode<%s>(TChessboard&); // %d %s' % (root_template_args(roots[i]), i,
+            out.append('template uint8_t FindMateFFMRoot<%s>(TChessboard&); // %d %s' % (root_template_args(roots[i]), i,
                                                                            root_name(roots[i])))
         out += ['', '} // namespace ffm_node']
         files['ffm_root_instances_%02d.cpp' % f] = out
     out = generated_head(['The root instances, indexed as the root rows are.'])
     out.append('constexpr ffm_node::TRootInstance kFFMRootInstances[] = {')
     for i, r in enumerate(roots):
-        out.append('    &ffm_node::RootNode<%s>, // %d' % (root_template_args(r), i))
+        out.append('    &ffm_node::FindMateFFMRoot<%s>, // %d' % (root_template_args(r), i))
     out.append('};')
     files['ffm_root_table.inc'] = out
     return files
@@ -376,10 +376,10 @@ def instance_files(every):
     out += ['#pragma once', '', '#include <cstdint>', '', '#include "board/chessboard.h"',
             '#include "search/ffm_search_node.h"', '', 'namespace ffm_node {', '',
             'template <uint8_t Kind, int8_t Verify, bool Log, bool Register, bool QueenCap, int16_t Bound>',
-            'uint8_t SearchNode(TChessboard& position, uint16_t moveCap, const TFFMNodeRules& rules);', '',
+            'uint8_t FindMateFFM(TChessboard& position, uint16_t moveCap, const TFFMNodeRules& rules);', '',
             'using TInstance = uint8_t (*)%s;' % NODE_ARGS, '']
     for i, v in enumerate(every):
-        out.append('extern template uint8_t SearchNode<%s>%s; // %d' % (template_args(v), NODE_ARGS, i))
+        out.append('extern template uint8_t FindMateFFM<%s>%s; // %d' % (template_args(v), NODE_ARGS, i))
     out += ['', '} // namespace ffm_node']
     files['ffm_node_instances.h'] = out
     n = len(every)
@@ -388,14 +388,14 @@ def instance_files(every):
         out = generated_head(['Instances of the variant rows %d to %d.' % (lo, hi - 1)])
         out += ['#include "search/ffm_search_node_impl.h"', '', 'namespace ffm_node {', '']
         for i in range(lo, hi):
-            out.append('template uint8_t SearchNode<%s>%s; // %d %s' % (template_args(every[i]), NODE_ARGS, i,
+            out.append('template uint8_t FindMateFFM<%s>%s; // %d %s' % (template_args(every[i]), NODE_ARGS, i,
                                                                        name(every[i])))
         out += ['', '} // namespace ffm_node']
         files['ffm_node_instances_%02d.cpp' % f] = out
     out = generated_head(['The instances, indexed as the variant rows are.'])
     out.append('constexpr ffm_node::TInstance kFFMNodeInstances[] = {')
     for i, v in enumerate(every):
-        out.append('    &ffm_node::SearchNode<%s>, // %d' % (template_args(v), i))
+        out.append('    &ffm_node::FindMateFFM<%s>, // %d' % (template_args(v), i))
     out.append('};')
     files['ffm_node_table.inc'] = out
     return files

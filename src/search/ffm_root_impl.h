@@ -421,7 +421,7 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Verdict() {
 
 
 // One call of the root instance.
-template <uint8_t Kind, int8_t Verify, bool Log, bool QuickerMate> uint8_t RootNode(TChessboard& position) {
+template <uint8_t Kind, int8_t Verify, bool Log, bool QuickerMate> uint8_t FindMateFFMRoot(TChessboard& position) {
     TFFMRoot<Kind, Verify, Log, QuickerMate> root(position);
     return root.Run();
 }

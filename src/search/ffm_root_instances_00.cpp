@@ -6,35 +6,35 @@
 
 namespace ffm_node {
 
-template uint8_t RootNode<0, 1, false, false>(TChessboard&); // 0 FindMateFFMRoot<0,1,0,off>
-template uint8_t RootNode<1, 1, false, false>(TChessboard&); // 1 FindMateFFMRoot<1,1,0,off>
-template uint8_t RootNode<2, 1, false, false>(TChessboard&); // 2 FindMateFFMRoot<2,1,0,off>
-template uint8_t RootNode<3, 1, false, false>(TChessboard&); // 3 FindMateFFMRoot<3,1,0,off>
-template uint8_t RootNode<4, 1, false, false>(TChessboard&); // 4 FindMateFFMRoot<4,1,0,off>
-template uint8_t RootNode<5, 1, false, false>(TChessboard&); // 5 FindMateFFMRoot<5,1,0,off>
-template uint8_t RootNode<6, 1, false, false>(TChessboard&); // 6 FindMateFFMRoot<6,1,0,off>
-template uint8_t RootNode<7, 1, false, false>(TChessboard&); // 7 FindMateFFMRoot<7,1,0,off>
-template uint8_t RootNode<8, 1, false, false>(TChessboard&); // 8 FindMateFFMRoot<8,1,0,off>
-template uint8_t RootNode<9, 1, false, false>(TChessboard&); // 9 FindMateFFMRoot<9,1,0,off>
-template uint8_t RootNode<0, 1, false, true>(TChessboard&); // 10 FindMateFFMRoot<0,1,0,on>
-template uint8_t RootNode<1, 1, false, true>(TChessboard&); // 11 FindMateFFMRoot<1,1,0,on>
-template uint8_t RootNode<2, 1, false, true>(TChessboard&); // 12 FindMateFFMRoot<2,1,0,on>
-template uint8_t RootNode<3, 1, false, true>(TChessboard&); // 13 FindMateFFMRoot<3,1,0,on>
-template uint8_t RootNode<4, 1, false, true>(TChessboard&); // 14 FindMateFFMRoot<4,1,0,on>
-template uint8_t RootNode<5, 1, false, true>(TChessboard&); // 15 FindMateFFMRoot<5,1,0,on>
-template uint8_t RootNode<6, 1, false, true>(TChessboard&); // 16 FindMateFFMRoot<6,1,0,on>
-template uint8_t RootNode<7, 1, false, true>(TChessboard&); // 17 FindMateFFMRoot<7,1,0,on>
-template uint8_t RootNode<8, 1, false, true>(TChessboard&); // 18 FindMateFFMRoot<8,1,0,on>
-template uint8_t RootNode<9, 1, false, true>(TChessboard&); // 19 FindMateFFMRoot<9,1,0,on>
-template uint8_t RootNode<0, 0, false, false>(TChessboard&); // 20 FindMateFFMRoot<0,0,0,off>
-template uint8_t RootNode<1, 0, false, false>(TChessboard&); // 21 FindMateFFMRoot<1,0,0,off>
-template uint8_t RootNode<2, 0, false, false>(TChessboard&); // 22 FindMateFFMRoot<2,0,0,off>
-template uint8_t RootNode<3, 0, false, false>(TChessboard&); // 23 FindMateFFMRoot<3,0,0,off>
-template uint8_t RootNode<4, 0, false, false>(TChessboard&); // 24 FindMateFFMRoot<4,0,0,off>
-template uint8_t RootNode<5, 0, false, false>(TChessboard&); // 25 FindMateFFMRoot<5,0,0,off>
-template uint8_t RootNode<6, 0, false, false>(TChessboard&); // 26 FindMateFFMRoot<6,0,0,off>
-template uint8_t RootNode<7, 0, false, false>(TChessboard&); // 27 FindMateFFMRoot<7,0,0,off>
-template uint8_t RootNode<8, 0, false, false>(TChessboard&); // 28 FindMateFFMRoot<8,0,0,off>
-template uint8_t RootNode<9, 0, false, false>(TChessboard&); // 29 FindMateFFMRoot<9,0,0,off>
+template uint8_t FindMateFFMRoot<0, 1, false, false>(TChessboard&); // 0 FindMateFFMRoot<0,1,0,off>
+template uint8_t FindMateFFMRoot<1, 1, false, false>(TChessboard&); // 1 FindMateFFMRoot<1,1,0,off>
+template uint8_t FindMateFFMRoot<2, 1, false, false>(TChessboard&); // 2 FindMateFFMRoot<2,1,0,off>
+template uint8_t FindMateFFMRoot<3, 1, false, false>(TChessboard&); // 3 FindMateFFMRoot<3,1,0,off>
+template uint8_t FindMateFFMRoot<4, 1, false, false>(TChessboard&); // 4 FindMateFFMRoot<4,1,0,off>
+template uint8_t FindMateFFMRoot<5, 1, false, false>(TChessboard&); // 5 FindMateFFMRoot<5,1,0,off>
+template uint8_t FindMateFFMRoot<6, 1, false, false>(TChessboard&); // 6 FindMateFFMRoot<6,1,0,off>
+template uint8_t FindMateFFMRoot<7, 1, false, false>(TChessboard&); // 7 FindMateFFMRoot<7,1,0,off>
+template uint8_t FindMateFFMRoot<8, 1, false, false>(TChessboard&); // 8 FindMateFFMRoot<8,1,0,off>
+template uint8_t FindMateFFMRoot<9, 1, false, false>(TChessboard&); // 9 FindMateFFMRoot<9,1,0,off>
+template uint8_t FindMateFFMRoot<0, 1, false, true>(TChessboard&); // 10 FindMateFFMRoot<0,1,0,on>
+template uint8_t FindMateFFMRoot<1, 1, false, true>(TChessboard&); // 11 FindMateFFMRoot<1,1,0,on>
+template uint8_t FindMateFFMRoot<2, 1, false, true>(TChessboard&); // 12 FindMateFFMRoot<2,1,0,on>
+template uint8_t FindMateFFMRoot<3, 1, false, true>(TChessboard&); // 13 FindMateFFMRoot<3,1,0,on>
+template uint8_t FindMateFFMRoot<4, 1, false, true>(TChessboard&); // 14 FindMateFFMRoot<4,1,0,on>
+template uint8_t FindMateFFMRoot<5, 1, false, true>(TChessboard&); // 15 FindMateFFMRoot<5,1,0,on>
+template uint8_t FindMateFFMRoot<6, 1, false, true>(TChessboard&); // 16 FindMateFFMRoot<6,1,0,on>
+template uint8_t FindMateFFMRoot<7, 1, false, true>(TChessboard&); // 17 FindMateFFMRoot<7,1,0,on>
+template uint8_t FindMateFFMRoot<8, 1, false, true>(TChessboard&); // 18 FindMateFFMRoot<8,1,0,on>
+template uint8_t FindMateFFMRoot<9, 1, false, true>(TChessboard&); // 19 FindMateFFMRoot<9,1,0,on>
+template uint8_t FindMateFFMRoot<0, 0, false, false>(TChessboard&); // 20 FindMateFFMRoot<0,0,0,off>
+template uint8_t FindMateFFMRoot<1, 0, false, false>(TChessboard&); // 21 FindMateFFMRoot<1,0,0,off>
+template uint8_t FindMateFFMRoot<2, 0, false, false>(TChessboard&); // 22 FindMateFFMRoot<2,0,0,off>
+template uint8_t FindMateFFMRoot<3, 0, false, false>(TChessboard&); // 23 FindMateFFMRoot<3,0,0,off>
+template uint8_t FindMateFFMRoot<4, 0, false, false>(TChessboard&); // 24 FindMateFFMRoot<4,0,0,off>
+template uint8_t FindMateFFMRoot<5, 0, false, false>(TChessboard&); // 25 FindMateFFMRoot<5,0,0,off>
+template uint8_t FindMateFFMRoot<6, 0, false, false>(TChessboard&); // 26 FindMateFFMRoot<6,0,0,off>
+template uint8_t FindMateFFMRoot<7, 0, false, false>(TChessboard&); // 27 FindMateFFMRoot<7,0,0,off>
+template uint8_t FindMateFFMRoot<8, 0, false, false>(TChessboard&); // 28 FindMateFFMRoot<8,0,0,off>
+template uint8_t FindMateFFMRoot<9, 0, false, false>(TChessboard&); // 29 FindMateFFMRoot<9,0,0,off>
 
 } // namespace ffm_node

@@ -6,35 +6,35 @@
 
 namespace ffm_node {
 
-template uint8_t RootNode<0, 0, false, true>(TChessboard&); // 30 FindMateFFMRoot<0,0,0,on>
-template uint8_t RootNode<1, 0, false, true>(TChessboard&); // 31 FindMateFFMRoot<1,0,0,on>
-template uint8_t RootNode<2, 0, false, true>(TChessboard&); // 32 FindMateFFMRoot<2,0,0,on>
-template uint8_t RootNode<3, 0, false, true>(TChessboard&); // 33 FindMateFFMRoot<3,0,0,on>
-template uint8_t RootNode<4, 0, false, true>(TChessboard&); // 34 FindMateFFMRoot<4,0,0,on>
-template uint8_t RootNode<5, 0, false, true>(TChessboard&); // 35 FindMateFFMRoot<5,0,0,on>
-template uint8_t RootNode<6, 0, false, true>(TChessboard&); // 36 FindMateFFMRoot<6,0,0,on>
-template uint8_t RootNode<7, 0, false, true>(TChessboard&); // 37 FindMateFFMRoot<7,0,0,on>
-template uint8_t RootNode<8, 0, false, true>(TChessboard&); // 38 FindMateFFMRoot<8,0,0,on>
-template uint8_t RootNode<9, 0, false, true>(TChessboard&); // 39 FindMateFFMRoot<9,0,0,on>
-template uint8_t RootNode<0, -1, false, false>(TChessboard&); // 40 FindMateFFMRoot<0,-1,0,off>
-template uint8_t RootNode<1, -1, false, false>(TChessboard&); // 41 FindMateFFMRoot<1,-1,0,off>
-template uint8_t RootNode<2, -1, false, false>(TChessboard&); // 42 FindMateFFMRoot<2,-1,0,off>
-template uint8_t RootNode<3, -1, false, false>(TChessboard&); // 43 FindMateFFMRoot<3,-1,0,off>
-template uint8_t RootNode<4, -1, false, false>(TChessboard&); // 44 FindMateFFMRoot<4,-1,0,off>
-template uint8_t RootNode<5, -1, false, false>(TChessboard&); // 45 FindMateFFMRoot<5,-1,0,off>
-template uint8_t RootNode<6, -1, false, false>(TChessboard&); // 46 FindMateFFMRoot<6,-1,0,off>
-template uint8_t RootNode<7, -1, false, false>(TChessboard&); // 47 FindMateFFMRoot<7,-1,0,off>
-template uint8_t RootNode<8, -1, false, false>(TChessboard&); // 48 FindMateFFMRoot<8,-1,0,off>
-template uint8_t RootNode<9, -1, false, false>(TChessboard&); // 49 FindMateFFMRoot<9,-1,0,off>
-template uint8_t RootNode<0, -1, false, true>(TChessboard&); // 50 FindMateFFMRoot<0,-1,0,on>
-template uint8_t RootNode<1, -1, false, true>(TChessboard&); // 51 FindMateFFMRoot<1,-1,0,on>
-template uint8_t RootNode<2, -1, false, true>(TChessboard&); // 52 FindMateFFMRoot<2,-1,0,on>
-template uint8_t RootNode<3, -1, false, true>(TChessboard&); // 53 FindMateFFMRoot<3,-1,0,on>
-template uint8_t RootNode<4, -1, false, true>(TChessboard&); // 54 FindMateFFMRoot<4,-1,0,on>
-template uint8_t RootNode<5, -1, false, true>(TChessboard&); // 55 FindMateFFMRoot<5,-1,0,on>
-template uint8_t RootNode<6, -1, false, true>(TChessboard&); // 56 FindMateFFMRoot<6,-1,0,on>
-template uint8_t RootNode<7, -1, false, true>(TChessboard&); // 57 FindMateFFMRoot<7,-1,0,on>
-template uint8_t RootNode<8, -1, false, true>(TChessboard&); // 58 FindMateFFMRoot<8,-1,0,on>
-template uint8_t RootNode<9, -1, false, true>(TChessboard&); // 59 FindMateFFMRoot<9,-1,0,on>
+template uint8_t FindMateFFMRoot<0, 0, false, true>(TChessboard&); // 30 FindMateFFMRoot<0,0,0,on>
+template uint8_t FindMateFFMRoot<1, 0, false, true>(TChessboard&); // 31 FindMateFFMRoot<1,0,0,on>
+template uint8_t FindMateFFMRoot<2, 0, false, true>(TChessboard&); // 32 FindMateFFMRoot<2,0,0,on>
+template uint8_t FindMateFFMRoot<3, 0, false, true>(TChessboard&); // 33 FindMateFFMRoot<3,0,0,on>
+template uint8_t FindMateFFMRoot<4, 0, false, true>(TChessboard&); // 34 FindMateFFMRoot<4,0,0,on>
+template uint8_t FindMateFFMRoot<5, 0, false, true>(TChessboard&); // 35 FindMateFFMRoot<5,0,0,on>
+template uint8_t FindMateFFMRoot<6, 0, false, true>(TChessboard&); // 36 FindMateFFMRoot<6,0,0,on>
+template uint8_t FindMateFFMRoot<7, 0, false, true>(TChessboard&); // 37 FindMateFFMRoot<7,0,0,on>
+template uint8_t FindMateFFMRoot<8, 0, false, true>(TChessboard&); // 38 FindMateFFMRoot<8,0,0,on>
+template uint8_t FindMateFFMRoot<9, 0, false, true>(TChessboard&); // 39 FindMateFFMRoot<9,0,0,on>
+template uint8_t FindMateFFMRoot<0, -1, false, false>(TChessboard&); // 40 FindMateFFMRoot<0,-1,0,off>
+template uint8_t FindMateFFMRoot<1, -1, false, false>(TChessboard&); // 41 FindMateFFMRoot<1,-1,0,off>
+template uint8_t FindMateFFMRoot<2, -1, false, false>(TChessboard&); // 42 FindMateFFMRoot<2,-1,0,off>
+template uint8_t FindMateFFMRoot<3, -1, false, false>(TChessboard&); // 43 FindMateFFMRoot<3,-1,0,off>
+template uint8_t FindMateFFMRoot<4, -1, false, false>(TChessboard&); // 44 FindMateFFMRoot<4,-1,0,off>
+template uint8_t FindMateFFMRoot<5, -1, false, false>(TChessboard&); // 45 FindMateFFMRoot<5,-1,0,off>
+template uint8_t FindMateFFMRoot<6, -1, false, false>(TChessboard&); // 46 FindMateFFMRoot<6,-1,0,off>
+template uint8_t FindMateFFMRoot<7, -1, false, false>(TChessboard&); // 47 FindMateFFMRoot<7,-1,0,off>
+template uint8_t FindMateFFMRoot<8, -1, false, false>(TChessboard&); // 48 FindMateFFMRoot<8,-1,0,off>
+template uint8_t FindMateFFMRoot<9, -1, false, false>(TChessboard&); // 49 FindMateFFMRoot<9,-1,0,off>
+template uint8_t FindMateFFMRoot<0, -1, false, true>(TChessboard&); // 50 FindMateFFMRoot<0,-1,0,on>
+template uint8_t FindMateFFMRoot<1, -1, false, true>(TChessboard&); // 51 FindMateFFMRoot<1,-1,0,on>
+template uint8_t FindMateFFMRoot<2, -1, false, true>(TChessboard&); // 52 FindMateFFMRoot<2,-1,0,on>
+template uint8_t FindMateFFMRoot<3, -1, false, true>(TChessboard&); // 53 FindMateFFMRoot<3,-1,0,on>
+template uint8_t FindMateFFMRoot<4, -1, false, true>(TChessboard&); // 54 FindMateFFMRoot<4,-1,0,on>
+template uint8_t FindMateFFMRoot<5, -1, false, true>(TChessboard&); // 55 FindMateFFMRoot<5,-1,0,on>
+template uint8_t FindMateFFMRoot<6, -1, false, true>(TChessboard&); // 56 FindMateFFMRoot<6,-1,0,on>
+template uint8_t FindMateFFMRoot<7, -1, false, true>(TChessboard&); // 57 FindMateFFMRoot<7,-1,0,on>
+template uint8_t FindMateFFMRoot<8, -1, false, true>(TChessboard&); // 58 FindMateFFMRoot<8,-1,0,on>
+template uint8_t FindMateFFMRoot<9, -1, false, true>(TChessboard&); // 59 FindMateFFMRoot<9,-1,0,on>
 
 } // namespace ffm_node

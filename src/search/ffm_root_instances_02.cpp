@@ -6,35 +6,35 @@
 
 namespace ffm_node {
 
-template uint8_t RootNode<0, 1, true, false>(TChessboard&); // 60 FindMateFFMRoot<0,1,1,off>
-template uint8_t RootNode<1, 1, true, false>(TChessboard&); // 61 FindMateFFMRoot<1,1,1,off>
-template uint8_t RootNode<2, 1, true, false>(TChessboard&); // 62 FindMateFFMRoot<2,1,1,off>
-template uint8_t RootNode<0, 1, true, true>(TChessboard&); // 63 FindMateFFMRoot<0,1,1,on>
-template uint8_t RootNode<1, 1, true, true>(TChessboard&); // 64 FindMateFFMRoot<1,1,1,on>
-template uint8_t RootNode<2, 1, true, true>(TChessboard&); // 65 FindMateFFMRoot<2,1,1,on>
-template uint8_t RootNode<7, 1, true, false>(TChessboard&); // 66 FindMateFFMRoot<7,1,1,off>
-template uint8_t RootNode<8, 1, true, false>(TChessboard&); // 67 FindMateFFMRoot<8,1,1,off>
-template uint8_t RootNode<9, 1, true, false>(TChessboard&); // 68 FindMateFFMRoot<9,1,1,off>
-template uint8_t RootNode<7, 1, true, true>(TChessboard&); // 69 FindMateFFMRoot<7,1,1,on>
-template uint8_t RootNode<8, 1, true, true>(TChessboard&); // 70 FindMateFFMRoot<8,1,1,on>
-template uint8_t RootNode<9, 1, true, true>(TChessboard&); // 71 FindMateFFMRoot<9,1,1,on>
-template uint8_t RootNode<3, 1, true, false>(TChessboard&); // 72 FindMateFFMRoot<3,1,1,off>
-template uint8_t RootNode<4, 1, true, false>(TChessboard&); // 73 FindMateFFMRoot<4,1,1,off>
-template uint8_t RootNode<5, 1, true, false>(TChessboard&); // 74 FindMateFFMRoot<5,1,1,off>
-template uint8_t RootNode<6, 1, true, false>(TChessboard&); // 75 FindMateFFMRoot<6,1,1,off>
-template uint8_t RootNode<3, 1, true, true>(TChessboard&); // 76 FindMateFFMRoot<3,1,1,on>
-template uint8_t RootNode<4, 1, true, true>(TChessboard&); // 77 FindMateFFMRoot<4,1,1,on>
-template uint8_t RootNode<5, 1, true, true>(TChessboard&); // 78 FindMateFFMRoot<5,1,1,on>
-template uint8_t RootNode<6, 1, true, true>(TChessboard&); // 79 FindMateFFMRoot<6,1,1,on>
-template uint8_t RootNode<0, 0, true, false>(TChessboard&); // 80 FindMateFFMRoot<0,0,1,off>
-template uint8_t RootNode<1, 0, true, false>(TChessboard&); // 81 FindMateFFMRoot<1,0,1,off>
-template uint8_t RootNode<2, 0, true, false>(TChessboard&); // 82 FindMateFFMRoot<2,0,1,off>
-template uint8_t RootNode<3, 0, true, false>(TChessboard&); // 83 FindMateFFMRoot<3,0,1,off>
-template uint8_t RootNode<4, 0, true, false>(TChessboard&); // 84 FindMateFFMRoot<4,0,1,off>
-template uint8_t RootNode<5, 0, true, false>(TChessboard&); // 85 FindMateFFMRoot<5,0,1,off>
-template uint8_t RootNode<6, 0, true, false>(TChessboard&); // 86 FindMateFFMRoot<6,0,1,off>
-template uint8_t RootNode<7, 0, true, false>(TChessboard&); // 87 FindMateFFMRoot<7,0,1,off>
-template uint8_t RootNode<8, 0, true, false>(TChessboard&); // 88 FindMateFFMRoot<8,0,1,off>
-template uint8_t RootNode<9, 0, true, false>(TChessboard&); // 89 FindMateFFMRoot<9,0,1,off>
+template uint8_t FindMateFFMRoot<0, 1, true, false>(TChessboard&); // 60 FindMateFFMRoot<0,1,1,off>
+template uint8_t FindMateFFMRoot<1, 1, true, false>(TChessboard&); // 61 FindMateFFMRoot<1,1,1,off>
+template uint8_t FindMateFFMRoot<2, 1, true, false>(TChessboard&); // 62 FindMateFFMRoot<2,1,1,off>
+template uint8_t FindMateFFMRoot<0, 1, true, true>(TChessboard&); // 63 FindMateFFMRoot<0,1,1,on>
+template uint8_t FindMateFFMRoot<1, 1, true, true>(TChessboard&); // 64 FindMateFFMRoot<1,1,1,on>
+template uint8_t FindMateFFMRoot<2, 1, true, true>(TChessboard&); // 65 FindMateFFMRoot<2,1,1,on>
+template uint8_t FindMateFFMRoot<7, 1, true, false>(TChessboard&); // 66 FindMateFFMRoot<7,1,1,off>
+template uint8_t FindMateFFMRoot<8, 1, true, false>(TChessboard&); // 67 FindMateFFMRoot<8,1,1,off>
+template uint8_t FindMateFFMRoot<9, 1, true, false>(TChessboard&); // 68 FindMateFFMRoot<9,1,1,off>
+template uint8_t FindMateFFMRoot<7, 1, true, true>(TChessboard&); // 69 FindMateFFMRoot<7,1,1,on>
+template uint8_t FindMateFFMRoot<8, 1, true, true>(TChessboard&); // 70 FindMateFFMRoot<8,1,1,on>
+template uint8_t FindMateFFMRoot<9, 1, true, true>(TChessboard&); // 71 FindMateFFMRoot<9,1,1,on>
+template uint8_t FindMateFFMRoot<3, 1, true, false>(TChessboard&); // 72 FindMateFFMRoot<3,1,1,off>
+template uint8_t FindMateFFMRoot<4, 1, true, false>(TChessboard&); // 73 FindMateFFMRoot<4,1,1,off>
+template uint8_t FindMateFFMRoot<5, 1, true, false>(TChessboard&); // 74 FindMateFFMRoot<5,1,1,off>
+template uint8_t FindMateFFMRoot<6, 1, true, false>(TChessboard&); // 75 FindMateFFMRoot<6,1,1,off>
+template uint8_t FindMateFFMRoot<3, 1, true, true>(TChessboard&); // 76 FindMateFFMRoot<3,1,1,on>
+template uint8_t FindMateFFMRoot<4, 1, true, true>(TChessboard&); // 77 FindMateFFMRoot<4,1,1,on>
+template uint8_t FindMateFFMRoot<5, 1, true, true>(TChessboard&); // 78 FindMateFFMRoot<5,1,1,on>
+template uint8_t FindMateFFMRoot<6, 1, true, true>(TChessboard&); // 79 FindMateFFMRoot<6,1,1,on>
+template uint8_t FindMateFFMRoot<0, 0, true, false>(TChessboard&); // 80 FindMateFFMRoot<0,0,1,off>
+template uint8_t FindMateFFMRoot<1, 0, true, false>(TChessboard&); // 81 FindMateFFMRoot<1,0,1,off>
+template uint8_t FindMateFFMRoot<2, 0, true, false>(TChessboard&); // 82 FindMateFFMRoot<2,0,1,off>
+template uint8_t FindMateFFMRoot<3, 0, true, false>(TChessboard&); // 83 FindMateFFMRoot<3,0,1,off>
+template uint8_t FindMateFFMRoot<4, 0, true, false>(TChessboard&); // 84 FindMateFFMRoot<4,0,1,off>
+template uint8_t FindMateFFMRoot<5, 0, true, false>(TChessboard&); // 85 FindMateFFMRoot<5,0,1,off>
+template uint8_t FindMateFFMRoot<6, 0, true, false>(TChessboard&); // 86 FindMateFFMRoot<6,0,1,off>
+template uint8_t FindMateFFMRoot<7, 0, true, false>(TChessboard&); // 87 FindMateFFMRoot<7,0,1,off>
+template uint8_t FindMateFFMRoot<8, 0, true, false>(TChessboard&); // 88 FindMateFFMRoot<8,0,1,off>
+template uint8_t FindMateFFMRoot<9, 0, true, false>(TChessboard&); // 89 FindMateFFMRoot<9,0,1,off>
 
 } // namespace ffm_node

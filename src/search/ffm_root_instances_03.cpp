@@ -6,35 +6,35 @@
 
 namespace ffm_node {
 
-template uint8_t RootNode<0, 0, true, true>(TChessboard&); // 90 FindMateFFMRoot<0,0,1,on>
-template uint8_t RootNode<1, 0, true, true>(TChessboard&); // 91 FindMateFFMRoot<1,0,1,on>
-template uint8_t RootNode<2, 0, true, true>(TChessboard&); // 92 FindMateFFMRoot<2,0,1,on>
-template uint8_t RootNode<3, 0, true, true>(TChessboard&); // 93 FindMateFFMRoot<3,0,1,on>
-template uint8_t RootNode<4, 0, true, true>(TChessboard&); // 94 FindMateFFMRoot<4,0,1,on>
-template uint8_t RootNode<5, 0, true, true>(TChessboard&); // 95 FindMateFFMRoot<5,0,1,on>
-template uint8_t RootNode<6, 0, true, true>(TChessboard&); // 96 FindMateFFMRoot<6,0,1,on>
-template uint8_t RootNode<7, 0, true, true>(TChessboard&); // 97 FindMateFFMRoot<7,0,1,on>
-template uint8_t RootNode<8, 0, true, true>(TChessboard&); // 98 FindMateFFMRoot<8,0,1,on>
-template uint8_t RootNode<9, 0, true, true>(TChessboard&); // 99 FindMateFFMRoot<9,0,1,on>
-template uint8_t RootNode<0, -1, true, false>(TChessboard&); // 100 FindMateFFMRoot<0,-1,1,off>
-template uint8_t RootNode<1, -1, true, false>(TChessboard&); // 101 FindMateFFMRoot<1,-1,1,off>
-template uint8_t RootNode<2, -1, true, false>(TChessboard&); // 102 FindMateFFMRoot<2,-1,1,off>
-template uint8_t RootNode<3, -1, true, false>(TChessboard&); // 103 FindMateFFMRoot<3,-1,1,off>
-template uint8_t RootNode<4, -1, true, false>(TChessboard&); // 104 FindMateFFMRoot<4,-1,1,off>
-template uint8_t RootNode<5, -1, true, false>(TChessboard&); // 105 FindMateFFMRoot<5,-1,1,off>
-template uint8_t RootNode<6, -1, true, false>(TChessboard&); // 106 FindMateFFMRoot<6,-1,1,off>
-template uint8_t RootNode<7, -1, true, false>(TChessboard&); // 107 FindMateFFMRoot<7,-1,1,off>
-template uint8_t RootNode<8, -1, true, false>(TChessboard&); // 108 FindMateFFMRoot<8,-1,1,off>
-template uint8_t RootNode<9, -1, true, false>(TChessboard&); // 109 FindMateFFMRoot<9,-1,1,off>
-template uint8_t RootNode<0, -1, true, true>(TChessboard&); // 110 FindMateFFMRoot<0,-1,1,on>
-template uint8_t RootNode<1, -1, true, true>(TChessboard&); // 111 FindMateFFMRoot<1,-1,1,on>
-template uint8_t RootNode<2, -1, true, true>(TChessboard&); // 112 FindMateFFMRoot<2,-1,1,on>
-template uint8_t RootNode<3, -1, true, true>(TChessboard&); // 113 FindMateFFMRoot<3,-1,1,on>
-template uint8_t RootNode<4, -1, true, true>(TChessboard&); // 114 FindMateFFMRoot<4,-1,1,on>
-template uint8_t RootNode<5, -1, true, true>(TChessboard&); // 115 FindMateFFMRoot<5,-1,1,on>
-template uint8_t RootNode<6, -1, true, true>(TChessboard&); // 116 FindMateFFMRoot<6,-1,1,on>
-template uint8_t RootNode<7, -1, true, true>(TChessboard&); // 117 FindMateFFMRoot<7,-1,1,on>
-template uint8_t RootNode<8, -1, true, true>(TChessboard&); // 118 FindMateFFMRoot<8,-1,1,on>
-template uint8_t RootNode<9, -1, true, true>(TChessboard&); // 119 FindMateFFMRoot<9,-1,1,on>
+template uint8_t FindMateFFMRoot<0, 0, true, true>(TChessboard&); // 90 FindMateFFMRoot<0,0,1,on>
+template uint8_t FindMateFFMRoot<1, 0, true, true>(TChessboard&); // 91 FindMateFFMRoot<1,0,1,on>
+template uint8_t FindMateFFMRoot<2, 0, true, true>(TChessboard&); // 92 FindMateFFMRoot<2,0,1,on>
+template uint8_t FindMateFFMRoot<3, 0, true, true>(TChessboard&); // 93 FindMateFFMRoot<3,0,1,on>
+template uint8_t FindMateFFMRoot<4, 0, true, true>(TChessboard&); // 94 FindMateFFMRoot<4,0,1,on>
+template uint8_t FindMateFFMRoot<5, 0, true, true>(TChessboard&); // 95 FindMateFFMRoot<5,0,1,on>
+template uint8_t FindMateFFMRoot<6, 0, true, true>(TChessboard&); // 96 FindMateFFMRoot<6,0,1,on>
+template uint8_t FindMateFFMRoot<7, 0, true, true>(TChessboard&); // 97 FindMateFFMRoot<7,0,1,on>
+template uint8_t FindMateFFMRoot<8, 0, true, true>(TChessboard&); // 98 FindMateFFMRoot<8,0,1,on>
+template uint8_t FindMateFFMRoot<9, 0, true, true>(TChessboard&); // 99 FindMateFFMRoot<9,0,1,on>
+template uint8_t FindMateFFMRoot<0, -1, true, false>(TChessboard&); // 100 FindMateFFMRoot<0,-1,1,off>
+template uint8_t FindMateFFMRoot<1, -1, true, false>(TChessboard&); // 101 FindMateFFMRoot<1,-1,1,off>
+template uint8_t FindMateFFMRoot<2, -1, true, false>(TChessboard&); // 102 FindMateFFMRoot<2,-1,1,off>
+template uint8_t FindMateFFMRoot<3, -1, true, false>(TChessboard&); // 103 FindMateFFMRoot<3,-1,1,off>
+template uint8_t FindMateFFMRoot<4, -1, true, false>(TChessboard&); // 104 FindMateFFMRoot<4,-1,1,off>
+template uint8_t FindMateFFMRoot<5, -1, true, false>(TChessboard&); // 105 FindMateFFMRoot<5,-1,1,off>
+template uint8_t FindMateFFMRoot<6, -1, true, false>(TChessboard&); // 106 FindMateFFMRoot<6,-1,1,off>
+template uint8_t FindMateFFMRoot<7, -1, true, false>(TChessboard&); // 107 FindMateFFMRoot<7,-1,1,off>
+template uint8_t FindMateFFMRoot<8, -1, true, false>(TChessboard&); // 108 FindMateFFMRoot<8,-1,1,off>
+template uint8_t FindMateFFMRoot<9, -1, true, false>(TChessboard&); // 109 FindMateFFMRoot<9,-1,1,off>
+template uint8_t FindMateFFMRoot<0, -1, true, true>(TChessboard&); // 110 FindMateFFMRoot<0,-1,1,on>
+template uint8_t FindMateFFMRoot<1, -1, true, true>(TChessboard&); // 111 FindMateFFMRoot<1,-1,1,on>
+template uint8_t FindMateFFMRoot<2, -1, true, true>(TChessboard&); // 112 FindMateFFMRoot<2,-1,1,on>
+template uint8_t FindMateFFMRoot<3, -1, true, true>(TChessboard&); // 113 FindMateFFMRoot<3,-1,1,on>
+template uint8_t FindMateFFMRoot<4, -1, true, true>(TChessboard&); // 114 FindMateFFMRoot<4,-1,1,on>
+template uint8_t FindMateFFMRoot<5, -1, true, true>(TChessboard&); // 115 FindMateFFMRoot<5,-1,1,on>
+template uint8_t FindMateFFMRoot<6, -1, true, true>(TChessboard&); // 116 FindMateFFMRoot<6,-1,1,on>
+template uint8_t FindMateFFMRoot<7, -1, true, true>(TChessboard&); // 117 FindMateFFMRoot<7,-1,1,on>
+template uint8_t FindMateFFMRoot<8, -1, true, true>(TChessboard&); // 118 FindMateFFMRoot<8,-1,1,on>
+template uint8_t FindMateFFMRoot<9, -1, true, true>(TChessboard&); // 119 FindMateFFMRoot<9,-1,1,on>
 
 } // namespace ffm_node

@@ -239,14 +239,14 @@ template <int Row>
 [[gnu::always_inline]] inline uint8_t SearchRow(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules) {
     static_assert(Row >= 0 && Row < int(std::size(kFFMVariantRows)), "a row the table does not hold");
     constexpr TFFMVariant t = kFFMVariantRows[Row].m_variant;
-    return SearchNode<t.m_nKind, t.m_nVerify, t.m_bLogMoves != 0, t.m_bRegister != 0, t.m_bQueenCap != 0,
+    return FindMateFFM<t.m_nKind, t.m_nVerify, t.m_bLogMoves != 0, t.m_bRegister != 0, t.m_bQueenCap != 0,
                       t.m_shBound>(b, moveCap, rules);
 }
 
 // The node of one variant; the variant's row names the variants the node
 // calls, and each of them is called directly.
 template <uint8_t Kind, int8_t Verify, bool Log, bool Register, bool QueenCap, int16_t Bound>
-uint8_t SearchNode(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules) {
+uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules) {
     static constexpr TFFMVariant v{Kind, Verify, uint8_t(Log), uint8_t(Register), uint8_t(QueenCap), Bound};
     constexpr int kRow = RowOf(v);
     static_assert(kRow >= 0, "an instance of no variant row");
