@@ -1,24 +1,14 @@
 // The FindForcedMate root node: the entry that reaches a root variant's
 // instance (ffm_root_impl.h) through the table of root instances, and the
 // parts of the root that every instance shares.
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <thread>
-
-#include "heuristics/reply_ordering.h"
-#include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
-#include "problem/move_notation.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
-#include "search/ffm_candidates.h"
 #include "search/ffm_root.h"
 #include "search/ffm_root_instances.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
-#include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/mini_search_memo.h"
 #include "search/search_context.h"
