@@ -2,8 +2,9 @@
 // the runner that splits a node over threads and the dispatchers that bring a
 // root call or a worker's work item into its variant.
 //
-// One body serves every variant: the six values of a variant are run-time
-// fields, so a variant is a row of the variant table, not a compiled copy.
+// One body serves every variant: a template over the six values, compiled
+// once per row of the variant table; a call with the six values at run time
+// reaches its instance through the table of instances.
 #pragma once
 
 #include <atomic>

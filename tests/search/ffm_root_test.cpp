@@ -905,6 +905,32 @@ TEST(FFMRoot, RootsEnterOnlyTheVariantsTheTableReaches) {
                 std::printf("  not entered: %s\n", FFMVariantName(FFMVariantRows()[i].m_variant).c_str());
 }
 
+// Each root variant is its own compiled instance, reached through a table
+// kept in the root rows' order: after a Black reply it runs the search that
+// its row names and no other.
+TEST(FFMRoot, EveryRootRunsTheReplySearchOfItsRow) {
+    static std::vector<TFFMVariant>* s_pEntered = nullptr;
+    std::vector<TFFMVariant> entered;
+    s_pEntered = &entered;
+    g_pfnFFMNodeEntryHook = [](const TChessboard&, const TFFMVariant& v, uint16_t) { s_pEntered->push_back(v); };
+    const char* const fen = "7k/1p6/6K1/8/8/8/8/1R6"; // #2 with quiet and checking first moves
+    for (const TFFMRootRow& row : FFMRootRows()) {
+        const TFFMRootVariant& v = row.m_variant;
+        const TFFMVariant search = FFMRootReplySearchVariant(v);
+        entered.clear();
+        for (const brute_force::Move& m : brute_force::LegalMoves(brute_force::ParsePlacement(fen))) {
+            TestPosition tp(fen, 5);
+            PrepareRoot(tp, v.m_nKind, 5);
+            tp.m_problem.m_shLFQMDepth = v.m_bQuickerMate ? 3 : -1;
+            tp.m_pContext->m_rootMove = ToMove(m);
+            FindMateFFMRoot(*tp, v);
+        }
+        EXPECT_FALSE(entered.empty()) << FFMRootVariantName(v);
+        for (const TFFMVariant& e : entered) EXPECT_EQ(e, search) << FFMRootVariantName(v) << " entered " << FFMVariantName(e);
+    }
+    g_pfnFFMNodeEntryHook = nullptr;
+}
+
 // The passes of the kind cycle play the same root move again with the next
 // kind: the short questions that the earlier pass answered (the threat
 // tests of the candidate stages, the short searches at the leaves) are

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -1053,6 +1054,26 @@ TEST(FFMSearchNode, LogLines) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
             << c.fen << ": no line with " << c.line;
+    }
+}
+
+// Each variant is its own compiled instance, reached through a table kept in
+// the rows' order: entering a variant runs that variant's node, and its
+// children run the variant its row names.
+TEST(FFMSearchNode, EveryVariantRunsItsOwnNodeAndItsRowsChild) {
+    const std::span<const TFFMVariantRow> rows = FFMVariantRows();
+    for (const TFFMVariantRow& row : rows) {
+        const std::string what = FFMVariantName(row.m_variant);
+        const TFFMVariant child = rows[std::size_t(row.m_nChild)].m_variant;
+        HookScope hooks;
+        TestPosition tp("7k/8/6K1/8/8/8/8/6B1", 5); // no mate; the bishop has checks for kind 0
+        EXPECT_EQ(FindMateFFM(*tp, row.m_variant, 32766), 0) << what;
+        ASSERT_GE(g_entries.size(), 2u) << what;
+        EXPECT_EQ(g_entries[0].variant, row.m_variant) << what;
+        for (std::size_t i = 1; i < g_entries.size(); ++i) {
+            EXPECT_EQ(g_entries[i].plies, 3) << what;
+            EXPECT_EQ(g_entries[i].variant, child) << what << " entry " << i;
+        }
     }
 }
 
