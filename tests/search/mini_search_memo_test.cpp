@@ -297,6 +297,16 @@ TEST(MiniSearchMemo, FindForcedMateCycleAsksOneQuestion) {
 // A memo given more room starts empty and answers as before; it never
 // shrinks, and a size that is no power of two leaves it as it is.
 TEST(MiniSearchMemo, MoreRoomStartsEmptyAndStaysExact) {
+    // A solve run earlier in this process may have set a budget for its own
+    // thread count: this test grows its memo within a budget of its own.
+    struct TBudgetScope {
+        uint64_t m_nSaved = mini_search_memo::GetMemoBudget();
+        TBudgetScope() {
+            mini_search_memo::FreeSpareMemos();
+            mini_search_memo::SetMemoBudget(mini_search_memo::GetMemoBytes() + (uint64_t(1) << 32));
+        }
+        ~TBudgetScope() { mini_search_memo::SetMemoBudget(m_nSaved); }
+    } budget;
     const char* const fen = "7k/6pp/7n/3B4/8/8/R7/2K5";
     auto p = Below(fen, 5);
     TChessboard& b = *(*p);
