@@ -17,32 +17,9 @@ using reply_fixture::ScoreOf;
 
 namespace {
 
-struct TSetting {
-    const char* fen; // Black to move; nullptr in a twin: the row's placement
-    int plies;
-    uint16_t flags;
-    uint32_t heuristics;
-};
-
-struct TCase {
-    const char* name;
-    TSetting row;
-    TSetting twin;
-    const char* from;
-    const char* to;
-    int score; // in the row's setting
-    int share; // score minus the twin's score
-};
-
-void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
-
-int ScoreIn(const TSetting& s, const char* fen, const char* from, const char* to) {
-    TestPosition pos(s.fen ? s.fen : fen, s.plies);
-    pos->m_shSearchFlags = s.flags;
-    pos->m_nSpecialHeuristics = s.heuristics;
-    pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
-    return ScoreOf(Order<0>(pos), Mv(from, to));
-}
+using reply_fixture::ScoreIn;
+using reply_fixture::TSetting;
+using TCase = reply_fixture::TRuleCase;
 
 constexpr uint32_t kSurroundAndKeep = SH_ASSERTBLACKKINGSURROUNDED | SH_DONTLOSEANYFIGURES;
 
@@ -99,13 +76,7 @@ const TCase kCases[] = {
 
 class CaptureRuleTest : public ::testing::TestWithParam<TCase> {};
 
-TEST_P(CaptureRuleTest, ScoreAndShare) {
-    const TCase& c = GetParam();
-    const int score = ScoreIn(c.row, c.row.fen, c.from, c.to);
-    const int twin = ScoreIn(c.twin, c.row.fen, c.from, c.to);
-    EXPECT_EQ(score, c.score);
-    EXPECT_EQ(score - twin, c.share);
-}
+TEST_P(CaptureRuleTest, ScoreAndShare) { reply_fixture::ExpectScoreAndShare(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(CaptureRules, CaptureRuleTest, ::testing::ValuesIn(kCases));
 

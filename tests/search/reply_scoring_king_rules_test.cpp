@@ -16,38 +16,12 @@ using reply_fixture::ScoreOf;
 
 namespace {
 
-struct TSetting {
-    const char* fen; // Black to move; nullptr in a twin: the row's placement
-    uint16_t flags;
-    uint32_t heuristics;
-    uint8_t rootKind;
-    const char* lastMove; // White's last move ("e1e2"), or nullptr
-};
+using reply_fixture::ScoreIn;
+using reply_fixture::TSetting;
+using TCase = reply_fixture::TRuleCase;
 
-struct TCase {
-    const char* name;
-    TSetting row;
-    TSetting twin;
-    const char* from;
-    const char* to;
-    int score; // in the row's setting
-    int share; // score minus the twin's score
-};
-
-void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
-
-int ScoreIn(const TSetting& s, const char* fen, const char* from, const char* to) {
-    TestPosition pos(s.fen ? s.fen : fen, 14);
-    if (s.lastMove) {
-        const std::string m(s.lastMove);
-        pos.SetLastMove(m.substr(0, 2).c_str(), m.substr(2, 2).c_str());
-    }
-    pos->m_shSearchFlags = s.flags;
-    pos->m_nSpecialHeuristics = s.heuristics;
-    pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
-    pos->m_nRootKind = s.rootKind;
-    return ScoreOf(Order<0>(pos), Mv(from, to));
-}
+// Every row and twin of the table below is a node with 14 plies left.
+constexpr int kPlies = 14;
 
 const TCase kCases[] = {
     // Search flag 0x400 with White's lone pawn and two minors: the king that
@@ -55,36 +29,67 @@ const TCase kCases[] = {
     // other king step S += D(to) - D(from), D(s) = 2 x max(df, dr) +
     // min(df, dr) from d3, the square in front of the pawn. The flag also
     // keeps the edge-weight and neighbourhood rules out.
-    {"lone pawn taken", {"8/8/8/8/8/3k4/3P4/K5NB", 0x400, 0, 0, nullptr}, {nullptr, 0, 0, 0, nullptr}, "d3", "d2",
-     -5, -5},
-    {"lone pawn, king steps up the file", {"8/8/8/8/8/3k4/3P4/K5NB", 0x400, 0, 0, nullptr},
-     {nullptr, 0, 0, 0, nullptr}, "d3", "d4", 2, 3},
-    {"lone pawn, king steps diagonally", {"8/8/8/8/8/3k4/3P4/K5NB", 0x400, 0, 0, nullptr},
-     {nullptr, 0, 0, 0, nullptr}, "d3", "c4", 3, 3},
+    {"lone pawn taken",
+     {"8/8/8/8/8/3k4/3P4/K5NB", kPlies, 0x400, 0, 0, nullptr},
+     {nullptr, kPlies, 0, 0, 0, nullptr},
+     "d3",
+     "d2",
+     -5,
+     -5},
+    {"lone pawn, king steps up the file",
+     {"8/8/8/8/8/3k4/3P4/K5NB", kPlies, 0x400, 0, 0, nullptr},
+     {nullptr, kPlies, 0, 0, 0, nullptr},
+     "d3",
+     "d4",
+     2,
+     3},
+    {"lone pawn, king steps diagonally",
+     {"8/8/8/8/8/3k4/3P4/K5NB", kPlies, 0x400, 0, 0, nullptr},
+     {nullptr, kPlies, 0, 0, 0, nullptr},
+     "d3",
+     "c4",
+     3,
+     3},
     // Saving the queen or rook: a king move after which White has no safe
     // check costs S -= 3 while Black has no queen.
-    {"save queen or rook, no safe check", {"7k/8/8/8/8/8/6PP/6K1", 0, SH_SAVEQUEEN_ROOK, 0, nullptr},
-     {nullptr, 0, 0, 0, nullptr}, "h8", "g8", -7, -3},
+    {"save queen or rook, no safe check",
+     {"7k/8/8/8/8/8/6PP/6K1", kPlies, 0, SH_SAVEQUEEN_ROOK, 0, nullptr},
+     {nullptr, kPlies, 0, 0, 0, nullptr},
+     "h8",
+     "g8",
+     -7,
+     -3},
     // Root kind 2: S += (child flights - node flights) / -2, the king lifted
     // (a8: 3 flights; b7: 8; a7: 5).
-    {"defence root, five more flights", {"k7/8/8/8/8/8/8/4K2R", 0, 0, 2, nullptr}, {nullptr, 0, 0, 0, nullptr}, "a8",
-     "b7", -10, -2},
-    {"defence root, two more flights", {"k7/8/8/8/8/8/8/4K2R", 0, 0, 2, nullptr}, {nullptr, 0, 0, 0, nullptr}, "a8",
-     "a7", -5, -1},
+    {"defence root, five more flights",
+     {"k7/8/8/8/8/8/8/4K2R", kPlies, 0, 0, 2, nullptr},
+     {nullptr, kPlies, 0, 0, 0, nullptr},
+     "a8",
+     "b7",
+     -10,
+     -2},
+    {"defence root, two more flights",
+     {"k7/8/8/8/8/8/8/4K2R", kPlies, 0, 0, 2, nullptr},
+     {nullptr, kPlies, 0, 0, 0, nullptr},
+     "a8",
+     "a7",
+     -5,
+     -1},
     // A pawn move while White's last move was a king move and both sides
     // have more than two officers: S += 1 (the twin's last move is a knight's).
-    {"after a white king move", {"rnb4k/p7/8/8/8/8/8/RNB1K3", 0, 0, 0, "d1e1"}, {nullptr, 0, 0, 0, "b3b1"}, "a7",
-     "a6", 1, 1},
+    {"after a white king move",
+     {"rnb4k/p7/8/8/8/8/8/RNB1K3", kPlies, 0, 0, 0, "d1e1"},
+     {nullptr, kPlies, 0, 0, 0, "b3b1"},
+     "a7",
+     "a6",
+     1,
+     1},
 };
 
 class KingRuleTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(KingRuleTest, ScoreAndShare) {
-    const TCase& c = GetParam();
-    const int score = ScoreIn(c.row, c.row.fen, c.from, c.to);
-    const int twin = ScoreIn(c.twin, c.row.fen, c.from, c.to);
-    EXPECT_EQ(score, c.score);
-    EXPECT_EQ(score - twin, c.share);
+    reply_fixture::ExpectScoreAndShare(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(KingRules, KingRuleTest, ::testing::ValuesIn(kCases));

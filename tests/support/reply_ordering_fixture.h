@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "heuristics/reply_ordering.h"
-#include "support/plain_cut_off_scope.h"
 #include "search/black_node_replies.h"
+#include "support/plain_cut_off_scope.h"
 #include "support/test_position.h"
 
 namespace reply_fixture {
@@ -23,8 +26,7 @@ struct TOrdered {
     TChessMove moves[kMaxMoves];
 };
 
-template <int Mode>
-TOrdered Order(TestPosition& pos) {
+template <int Mode> TOrdered Order(TestPosition& pos) {
     testing_support::TPlainCutOffScope plain;
     TOrdered o;
     const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
@@ -64,6 +66,51 @@ inline int ScoreOf(LightNode& node, TChessMove reply, bool fullCutOff = true) {
         if (SameReply(moves[i], reply)) return moves[i].m_nScore;
     ADD_FAILURE() << "reply not kept: " << testing_support::MoveText(reply);
     return 1000;
+}
+
+// A reply scored by the full ordering in a setting, and in a twin setting
+// that lacks the one condition a rule decides on.
+struct TSetting {
+    const char* fen; // Black to move; nullptr in a twin: the row's placement
+    int plies;
+    uint16_t flags;
+    uint32_t heuristics;
+    uint8_t rootKind = 0;
+    const char* lastMove = nullptr; // White's last move ("e1e2"), or nullptr
+};
+
+struct TRuleCase {
+    const char* name;
+    TSetting row;
+    TSetting twin;
+    const char* from;
+    const char* to;
+    int score; // in the row's setting
+    int share; // score minus the twin's score
+};
+
+inline void PrintTo(const TRuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline int ScoreIn(const TSetting& s, const char* fen, const char* from, const char* to) {
+    TestPosition pos(s.fen ? s.fen : fen, s.plies);
+    if (s.lastMove) {
+        const std::string m(s.lastMove);
+        pos.SetLastMove(m.substr(0, 2).c_str(), m.substr(2, 2).c_str());
+    }
+    pos->m_shSearchFlags = s.flags;
+    pos->m_nSpecialHeuristics = s.heuristics;
+    pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+    pos->m_nRootKind = s.rootKind;
+    return ScoreOf(Order<0>(pos), testing_support::Mv(from, to));
+}
+
+inline void ExpectScoreAndShare(const TRuleCase& c) {
+    const int score = ScoreIn(c.row, c.row.fen, c.from, c.to);
+    const int twin = ScoreIn(c.twin, c.row.fen, c.from, c.to);
+    EXPECT_EQ(score, c.score);
+    EXPECT_EQ(score - twin, c.share);
 }
 
 } // namespace reply_fixture
