@@ -12,6 +12,18 @@ using namespace testing_support;
 
 namespace {
 
+// The four lists the region walk works on, empty.
+struct TRegionLists {
+    TSquareList region, used, cover;
+    TSquareList64 extra;
+    TRegionLists() {
+        region.Clear();
+        used.Clear();
+        cover.Clear();
+        extra.Clear();
+    }
+};
+
 bool SameBytes(const TChessboard& a, const TChessboard& b) {
     return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
 }
@@ -99,12 +111,8 @@ TEST(BlackPieceRegion, RegionTests) {
     }
     // Growing the region: a1 and a2, nothing escapes.
     TestPosition tp("7k/8/8/8/8/n7/1n6/rn5K", 2);
-    TSquareList region, used, cover;
-    TSquareList64 extra;
-    region.Clear();
-    used.Clear();
-    cover.Clear();
-    extra.Clear();
+    TRegionLists lists;
+    auto& [region, used, cover, extra] = lists;
     EXPECT_TRUE(tp->ExtendSquareRegion(0, 0, region, used, cover, extra));
     EXPECT_EQ(region.m_nCount, 2);
     EXPECT_TRUE(region.Contains(Sq("a1")) && region.Contains(Sq("a2")));
@@ -131,12 +139,8 @@ TEST(BlackPieceRegion, ExtendRegionByNeighbours) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 2);
         const TChessboard before = *tp;
-        TSquareList region, used, cover;
-        TSquareList64 extra;
-        region.Clear();
-        used.Clear();
-        cover.Clear();
-        extra.Clear();
+        TRegionLists lists;
+        auto& [region, used, cover, extra] = lists;
         const uint8_t o = Sq(c.origin);
         EXPECT_EQ(tp->ExtendSquareRegion(int8_t(FileOf(o)), int8_t(RankOf(o)), region, used, cover, extra), c.confined);
         std::string listed;
@@ -165,12 +169,8 @@ TEST(BlackPieceRegion, TestAroundASquare) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 2);
         const TChessboard before = *tp;
-        TSquareList set, used, cover;
-        TSquareList64 extra;
-        set.Clear();
-        used.Clear();
-        cover.Clear();
-        extra.Clear();
+        TRegionLists lists;
+        auto& [set, used, cover, extra] = lists;
         const uint8_t s = Sq(c.square);
         EXPECT_EQ(tp->TestSquareRegionAround(int8_t(FileOf(s)), int8_t(RankOf(s)), set, used, cover, extra),
                   c.expected);
