@@ -5,7 +5,10 @@
 # with `stress -c 50` beside it) to compare.
 #
 #   bench/stop_latency.sh [-b BUILD] [-e EPD] [-m 8-10] [-l 12] [-t "1 16"]
-#                         [-d "150 400 900 1700"] [-p PAUSED_MS]
+#                         [-d "150 400 900 1700"] [-p PAUSED_MS] [-s EPD]
+#
+# Beside the EPD selection, every position of bench/stop_positions.epd (or -s)
+# is stopped at each delay too: positions whose stops once waited.
 #
 # With -p each solve is paused that long before the stop.
 set -u
@@ -19,8 +22,9 @@ limit=12
 threads="1 16"
 delays="150 400 900 1700"
 paused=0
+stubborn="$here/bench/stop_positions.epd"
 
-while getopts "b:e:m:l:t:d:p:" opt; do
+while getopts "b:e:m:l:t:d:p:s:" opt; do
     case $opt in
     b) build=$OPTARG ;;
     e) epd=$OPTARG ;;
@@ -29,23 +33,36 @@ while getopts "b:e:m:l:t:d:p:" opt; do
     t) threads=$OPTARG ;;
     d) delays=$OPTARG ;;
     p) paused=$OPTARG ;;
+    s) stubborn=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
 
 pause_args=()
 [ "$paused" -gt 0 ] && pause_args=(--paused "$paused")
+
+# Prints the count, median and maximum of the stop times in file $1.
+summary() {
+    sort -n "$1" | awk -v what="$2" '{v[NR] = $1}
+        END {
+            if (NR == 0) { printf "%s: no solve lasted until its stop\n", what; exit }
+            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%s: %d stops, median %s ms, max %s ms\n", what, NR, m, v[NR]
+        }'
+}
+
 for t in $threads; do
     all=$(mktemp)
+    hard=$(mktemp)
     for d in $delays; do
         "$build/solve_file" --epd "$epd" --mates "$mates" --limit "$limit" --threads "$t" --stop-after "$d" "${pause_args[@]}" |
             awk '/^stop: .* took/ {print $(NF-1)}' >>"$all"
+        if [ -f "$stubborn" ]; then
+            "$build/solve_file" --epd "$stubborn" --threads "$t" --stop-after "$d" "${pause_args[@]}" |
+                awk '/^stop: .* took/ {print $(NF-1)}' >>"$hard"
+        fi
     done
-    sort -n "$all" | awk -v t="$t" '{v[NR] = $1}
-        END {
-            if (NR == 0) { printf "threads %s: no solve lasted until its stop\n", t; exit }
-            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "threads %s: %d stops, median %s ms, max %s ms\n", t, NR, m, v[NR]
-        }'
-    rm -f "$all"
+    summary "$all" "threads $t"
+    [ -f "$stubborn" ] && summary "$hard" "threads $t, $(basename "$stubborn")"
+    rm -f "$all" "$hard"
 done

@@ -177,10 +177,11 @@ TEST(FixedDepthMates, ExactTableAnswersAndStores) {
     }
 }
 
-// The tests are short enough to finish: a stop, of this thread or of every
-// thread, does not end them; it only keeps their verdict out of the register.
-// A stop aimed at another thread lets the verdict be stored.
-TEST(FixedDepthMates, StopSuppressesTheStoreButNotTheAnswer) {
+// A stop of the whole solve ends the exhaustive tests at once, without a
+// mate and without a stored verdict. A stop aimed at this thread lets them
+// finish but keeps their verdict out of the register; one aimed at another
+// thread changes nothing. Once the stop is spent the tests answer as before.
+TEST(FixedDepthMates, StopOfEveryThreadEndsTheTestsWithoutAVerdict) {
     const struct {
         const char* fen;
         int plies;
@@ -198,17 +199,24 @@ TEST(FixedDepthMates, StopSuppressesTheStoreButNotTheAnswer) {
         const int16_t own = int16_t(p.m_pContext->m_nThreadId);
         const struct {
             int16_t target;
+            bool mate;
             bool stored;
-        } stops[] = {{-1, false}, {own, false}, {int16_t(own + 1), true}};
+        } stops[] = {{-1, false, false}, {own, true, false}, {int16_t(own + 1), true, true}};
         for (const auto& stop : stops) {
             SCOPED_TRACE(stop.target);
             p.Register().Clear(0, true);
             p.Register().Resize(0x4000, false);
             problem.m_nStopTargetId = stop.target;
             problem.m_nRunState = RS_STOP;
-            EXPECT_TRUE(test());
+            EXPECT_EQ(test(), stop.mate);
             EXPECT_EQ(p.Lookup(uint16_t(c.plies)), stop.stored ? 1 : 254);
         }
+        p.Register().Clear(0, true);
+        p.Register().Resize(0x4000, false);
+        problem.m_nStopTargetId = -1;
+        problem.m_nRunState = RS_RUN;
+        EXPECT_TRUE(test());
+        EXPECT_EQ(p.Lookup(uint16_t(c.plies)), 1);
     }
 }
 
