@@ -178,7 +178,8 @@ void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     } else {
         path = GetDefaultRegisterFileName(*problem).wstring();
     }
-    SetStatusMessage(L"Loading file...");
+    SetStatusMessageInLanguage(
+        [] { return SelectTextByLanguage(L"Wczytywanie pliku...", L"Loading file...", L"Завантаження файлу..."); });
     window.RedrawMainWindow(false);
     PumpWindowMessages();
     // The box may let the user switch problems; the problem read into stays
@@ -213,7 +214,9 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         const int answer = window.ShowMessageBox(
-            QStringLiteral("The file already exists. Do you want to overwrite it?"),
+            QString::fromStdWString(SelectTextByLanguage(L"Plik już istnieje. Czy chcesz go nadpisać?",
+                                                         L"The file already exists. Do you want to overwrite it?",
+                                                         L"Файл уже існує. Ви хочете перезаписати його?")),
             QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) return;
