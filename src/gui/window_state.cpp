@@ -80,7 +80,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
     if (!problem || !problem->m_pStartPosition) return;
     TChessboard& start = *problem->m_pStartPosition;
     const bool solving = IsCurrentProblemBeingSolved();
-    if (solving && !CanRestoreWhileSolving(from)) return;
+    if (solving && !(isRedo ? CanRedoWhileSolving() : CanUndoWhileSolving())) return;
     if (isRedo) {
         PushUndoSnapshot(start, false, nullptr, nullptr);
     } else {
