@@ -17,13 +17,16 @@
 #include <chrono>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/menu_state_source.h"
 #include "gui/menus.h"
 #include "gui/navigation.h"
+#include "gui/problem_search.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
+#include "gui/variant_animation_state.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -599,6 +602,59 @@ TEST_F(NavigationTest, TheTagsButtonShowsTheProblemsTags) {
     m_window->grab();
     EXPECT_TRUE(m_window->ToolTipTextAt(button).endsWith("Tags: Zugzwang"))
         << m_window->ToolTipTextAt(button).toStdString();
+}
+
+// The menu items follow the program's own state: a paused whole-main-variant
+// solve or animation, the thread chosen to peek at, the last problem search
+// and a regression test between its problems.
+TEST_F(NavigationTest, MenuItemsFollowTheRunStateOfTheProgram) {
+    m_window->m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
+    m_window->AllowMenuState();
+    TMenus& menus = *m_window->Menus();
+    const auto enabled = [&menus](int id) {
+        QAction* action = menus.MenuBarAction(id);
+        return action && action->isEnabled();
+    };
+    const struct {
+        const char* name;
+        uint8_t wholeVariant, animation, regression;
+        bool solving;
+        int16_t peek;
+        bool found;
+        std::vector<std::pair<int, bool>> items;
+    } cases[] = {
+        {"idle", 0, 0, 0, false, -1, false,
+         {{140, true}, {142, false}, {143, false}, {144, false}, {157, false}, {158, false}, {137, true}}},
+        {"whole main variant paused", 2, 0, 0, false, -1, false,
+         {{142, true}, {143, false}, {144, true}, {140, false}, {137, false}}},
+        {"whole main variant running", 1, 0, 0, false, -1, false, {{142, true}, {143, true}, {144, false}}},
+        {"animation paused", 0, 2, 0, false, -1, false,
+         {{142, true}, {143, false}, {144, true}, {278, true}, {150, false}}},
+        {"animation running", 0, 1, 0, false, -1, false, {{143, true}, {144, false}, {278, true}}},
+        {"a search found problems", 0, 0, 0, false, -1, true, {{157, true}, {158, true}}},
+        {"regression test between problems", 0, 0, 1, false, -1, false,
+         {{140, false}, {137, false}, {184, false}, {142, true}, {149, true}}},
+        {"solving, peeking at all threads", 0, 0, 0, true, -1, false, {{169, false}, {143, true}}},
+        {"solving, peeking at thread 2", 0, 0, 0, true, 2, false, {{169, true}, {143, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_nMainVariantRunState = c.wholeVariant;
+        g_nVariantAnimationState = c.animation;
+        g_bRegressionTestRunning = c.regression;
+        g_nSelectedProgressLine = c.peek;
+        SetProblemSolving(c.solving, 3);
+        g_problemSearchResults.m_found.clear();
+        if (c.found) g_problemSearchResults.m_found = {5, 9};
+        m_window->UpdateMenuState();
+        for (const auto& [id, on] : c.items) EXPECT_EQ(enabled(id), on) << id;
+    }
+    g_nMainVariantRunState = 0;
+    g_nVariantAnimationState = 0;
+    g_bRegressionTestRunning = 0;
+    g_nSelectedProgressLine = -1;
+    SetProblemSolving(false, 3);
+    g_problemSearchResults.m_found.clear();
 }
 
 // ---- Closing and the clipboard ----
