@@ -34,6 +34,8 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "problem/move_entry.h"
+#include "problem/move_lists.h"
 #include "problem/tags_variants.h"
 #include "support/scoped_temp_dir.h"
 #include "window_state_reset.h"
@@ -292,6 +294,47 @@ TEST_F(NavigationTest, ARunningSearchIsStoppedKeptOrStaysOnItsProblem) {
         EXPECT_EQ(IsProblemRunning(3, false), c.stillRunning);
         SetProblemSolving(false, 3);
     }
+}
+
+// With ShowMainVariant on, navigation shows the main variant of the problem
+// it goes to, also when that problem shows a position reached by moves or
+// has found moves.
+TEST_F(NavigationTest, NavigationShowsTheMainVariantOverPlayedAndFoundMoves) {
+    TChessProblem& five = *WindowState().m_collection.m_problems.at(5);
+    TProblemVariant main;
+    main.m_sName = L"Main variant";
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
+    main.m_moves = {{a7, "Ra1-a7", L""}, {g8, "Kh8-g8", L""}, {a8, "Ra7-a8", L""}};
+    five.m_variants[main.m_sName] = main;
+    ShowMainVariant = 1;
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "a position reached by moves" : "found moves");
+        m_window->OnCommand(159);
+        ASSERT_EQ(Current(), 3);
+        five.m_pCurrentPosition = nullptr;
+        if (reached) {
+            five.m_pCurrentPosition = MakeMove(*five.m_pStartPosition, "Ra1-a7");
+            ASSERT_NE(five.m_pCurrentPosition, nullptr);
+        } else {
+            std::lock_guard<std::mutex> hold(WindowState().m_foundMovesLock);
+            WindowState().m_foundMoves[5].m_moves = {TAnnotatedMove{g8, "Kh8-g8"}};
+        }
+        m_window->OnCommand(145);
+        ASSERT_EQ(Current(), 5);
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), five.m_pStartPosition);
+        const std::vector<TAnnotatedMove> found = GetFoundMoves(5);
+        ASSERT_EQ(found.size(), 3u);
+        EXPECT_EQ(found.back().m_move.m_nTo, 48); // the next move to make is the variant's first
+    }
+}
+
+// Leaving a problem frees what its search cost map holds.
+TEST_F(NavigationTest, LeavingAProblemClearsItsSearchCostMap) {
+    TChessProblem& three = *CurrentProblem();
+    three.m_positionCostMap[1][TSquareBytes{}] = 42;
+    m_window->OnCommand(145);
+    ASSERT_EQ(Current(), 5);
+    EXPECT_TRUE(three.m_positionCostMap.empty());
 }
 
 // ---- Position setting ----
