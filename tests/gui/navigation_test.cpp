@@ -326,6 +326,17 @@ TEST_F(NavigationTest, NavigationShowsTheMainVariantOverPlayedAndFoundMoves) {
         ASSERT_EQ(found.size(), 3u);
         EXPECT_EQ(found.back().m_move.m_nTo, 48); // the next move to make is the variant's first
     }
+    // A problem under analysis keeps its found moves: its solver writes them.
+    m_window->OnCommand(159);
+    SetProblemSolving(true, 5);
+    {
+        std::lock_guard<std::mutex> hold(WindowState().m_foundMovesLock);
+        WindowState().m_foundMoves[5].m_moves = {TAnnotatedMove{g8, "Kh8-g8"}};
+    }
+    m_window->OnCommand(145);
+    ASSERT_EQ(Current(), 5);
+    EXPECT_EQ(GetFoundMoves(5).size(), 1u);
+    SetProblemSolving(false, 5);
 }
 
 // Leaving a problem frees what its search cost map holds.
