@@ -137,7 +137,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         // The main variant, when the settings ask for it, and the extended
         // progress panel.
         if (ShowMainVariant.load() == 1 && WindowState().m_hooks.m_playMainVariant)
-            WindowState().m_hooks.m_playMainVariant();
+            WindowState().m_hooks.m_playMainVariant(false);
         if (!g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(true);
         EnterPositionSettingMode();
         target->update();

@@ -112,7 +112,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
         problem->m_variants = entry.m_variants;
         if (ShowMainVariant.load() == 1) {
             start.TrySetUpFromSquares(true);
-            if (state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant();
+            if (state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant(false);
         }
     }
     from.pop_back();
