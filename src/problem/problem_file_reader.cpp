@@ -1118,7 +1118,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
         const size_t line = LineOf(text, t_pLastTokenStart);
         if (line > 0) place = PlaceText(number, line);
     };
-    // Where each staged problem's text is, and the staged problem of each number.
+    // With a list: the staged problem of each number.
     std::map<uint32_t, size_t> stagedAt;
     try {
         TDefaultClauseMap defaults;
@@ -1155,8 +1155,8 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 if (pSkipped) {
                     // The later of two problems with one number is loaded, as
                     // without a list; the earlier is kept, not lost on saving.
-                    const auto [it, first] = stagedAt.try_emplace(problem->m_nNumber, staged.size());
-                    if (!first) {
+                    const auto [it, isNew] = stagedAt.try_emplace(problem->m_nNumber, staged.size());
+                    if (!isNew) {
                         const auto& [earlier, earlierSpan] = staged[it->second];
                         const int number = int(earlier->m_nNumber);
                         std::printf("WARINING: Problem id=%d redefinition - overwriting.\n", number);
