@@ -297,6 +297,10 @@ int64_t StartupProblemsLoaded() {
 
 TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, const std::wstring& windowTitle) {
     TStartupFile file;
+    // Settings read as defaults because options.ini could not be read: the
+    // log line alone would leave the user guessing why they changed.
+    if (const std::wstring notice = TakeOptionsFileNotice(options.m_nLanguageId); !notice.empty())
+        host.ShowWarning(notice, BoxCaption(TBoxKind::Warning, options.m_nLanguageId), true);
     try {
         TPublishLoading publish(file.m_problems);
         if (!options.m_commandLine.empty()) {

@@ -486,9 +486,8 @@ TEST_F(ProblemFilesTest, ARefusedProblemIsLeftOutNamedAndKeptOnSave) {
     EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
     EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded because their positions are refused; saving keeps "
-                               L"their texts in the file as they are:\nProblem 5, line 11: Improper FEN code: No "
-                               L"black king.\n");
+    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded; saving keeps their texts in the file as they "
+                               L"are:\nProblem 5, line 11: Improper FEN code: No black king.\n");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     m_boxes.clear();
 
@@ -644,6 +643,35 @@ TEST_F(ProblemFilesTest, AppendingOnlyKnownPositionsIsAnInformation) {
     EXPECT_EQ(Numbers(), (std::vector<int>{12}));
 }
 
+// Two problems with one number: the later one opens, as the reader has it;
+// the earlier is named in the same box and saved back before it, so that
+// the file opens the same way again and loses nothing.
+TEST_F(ProblemFilesTest, TheEarlierOfTwoProblemsWithOneNumberIsNamedAndKeptOnSave) {
+    const std::string earlier = "1 #2\n{\n\tDescription: earlier\n\tFEN: " + std::string(kF1) + "\n}";
+    const fs::path file =
+        Write("twice.cp", "UTF-8\n" + earlier + "\n" + FileText({{9, 2, kF2, "nine"}, {1, 2, kF3, "later"}}).substr(6));
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
+    EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, L"later");
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded; saving keeps their texts in the file as they "
+                               L"are:\nProblem 1, line 2: The problem at line 12 has the same number; that later "
+                               L"one is loaded.\n");
+    m_boxes.clear();
+
+    m_window->OnCommand(123);
+    const std::string saved = ReadText(file);
+    const size_t kept = saved.find(earlier), later = saved.find("Description: later");
+    ASSERT_NE(kept, std::string::npos) << saved;
+    EXPECT_LT(kept, later) << saved;
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, L"later");
+    ASSERT_EQ(WindowState().m_collection.m_skipped.size(), 1u);
+    EXPECT_EQ(WindowState().m_collection.m_skipped[0].m_sText, earlier);
+}
+
 // A refused problem of the other file is named and the others are appended.
 TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
     Open(Write("open.cp", FileText({{1, 2, kF1, "one"}})));
@@ -653,8 +681,8 @@ TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
     m_answers = {QMessageBox::Ok, QMessageBox::No};
     m_window->OnCommand(126);
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[0].text, L"These problems of the other file were not read because their positions are "
-                               L"refused:\nProblem 2, line 10: Improper FEN code: No black king.\n");
+    EXPECT_EQ(m_boxes[0].text, L"These problems of the other file were not read:\nProblem 2, line 10: Improper "
+                               L"FEN code: No black king.\n");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     EXPECT_EQ(m_boxes[1].text.rfind(L"Appended problems: 2", 0), 0u) << m_boxes[1].text;
 }

@@ -1332,8 +1332,7 @@ TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
     EXPECT_EQ(skipped[1].m_nNumber, 3);
     EXPECT_EQ(skipped[1].m_sText, "3 #2 { FEN: k7/8/1K6/8/8/8/8/P6R }");
     EXPECT_EQ(SkippedProblemsText(skipped),
-              "These problems were not loaded because their positions are refused; saving keeps their texts in the "
-              "file as they are:\n"
+              "These problems were not loaded; saving keeps their texts in the file as they are:\n"
               "Problem 2, line 13: Improper FEN code: No black king.\n"
               "Problem 3, line 17: Improper FEN code: A pawn on the first or eighth rank: a1.\n");
 
@@ -1424,4 +1423,160 @@ TEST_F(ProblemFileTest, PositionWithoutWhiteMenKeepsTheFileReadable) {
     EXPECT_TRUE(again.count(2));
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0].m_sReason, "Improper FEN code\nNo white king.");
+}
+
+// ---- Nothing dropped without a word ----
+
+// Two problems with one number: the later one loads (as without a list) and
+// the earlier is listed with its text, which the writer puts before the later
+// one, so that the saved file reads back to the same collection and list.
+TEST_F(ProblemFileTest, TheEarlierOfTwoProblemsWithOneNumberIsKeptAndSavedBeforeIt) {
+    const std::string first = "3 #3 /* first */ { D: first\n FEN: k7/8/1K6/8/8/8/8/7R }";
+    const std::string second = "3 #3 NoMirror { D: second\n FEN: k7/8/1K6/8/8/8/8/7R }";
+    const std::string text = "//!default #3 AllSolutions\n" + first + "\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n" +
+                             second + "\n3 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n";
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    testing::internal::CaptureStdout();
+    ParseProblemFileText(text, problems, nullptr, &skipped);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("WARINING: Problem id=3 redefinition - overwriting.\n"),
+              std::string::npos);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems.at(3)->m_description, L"second");
+    // The refused problem 3 does not replace the loaded one; both are listed in file order.
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].m_nNumber, 3);
+    EXPECT_EQ(skipped[0].m_nLine, 2u);
+    EXPECT_TRUE(skipped[0].m_bReplaced);
+    EXPECT_EQ(skipped[0].m_sText, "3 #3 AllSolutions /* first */ { D: first\n FEN: k7/8/1K6/8/8/8/8/7R }");
+    EXPECT_FALSE(skipped[1].m_bReplaced);
+    EXPECT_EQ(SkippedProblemsText(skipped),
+              "These problems were not loaded; saving keeps their texts in the file as they are:\n"
+              "Problem 3, line 2: The problem at line 5 has the same number; that later one is loaded.\n"
+              "Problem 3, line 7: Improper FEN code: No black king.\n");
+
+    const std::string written = ProblemFileText(problems, true, &skipped);
+    EXPECT_LT(written.find("D: first"), written.find("Description: second")) << written;
+    TProblemMap again;
+    TSkippedProblems skippedAgain;
+    ParseProblemFileText(written, again, nullptr, &skippedAgain);
+    EXPECT_EQ(again.at(3)->m_description, L"second");
+    ASSERT_EQ(skippedAgain.size(), 2u);
+    EXPECT_EQ(skippedAgain[0].m_sText, skipped[0].m_sText);
+    EXPECT_EQ(ProblemFileText(again, true, &skippedAgain), written);
+
+    // Once the later one is gone (removed in the window), the kept text loads again.
+    problems.erase(3);
+    TProblemMap restored;
+    ParseProblemFileText(ProblemFileText(problems, true, &skipped), restored, nullptr, &skippedAgain);
+    EXPECT_EQ(restored.at(3)->m_description, L"first");
+}
+
+// A piece list written with blanks for commas refuses its problem alone:
+// the message names the piece it could not take, the other problems load,
+// and the text is kept for the save. Without a list the reading stops there.
+TEST_F(ProblemFileTest, PieceListWithoutCommasRefusesItsProblemAlone) {
+    const struct {
+        std::string body;
+        size_t line;
+        std::string reason;
+    } cases[] = {
+        {"{\n\tWhite: Kf6 Pf7\n\tBlack: Kh8, Ph7 /* } */\n\tAnswer: f7-f8Q\n}", 4,
+         "Black figures identifier expected (B, BL or BLACK).\nThe pieces of a list are separated by commas: a comma "
+         "is missing before \"Pf7\"."},
+        {"{\n\tW: Kf6, f7\n\tB: Kh8 h7\n}", 5,
+         "Closing bracket expected.\nThe pieces of a list are separated by commas: a comma is missing before "
+         "\"h7\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string problem = "2 #2\n" + c.body;
+        const std::string text = "1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n" + problem + "\n3 #2 { W: Kb6, Rh1 B: Ka8 }\n";
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText(text, problems, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 2u);
+        EXPECT_TRUE(problems.count(1) && problems.count(3));
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_nNumber, 2);
+        EXPECT_EQ(skipped[0].m_nLine, c.line);
+        EXPECT_EQ(skipped[0].m_sReason, c.reason);
+        EXPECT_EQ(skipped[0].m_sText, problem);
+        EXPECT_EQ(ParseError(text), c.reason);
+    }
+    TSkippedProblems skipped;
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Kf6 Pf7 B: Kh8 }", problems, nullptr, &skipped);
+    EXPECT_EQ(SkippedProblemsText(skipped),
+              "These problems were not loaded; saving keeps their texts in the file as they are:\n"
+              "Problem 1, line 1: Black figures identifier expected (B, BL or BLACK). The pieces of a list are "
+              "separated by commas: a comma is missing before \"Pf7\".\n");
+    LanguageId = 0;
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8 }"),
+              "Black figures identifier expected (B, BL or BLACK).\nBierki na liście oddziela się przecinkami: brakuje "
+              "przecinka przed \"Pf7\".");
+    LanguageId = 2;
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8 }"),
+              "Black figures identifier expected (B, BL or BLACK).\nФігури у списку розділяються комами: бракує коми "
+              "перед \"Pf7\".");
+    LanguageId = 1;
+    // A body whose "}" is missing cannot be told from the next problem: the reading stops.
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8\n2 #2 { W: Ke1 B: Ke8 }").rfind(
+                  "Black figures identifier expected (B, BL or BLACK).\nThe pieces", 0),
+              0u);
+    // What reads as no piece keeps the reader's message alone.
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 X B: Kh8 }"), "Black figures identifier expected (B, BL or BLACK).");
+}
+
+// Smaller texts that were taken for something else: a castling answer
+// without the king at home, a move count with letters after its digits.
+// Each refuses its problem alone (or, without a list, the reading).
+TEST_F(ProblemFileTest, CastlingAnswerWithoutItsKingAndMoveCountWithLettersAreRefused) {
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"2 #2 { W: Kd1, Rh1 B: Kd8 A: 0-0 }", "Invalid correct answer: 0-0\nCastling needs the white king on e1."},
+        {"2 #2 { W: Kd1, Ra1 B: Kd8 SWM: a1-a2, 0-0-0 }",
+         "Invalid correct answer: 0-0-0\nCastling needs the white king on e1."},
+        {"2 #1e3 { W: Kb6, Rh1 B: Ka8 }", "Improper number of moves: 1e3"},
+        {"2 #1e3 { FEN: 8/8/1K6/8/8/8/8/7R }", "Improper number of moves: 1e3"}, // the first fault holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n" + c.text, problems, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 1u);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_sReason, c.reason);
+        EXPECT_EQ(skipped[0].m_sText, c.text);
+        EXPECT_EQ(skipped[0].m_nLine, 2u);
+        EXPECT_EQ(ParseError(c.text), c.reason);
+    }
+    // With the king at home the castling reads and writes back as written.
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Ke1, Rh1 B: Ke8 A: 0-0 }", problems);
+    EXPECT_NE(ProblemFileText(problems).find("\tAnswer:  0-0\n"), std::string::npos) << ProblemFileText(problems);
+}
+
+// Old Mac files end their lines with CR alone: they read as LF files do.
+TEST_F(ProblemFileTest, CarriageReturnAloneEndsALine) {
+    TProblemMap problems;
+    ParseProblemFileText("UTF-8\r1 #2\r{\r\tDescription: old Mac\r\tFEN: k7/8/1K6/8/8/8/8/7R\r}\r"
+                         "// a comment\r2 #2 { D: mixed\r\n FEN: k7/8/1K6/8/8/8/8/7R }",
+                         problems);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems.at(1)->m_description, L"old Mac");
+    EXPECT_EQ(problems.at(2)->m_description, L"mixed");
+    // Lines count at CR too.
+    const fs::path path = m_dir / "mac.cp";
+    WriteBytes(path, "UTF-8\r1 #2\r{\r\tFEN: k7/8/1K6/8/8/8/8/7R\r\tX\r}");
+    try {
+        TProblemMap stopped;
+        LoadProblemFile(path, stopped, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message.rfind("Closing bracket expected.\nProblem 1, line 5\n", 0), 0u) << message;
+    }
 }
