@@ -37,7 +37,7 @@ std::vector<std::string> TemporariesOf(const fs::path& dir, const std::string& t
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind(target + ".new-", 0) == 0) names.push_back(name);
+        if (name.rfind(target + std::string(kSaveTemporaryMark), 0) == 0) names.push_back(name);
     }
     return names;
 }
@@ -46,8 +46,13 @@ struct TKilled {};
 
 } // namespace
 
+// The name of a temporary of `target` with the given six characters.
+std::string TemporaryName(const std::string& target, const std::string& six) {
+    return target + std::string(kSaveTemporaryMark) + six;
+}
+
 // A save removes the temporaries that killed saves of the same file left,
-// and nothing that only looks like one.
+// and nothing that only looks like one: a user's files of every shape stay.
 TEST(ReplaceFileAtomically, RemovesTheTemporariesKilledSavesLeft) {
     TScopedTempDir dir;
     const fs::path target = dir.Path() / "p.cspdb";
@@ -57,33 +62,49 @@ TEST(ReplaceFileAtomically, RemovesTheTemporariesKilledSavesLeft) {
     EXPECT_THROW(SaveText(target, "cut"), TKilled);
     SetFileWriteHookForTests(nullptr);
     ASSERT_EQ(TemporariesOf(dir.Path(), "p.cspdb").size(), 1u);
-    WriteText(dir.Path() / "p.cspdb.new-Ab3xYz", "left by an older kill");
+    WriteText(dir.Path() / TemporaryName("p.cspdb", "Ab3xYz"), "left by an older kill");
 
-    const char* const kept[] = {
-        "p.cspdb.new-Ab3xY",      // too short for a temporary
-        "p.cspdb.new-Ab3xYz7",    // too long
-        "p.cspdb.new-Ab3-Yz",     // not what the temporary names hold
-        "q.cspdb.new-Ab3xYz",     // another file's
-        "xp.cspdb.new-Ab3xYz",    // another file's
-        "p.cspdb.BAK",
+    const std::string kept[] = {
+        TemporaryName("p.cspdb", "Ab3xY"),   // too short for a temporary
+        TemporaryName("p.cspdb", "Ab3xYz7"), // too long
+        TemporaryName("p.cspdb", "Ab3-Yz"),  // not what the temporary names hold
+        TemporaryName("q.cspdb", "Ab3xYz"),  // another file's
+        TemporaryName("xp.cspdb", "Ab3xYz"), // another file's
+        TemporaryName("p.cspdb.iter", "Ab3xYz"),
+        // A user's own files beside the target, whatever their shape.
+        "p.cspdb.new-backup", "p.cspdb.new-draft1", "p.cspdb.new-AAAAAA", "p.cspdb.new-Ab3xYz", "p.cspdb.new-",
+        "p.cspdb.BAK", "p.cspdb.tmp", "p.cspdbAb3xYz", "p.cspdb.Ab3xYz", "p.cspdb~",
     };
-    for (const char* name : kept) WriteText(dir.Path() / name, name);
-    fs::create_directory(dir.Path() / "p.cspdb.new-Folder");
+    for (const std::string& name : kept) WriteText(dir.Path() / name, name);
+    fs::create_directory(dir.Path() / TemporaryName("p.cspdb", "Folder"));
     fs::create_directory(dir.Path() / "sub");
-    WriteText(dir.Path() / "sub" / "p.cspdb.new-Ab3xYz", "another folder");
+    WriteText(dir.Path() / "sub" / TemporaryName("p.cspdb", "Ab3xYz"), "another folder");
     // A link of that name is not followed, nor removed.
     WriteText(dir.Path() / "outside", "outside");
-    fs::create_symlink(dir.Path() / "outside", dir.Path() / "p.cspdb.new-Link00");
+    fs::create_symlink(dir.Path() / "outside", dir.Path() / TemporaryName("p.cspdb", "Link00"));
 
     ASSERT_TRUE(SaveText(target, "new"));
     EXPECT_EQ(ReadText(target), "new");
     const std::vector<std::string> left = TemporariesOf(dir.Path(), "p.cspdb");
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
-              (std::set<std::string>{"p.cspdb.new-Ab3xY", "p.cspdb.new-Ab3xYz7", "p.cspdb.new-Ab3-Yz",
-                                     "p.cspdb.new-Folder", "p.cspdb.new-Link00"}));
-    for (const char* name : kept) EXPECT_EQ(ReadText(dir.Path() / name), name) << name;
-    EXPECT_TRUE(fs::exists(dir.Path() / "sub" / "p.cspdb.new-Ab3xYz"));
+              (std::set<std::string>{TemporaryName("p.cspdb", "Ab3xY"), TemporaryName("p.cspdb", "Ab3xYz7"),
+                                     TemporaryName("p.cspdb", "Ab3-Yz"), TemporaryName("p.cspdb", "Folder"),
+                                     TemporaryName("p.cspdb", "Link00")}));
+    for (const std::string& name : kept) EXPECT_EQ(ReadText(dir.Path() / name), name) << name;
+    EXPECT_TRUE(fs::exists(dir.Path() / "sub" / TemporaryName("p.cspdb", "Ab3xYz")));
     EXPECT_EQ(ReadText(dir.Path() / "outside"), "outside");
+
+    // The sweep of a family of files takes the temporaries of every member
+    // and, again, nothing of the user's.
+    for (const char* member : {"p.cspdb", "p.cspdb.iter", "p.cspdb.fnv"})
+        WriteText(dir.Path() / TemporaryName(member, "Fam001"), "left");
+    RemoveLeftReplacementsOfFamily(target);
+    for (const char* member : {"p.cspdb", "p.cspdb.iter", "p.cspdb.fnv"})
+        EXPECT_FALSE(fs::exists(dir.Path() / TemporaryName(member, "Fam001"))) << member;
+    EXPECT_FALSE(fs::exists(dir.Path() / TemporaryName("p.cspdb.iter", "Ab3xYz")));
+    for (const std::string& name : kept)
+        if (name.find("iter") == std::string::npos) EXPECT_EQ(ReadText(dir.Path() / name), name) << name;
+    EXPECT_EQ(ReadText(dir.Path() / TemporaryName("q.cspdb", "Ab3xYz")), TemporaryName("q.cspdb", "Ab3xYz"));
 }
 
 // A temporary that a save still running is writing stays: one of this
@@ -94,7 +115,7 @@ TEST(ReplaceFileAtomically, KeepsTheTemporaryOfASaveStillRunning) {
     WriteText(target, "old");
 
     // Another process writing: its temporary is locked.
-    const fs::path foreign = dir.Path() / "p.cpdb.new-Other1";
+    const fs::path foreign = dir.Path() / TemporaryName("p.cpdb", "Other1");
     WriteText(foreign, "another process writes this");
     const int foreignFd = ::open(foreign.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(foreignFd, 0);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_ops.h"
 #include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -597,14 +598,17 @@ TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
 
 // A save killed part-way leaves its temporary beside the file: opening the
 // file removes it, but not the temporary of a save another process is
-// still writing (locked) nor files that only look alike.
+// still writing (locked), nor a user's files of any other name.
 TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     const fs::path file = m_dir / "mine.cp";
     WriteBytes(file, "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n");
-    const fs::path killed = m_dir / "mine.cp.new-Ab3xYz";
-    const fs::path running = m_dir / "mine.cp.new-Run123";
-    const fs::path alike = m_dir / "mine.cpx.new-Ab3xYz";
-    for (const fs::path& p : {killed, running, alike}) WriteBytes(p, "part of a save");
+    const std::string mark(kSaveTemporaryMark);
+    const fs::path killed = m_dir / ("mine.cp" + mark + "Ab3xYz");
+    const fs::path running = m_dir / ("mine.cp" + mark + "Run123");
+    const fs::path users[] = {m_dir / ("mine.cpx" + mark + "Ab3xYz"), m_dir / "mine.cp.new-backup",
+                              m_dir / "mine.cp.new-draft1", m_dir / "mine.cp.new-AAAAAA", m_dir / "mine.cp.new-Ab3xYz"};
+    for (const fs::path& p : {killed, running}) WriteBytes(p, "part of a save");
+    for (const fs::path& p : users) WriteBytes(p, "the user's");
     const int lockFd = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
@@ -614,7 +618,7 @@ TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     EXPECT_EQ(problems.size(), 1u);
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running));
-    EXPECT_TRUE(fs::exists(alike));
+    for (const fs::path& p : users) EXPECT_EQ(ReadBytes(p), "the user's") << p;
 }
 
 // A problem read from a file has no position stack until it is solved or
