@@ -139,9 +139,26 @@ mode_t ProcessUmask() {
 void SetFileRenameHookForTests(TFileRenameHook hook) { g_renameHook = std::move(hook); }
 void SetFileWriteHookForTests(TFileWriteHook hook) { g_writeHook = std::move(hook); }
 
+fs::path ResolveSaveTarget(const fs::path& path) {
+    fs::path current = path;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat named {};
+        if (::lstat(current.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return current;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) return current;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
 void RemoveLeftReplacements(const fs::path& path) {
+    const fs::path target = ResolveSaveTarget(path);
+    if (target.empty()) return;
     std::lock_guard<std::mutex> lock(g_replacementLock);
-    RemoveStaleReplacementsOf(path);
+    RemoveStaleReplacementsOf(target);
 }
 
 void RemoveLeftReplacementsOfFamily(const fs::path& stem) {
@@ -160,7 +177,10 @@ bool RenameReplacing(const fs::path& from, const fs::path& to) {
 
 bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::FILE*)>& write,
                            const std::function<void()>& beforeReplace) {
-    const fs::path& target = path;
+    // Renamed over a link, the temporary would take the link's place and
+    // leave the file it points to as it was.
+    const fs::path target = ResolveSaveTarget(path);
+    if (target.empty()) return false;
     fs::path pattern = target;
     pattern += kSaveTemporaryMark;
     pattern += "XXXXXX";

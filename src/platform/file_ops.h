@@ -19,12 +19,19 @@ bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::p
 // "<file>.new-draft1" or "<file>.bak" is never taken for a temporary.
 inline constexpr std::string_view kSaveTemporaryMark = ".quorvane-save-";
 
+// The file a save of `path` writes: `path` with the symbolic links of its
+// last part followed (relative ones from the folder that holds them), so a
+// save through a link replaces the file it points to and keeps the link.
+// Empty, with errno ELOOP, for a loop of links.
+std::filesystem::path ResolveSaveTarget(const std::filesystem::path& path);
+
 // Replaces the file `path` so that a crash at any moment leaves either the old
 // file or the new one whole: `write` puts the new bytes into a temporary file
 // in the same folder (false when it failed), the file is flushed to the disk,
 // `beforeReplace` runs (a backup of the old file), and the temporary takes the
 // name. False when anything failed; `path` is then unchanged and the
-// temporary gone. The temporary is named with kSaveTemporaryMark; ones
+// temporary gone. A link at `path` stays: the file it points to is replaced
+// (ResolveSaveTarget). The temporary is named with kSaveTemporaryMark; ones
 // that killed saves of the file left are removed first, but never one that a
 // save still running (in this process or, locked, in another) is writing.
 bool ReplaceFileAtomically(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,

@@ -107,6 +107,47 @@ TEST(ReplaceFileAtomically, RemovesTheTemporariesKilledSavesLeft) {
     EXPECT_EQ(ReadText(dir.Path() / TemporaryName("q.cspdb", "Ab3xYz")), TemporaryName("q.cspdb", "Ab3xYz"));
 }
 
+// A save through a symbolic link replaces the file the link points to and
+// keeps the link, whatever the link's form; a loop of links is refused.
+TEST(ReplaceFileAtomically, SavesThroughALinkToTheFileItPointsTo) {
+    TScopedTempDir dir;
+    fs::create_directory(dir.Path() / "real");
+    const fs::path file = dir.Path() / "real" / "p.cp";
+    const struct {
+        const char* name;
+        fs::path link, pointsTo;
+        fs::path second = {}; // a link between the two
+    } cases[] = {
+        {"relative", dir.Path() / "rel.cp", "real/p.cp"},
+        {"absolute", dir.Path() / "abs.cp", file},
+        {"chain", dir.Path() / "chain.cp", "mid.cp", dir.Path() / "mid.cp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(file, "old");
+        fs::create_symlink(c.pointsTo, c.link);
+        if (!c.second.empty()) fs::create_symlink("real/p.cp", c.second);
+        EXPECT_EQ(ResolveSaveTarget(c.link), file);
+        ASSERT_TRUE(SaveText(c.link, "new"));
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(ReadText(file), "new");
+        EXPECT_TRUE(TemporariesOf(dir.Path() / "real", "p.cp").empty());
+        EXPECT_TRUE(TemporariesOf(dir.Path(), c.link.filename().string()).empty());
+    }
+    // A link to a file not made yet: the save makes it.
+    const fs::path dangling = dir.Path() / "later.cp";
+    fs::create_symlink("real/later.cp", dangling);
+    ASSERT_TRUE(SaveText(dangling, "first"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ReadText(dir.Path() / "real" / "later.cp"), "first");
+    // A loop: nothing is written, the links stay.
+    fs::create_symlink("loop2.cp", dir.Path() / "loop1.cp");
+    fs::create_symlink("loop1.cp", dir.Path() / "loop2.cp");
+    EXPECT_FALSE(SaveText(dir.Path() / "loop1.cp", "never"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "loop1.cp"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "loop2.cp"));
+}
+
 // A temporary that a save still running is writing stays: one of this
 // process (two saves of one file at once) and one locked by another process.
 TEST(ReplaceFileAtomically, KeepsTheTemporaryOfASaveStillRunning) {

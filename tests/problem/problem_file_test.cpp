@@ -621,6 +621,31 @@ TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     for (const fs::path& p : users) EXPECT_EQ(ReadBytes(p), "the user's") << p;
 }
 
+// A save to a symbolic link writes the file it points to and keeps the
+// link; the backup holds the old text, not the link (which would show the
+// new one). Opening through the link sweeps beside the file it points to.
+TEST_F(ProblemFileTest, SaveThroughALinkWritesTheFileItPointsTo) {
+    fs::create_directory(m_dir / "real");
+    const fs::path file = m_dir / "real" / "p.cp", link = m_dir / "link.cp";
+    const std::string old = "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n";
+    WriteBytes(file, old);
+    fs::create_symlink("real/p.cp", link);
+    TProblemMap problems;
+    LoadProblemFile(link, problems, false);
+    problems.at(1)->m_description = L"saved";
+    WriteProblemFile(link, problems);
+    EXPECT_TRUE(fs::is_symlink(link));
+    TProblemMap again;
+    LoadProblemFile(file, again, false);
+    EXPECT_EQ(again.at(1)->m_description, L"saved");
+    EXPECT_FALSE(fs::is_symlink(m_dir / "link.cp.BAK"));
+    EXPECT_EQ(ReadBytes(m_dir / "link.cp.BAK"), old);
+    const fs::path left = m_dir / "real" / ("p.cp" + std::string(kSaveTemporaryMark) + "Ab3xYz");
+    WriteBytes(left, "part of a save");
+    LoadProblemFile(link, again, false);
+    EXPECT_FALSE(fs::exists(left));
+}
+
 // A problem read from a file has no position stack until it is solved or
 // shown: a file of many small problems must not take ~100 KB per problem.
 TEST_F(ProblemFileTest, ReadProblemsHaveNoPositionStackUntilSolved) {
