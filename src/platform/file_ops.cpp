@@ -168,6 +168,36 @@ void RemoveLeftReplacementsOfFamily(const fs::path& stem) {
     RemoveStaleReplacements(stem.parent_path(), [&prefix](std::string_view of) { return of.starts_with(prefix); });
 }
 
+TRegularFileOpen OpenRegularFileForReading(const fs::path& path, uintmax_t maxBytes, std::FILE*& file,
+                                           uintmax_t& size) {
+    file = nullptr;
+    size = 0;
+    // Looked at before the open as well: opening a device can act on it.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return TRegularFileOpen::CannotOpen;
+    if (!S_ISREG(named.st_mode)) return TRegularFileOpen::NotARegularFile;
+    // Non-blocking, as the name may have become a FIFO since; the type is
+    // then checked on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return TRegularFileOpen::CannotOpen;
+    auto refuse = [fd](TRegularFileOpen why) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return why;
+    };
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) return refuse(TRegularFileOpen::CannotOpen);
+    if (!S_ISREG(opened.st_mode)) return refuse(TRegularFileOpen::NotARegularFile);
+    size = uintmax_t(opened.st_size);
+    if (size > maxBytes) return refuse(TRegularFileOpen::TooLarge);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file = ::fdopen(fd, "rb");
+    if (!file) return refuse(TRegularFileOpen::CannotOpen);
+    return TRegularFileOpen::Opened;
+}
+
 bool RenameReplacing(const fs::path& from, const fs::path& to) {
     BeforeRename(from, to);
     if (::rename(from.c_str(), to.c_str()) != 0) return false;

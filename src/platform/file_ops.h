@@ -1,6 +1,7 @@
 // File-system helpers of the engine that the standard library lacks.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,15 @@ void RemoveLeftReplacements(const std::filesystem::path& path);
 // The same for the temporaries of every file in the folder of `stem` whose
 // name begins with the name of `stem` ("<stem>", "<stem>.iter", ...).
 void RemoveLeftReplacementsOfFamily(const std::filesystem::path& stem);
+
+// Opens `path` (links followed) for reading only when it names a regular
+// file of at most `maxBytes`. The type and size are checked before a byte is
+// read, and the open cannot block: a FIFO or a device is refused, never
+// waited on or read. `file` gets the stream when the result is Opened, `size`
+// the file's size then; errno tells why for CannotOpen.
+enum class TRegularFileOpen { Opened, CannotOpen, NotARegularFile, TooLarge };
+TRegularFileOpen OpenRegularFileForReading(const std::filesystem::path& path, uintmax_t maxBytes, std::FILE*& file,
+                                           uintmax_t& size);
 
 // Test hook: called before every rename the helpers above make; a test
 // throws from it to stand for the process being killed at that moment.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -146,6 +147,44 @@ TEST(ReplaceFileAtomically, SavesThroughALinkToTheFileItPointsTo) {
     EXPECT_FALSE(SaveText(dir.Path() / "loop1.cp", "never"));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "loop1.cp"));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "loop2.cp"));
+}
+
+// Only a regular file within the size is opened; a FIFO without a writer,
+// a device or a folder is refused at once, without a byte read.
+TEST(OpenRegularFileForReading, OpensOnlyRegularFilesWithinTheSize) {
+    TScopedTempDir dir;
+    const fs::path fifo = dir.Path() / "pipe.cp", regular = dir.Path() / "p.cp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteText(regular, "12345");
+    fs::create_symlink("/dev/zero", dir.Path() / "zero.cp");
+    fs::create_symlink("pipe.cp", dir.Path() / "to-pipe.cp");
+    const struct {
+        fs::path path;
+        uintmax_t limit;
+        TRegularFileOpen expected;
+    } cases[] = {
+        {regular, 5, TRegularFileOpen::Opened},
+        {regular, 4, TRegularFileOpen::TooLarge},
+        {fifo, 100, TRegularFileOpen::NotARegularFile},
+        {dir.Path() / "to-pipe.cp", 100, TRegularFileOpen::NotARegularFile},
+        {dir.Path() / "zero.cp", 100, TRegularFileOpen::NotARegularFile},
+        {"/dev/null", 100, TRegularFileOpen::NotARegularFile},
+        {dir.Path(), 100, TRegularFileOpen::NotARegularFile},
+        {dir.Path() / "missing.cp", 100, TRegularFileOpen::CannotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::FILE* file = nullptr;
+        uintmax_t size = 0;
+        EXPECT_EQ(OpenRegularFileForReading(c.path, c.limit, file, size), c.expected);
+        EXPECT_EQ(file != nullptr, c.expected == TRegularFileOpen::Opened);
+        if (c.expected == TRegularFileOpen::Opened || c.expected == TRegularFileOpen::TooLarge) EXPECT_EQ(size, 5u);
+        if (!file) continue;
+        char text[8] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, file), 5u);
+        EXPECT_STREQ(text, "12345");
+        std::fclose(file);
+    }
 }
 
 // A temporary that a save still running is writing stays: one of this

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "platform/file_ops.h"
@@ -644,6 +647,60 @@ TEST_F(ProblemFileTest, SaveThroughALinkWritesTheFileItPointsTo) {
     WriteBytes(left, "part of a save");
     LoadProblemFile(link, again, false);
     EXPECT_FALSE(fs::exists(left));
+}
+
+// Only a regular file is read: a FIFO fails at once instead of hanging, a
+// device is not read at all, each with a message naming it; a file larger
+// than the reader takes is refused before it is read.
+TEST_F(ProblemFileTest, OnlyARegularFileIsOpened) {
+    const fs::path fifo = m_dir / "pipe.cp", zero = m_dir / "zero.cp", null = m_dir / "null.cp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_symlink("/dev/null", null);
+    fs::create_symlink("pipe.cp", m_dir / "to-pipe.cp");
+    // The message of opening `path`; should the open block on the FIFO, a
+    // writer that comes and goes ends the wait, so the test fails instead
+    // of hanging.
+    auto messageOfOpening = [&](const fs::path& path, bool create) {
+        std::future<std::string> opened = std::async(std::launch::async, [&] {
+            TProblemMap problems;
+            try {
+                LoadProblemFile(path, problems, create);
+            } catch (const std::string& message) {
+                return message;
+            }
+            return std::string("no error");
+        });
+        while (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open blocked";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+        }
+        return opened.get();
+    };
+    SetProblemFileLimitForTest(3000);
+    for (const fs::path& path : {fifo, m_dir / "to-pipe.cp", zero, null}) {
+        for (bool create : {false, true}) {
+            SCOPED_TRACE(path.string() + (create ? " create" : ""));
+            EXPECT_EQ(messageOfOpening(path, create), "This is not a regular file: " + path.string());
+            EXPECT_FALSE(fs::is_regular_file(path));
+        }
+    }
+    // Oversized: refused by its size, with the reader's own message.
+    const fs::path large = m_dir / "large.cp";
+    WriteBytes(large, "UTF-8\n");
+    fs::resize_file(large, 3001);
+    TProblemMap problems;
+    try {
+        LoadProblemFile(large, problems, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "File too large.\nwhen loading file " + large.string());
+    }
+    SetProblemFileLimitForTest(0);
+    LanguageId = 0;
+    EXPECT_EQ(messageOfOpening(fifo, false), "To nie jest zwykły plik: " + fifo.string());
+    LanguageId = 1;
 }
 
 // A problem read from a file has no position stack until it is solved or
