@@ -1202,15 +1202,16 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     std::string text;
     WithFileMessage(suffix, [&] {
         if (result == TRegularFileOpen::TooLarge) throw std::string("File too large.");
+        // Read in pieces, still against the limit: the file may grow meanwhile.
+        constexpr size_t kPiece = size_t(1) << 16;
+        const std::unique_ptr<char[]> buffer(new char[kPiece]);
         // Room for the whole file at once: growing by doubling would hold
         // up to three times its size while the last piece is appended.
         text.reserve(size_t(size));
-        // Read in pieces, still against the limit: the file may grow meanwhile.
-        char buffer[1 << 16];
         size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+        while ((got = std::fread(buffer.get(), 1, kPiece, file.get())) > 0) {
             if (text.size() + got > limit) throw std::string("File too large.");
-            text.append(buffer, got);
+            text.append(buffer.get(), got);
         }
     });
     file.reset();
