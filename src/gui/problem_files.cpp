@@ -28,6 +28,7 @@
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
+#include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -550,8 +551,11 @@ void AppendProblemsFromFile(TMainWindow& window) {
 }
 
 bool ReadTagNamesFromFile(const std::wstring& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WidePath(path).c_str(), "r"), &std::fclose);
-    if (!file) return false;
+    // Only a regular file: a FIFO or a device would hang the window.
+    std::FILE* opened = nullptr;
+    uintmax_t size = 0;
+    if (OpenRegularFileForReading(WidePath(path), UINTMAX_MAX, opened, size) != TRegularFileOpen::Opened) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
     // Lines longer than the buffer arrive in pieces, each taken as a line.
     std::vector<char> buffer(65535);
     bool firstLine = true, utf8 = false, inBlock = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iconv.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -1299,33 +1300,43 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     // A save killed part-way left its temporary (up to the file's size) beside it.
     RemoveLeftReplacements(path);
     if (path != requested) RemoveLeftReplacements(requested);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::string suffix = "\nwhen loading file " + PathText(path);
+    const uintmax_t limit = ProblemFileLimit();
+    std::FILE* opened = nullptr;
+    uintmax_t size = 0;
+    // A FIFO would block the open or the read for ever and a device would be
+    // read without end: only a regular file is opened, and one too large for
+    // the reader is refused before it is read.
+    TRegularFileOpen result = OpenRegularFileForReading(path, limit, opened, size);
+    if (result == TRegularFileOpen::CannotOpen) {
         std::error_code ec;
         if (createIfMissing && (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))) {
             CreateNewProblemFile(path, 2);
-            file.clear();
-            file.open(path, std::ios::binary);
+            result = OpenRegularFileForReading(path, limit, opened, size);
         }
-        if (!file) throw "Error opening file: " + PathText(path);
     }
-    const std::string suffix = "\nwhen loading file " + PathText(path);
+    if (result == TRegularFileOpen::NotARegularFile)
+        throw SelectTextByLanguage("To nie jest zwykły plik: ", "This is not a regular file: ",
+                                   "Це не звичайний файл: ") +
+            PathText(path);
+    if (result == TRegularFileOpen::CannotOpen) throw "Error opening file: " + PathText(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
     std::string text;
     WithFileMessage(suffix, [&] {
+        if (result == TRegularFileOpen::TooLarge) throw std::string("File too large.");
+        // Read in pieces, still against the limit: the file may grow meanwhile.
+        constexpr size_t kPiece = size_t(1) << 16;
+        const std::unique_ptr<char[]> buffer(new char[kPiece]);
         // Room for the whole file at once: growing by doubling would hold
         // up to three times its size while the last piece is appended.
-        std::error_code sizeError;
-        const uintmax_t size = std::filesystem::file_size(path, sizeError);
-        const uintmax_t limit = ProblemFileLimit();
-        if (!sizeError && size <= limit) text.reserve(size_t(size));
-        // Read in pieces so that a device or an endless file cannot exhaust memory.
-        char buffer[1 << 16];
-        while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
-            if (text.size() + size_t(file.gcount()) > limit) throw std::string("File too large.");
-            text.append(buffer, size_t(file.gcount()));
+        text.reserve(size_t(size));
+        size_t got = 0;
+        while ((got = std::fread(buffer.get(), 1, kPiece, file.get())) > 0) {
+            if (text.size() + got > limit) throw std::string("File too large.");
+            text.append(buffer.get(), got);
         }
     });
-    file.close();
+    file.reset();
     std::string place;
     try {
         ParseText(std::move(text), problems, pCollectionLock, place, pSkipped);

@@ -395,7 +395,9 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
 std::string NewProblemFileText() { return "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n"; }
 
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode) {
-    if (std::ifstream(path)) {
+    // Opening the name to see whether it is taken would block on a FIFO.
+    std::error_code taken;
+    if (std::filesystem::exists(path, taken)) {
         if (askMode == 0) return false;
         if (askMode == 1) {
             const std::string question =

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/chessboard.h"
@@ -33,6 +35,7 @@
 #include "platform/settings.h"
 #include "platform/tag_names.h"
 #include "platform/window_host.h"
+#include "problem/problem_file.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/tags_variants.h"
@@ -734,6 +737,67 @@ TEST_F(ProblemFilesTest, AnUnreadableOtherFileLeavesTheCollection) {
         EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
         EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
     }
+}
+
+// A FIFO or a device chosen in the window's file commands (open, remove,
+// append, tag import) gives its box at once and leaves the open file: no
+// command waits for a writer or reads a device.
+TEST_F(ProblemFilesTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path open = Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
+    const fs::path fifo = m_dir / "pipe.cp", zero = m_dir / "zero.cp", null = m_dir / "null.cp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_symlink("/dev/null", null);
+    // Should a command block on the FIFO, a writer that comes and goes ends
+    // the wait, so the test fails instead of hanging.
+    std::atomic<bool> done{false}, blocked{false};
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() < limit) continue;
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                blocked = true;
+                ::close(writer);
+            }
+        }
+    });
+    struct TJoin {
+        std::atomic<bool>& done;
+        std::thread& thread;
+        ~TJoin() {
+            done = true;
+            thread.join();
+        }
+    } join{done, watchdog};
+    SetProblemFileLimitForTest(1000);
+    Open(open);
+    const struct {
+        int command;
+        fs::path path;
+        std::wstring box;
+    } cases[] = {
+        {122, fifo, L"This is not a regular file: " + fifo.wstring()},
+        {122, zero, L"This is not a regular file: " + zero.wstring()},
+        {126, fifo, L"This is not a regular file: " + fifo.wstring()},
+        {128, zero, L"This is not a regular file: " + zero.wstring()},
+        {163, fifo, L"Error reading file."},
+        {163, null, L"Error reading file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.path.string());
+        m_boxes.clear();
+        m_dialogPath = c.path.wstring();
+        m_window->OnCommand(c.command);
+        EXPECT_EQ(m_boxes.size(), 1u);
+        if (!m_boxes.empty()) EXPECT_EQ(m_boxes[0].text, c.box);
+        EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(WindowState().m_collection.m_path, open.wstring());
+    }
+    SetProblemFileLimitForTest(0);
+    EXPECT_EQ(GetFileLastWriteTime(fifo.wstring()), 0u);
+    EXPECT_FALSE(blocked.load()) << "a command waited for a writer of the FIFO";
 }
 
 // ---- Solver threads and the file commands ----

@@ -7,13 +7,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 
+#include "platform/file_ops.h"
 #include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -597,14 +601,17 @@ TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
 
 // A save killed part-way leaves its temporary beside the file: opening the
 // file removes it, but not the temporary of a save another process is
-// still writing (locked) nor files that only look alike.
+// still writing (locked), nor a user's files of any other name.
 TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     const fs::path file = m_dir / "mine.cp";
     WriteBytes(file, "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n");
-    const fs::path killed = m_dir / "mine.cp.new-Ab3xYz";
-    const fs::path running = m_dir / "mine.cp.new-Run123";
-    const fs::path alike = m_dir / "mine.cpx.new-Ab3xYz";
-    for (const fs::path& p : {killed, running, alike}) WriteBytes(p, "part of a save");
+    const std::string mark(kSaveTemporaryMark);
+    const fs::path killed = m_dir / ("mine.cp" + mark + "Ab3xYz");
+    const fs::path running = m_dir / ("mine.cp" + mark + "Run123");
+    const fs::path users[] = {m_dir / ("mine.cpx" + mark + "Ab3xYz"), m_dir / "mine.cp.new-backup",
+                              m_dir / "mine.cp.new-draft1", m_dir / "mine.cp.new-AAAAAA", m_dir / "mine.cp.new-Ab3xYz"};
+    for (const fs::path& p : {killed, running}) WriteBytes(p, "part of a save");
+    for (const fs::path& p : users) WriteBytes(p, "the user's");
     const int lockFd = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
@@ -614,7 +621,86 @@ TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     EXPECT_EQ(problems.size(), 1u);
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running));
-    EXPECT_TRUE(fs::exists(alike));
+    for (const fs::path& p : users) EXPECT_EQ(ReadBytes(p), "the user's") << p;
+}
+
+// A save to a symbolic link writes the file it points to and keeps the
+// link; the backup holds the old text, not the link (which would show the
+// new one). Opening through the link sweeps beside the file it points to.
+TEST_F(ProblemFileTest, SaveThroughALinkWritesTheFileItPointsTo) {
+    fs::create_directory(m_dir / "real");
+    const fs::path file = m_dir / "real" / "p.cp", link = m_dir / "link.cp";
+    const std::string old = "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n";
+    WriteBytes(file, old);
+    fs::create_symlink("real/p.cp", link);
+    TProblemMap problems;
+    LoadProblemFile(link, problems, false);
+    problems.at(1)->m_description = L"saved";
+    WriteProblemFile(link, problems);
+    EXPECT_TRUE(fs::is_symlink(link));
+    TProblemMap again;
+    LoadProblemFile(file, again, false);
+    EXPECT_EQ(again.at(1)->m_description, L"saved");
+    EXPECT_FALSE(fs::is_symlink(m_dir / "link.cp.BAK"));
+    EXPECT_EQ(ReadBytes(m_dir / "link.cp.BAK"), old);
+    const fs::path left = m_dir / "real" / ("p.cp" + std::string(kSaveTemporaryMark) + "Ab3xYz");
+    WriteBytes(left, "part of a save");
+    LoadProblemFile(link, again, false);
+    EXPECT_FALSE(fs::exists(left));
+}
+
+// Only a regular file is read: a FIFO fails at once instead of hanging, a
+// device is not read at all, each with a message naming it; a file larger
+// than the reader takes is refused before it is read.
+TEST_F(ProblemFileTest, OnlyARegularFileIsOpened) {
+    const fs::path fifo = m_dir / "pipe.cp", zero = m_dir / "zero.cp", null = m_dir / "null.cp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_symlink("/dev/null", null);
+    fs::create_symlink("pipe.cp", m_dir / "to-pipe.cp");
+    // The message of opening `path`; should the open block on the FIFO, a
+    // writer that comes and goes ends the wait, so the test fails instead
+    // of hanging.
+    auto messageOfOpening = [&](const fs::path& path, bool create) {
+        std::future<std::string> opened = std::async(std::launch::async, [&] {
+            TProblemMap problems;
+            try {
+                LoadProblemFile(path, problems, create);
+            } catch (const std::string& message) {
+                return message;
+            }
+            return std::string("no error");
+        });
+        while (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open blocked";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+        }
+        return opened.get();
+    };
+    SetProblemFileLimitForTest(3000);
+    for (const fs::path& path : {fifo, m_dir / "to-pipe.cp", zero, null}) {
+        for (bool create : {false, true}) {
+            SCOPED_TRACE(path.string() + (create ? " create" : ""));
+            EXPECT_EQ(messageOfOpening(path, create), "This is not a regular file: " + path.string());
+            EXPECT_FALSE(fs::is_regular_file(path));
+        }
+    }
+    // Oversized: refused by its size, with the reader's own message.
+    const fs::path large = m_dir / "large.cp";
+    WriteBytes(large, "UTF-8\n");
+    fs::resize_file(large, 3001);
+    TProblemMap problems;
+    try {
+        LoadProblemFile(large, problems, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "File too large.\nwhen loading file " + large.string());
+    }
+    SetProblemFileLimitForTest(0);
+    LanguageId = 0;
+    EXPECT_EQ(messageOfOpening(fifo, false), "To nie jest zwykły plik: " + fifo.string());
+    LanguageId = 1;
 }
 
 // A problem read from a file has no position stack until it is solved or
