@@ -585,6 +585,8 @@ void StopAllProblems() {
     g_runningProblems.Clear();
 }
 
+std::atomic<uint8_t> g_bQuitStopsSolves{0};
+
 std::atomic<uint8_t> g_nResumedSolveMode{kResumeFirstSolution};
 
 void StartSolvingAfterFirstPaint() {
@@ -666,9 +668,11 @@ void InitSolvingCommands(TMainWindow& window) {
         if (previous && !previous()) return false;
         if (!ConfirmQuitWhileSolving()) return false;
         g_bRegressionTestRunning = false;
+        g_bQuitStopsSolves = 1;
         StopAllProblems();
         WaitForRegressionThread();
-        StopAndWaitForSolverThreads(-1, kQuitStopWaitMs);
+        // A thread still running after the wait keeps its results quiet.
+        if (StopAndWaitForSolverThreads(-1, kQuitStopWaitMs)) g_bQuitStopsSolves = 0;
         return true;
     };
 }
