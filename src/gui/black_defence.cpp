@@ -244,6 +244,7 @@ bool FindRepeatedEarlierPosition(const TChessboard& x) {
 }
 
 void BlackDefenceThreadProc() {
+    TStartPhase startPhase(g_solverStartIndicators.m_nBlackDefenceStarting);
     g_bCurrentProblemAnalysed = 1;
     const TAnalysisGuard guard(TAnalysisKind::BlackDefence);
 
@@ -261,6 +262,7 @@ void BlackDefenceThreadProc() {
     TChessProblem& problem = *pProblem;
     TChessboard& b = *pBoard;
     const uint32_t number = problem.m_nNumber;
+    startPhase.End();
 
     problem.m_nNodeCount.store(0);
     problem.m_nProgressDone.store(0);

@@ -334,6 +334,7 @@ TDepthLadder BuildDepthLadder(const TLadderInputs& in) {
 }
 
 void MateSearchThreadProc() {
+    TStartPhase startPhase(g_solverStartIndicators.m_nMateSearchStarting);
     g_bCurrentProblemAnalysed = 1;
     // Waits while a Black-defence thread, a move animation or the painting
     // runs, and counts this thread in g_nMateSearchThreads until it ends.
@@ -346,6 +347,7 @@ void MateSearchThreadProc() {
     }
     run.m_pProblem = run.m_pP->m_pProblem;
     run.m_nNumber = run.m_pProblem->m_nNumber;
+    startPhase.End();
     try {
         RunMateSearch(run);
         // Searches from a reached position never run the root-move filter:

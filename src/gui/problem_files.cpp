@@ -312,6 +312,11 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     std::wstring path = givenPath;
     if (path.empty()) path = newFile ? ShowSaveFileDialog(window, L"cp") : ShowOpenFileDialog(window, L"cp");
     if (path.empty()) return;
+    // Until the file's first problem is shown no outside change is asked about.
+    struct TOpening {
+        TOpening() { g_solverStartIndicators.m_bFileOpening = 1; }
+        ~TOpening() { g_solverStartIndicators.m_bFileOpening = 0; }
+    } opening;
     TMainWindowState& state = WindowState();
     // The file is read aside: a file that cannot be read leaves the open
     // collection, its lists and its title as they are.

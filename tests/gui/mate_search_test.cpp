@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "board/chessboard.h"
@@ -416,6 +417,25 @@ TEST_F(MateSearchTest, StoppedRunIsReportedAsUsualExceptWhileQuitting) {
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         Reset();
     }
+}
+
+// A mate-search thread waiting at its entry is in its start phase: the
+// window asks nothing about outside changes until it has its problem.
+TEST_F(MateSearchTest, EntryWaitIsAStartPhase) {
+    g_bRegressionTestRunning = 1;
+    TChessProblem& problem = AddProblem(7, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
+    MakeCurrent(problem);
+    g_pMateSearchStart.store(problem.m_pStartPosition);
+    g_nMoveAnimations = 1; // the entry waits for it
+    std::thread thread(MateSearchThreadProc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_solverStartIndicators.m_nMateSearchStarting.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(IsSolverStartPending());
+    g_nMoveAnimations = 0;
+    thread.join();
+    EXPECT_EQ(g_solverStartIndicators.m_nMateSearchStarting.load(), 0);
+    EXPECT_FALSE(IsSolverStartPending());
 }
 
 } // namespace
