@@ -195,6 +195,11 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
         }
     } restore{problem, savedMode, savedResult, savedRefutation};
     problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    // The searches report solutions and refutations through one callback
+    // (the result callback; the refutation callback is none here already):
+    // left in place it would list White's mating moves of the ranking's
+    // all-solutions searches as refutations found, and their end report
+    // would empty that text.
     problem.m_pfnResultCallback = nullptr;
     problem.m_pfnRefutationCallback = nullptr;
 
