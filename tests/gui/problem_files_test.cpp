@@ -248,6 +248,25 @@ TEST_F(ProblemFilesTest, OutsideChangeWaitsForEverySolverStartAndTheFileOpening)
     EXPECT_TRUE(canAsk());
 }
 
+// Opening waits for work that still holds problems of the file, however
+// long it takes, and then opens without a word of its own.
+TEST_F(ProblemFilesTest, OpenWaitsForStoppedWorkToEnd) {
+    const fs::path file = Write("two.cp", FileText({{4, 2, kF1, "first"}, {9, 3, kF2, "second"}}));
+    g_nMoveAnimations = 1;
+    std::atomic<bool> released{false};
+    std::thread animation([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        g_nMoveAnimations = 0;
+    });
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    animation.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Numbers(), (std::vector<int>{4, 9}));
+}
+
 TEST_F(ProblemFilesTest, TheSampleFileOfTheStartupDirectoryOpens) {
     const fs::path file = Write("sample_problems.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
     m_window->OnCommand(121);
