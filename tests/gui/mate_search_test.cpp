@@ -7,6 +7,7 @@
 #include "gui/commands.h"
 #include "gui/solving_commands.h"
 #include "gui/mate_search_thread.h"
+#include "gui/progress_panel.h"
 #include "search/search_context.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -247,6 +248,26 @@ TEST_F(MateSearchTest, RegisterStageListsTheMovesTheRegistersProve) {
     EXPECT_TRUE(SameMoves(list.m_moves, expected));
     EXPECT_NE(text.find(L"Rb1-c1"), std::wstring::npos) << std::string(text.begin(), text.end());
     EXPECT_NE(text.find(L", "), std::wstring::npos);
+}
+
+// The root-move lists shown beside the progress lines belong to the depth
+// that reported them: a new depth starts without them.
+TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_aLineMoveLists.assign(2, TRootMoveListData{});
+        for (TRootMoveListData& list : g_progressPanelData.m_aLineMoveLists) list.m_bPresent = true;
+    }
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{1}, 0, 0, P.m_shSearchFlags, found, list, text);
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    for (const TRootMoveListData& line : g_progressPanelData.m_aLineMoveLists) EXPECT_FALSE(line.m_bPresent);
+    g_progressPanelData.m_aLineMoveLists.clear();
 }
 
 TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
