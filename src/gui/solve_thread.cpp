@@ -306,8 +306,12 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 
-    SetStatusMessageInLanguage(
-        [] { return Lang(L"Wstępna analiza pozycji...", L"Initial position type check...", L"Початковий аналіз позиції..."); });
+    // The status line is the shown problem's: a solve whose problem the user
+    // has left before this point would overwrite another problem's result.
+    if (IsProblemCurrent(&problem))
+        SetStatusMessageInLanguage([] {
+            return Lang(L"Wstępna analiza pozycji...", L"Initial position type check...", L"Початковий аналіз позиції...");
+        });
     RedrawProgressPanel(nullptr);
     ChangeBusyCount(1);
     ResetProblemClock(number);
