@@ -3,6 +3,7 @@
 # without a display it solves the sample file headless instead.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 ./scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -11,4 +12,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "No display available: solving the sample problems without the window."
   exec ./build/solve_file samples/myChessProblems.cp "$@"
 fi
-exec ./build/quorvane samples/myChessProblems.cp "$@"
+# The program looks for its shipped files (the Help menu, the sample
+# compositions) in the directory it starts in: the build's copy of samples/.
+# Its settings (options.ini), its log and its data folders go there too.
+cd build/samples
+exec "$root/build/quorvane" "$root/samples/myChessProblems.cp" "$@"

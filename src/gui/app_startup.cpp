@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "board/chessboard.h"
@@ -109,8 +110,10 @@ bool IsSameStartPosition(const TChessProblem& a, const TChessProblem& b) {
 }
 
 // The interrupted analysis resumes on its own problem: in the named file
-// when it holds that problem, else in the autosaved problem file (another
-// problem of the named file must not take its register and description).
+// when it holds that problem, else as a problem added to the named file
+// (another problem of the named file must not take its register and
+// description). The added problem is in no file but the autosave, which
+// the next autosave overwrites: the window treats it as a new problem.
 void ResumeBesideCommandLineFile(TStartupFile& file) {
     TProblemMap autosaved;
     try {
@@ -120,24 +123,29 @@ void ResumeBesideCommandLineFile(TStartupFile& file) {
         return;
     }
     if (autosaved.empty()) return;
-    const TChessProblem& analysed = *autosaved.begin()->second;
+    const std::shared_ptr<TChessProblem> analysed = autosaved.begin()->second;
     for (auto& [number, problem] : file.m_problems) {
-        if (!IsSameStartPosition(*problem, analysed)) continue;
-        TakeSolveOptions(*problem, analysed);
+        if (!IsSameStartPosition(*problem, *analysed)) continue;
+        TakeSolveOptions(*problem, *analysed);
         file.m_nResumedNumber = number;
         PrepareResume(*problem, file.m_problems);
         file.m_bResumed = true;
         return;
     }
+    // Numbered after every problem of the file, those left out on reading too.
+    int64_t highest = file.m_problems.empty() ? 0 : file.m_problems.rbegin()->first;
+    for (const TSkippedProblem& skipped : file.m_skipped) highest = std::max(highest, skipped.m_nNumber);
+    if (highest >= std::numeric_limits<int>::max()) return;
+    const int number = int(std::max<int64_t>(highest, 0) + 1);
+    analysed->m_nNumber = uint32_t(number);
     {
         std::lock_guard hold(g_startupLoadLock);
-        file.m_problems = std::move(autosaved);
+        file.m_problems[number] = analysed;
     }
-    file.m_path = GetAutoSaveProblemPath();
-    file.m_title.clear();
-    file.m_nResumedNumber = file.m_problems.begin()->first;
-    PrepareResume(*file.m_problems.begin()->second, file.m_problems);
+    file.m_nResumedNumber = number;
+    PrepareResume(*analysed, file.m_problems);
     file.m_bResumed = true;
+    file.m_bResumedUnsaved = true;
 }
 
 } // namespace
@@ -317,6 +325,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
         file.m_path.clear();
         file.m_title.clear();
         file.m_bResumed = false;
+        file.m_bResumedUnsaved = false;
         file.m_nResumedNumber = 0;
         host.ShowWarning(message, L"An error occurred", true);
     }

@@ -67,6 +67,7 @@ struct TStartupFile {
     bool m_bDefaultProblem = false;     // the collection was empty: kings only
     bool m_bResumed = false;            // a problem continues an interrupted analysis
     int m_nResumedNumber = 0;           // its number (shown first)
+    bool m_bResumedUnsaved = false;     // it came from the autosave only, not from the open file
     std::wstring m_statusText;          // empty with the default problem
     std::wstring m_title;               // empty: keep the window's title
 };

@@ -67,7 +67,9 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
                                   : state.m_collection.m_problems.begin()->first;
             SetCurrentProblemByNumber(first);
             PushHistory(first);
-            LoadProblemEditCopy(false);
+            // A recovered problem that no file holds yet counts as new, so
+            // that leaving it asks to save it.
+            LoadProblemEditCopy(file.m_bResumedUnsaved && first == file.m_nResumedNumber);
             if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, false);
             if (TChessboard* shown = state.m_pShownPosition.load()) {
                 try {
@@ -139,7 +141,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         // The main variant, when the settings ask for it, and the extended
         // progress panel.
         if (ShowMainVariant.load() == 1 && WindowState().m_hooks.m_playMainVariant)
-            WindowState().m_hooks.m_playMainVariant();
+            WindowState().m_hooks.m_playMainVariant(false);
         if (!g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(true);
         EnterPositionSettingMode();
         target->update();

@@ -261,12 +261,13 @@ void RedoMoveOnBoard(bool bNoTablebaseQuery) {
     bool made;
     std::wstring status;
     if (whiteMove) {
-        const uint8_t result = next->MakeWhiteMoveOutsideSearch(move);
-        made = result != 0 && result != 255;
+        made = next->MakeWhiteMoveOutsideSearch(move) != 0;
         if (made) status = WhiteMoveVerdict(*next);
     } else {
         made = next->MakeBlackMoveOutsideSearch(move);
     }
+    // The copy of a refused move may be half made (the make-move leaves it to
+    // be discarded): the board keeps showing the position before it.
     if (made) ShowProblem(next, false, bNoTablebaseQuery);
     {
         // Dropped also when the make-move refused it: it cannot be redone.

@@ -248,7 +248,7 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         return true;
     }
     for (size_t i = 0; i < m_eventLinkAreas.size() && i < 5; ++i) {
-        if (InRect(m_eventLinkAreas[i], x, y)) {
+        if (m_eventLinkAreas[i].contains(x, y)) { // the areas hold their last column
             g_nSelectedLinkIndex = i;
             OnCommand(CMD_OPEN_LINK);
             return true;
@@ -593,7 +593,13 @@ void TMainWindow::HandleMoveRelease(int x, int y) {
                        Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
         return;
     }
-    if (result == 0) return finish();
+    if (result == 0) {
+        // A refused move leaves no verdict: the old one named another
+        // position. The refused copy is discarded, so no Black verdict is
+        // read from it.
+        SetStatusMessage(std::wstring());
+        return finish();
+    }
 
     bool unchanged = false;
     const std::wstring verdict =
@@ -616,7 +622,7 @@ void TMainWindow::HandleStartStopRelease(int x, int y, bool bMiddleButton, bool 
         TChessProblem* problem = EventProblem();
         const bool solving = IsCurrentProblemBeingSolved();
         const uint8_t mainVariant = g_nMainVariantRunState.load(), animation = g_nVariantAnimationState.load();
-        const bool stopStrip = !bMiddleButton && x <= 17;
+        const bool stopStrip = InStartStopButton(x, y) && x <= 17;
         const auto stop = []() {
             g_bStopClickInProgress = 1;
             StopSolving();

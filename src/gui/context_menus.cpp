@@ -302,7 +302,7 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
             return;
         }
         for (size_t i = 0; i < m_eventLinkAreas.size() && i < 5; ++i) {
-            if (InRect(m_eventLinkAreas[i], x, y)) {
+            if (m_eventLinkAreas[i].contains(x, y)) { // the areas hold their last column
                 g_nSelectedLinkIndex = i;
                 OpenContextMenu(118, TableItems(TPopupMenu::Link), x, y);
                 return;

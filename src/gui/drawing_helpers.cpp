@@ -117,9 +117,9 @@ TRect BoardSquareRect(int file, int rank, bool bRotated) {
     return TRect{}.SetRectSides(x, y, x + 50, y + 50);
 }
 
-void InvalidateBoardSquare(QWidget& window, int file, int rank, bool bRotated) {
+void InvalidateBoardSquare(QWidget& window, int file, int rank, bool bRotated, int originY) {
     const TRect r = BoardSquareRect(file, rank, bRotated);
-    window.update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    window.update(QRect(r.left, r.top + originY, r.right - r.left, r.bottom - r.top));
 }
 
 namespace {

@@ -49,7 +49,8 @@ void DrawPanelFrame(QPainter& painter, const TRect& rect, const QColor& brush, c
 int ToViewCoordinate(int value, bool bRotated);
 // The 50 x 50 square of the board at (0, 30) in client coordinates.
 TRect BoardSquareRect(int file, int rank, bool bRotated);
-void InvalidateBoardSquare(QWidget& window, int file, int rank, bool bRotated);
+// `originY`: where the window's painted area starts below its menu bar.
+void InvalidateBoardSquare(QWidget& window, int file, int rank, bool bRotated, int originY = 0);
 
 // "Jan Maria Kowalski" -> "J. M. Kowalski"; names that do not look like first
 // names followed by a surname stay unchanged.

@@ -18,6 +18,7 @@
 #include "gui/commands.h"
 #include "gui/solving_state.h"
 #include "gui/main_window.h"
+#include "gui/drawing_helpers.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "gui/menus.h"
@@ -114,12 +115,7 @@ bool TMainWindow::IsEventSetupMode() const {
 
 void TMainWindow::InvalidateBoardSquare(int square) {
     if (square < 0 || square > 63) return;
-    int column = square & 7, row = square >> 3;
-    if (g_bBoardFlipped) {
-        column = 7 - column;
-        row = 7 - row;
-    }
-    update(QRect(50 * column, 380 - 50 * row + PaintOriginY(), 50, 50));
+    ::InvalidateBoardSquare(*this, square & 7, square >> 3, g_bBoardFlipped, PaintOriginY());
 }
 
 void TMainWindow::SelectSquareForDrag(int square) {

@@ -179,8 +179,19 @@ QColor ThreadCountColour(uint32_t threads, unsigned levels) {
     return QColor(0, 255, 0);
 }
 
-// Colours of the moves in the list: made on the board, and found but not made.
+// Colours of the moves in the list by the variant they follow (main, best
+// matching, other): made on the board, and found but not made.
+const QColor kMoveMain(0, 64, 0);
+const QColor kMoveBest(0, 0, 64);
+const QColor kRedoMain(166, 240, 166);
+const QColor kRedoBest(166, 166, 240);
 const QColor kRedoOther(186, 186, 186);
+
+QColor MoveListColour(int ply, int mainMatch, int bestMatch, bool redo) {
+    if (ply < mainMatch) return redo ? kRedoMain : kMoveMain;
+    if (ply < bestMatch) return redo ? kRedoBest : kMoveBest;
+    return redo ? kRedoOther : kMoveMade;
+}
 
 const TPaintText kMovesTab = {"Wykonane posunięcia", "Moves made so far", "Зроблені ходи"};
 const TPaintText kDetailsTab = {"Szczegóły pozycji", "Position details", "Деталі позиції "};
@@ -476,9 +487,12 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     if (board) {
         painter.drawImage(0, 0, pictures.Picture(TPicture::PreviousProblem));
         painter.drawImage(599, 0, pictures.Picture(TPicture::NextProblem));
+        // A hovered progress line shows its position instead of the board's.
+        uint8_t preview[64];
+        const uint8_t* squares = ProgressPanel().PreviewSquares(preview) ? preview : board->m_aSquares;
         for (int rank = 0; rank < 8; ++rank)
             for (int file = 0; file < 8; ++file) {
-                const uint8_t code = DisplayedCode(board->m_aSquares[rank * 8 + file]);
+                const uint8_t code = DisplayedCode(squares[rank * 8 + file]);
                 const int column = flipped ? 7 - file : file;
                 const int row = flipped ? 7 - rank : rank;
                 painter.drawImage(50 * column, 380 - 50 * row, pictures.SquarePicture(code, IsLightSquare(file, rank)));
@@ -659,13 +673,15 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         TCriticalSectionLock hold(g_csStatus);
         m_positionDetails.clear();
     }
-    if (board && !solving && details && m_nRightPanelTab == 1) {
+    // An analysis whose result is not presented yet keeps the list off too.
+    const bool listed = !solving && g_bCurrentProblemAnalysed.load() == 0;
+    if (board && listed && details && m_nRightPanelTab == 1) {
         SetToolArea(int(TMainTool::MainVariant), QRect());
         for (int index = 0; index < 42; ++index)
             ClearToolTipText(index);
         ClearVariantMarkers();
         PaintPositionDetails(painter, *board, answer.get(), precalculated.Get());
-    } else if (board && !solving) {
+    } else if (board && listed) {
         PaintMoveList(painter, *board, playMode);
     } else {
         SetToolArea(int(TMainTool::MainVariant), QRect());
@@ -733,7 +749,7 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
         const int top = layout.nTopPosition;
         const bool cut = int(found.size()) > layout.nRedoListed;
         bool ellipsisPlaced = false;
-        const bool solverActive = !IsNoProblemBeingSolved();
+        const bool solverActive = g_bSolveThreadActive.load() != 0;
         painter.setFont(NormalFont());
         const TChessboard* position = &board;
         int earliestPliesLeft = board.m_shPliesLeft;
@@ -751,7 +767,7 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
                 const size_t entry = size_t(layout.nRedoCut + (top - j));
                 if (entry < found.size())
                     text = QString::fromStdString(found[entry].m_sText);
-                painter.setPen(kRedoOther);
+                painter.setPen(MoveListColour(ply, mainMatch, bestMatch, true));
             } else {
                 // The walk along the made moves ends with the parent chain.
                 if (!position || !position->m_pParent)
@@ -768,7 +784,7 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
                 else if (last && !position->IsWhiteToMove() &&
                          const_cast<TChessboard*>(position)->IsBlackStalemated())
                     text += QStringLiteral("=");
-                painter.setPen(kMoveMade);
+                painter.setPen(MoveListColour(ply, mainMatch, bestMatch, false));
                 if (column == 0 && lastWhiteRowTop < 0)
                     lastWhiteRowTop = 130 + h * row;
                 earliestPliesLeft = position->m_pParent->m_shPliesLeft;

@@ -3,7 +3,12 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
 #include "gui/menus.h"
+#include "gui/problem_search.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/variant_animation_state.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -35,11 +40,13 @@ void FillMenuStateFromWindowState(TMenuStateInput& input) {
     input.historyAtLastEntry = state.m_nHistoryIndex + 1 >= int(state.m_history.size());
     input.undoHistoryNotEmpty = !state.m_undo.empty();
     input.redoHistoryNotEmpty = !state.m_redo.empty();
-    input.wholeVariant = 0;
-    input.animation = g_mainWindowFlags.m_nVariantsPlaying.load() != 0 ? 1 : 0;
+    input.wholeVariant = g_nMainVariantRunState.load();
+    input.animation = g_nVariantAnimationState.load();
+    input.peekThread = g_nSelectedProgressLine.load();
+    input.searchFoundProblems = !g_problemSearchResults.m_found.empty();
     if (!problem) return;
 
-    input.busy = IsCurrentProblemBeingSolved();
+    input.busy = IsCurrentProblemBeingSolved() || g_bRegressionTestRunning.load() != 0;
     input.problemType = problem->m_nProblemType;
     input.isFirstProblem =
         !input.collectionEmpty && state.m_collection.m_problems.begin()->first == int(problem->m_nNumber);

@@ -153,7 +153,10 @@ void ReleaseProblemMemory(bool restoreStatus) {
     if (g_pWindow) g_pWindow->repaint();
     TChessProblem* problem = CurrentProblem();
     // Another thread may still work on a problem that keeps running.
-    if (problem && !IsProblemRunning(int(problem->m_nNumber), false)) problem->m_tempRegister.Clear(0, true);
+    if (problem && !IsProblemRunning(int(problem->m_nNumber), false)) {
+        problem->m_tempRegister.Clear(0, true);
+        problem->ClearPositionCostMap();
+    }
     if (CountRunningProblems() == 0) {
         TCriticalSectionLock hold(g_csStatus);
         g_globalRegisterSet.ReleaseRegisters(false);
@@ -231,7 +234,6 @@ void EnterModeForNewProblem() {
 
 // Shows the current problem after a change of the current problem.
 void ShowCurrentProblem(bool showMainVariant) {
-    (void)showMainVariant; // the main-variant player decides by itself
     TChessProblem* problem = CurrentProblem();
     if (!problem || !problem->m_pStartPosition) return;
     TChessboard* start = problem->m_pStartPosition;
@@ -246,10 +248,11 @@ void ShowCurrentProblem(bool showMainVariant) {
             // A position that cannot start a solve is still shown as it stands.
         }
     }
+    // Playing the variant takes the board back to the start and replaces the
+    // found moves, which the solver of a running problem writes: not while it runs.
     const TWindowStateHooks& hooks = WindowState().m_hooks;
-    if (ShowMainVariant.load() && !running && position == start && start->TrySetUpFromSquares(true) &&
-        hooks.m_playMainVariant)
-        hooks.m_playMainVariant();
+    if (ShowMainVariant.load() && !running && position->TrySetUpFromSquares(true) && hooks.m_playMainVariant)
+        hooks.m_playMainVariant(showMainVariant);
     FitExtendedPanel();
     Redraw();
 }

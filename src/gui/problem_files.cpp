@@ -165,7 +165,7 @@ void ShowFirstProblem() {
             position->SetUpFromSquares(true);
         else
             position->PrepareSolvingStart(position->m_shPliesAtRoot, true);
-        if (ShowMainVariant.load() && state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant();
+        if (ShowMainVariant.load() && state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant(false);
     } catch (...) {
         // A position that cannot be prepared is still shown as it stands.
     }

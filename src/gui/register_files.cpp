@@ -1,14 +1,13 @@
 #include "gui/register_files.h"
 #include "gui/small_dialogs.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QThread>
 #include <cstdio>
 #include <exception>
 
 #include "board/chessboard.h"
+#include "gui/app_reload.h"
 #include "gui/main_window.h"
 #include "gui/problem_files.h"
 #include "gui/solving_progress.h"
@@ -26,16 +25,6 @@
 namespace {
 
 std::wstring InformationCaption() { return BoxCaption(TBoxKind::Information, LanguageId.load()); }
-
-bool OnGuiThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// Lets the window repaint before long work on the GUI thread.
-void PumpWindowMessages() {
-    if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 // Closes the dump exactly once, whichever way the read ends.
 class TFileCloser {
@@ -110,7 +99,7 @@ void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path,
     if (!bQuiet) {
         SetStatusMessage(L"");
         host.Repaint(false);
-        PumpWindowMessages();
+        PumpMainWindowMessages();
     }
     if (!ok) {
         text += SelectTextByLanguage(L"\n\nUWAGA: wykryte zostały błędne pozycje - nieprawidłowe dane?",
@@ -178,9 +167,10 @@ void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     } else {
         path = GetDefaultRegisterFileName(*problem).wstring();
     }
-    SetStatusMessage(L"Loading file...");
+    SetStatusMessageInLanguage(
+        [] { return SelectTextByLanguage(L"Wczytywanie pliku...", L"Loading file...", L"Завантаження файлу..."); });
     window.RedrawMainWindow(false);
-    PumpWindowMessages();
+    PumpMainWindowMessages();
     // The box may let the user switch problems; the problem read into stays
     // the one chosen here, which the collection keeps while no file command
     // runs.
@@ -213,7 +203,9 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         const int answer = window.ShowMessageBox(
-            QStringLiteral("The file already exists. Do you want to overwrite it?"),
+            QString::fromStdWString(SelectTextByLanguage(L"Plik już istnieje. Czy chcesz go nadpisać?",
+                                                         L"The file already exists. Do you want to overwrite it?",
+                                                         L"Файл уже існує. Ви хочете перезаписати його?")),
             QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) return;

@@ -372,22 +372,32 @@ void ReportFailure(const std::string& text) {
 
 // ---- Commands ----
 
-void ShowBox(TMainWindow& window, const char* text) {
-    window.ShowMessageBox(QString::fromUtf8(text),
+void ShowBox(TMainWindow& window, const std::wstring& text) {
+    window.ShowMessageBox(QString::fromStdWString(text),
                           QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())),
                           QMessageBox::Information, QMessageBox::Ok);
 }
 
 void RegressionCommand(TMainWindow& window, bool bQuick) {
     if (!IsNoProblemBeingSolved() || TestRunning() || g_bRegressionThreadAlive.load()) {
-        ShowBox(window, "Solving is pending.");
+        ShowBox(window, SelectTextByLanguage(L"Rozwiązywanie w toku.", L"Solving is pending.",
+                                             L"Розв'язування триває."));
         return;
     }
     const int answer = window.ShowMessageBox(
-        QStringLiteral("Regression tests are usually a time-consuming operation (moreover it usually requires quite "
-                       "many precalculated/Nalimov data on disk)\n\nTest results will be written to file "
-                       "RegressionTest.log\n\nDo you want also to solve all mirror positions (except for positions "
-                       "with castling possibilities) ?"),
+        QString::fromStdWString(SelectTextByLanguage(
+            L"Testy regresyjne są zwykle czasochłonne (ponadto zwykle wymagają sporo danych "
+            L"przeliczonych/Nalimova na dysku)\n\nWyniki testu zostaną zapisane w pliku "
+            L"RegressionTest.log\n\nCzy rozwiązać również wszystkie pozycje lustrzane (z "
+            L"wyjątkiem pozycji z możliwością roszady)?",
+            L"Regression tests are usually a time-consuming operation (moreover it usually requires quite "
+            L"many precalculated/Nalimov data on disk)\n\nTest results will be written to file "
+            L"RegressionTest.log\n\nDo you want also to solve all mirror positions (except for positions "
+            L"with castling possibilities) ?",
+            L"Регресійні тести зазвичай тривають довго (до того ж зазвичай потребують чимало попередньо "
+            L"обчислених даних/даних Налимова на диску)\n\nРезультати тесту буде записано у файл "
+            L"RegressionTest.log\n\nРозв'язати також усі дзеркальні позиції (крім позицій з можливістю "
+            L"рокіровки)?")),
         QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;

@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <bitset>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -263,15 +263,24 @@ TLiveStack LiveStackOfThisThread(const void* frame) {
 } // namespace
 
 // The moves of each progress line's ply, for the list beside the hovered
-// line. Run by the reporting thread on its own context: a ply is copied
-// only when its node is on this thread's line, its list lies in a frame of
-// that line (a node that published no list leaves an older pointer behind)
-// and the move under analysis there is the line's move.
+// line. Run by the reporting thread. A ply of its own context is copied
+// only when its list lies in a live frame of this thread's stack (a node that
+// published no list leaves an older pointer behind). A ply above a split
+// belongs to the context the split came from (its parent context, followed
+// up the chain): its node there waits for the split, so its frame lives.
+// Either way the move under analysis must be the line's move, else the list
+// is another node's.
 void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMoveListData>& lists) {
     const TSearchContext* context = position.m_pContext;
-    std::bitset<kBoardStackSize> own;
+    std::array<const TSearchContext*, kBoardStackSize> owners{};
     for (const TChessboard* p = &position; p; p = p->m_pParent)
-        if (p->m_pContext == context && p->m_shPliesLeft < kBoardStackSize) own.set(p->m_shPliesLeft);
+        if (p->m_shPliesLeft < kBoardStackSize && !owners[p->m_shPliesLeft]) owners[p->m_shPliesLeft] = p->m_pContext;
+    const auto isParentContext = [context](const TSearchContext* owner) {
+        for (const TSearchThreadData* c = context ? context->m_pParentThreadData : nullptr; c;
+             c = static_cast<const TSearchContext*>(c)->m_pParentThreadData)
+            if (c == owner) return true;
+        return false;
+    };
     const char frame = 0;
     const TLiveStack stack = LiveStackOfThisThread(&frame);
     lists.resize(g_aProgressLine.size());
@@ -282,13 +291,16 @@ void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMov
         list.m_moves.clear();
         const TProgressLineEntry& entry = g_aProgressLine[i];
         const uint16_t s = entry.m_shPliesLeft;
-        if (!context || s >= kBoardStackSize || !own.test(s)) continue;
+        if (!context || s >= kBoardStackSize || !owners[s]) continue;
+        const TSearchContext* owner = owners[s];
+        const bool own = owner == context;
+        if (!own && !isParentContext(owner)) continue;
         uint16_t index = 0, fullCount = 0;
         uint8_t slot = 0;
         const TChessMove* moves = nullptr;
-        TSearchContext::GetPlyProgress(context, s, index, fullCount, slot, moves);
+        TSearchContext::GetPlyProgress(owner, s, index, fullCount, slot, moves);
         const size_t count = std::min<size_t>(fullCount, 248);
-        if (!moves || index >= count || !stack.Holds(moves, count * sizeof(TChessMove))) continue;
+        if (!moves || index >= count || (own && !stack.Holds(moves, count * sizeof(TChessMove)))) continue;
         const TChessMove& analysed = moves[index];
         if (analysed.m_nFrom != entry.m_move.m_nFrom || analysed.m_nTo != entry.m_move.m_nTo ||
             analysed.PromotionKind() != entry.m_move.PromotionKind())

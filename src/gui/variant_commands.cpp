@@ -621,5 +621,5 @@ void InitVariantCommands(TMainWindow& window) {
         if (g_nSelectedLinkIndex >= kDescriptionLinkAreas) return;
         CopyTextToClipboard(*w, g_descriptionLinkAreas[size_t(g_nSelectedLinkIndex)].m_sUrl);
     });
-    WindowState().m_hooks.m_playMainVariant = [] { PlayMainVariant(false, true, false, true); };
+    WindowState().m_hooks.m_playMainVariant = [](bool force) { PlayMainVariant(force, true, false, true); };
 }

@@ -80,7 +80,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
     if (!problem || !problem->m_pStartPosition) return;
     TChessboard& start = *problem->m_pStartPosition;
     const bool solving = IsCurrentProblemBeingSolved();
-    if (solving && !CanRestoreWhileSolving(from)) return;
+    if (solving && !(isRedo ? CanRedoWhileSolving() : CanUndoWhileSolving())) return;
     if (isRedo) {
         PushUndoSnapshot(start, false, nullptr, nullptr);
     } else {
@@ -112,7 +112,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
         problem->m_variants = entry.m_variants;
         if (ShowMainVariant.load() == 1) {
             start.TrySetUpFromSquares(true);
-            if (state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant();
+            if (state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant(false);
         }
     }
     from.pop_back();

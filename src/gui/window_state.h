@@ -102,7 +102,8 @@ using TPositionEditEntry = TProblemSnapshot;
 struct TWindowStateHooks {
     // Takes back the last move shown on the board; false when it cannot.
     std::function<bool()> m_stepBackOnBoard;
-    std::function<void()> m_playMainVariant;
+    // Plays the main variant; with force also off the start position or over found moves.
+    std::function<void(bool force)> m_playMainVariant;
     // The extended panel fits the current problem's length.
     std::function<void()> m_fitExtendedPanel;
     std::function<void()> m_closeDescriptionEditor;

@@ -255,19 +255,21 @@ public:
 } // namespace
 
 // A program started with a file resumes the killed solve on the analysed
-// problem: in the named file when it holds it, else in the autosaved file;
-// never on another problem of the named file.
+// problem: in the named file when it holds it, else as a problem added to
+// the named file, numbered after its last one (a problem left out on
+// reading included); never on another problem of the named file.
 TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
     struct TCase {
         const char* file;
         size_t problems;     // in the collection opened
         int resumed;         // number of the resumed problem
-        bool namedFileOpen;  // the named file (its title) stays open
+        bool added;          // the resumed problem is in no file but the autosave
     } cases[] = {
         {"1 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n2 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n"
          "3 #3\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n",
-         3, 2, true},
-        {"1 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n", 1, 1, false},
+         3, 2, false},
+        {"1 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n", 2, 2, true},
+        {"4 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n9 #2\n{\n\tWhite: Kc6\n\tBlack: \n}\n", 2, 10, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -286,9 +288,12 @@ TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
         ASSERT_TRUE(file.m_bResumed);
         EXPECT_EQ(file.m_problems.size(), c.problems);
         ASSERT_EQ(file.m_nResumedNumber, c.resumed);
-        EXPECT_EQ(!file.m_title.empty(), c.namedFileOpen);
-        EXPECT_EQ(file.m_path, c.namedFileOpen ? named : GetAutoSaveProblemPath());
+        EXPECT_EQ(file.m_bResumedUnsaved, c.added);
+        // The named file stays the open file, with its title.
+        EXPECT_EQ(file.m_title, L"Title - " + named.wstring());
+        EXPECT_EQ(file.m_path, named);
         TChessProblem& resumed = *file.m_problems.at(c.resumed);
+        EXPECT_EQ(resumed.m_nNumber, uint32_t(c.resumed));
         EXPECT_EQ(resumed.m_shPlies, 3);
         EXPECT_EQ(resumed.m_pStartPosition->m_aSquares[SquareOf(1, 5)], uint8_t(WHITE) | uint8_t(PK_KING));
         EXPECT_EQ(resumed.m_description, L"Interrupted");
@@ -304,6 +309,8 @@ TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
         MakeStartupHooks(window).m_showFile(file);
         ASSERT_NE(CurrentProblem(), nullptr);
         EXPECT_EQ(CurrentProblem()->m_nNumber, c.resumed);
+        // An added problem is a new one: leaving it asks to save it.
+        EXPECT_EQ(IsProblemModified(), c.added);
         MakeStartupHooks(window).m_resume(resumed);
         EXPECT_EQ(resumed.m_tempRegister.GetElementCount(), 2u);
         EXPECT_TRUE(g_bSolveAfterFirstPaint.load());

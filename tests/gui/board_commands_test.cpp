@@ -389,6 +389,25 @@ TEST_F(BoardCommandsTest, AnIllegalRedoMoveIsReportedAndLeavesTheBoard) {
     EXPECT_EQ(m_boxes[0], L"Illegal move");
 }
 
+// A redo that the make-move refuses (a double step under a square-colour
+// restriction) drops its entry and keeps the board on the position before
+// it: the refused copy is never shown.
+TEST_F(BoardCommandsTest, ARefusedRedoDropsItsEntryAndKeepsTheBoard) {
+    AddProblem(1, "4k3/8/8/8/8/8/4P3/4K3", 5);
+    SetFound(1, {"e1d1", "e8d8", "e2e4"});
+    RedoMoveOnBoard(true);
+    RedoMoveOnBoard(true);
+    TChessboard* before = WindowState().m_pShownPosition.load();
+    before->m_nMoveRestriction = 1;
+    SetStatusMessage(L"old");
+    RedoMoveOnBoard(true);
+    EXPECT_EQ(&Shown(), before);
+    EXPECT_EQ(Placement(Shown()), "3k4/8/8/8/8/8/4P3/3K4");
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+    EXPECT_EQ(GetStatusMessage(), L"");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(BoardCommandsTest, ATakeBackHonoursTheUniqueFlagOfTheFoundMovesList) {
     const struct {
         uint8_t unique;

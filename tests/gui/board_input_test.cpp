@@ -416,4 +416,65 @@ TEST_F(BoardInputTest, ButtonReleasesSendTheirCommands) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// On a paused solve the stop strip of the Start/stop button stops, whichever
+// button is released there; elsewhere on the button a release resumes.
+TEST_F(BoardInputTest, TheStopStripStopsAPausedSolveForEitherButton) {
+    TChessProblem& problem = Open("4k3/8/8/8/8/8/8/4K2R w - - 0 1", 3);
+    TMainWindow window;
+    const struct {
+        QPoint point;
+        bool middle;
+        bool stops;
+    } cases[] = {
+        {QPoint(10, 480), false, true},
+        {QPoint(10, 480), true, true},
+        {QPoint(30, 480), false, false},
+        {QPoint(30, 480), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x() << (c.middle ? " middle" : " left"));
+        SetProblemSolving(true, 1);
+        problem.m_nRunState = RS_PAUSE;
+        problem.m_bPassIdle = 1; // no driver to wait for
+        window.OnMainWindowLButtonUp(c.point.x(), c.point.y(), c.middle, false, false);
+        EXPECT_EQ(IsCurrentProblemBeingSolved(), !c.stops);
+        EXPECT_EQ(problem.m_nRunState.load(), c.stops ? RS_STOP : RS_RUN);
+        SetProblemSolving(false, 1);
+    }
+}
+
+// A link area takes its whole width, the last column too.
+TEST_F(BoardInputTest, ALinkAreaIsHitUpToItsLastColumn) {
+    Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 3);
+    TMainWindow window;
+    // Painted as left 100, right 160 (outside): the window keeps right - 1.
+    window.m_eventLinkAreas = {QRect(QPoint(100, 5), QPoint(159, 20))};
+    for (const int x : {100, 159, 160}) {
+        m_commands.clear();
+        window.OnMainWindowLButtonUp(x, 10, false, false, false);
+        EXPECT_EQ(m_commands, x < 160 ? std::vector<int>{320} : std::vector<int>{}) << x;
+    }
+}
+
+// A move that the board accepts but the make-move refuses (a pawn's double
+// step under a square-colour restriction) is not made, and the status no
+// longer names the position before it.
+TEST_F(BoardInputTest, AMoveTheMakeMoveRefusesClearsTheStatus) {
+    Open("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 5);
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    for (const TPly& ply : std::vector<TPly>{{"e1", "d1"}, {"e8", "d8"}})
+        Drag(window, Sq(ply.from), SquarePoint(Sq(ply.to), false));
+    ASSERT_EQ(Shown().m_shPliesLeft, 3);
+    TChessboard* before = WindowState().m_pShownPosition.load();
+    before->m_nMoveRestriction = 1;
+    SetStatusMessage(L"the verdict of the last move");
+    Drag(window, Sq("e2"), SquarePoint(Sq("e4"), false));
+    EXPECT_EQ(&Shown(), before);
+    EXPECT_EQ(Shown().m_aSquares[Sq("e2")], WP);
+    EXPECT_EQ(GetStatusMessage(), L"");
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 } // namespace

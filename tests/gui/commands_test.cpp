@@ -15,9 +15,15 @@
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/problem_file_paths.h"
+#include "gui/register_files.h"
+#include "gui/small_dialogs.h"
+#include "gui/solving_progress.h"
+#include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "window_state_reset.h"
 
 namespace {
 
@@ -278,3 +284,71 @@ TEST_F(CommandsTest, ScalingWarningIsShownOnceAndTheMessageStillRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The register-file and regression-test texts follow the language like
+// every other text of the window.
+TEST_F(CommandsTest, RegisterAndRegressionTextsComeInEachLanguage) {
+    namespace fs = std::filesystem;
+    const fs::path savedStartup = GetStartupDirectory();
+    const fs::path startup = fs::temp_directory_path() / ("quorvane_texts_" + std::to_string(getpid()));
+    fs::remove_all(startup);
+    fs::create_directories(startup);
+    SetStartupDirectory(startup);
+    ResetWindowState();
+    auto problem = std::make_shared<TChessProblem>();
+    problem->m_nNumber = 4;
+    WindowState().m_collection.m_problems[4] = problem;
+    SetCurrentProblemByNumber(4);
+    // The save finds its default file there already.
+    const fs::path dump = GetDefaultRegisterFileName(*problem);
+    fs::create_directories(dump.parent_path());
+    std::ofstream(dump) << "old";
+    g_fnRunDialog = [](QDialog&) { return 1; };
+    THeadlessWindowHost host(false);
+    g_pWindowHost.store(&host);
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString&, int, int) {
+        m_boxes.push_back({text, QString()});
+        return int(QMessageBox::Cancel);
+    };
+    struct TCase {
+        int language;
+        const char *pending, *question, *loading, *overwrite;
+    } const cases[] = {
+        {0, "Rozwiązywanie w toku.", "Testy regresyjne są zwykle czasochłonne", "Wczytywanie pliku...",
+         "Plik już istnieje. Czy chcesz go nadpisać?"},
+        {1, "Solving is pending.", "Regression tests are usually a time-consuming operation", "Loading file...",
+         "The file already exists. Do you want to overwrite it?"},
+        {2, "Розв'язування триває.", "Регресійні тести зазвичай тривають довго", "Завантаження файлу...",
+         "Файл уже існує. Ви хочете перезаписати його?"},
+    };
+    TMainWindow window;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        m_boxes.clear();
+        g_bRegressionTestRunning = true;
+        window.OnCommand(184);
+        g_bRegressionTestRunning = false;
+        window.OnCommand(184); // asks, and the Cancel ends it
+        fs::remove(dump);
+        window.OnCommand(179); // a missing file leaves the status that names the read
+        EXPECT_EQ(QString::fromStdWString(GetStatusMessage()), QString::fromUtf8(c.loading));
+        std::ofstream(dump) << "old";
+        window.OnCommand(178);
+        ASSERT_EQ(m_boxes.size(), 3u);
+        EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.pending));
+        EXPECT_TRUE(m_boxes[1].text.startsWith(QString::fromUtf8(c.question))) << m_boxes[1].text.toStdString();
+        EXPECT_EQ(m_boxes[2].text, QString::fromUtf8(c.overwrite));
+    }
+    EXPECT_FALSE(g_bRegressionTestRunning.load());
+    g_fnRunDialog = nullptr;
+    g_pWindowHost.store(nullptr);
+    SetStatusMessage(L"");
+    ResetWindowState();
+    SetStartupDirectory(savedStartup);
+    fs::remove_all(startup);
+}
+
+} // namespace

@@ -17,13 +17,16 @@
 #include <chrono>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/menu_state_source.h"
 #include "gui/menus.h"
 #include "gui/navigation.h"
+#include "gui/problem_search.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
+#include "gui/variant_animation_state.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -31,6 +34,8 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "problem/move_entry.h"
+#include "problem/move_lists.h"
 #include "problem/tags_variants.h"
 #include "support/scoped_temp_dir.h"
 #include "window_state_reset.h"
@@ -289,6 +294,58 @@ TEST_F(NavigationTest, ARunningSearchIsStoppedKeptOrStaysOnItsProblem) {
         EXPECT_EQ(IsProblemRunning(3, false), c.stillRunning);
         SetProblemSolving(false, 3);
     }
+}
+
+// With ShowMainVariant on, navigation shows the main variant of the problem
+// it goes to, also when that problem shows a position reached by moves or
+// has found moves.
+TEST_F(NavigationTest, NavigationShowsTheMainVariantOverPlayedAndFoundMoves) {
+    TChessProblem& five = *WindowState().m_collection.m_problems.at(5);
+    TProblemVariant main;
+    main.m_sName = L"Main variant";
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
+    main.m_moves = {{a7, "Ra1-a7", L""}, {g8, "Kh8-g8", L""}, {a8, "Ra7-a8", L""}};
+    five.m_variants[main.m_sName] = main;
+    ShowMainVariant = 1;
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "a position reached by moves" : "found moves");
+        m_window->OnCommand(159);
+        ASSERT_EQ(Current(), 3);
+        five.m_pCurrentPosition = nullptr;
+        if (reached) {
+            five.m_pCurrentPosition = MakeMove(*five.m_pStartPosition, "Ra1-a7");
+            ASSERT_NE(five.m_pCurrentPosition, nullptr);
+        } else {
+            std::lock_guard<std::mutex> hold(WindowState().m_foundMovesLock);
+            WindowState().m_foundMoves[5].m_moves = {TAnnotatedMove{g8, "Kh8-g8"}};
+        }
+        m_window->OnCommand(145);
+        ASSERT_EQ(Current(), 5);
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), five.m_pStartPosition);
+        const std::vector<TAnnotatedMove> found = GetFoundMoves(5);
+        ASSERT_EQ(found.size(), 3u);
+        EXPECT_EQ(found.back().m_move.m_nTo, 48); // the next move to make is the variant's first
+    }
+    // A problem under analysis keeps its found moves: its solver writes them.
+    m_window->OnCommand(159);
+    SetProblemSolving(true, 5);
+    {
+        std::lock_guard<std::mutex> hold(WindowState().m_foundMovesLock);
+        WindowState().m_foundMoves[5].m_moves = {TAnnotatedMove{g8, "Kh8-g8"}};
+    }
+    m_window->OnCommand(145);
+    ASSERT_EQ(Current(), 5);
+    EXPECT_EQ(GetFoundMoves(5).size(), 1u);
+    SetProblemSolving(false, 5);
+}
+
+// Leaving a problem frees what its search cost map holds.
+TEST_F(NavigationTest, LeavingAProblemClearsItsSearchCostMap) {
+    TChessProblem& three = *CurrentProblem();
+    three.m_positionCostMap[1][TSquareBytes{}] = 42;
+    m_window->OnCommand(145);
+    ASSERT_EQ(Current(), 5);
+    EXPECT_TRUE(three.m_positionCostMap.empty());
 }
 
 // ---- Position setting ----
@@ -599,6 +656,59 @@ TEST_F(NavigationTest, TheTagsButtonShowsTheProblemsTags) {
     m_window->grab();
     EXPECT_TRUE(m_window->ToolTipTextAt(button).endsWith("Tags: Zugzwang"))
         << m_window->ToolTipTextAt(button).toStdString();
+}
+
+// The menu items follow the program's own state: a paused whole-main-variant
+// solve or animation, the thread chosen to peek at, the last problem search
+// and a regression test between its problems.
+TEST_F(NavigationTest, MenuItemsFollowTheRunStateOfTheProgram) {
+    m_window->m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
+    m_window->AllowMenuState();
+    TMenus& menus = *m_window->Menus();
+    const auto enabled = [&menus](int id) {
+        QAction* action = menus.MenuBarAction(id);
+        return action && action->isEnabled();
+    };
+    const struct {
+        const char* name;
+        uint8_t wholeVariant, animation, regression;
+        bool solving;
+        int16_t peek;
+        bool found;
+        std::vector<std::pair<int, bool>> items;
+    } cases[] = {
+        {"idle", 0, 0, 0, false, -1, false,
+         {{140, true}, {142, false}, {143, false}, {144, false}, {157, false}, {158, false}, {137, true}}},
+        {"whole main variant paused", 2, 0, 0, false, -1, false,
+         {{142, true}, {143, false}, {144, true}, {140, false}, {137, false}}},
+        {"whole main variant running", 1, 0, 0, false, -1, false, {{142, true}, {143, true}, {144, false}}},
+        {"animation paused", 0, 2, 0, false, -1, false,
+         {{142, true}, {143, false}, {144, true}, {278, true}, {150, false}}},
+        {"animation running", 0, 1, 0, false, -1, false, {{143, true}, {144, false}, {278, true}}},
+        {"a search found problems", 0, 0, 0, false, -1, true, {{157, true}, {158, true}}},
+        {"regression test between problems", 0, 0, 1, false, -1, false,
+         {{140, false}, {137, false}, {184, false}, {142, true}, {149, true}}},
+        {"solving, peeking at all threads", 0, 0, 0, true, -1, false, {{169, false}, {143, true}}},
+        {"solving, peeking at thread 2", 0, 0, 0, true, 2, false, {{169, true}, {143, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_nMainVariantRunState = c.wholeVariant;
+        g_nVariantAnimationState = c.animation;
+        g_bRegressionTestRunning = c.regression;
+        g_nSelectedProgressLine = c.peek;
+        SetProblemSolving(c.solving, 3);
+        g_problemSearchResults.m_found.clear();
+        if (c.found) g_problemSearchResults.m_found = {5, 9};
+        m_window->UpdateMenuState();
+        for (const auto& [id, on] : c.items) EXPECT_EQ(enabled(id), on) << id;
+    }
+    g_nMainVariantRunState = 0;
+    g_nVariantAnimationState = 0;
+    g_bRegressionTestRunning = 0;
+    g_nSelectedProgressLine = -1;
+    SetProblemSolving(false, 3);
+    g_problemSearchResults.m_found.clear();
 }
 
 // ---- Closing and the clipboard ----

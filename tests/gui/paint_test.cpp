@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <mutex>
 #include <vector>
@@ -432,4 +433,147 @@ TEST_F(PaintStateTest, CommentAndMainVariantMarksFollowTheMainVariant) {
         EXPECT_TRUE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(c.mark)));
         EXPECT_FALSE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(TPicture::MarkStart)));
     }
+}
+
+namespace {
+
+// Whether some pixel of the rectangle has exactly the colour.
+bool HasColour(const QImage& shot, const QRect& area, const QColor& colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (QColor(shot.pixel(x, y)) == colour) return true;
+    return false;
+}
+
+} // namespace
+
+// The moves of the list take the colour of the variant they follow: the main
+// variant as far as it matches, then the best matching variant, else plain.
+TEST_F(PaintStateTest, MoveListColoursFollowTheMainAndTheBestMatchingVariant) {
+    const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
+    ASSERT_NE(after, nullptr);
+    WindowState().m_pShownPosition.store(const_cast<TChessboard*>(after));
+    const TVariantMove a7{TChessMove{0, 48, 0, 0}, "Ra1-a7", L""};
+    const TVariantMove d8{TChessMove{60, 59, 0, 0}, "Ke8-d8", L""};
+    const TVariantMove f8{TChessMove{60, 61, 0, 0}, "Ke8-f8", L""};
+    const std::wstring mainName = MainVariantName(LanguageId.load());
+    const struct {
+        const char* label;
+        bool variants;
+        TVariantMove redo;
+        QColor made, next;
+    } cases[] = {
+        {"the redo move follows the main variant", true, d8, QColor(0, 64, 0), QColor(166, 240, 166)},
+        {"the redo move follows another variant", true, f8, QColor(0, 64, 0), QColor(166, 166, 240)},
+        {"no variants", false, f8, QColor(0, 0, 0), QColor(186, 186, 186)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_problem->m_variants.clear();
+        if (c.variants) {
+            m_problem->m_variants[mainName] = TProblemVariant{};
+            m_problem->m_variants[mainName].m_sName = mainName;
+            m_problem->m_variants[mainName].m_moves = {a7, d8};
+            m_problem->m_variants[L"other"].m_sName = L"other";
+            m_problem->m_variants[L"other"].m_moves = {a7, f8};
+        }
+        {
+            std::lock_guard<std::mutex> guard(WindowState().m_foundMovesLock);
+            WindowState().m_foundMoves[1].m_moves = {TAnnotatedMove{c.redo.m_move, c.redo.m_sText}};
+        }
+        TMainWindow window;
+        const QImage shot = RenderWindow(window);
+        const int originY = window.PaintOriginY();
+        EXPECT_TRUE(HasColour(shot, QRect(475, 130 + originY, 75, 25), c.made));
+        EXPECT_TRUE(HasColour(shot, QRect(555, 130 + originY, 75, 25), c.next));
+    }
+    m_problem->m_variants.clear();
+}
+
+// While a progress line is hovered the board shows that line's position.
+TEST_F(PaintStateTest, TheHoveredProgressLineShowsItsPositionOnTheBoard) {
+    TChessboard* start = m_problem->GetStartPosition();
+    WindowState().m_pShownPosition.store(start);
+    TProgressLineEntry line{};
+    line.m_move = TChessMove{0, 48, 0, 0};
+    line.m_sText = "Ra1-a7";
+    line.m_shPliesLeft = start->m_shPliesLeft;
+    line.m_aSquares[SquareOf(3, 3)] = WQ; // only a white queen on d4
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_bPlainTextMode = false;
+        g_progressPanelData.m_sStatusText.clear();
+        g_progressPanelData.m_pFiguresProblem = m_problem.get();
+        g_aProgressLine = {line};
+    }
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    RenderWindow(window);
+    TProgressPanel& panel = ProgressPanel();
+    {
+        QImage image(640, 508, QImage::Format_RGB32);
+        QPainter painter(&image);
+        panel.Paint(painter, QRect(0, 0, 400, 200), start, QPoint(435, 130));
+    }
+    const std::vector<TPaintedLine> lines = panel.PaintedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const TRect& r = lines[0].m_rect;
+    bool redraw = false;
+    panel.HitTest(int16_t((r.left + r.right) / 2), int16_t((r.top + r.bottom) / 2), &redraw);
+    ASSERT_EQ(panel.HoveredLine(), 0);
+
+    const TPieceSet& set = GetPieceSet();
+    const QImage queen = set.SquarePicture(WQ, false).convertToFormat(QImage::Format_RGB32).copy(4, 4, 42, 42);
+    const QImage king = set.SquarePicture(WK, false).convertToFormat(QImage::Format_RGB32).copy(4, 4, 42, 42);
+    QImage shot = RenderWindow(window);
+    int originY = window.PaintOriginY();
+    EXPECT_EQ(SquareInside(shot, originY, 3, 3), queen);
+    EXPECT_NE(SquareInside(shot, originY, 4, 0), king);
+    panel.MouseLeft(&redraw);
+    shot = RenderWindow(window);
+    originY = window.PaintOriginY();
+    EXPECT_NE(SquareInside(shot, originY, 3, 3), queen);
+    EXPECT_EQ(SquareInside(shot, originY, 4, 0), king);
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_aProgressLine.clear();
+    g_progressPanelData.m_pFiguresProblem = nullptr;
+}
+
+// The list of moves waits for an analysis of the shown problem to present
+// its result.
+TEST_F(PaintStateTest, NoMoveListWhileTheShownProblemIsAnalysed) {
+    const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
+    ASSERT_NE(after, nullptr);
+    WindowState().m_pShownPosition.store(const_cast<TChessboard*>(after));
+    TMainWindow window;
+    window.CreateToolTips();
+    for (const uint8_t analysed : {1, 0}) {
+        SCOPED_TRACE(int(analysed));
+        g_bCurrentProblemAnalysed = analysed;
+        RenderWindow(window);
+        EXPECT_EQ(window.ToolTipTextAt(QPoint(480, 140)).isEmpty(), analysed != 0);
+    }
+}
+
+// The mate mark of the last move is left out only while the main solving
+// thread runs, not while another problem is analysed.
+TEST_F(PaintStateTest, TheMateMarkWaitsOnlyForTheMainSolvingThread) {
+    m_problem = testing_support::MakeProblem("k7/8/1K6/8/8/8/8/6Q1", 2);
+    WindowState().m_collection.m_problems[1] = m_problem;
+    SetCurrentProblemByNumber(1);
+    const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Qg1-g8");
+    ASSERT_NE(after, nullptr);
+    WindowState().m_pShownPosition.store(const_cast<TChessboard*>(after));
+    TMainWindow window;
+    const auto cell = [&window] {
+        const QImage shot = RenderWindow(window);
+        return shot.copy(475, 130 + window.PaintOriginY(), 75, 25);
+    };
+    const QImage marked = cell();
+    SetProblemSolving(true, 2);
+    EXPECT_EQ(cell(), marked);
+    SetProblemSolving(false, 2);
+    g_bSolveThreadActive = 1;
+    EXPECT_NE(cell(), marked);
+    g_bSolveThreadActive = 0;
 }

@@ -36,6 +36,7 @@
 #include "platform/single_instance.h"
 #include "problem/autosave.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
 #include "register/register_dump.h"
@@ -423,4 +424,56 @@ TEST_F(ProgramAcceptance, AKilledSolveResumesWhenTheProgramStartsWithAFile) {
               InterruptedAnalysisQuestionText(GetAutoSaveRegisterPath().wstring()));
     EXPECT_TRUE(solving) << "the resumed solve did not start";
     EXPECT_EQ(current, 2);
+}
+
+// Started with a file that lacks the killed solve's problem (a new problem
+// solved before it was saved), Yes resumes it beside the file: the file is
+// open with its title, the recovered problem is added to it and shown
+// first, and it counts as changed, so the exit asks to save it into the
+// file instead of leaving it in the autosave alone.
+TEST_F(ProgramAcceptance, AKilledSolveOfAnUnsavedProblemIsAddedToTheFileAndAskedToBeSaved) {
+    ASSERT_TRUE(KillASolveAfterItsAutosave()) << "no autosave within 8 s of solving";
+    const fs::path file = m_dir / "composer.cp";
+    std::ofstream(file) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+    TBoxAnswerer answerer(true); // Yes: resume, save, quit
+    bool solving = false, modified = false;
+    int32_t current = 0;
+    size_t problems = 0;
+    QString title;
+    RunProgram(file, [&](TMainWindow& window) {
+        auto* poll = new QTimer(&window);
+        auto ticks = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, ticks] {
+            solving = CountSolverThreads(2) != 0;
+            if (!solving && ++*ticks < 800) return;
+            poll->stop();
+            if (const TChessProblem* problem = CurrentProblem()) current = int32_t(problem->GetNumber());
+            problems = WindowState().m_collection.Count();
+            modified = IsProblemModified();
+            title = window.windowTitle();
+            window.close();
+            QCoreApplication::quit();
+        });
+        poll->start(10);
+    });
+    ASSERT_FALSE(answerer.m_boxes.empty());
+    EXPECT_EQ(answerer.m_boxes.front().text.toStdWString(),
+              InterruptedAnalysisQuestionText(GetAutoSaveRegisterPath().wstring()));
+    EXPECT_TRUE(solving) << "the resumed solve did not start";
+    EXPECT_TRUE(title.endsWith(QString::fromStdWString(L" - " + file.wstring()))) << title.toStdString();
+    EXPECT_EQ(problems, 2u);
+    EXPECT_EQ(current, 2);
+    EXPECT_TRUE(modified);
+    bool askedToSave = false;
+    for (const TSeenBox& box : answerer.m_boxes)
+        askedToSave = askedToSave || box.text.contains("Do you want to save them?") ||
+                      box.text.contains(QString::fromStdWString(L"Czy chcesz je zachować?")) ||
+                      box.text.contains(QString::fromStdWString(L"Зберегти їх?"));
+    EXPECT_TRUE(askedToSave);
+    // Saved on the way out: the file holds its own problem and the recovered one.
+    TProblemMap saved;
+    LoadProblemFile(file, saved, false);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved.at(2)->m_shPlies, 15);
+    EXPECT_EQ(ToFENString(*saved.at(2)->m_pStartPosition, true), kKilledSolveFen);
 }

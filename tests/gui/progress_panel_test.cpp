@@ -8,12 +8,14 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "gui/drawing_helpers.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "heuristics/special_heuristics.h"
+#include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 #include "solver/solve_status.h"
@@ -261,8 +263,9 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
 }
 
 // The reporting thread copies the moves of a line's ply only while they
-// are its own current ones: a node of this thread on the line, a list in a
-// live frame of its stack, the line's move under analysis there.
+// are current: a node of this thread on the line with its list in a live
+// frame of its stack, or a node of the context this one was split from;
+// the line's move under analysis there.
 TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
     TChessboard& root = *problem.m_pStartPosition;
     TSearchContext& context = *root.m_pContext;
@@ -274,6 +277,8 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
     TChessMove frameMoves[3] = {{6, 21, 0, 0}, {12, 28, 0, 7}, {11, 27, 0, 0}};
     std::vector<TChessMove> heapMoves(frameMoves, frameMoves + 3);
     TSearchContext other(&root);
+    auto parent = std::make_unique<TSearchContext>(&root);
+    context.m_pParentThreadData = parent.get();
 
     const struct {
         const char* name;
@@ -287,15 +292,19 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
         {"nothing under analysis", frameMoves, 255, &context, false},
         {"another move under analysis", frameMoves, 2, &context, false},
         {"ply of another thread", frameMoves, 1, &other, false},
+        {"ply of the context it was split from", heapMoves.data(), 1, parent.get(), true},
+        {"the split context's node on another move", heapMoves.data(), 2, parent.get(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         root.m_pContext = c.rootContext;
         child.m_pContext = &context;
-        context.m_apMoveListByPly[s] = c.list;
-        context.m_aMoveCountByPly[s] = 3;
-        context.m_aMoveIndexByPly[s] = c.index;
-        context.m_aSlotByPly[s] = 1;
+        // The tables of the context whose node the line's ply is.
+        TSearchContext& tables = *c.rootContext;
+        tables.m_apMoveListByPly[s] = c.list;
+        tables.m_aMoveCountByPly[s] = 3;
+        tables.m_aMoveIndexByPly[s] = c.index;
+        tables.m_aSlotByPly[s] = 1;
         std::vector<TRootMoveListData> lists;
         {
             std::lock_guard lock(g_progressPanelData.m_statusLock);
@@ -313,6 +322,7 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
         }
     }
     root.m_pContext = &context;
+    context.m_pParentThreadData = nullptr;
     context.m_apMoveListByPly[s] = nullptr;
     context.m_aMoveCountByPly[s] = 0;
     context.m_aMoveIndexByPly[s] = 255;
@@ -502,3 +512,25 @@ TEST(DrawingHelpers, StipulationTextsAndTypes) {
 
 
 } // namespace
+
+// The pass text says "Safe mode ON " when the run's safe-mode byte is set
+// and equals the QuickMode setting.
+TEST_F(ProgressPanelTest, SafeModeIsShownWhenTheRunsByteEqualsQuickMode) {
+    const uint8_t savedQuick = QuickMode.load();
+    const struct {
+        uint8_t safe, quick;
+        bool shown;
+    } cases[] = {{1, 1, true}, {1, 0, false}, {0, 0, false}, {2, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.safe) << " " << int(c.quick));
+        problem.m_bSafeMode = c.safe;
+        QuickMode = c.quick;
+        const std::vector<std::string> texts = Paint();
+        const bool shown = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.find("Safe mode ON ") != std::string::npos;
+        });
+        EXPECT_EQ(shown, c.shown);
+    }
+    problem.m_bSafeMode = 0;
+    QuickMode = savedQuick;
+}

@@ -404,7 +404,7 @@ TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
     Play(kMainLine);
     window.OnCommand(270);
     ShowProblem(Problem().m_pStartPosition, false, true);
-    WindowState().m_hooks.m_playMainVariant();
+    WindowState().m_hooks.m_playMainVariant(false);
     EXPECT_EQ(Shown(), Problem().m_pStartPosition);
     EXPECT_EQ(GetFoundMoves(1).size(), 3u);
 

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Lists the functions that no path of the programs reaches: built without
+# optimisation or inlining, one section per function, the linker drops every
+# section nothing refers to. An engine function counts when both `quorvane`
+# and `solve_file` drop it, a window function when `quorvane` does.
+# Templates, destructors, operators, anonymous-namespace helpers and the
+# headless host are left out.
+#
+#   scripts/unreached-functions.sh [FOLDER...]     (default: src)
+#
+# Prints "file<TAB>function" for each dropped function defined under the
+# folders; exits 1 when one of them is not in scripts/unreached-allowed.txt
+# (one line each: the function as printed here, a tab, the reason).
+# UNREACHED_BUILD names the build folder (default build-unreached).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+dir=${UNREACHED_BUILD:-build-unreached}
+allowed=scripts/unreached-allowed.txt
+folders=("$@")
+[ ${#folders[@]} -gt 0 ] || folders=(src)
+jobs=$(nproc 2>/dev/null || echo 4)
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -fno-inline" \
+    -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--print-gc-sections" >/dev/null
+cmake --build "$dir" -j"$jobs" --target quorvane_engine quorvane_gui >/dev/null
+# Link each program afresh so that the linker reports what it drops.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for prog in quorvane solve_file; do
+    rm -f "$dir/$prog"
+    cmake --build "$dir" --target "$prog" -- -j1 >"$work/$prog.log" 2>&1 ||
+        { cat "$work/$prog.log" >&2; exit 2; }
+done
+
+# The mangled names a library drops in one link.
+dropped() { # log library
+    sed -n "s/.*removing unused section '\\.text\\.\\([^']*\\)' in file '[^']*$2[^']*'.*/\\1/p" "$1" | sort -u
+}
+dropped "$work/quorvane.log" libquorvane_engine.a >"$work/eq"
+dropped "$work/solve_file.log" libquorvane_engine.a >"$work/es"
+comm -12 "$work/eq" "$work/es" >"$work/dropped"
+dropped "$work/quorvane.log" libquorvane_gui.a >>"$work/dropped"
+
+# Where each function is defined: the object's source path.
+for lib in quorvane_engine_obj quorvane_gui; do
+    objs="$dir/CMakeFiles/$lib.dir"
+    [ -d "$objs" ] || continue
+    find "$objs" -name '*.o' | while read -r obj; do
+        src=${obj#"$objs/"}
+        src=${src%.o}
+        nm --defined-only "$obj" | awk -v src="$src" '$2 ~ /^[TtWw]$/ {print $3 "\t" src}'
+    done
+done | sort -u -t$'\t' -k1,1 >"$work/where"
+
+sort -u "$work/dropped" | join -t$'\t' - "$work/where" >"$work/found" || true
+cut -f1 "$work/found" | c++filt >"$work/names"
+cut -f2 "$work/found" | paste - "$work/names" |
+    awk -F'\t' '{
+        name = $2; head = name; sub(/\(.*/, "", head)
+        if (head ~ /</ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
+        print $1 "\t" $2
+    }' | sort -u >"$work/list"
+
+status=0
+printed=0
+while IFS=$'\t' read -r file name; do
+    keep=0
+    for f in "${folders[@]}"; do
+        f=${f%/}
+        case "$file" in "$f"/*) keep=1 ;; esac
+    done
+    [ $keep -eq 1 ] || continue
+    printed=$((printed + 1))
+    if [ -f "$allowed" ] && cut -f1 "$allowed" | grep -qxF -- "$name"; then
+        continue
+    fi
+    printf '%s\t%s\n' "$file" "$name"
+    status=1
+done <"$work/list"
+if [ $status -eq 0 ]; then
+    echo "unreached functions: none outside $allowed (${folders[*]})"
+else
+    echo "unreached functions above are called by no program and not in $allowed" >&2
+fi
+exit $status
