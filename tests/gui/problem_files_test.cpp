@@ -215,6 +215,61 @@ TEST_F(ProblemFilesTest, OpenShowsTheFirstProblemNamesTheFileAndWatchesIt) {
     EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + file.wstring());
 }
 
+// The window asks about an outside change only while no solver start and no
+// file opening is under way.
+TEST_F(ProblemFilesTest, OutsideChangeWaitsForEverySolverStartAndTheFileOpening) {
+    TSolverStartIndicators& s = g_solverStartIndicators;
+    const std::function<bool()>& canAsk = m_window->OutsideChangeWatch()->m_canAsk;
+    ASSERT_TRUE(canAsk);
+    EXPECT_TRUE(canAsk());
+    const std::vector<std::function<void(int)>> indicators = {
+        [](int v) { g_mainWindowFlags.m_bSolveStartPending = uint8_t(v); },
+        [&s](int v) { s.m_nMateSearchStarting = v; },
+        [&s](int v) { s.m_nBlackDefenceStarting = v; },
+        [&s](int v) { s.m_nThreadsStarting = v; },
+        [&s](int v) { s.m_bRegressionStarting = uint8_t(v); },
+        [&s](int v) { s.m_bFileOpening = uint8_t(v); },
+    };
+    for (size_t i = 0; i < indicators.size(); ++i) {
+        indicators[i](1);
+        EXPECT_FALSE(canAsk()) << i;
+        indicators[i](0);
+        EXPECT_TRUE(canAsk()) << i;
+    }
+
+    // Opening holds its flag until the file's first problem is shown: the box
+    // about a problem left out comes before that.
+    const fs::path file = Write("two.cp", FileText({{4, 2, kF1, "first"}, {9, 3, "k7/8/1K6/8/8/8/8/P5Q1", "bad"}}));
+    std::vector<bool> heldAtBox;
+    TMainWindow::s_messageBoxHook = [&](const QString&, const QString&, int, int) {
+        heldAtBox.push_back(!canAsk());
+        return int(QMessageBox::Ok);
+    };
+    Open(file);
+    EXPECT_EQ(heldAtBox, std::vector<bool>{true});
+    EXPECT_EQ(Numbers(), (std::vector<int>{4}));
+    EXPECT_TRUE(canAsk());
+}
+
+// Opening waits for work that still holds problems of the file, however
+// long it takes, and then opens without a word of its own.
+TEST_F(ProblemFilesTest, OpenWaitsForStoppedWorkToEnd) {
+    const fs::path file = Write("two.cp", FileText({{4, 2, kF1, "first"}, {9, 3, kF2, "second"}}));
+    g_nMoveAnimations = 1;
+    std::atomic<bool> released{false};
+    std::thread animation([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        g_nMoveAnimations = 0;
+    });
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    animation.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Numbers(), (std::vector<int>{4, 9}));
+}
+
 TEST_F(ProblemFilesTest, TheSampleFileOfTheStartupDirectoryOpens) {
     const fs::path file = Write("sample_problems.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
     m_window->OnCommand(121);
