@@ -252,6 +252,25 @@ TEST(PostMoveRules, SurroundLimitCountsPromotionAndOfficerCapture) {
     EXPECT_EQ(post_move_rules::SurroundLimit(*child), 3);
 }
 
+// Taking a black pawn raises the limit by one more when Black has no officer
+// and White more than two; a pawn the set-up marked (0xA2) is a pawn too. The
+// king on e8 keeps its five flights.
+TEST(PostMoveRules, SurroundRuleCountsTheTakenPawnByKind) {
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked pawn" : "pawn");
+        TestPosition tp("4k3/8/8/8/8/8/p5B1/RN5K", kNodePlies);
+        if (marked) {
+            tp->m_aSquares[Sq("a2")] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP]; // a marked pawn is not counted
+        }
+        tp.m_pContext->m_bEdgeFlightsOnce = 0;
+        TChessboard* child = PlayArmed(tp, Mv("a1", "a2"), SH_ASSERTBLACKKINGSURROUNDED);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->CountBlackKingFlightSquares(), 5);
+        EXPECT_TRUE(child->ApplyPostMoveRules());
+    }
+}
+
 TEST(PostMoveRules, FreerKingInTheNodeExcusesTheMove) {
     // The lifted king on e5 has eight flights in the node position.
     TestPosition tp("8/8/8/4k3/8/8/8/KN6", kNodePlies);
