@@ -1427,6 +1427,51 @@ TEST(FFMSearchNode, EmptyCandidateListNamesTheForcedMateRule) {
 
 namespace {
 
+// The node's list as the first child node finds it published; that child
+// stops the search.
+std::vector<std::string> g_publishedList;
+int g_listPlies = 0;
+void RecordPublishedList(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != g_listPlies - 2 || !g_publishedList.empty()) return;
+    const TSearchContext& context = *b.m_pContext;
+    const TChessMove* list = context.m_apMoveListByPly[g_listPlies];
+    for (int i = 0; i < context.m_aMoveCountByPly[g_listPlies]; ++i) g_publishedList.push_back(MoveText(list[i]));
+    b.m_pProblem->RequestRunState(RS_STOP, -1);
+}
+
+} // namespace
+
+// The node filter orders the candidates from 13 plies left; with 11 the node
+// searches them in the generator's order.
+TEST(FFMSearchNode, NodeFilterRunsFromThirteenPlies) {
+    const char* fen = "8/8/8/3k4/8/1K6/6R1/2Q5"; // eight checks, which the filter reorders
+    const struct {
+        int plies;
+        bool filtered;
+    } cases[] = {{11, false}, {13, true}};
+    for (const auto& c : cases) {
+        TestPosition tp(fen, c.plies);
+        tp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        TChessMove generated[kMaxMoves];
+        const int n = tp->GenerateFFMCandidatesByKind(3, generated, false);
+        std::vector<std::string> order;
+        for (int i = 0; i < n; ++i) order.push_back(MoveText(generated[i]));
+        TFFMNodeRules rules;
+        rules.m_bQuickerMate = false;
+        rules.m_bSplit = false;
+        g_publishedList.clear();
+        g_listPlies = c.plies;
+        g_pfnFFMNodeEntryHook = &RecordPublishedList;
+        FindMateFFMWithRules(*tp, Variant(3, 0, 32767, 0, 0, 0), 32766, rules);
+        g_pfnFFMNodeEntryHook = nullptr;
+        ASSERT_FALSE(g_publishedList.empty()) << c.plies;
+        EXPECT_EQ(g_publishedList != order, c.filtered) << c.plies << " plies";
+    }
+}
+
+namespace {
+
 int g_splitCount = -1;
 uint8_t RecordSplitCount(TChessboard&, uint8_t count) {
     g_splitCount = count;
@@ -1507,4 +1552,3 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         EXPECT_EQ(g_splitCount, expected) << what;
     }
 }
-
