@@ -226,6 +226,7 @@ TEST(PostMoveRules, SurroundLimit) {
         {"7k/8/8/8/8/8/8/1N2K3", SH_SAVEQUEEN_ROOK, 0, 3}, // one officer
         {"6k1/8/8/8/8/8/8/2QQK3", 0, 0, 3},                // two queens
         {"6k1/8/8/8/8/8/8/1QQQK3", 0, 0, 4},               // three queens, few officers
+        {"6k1/8/8/8/8/8/8/NQQQKB2", 0, 0, 3},              // three queens among five officers
         {"7k/8/8/8/8/8/8/1N2K3", 0, SF_BARE_BLACK_KING, 3},
         {"6k1/8/8/8/8/8/8/2QRK3", 0, 0, 3},                // rook, king on the edge, queen
         {"3k4/8/8/8/8/8/8/KR6", 0, 0, 2},                  // rook without queen or 7th-rank pawn
