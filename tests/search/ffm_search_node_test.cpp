@@ -1040,6 +1040,9 @@ TEST(FFMSearchNode, LogLines) {
         {"7k/1p6/6K1/8/8/8/8/1R6", 5, 32766, 1, "mate"},
         {"8/8/8/8/8/8/8/k3K2Q", 7, 3, 0, "end of FindForcedMate depth"}, // #4
         {"8/8/8/2k5/8/8/8/K6Q", 7, 32766, 0, "doubtful"},                // no #4
+        // Below the root two moves are a child's own three plies: the short
+        // search's answer is no mate, not the end of the depth.
+        {"8/8/8/2k5/8/8/8/K6Q", 5, 3, 0, "no mate"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(brute_force::MatesWithin(c.fen, std::min(c.cap, (c.plies + 1) / 2)), c.expected == 1) << c.fen;
@@ -1053,7 +1056,7 @@ TEST(FFMSearchNode, LogLines) {
         const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
-            << c.fen << ": no line with " << c.line;
+            << c.fen << ": no line with " << c.line << " in " << ::testing::PrintToString(lines);
     }
 }
 
