@@ -253,7 +253,9 @@ int PutPieceCheckingMovesByKind(TChessboard& b, int sq, TChessMove* moves, int n
         const int x = FileOf(sq), y = RankOf(sq);
         const int first = n;
         bool discovered = false;
-        const uint8_t kind = (code ^ S::kOwn) & 0x1F; // a marked black pawn is a pawn
+        // By exact code, as the per-piece generators dispatch (a marked piece
+        // has no move here), but a blocked-marked black pawn is a pawn.
+        const uint8_t kind = !W && IsBlackPawnKind(code) ? uint8_t(PK_PAWN) : uint8_t(code ^ S::kOwn);
         switch (kind) {
         case PK_KING:
             if (sq == S::kHome + 4) n += PutCastlingChecks<W>(b, kf, kr, moves + n);
@@ -345,7 +347,7 @@ int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
     if constexpr (!W) {
         // A marked pawn may not advance (its push is refused): only its
         // captures are left.
-        if (b.m_aSquares[sq] & MARK) {
+        if (b.m_aSquares[sq] == (BP | MARK)) {
             int kept = first;
             for (int i = first; i < n; ++i)
                 if (FileOf(moves[i].m_nTo) != FileOf(moves[i].m_nFrom)) moves[kept++] = moves[i];
