@@ -124,7 +124,7 @@ QRect Sides(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b
 std::string StipulationOf(const TChessProblem& problem) {
     try {
         return problem.GetStipulationText();
-    } catch (const std::exception&) {
+    } catch (const std::string&) {
         return {};
     }
 }
