@@ -383,6 +383,9 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                     }
                 }
             }
+            // A new position is a new problem: the old position's solved
+            // record must not count for it (the problem search's "unsolved
+            // only" reads it). The problem-text reader does this itself.
             if (!readByPositionReader) problem.m_solvedRegister.SetProblemPosition(start, nullptr);
             if (mirror) MirrorStep(window, problem, false);
             if (haveDescription && !description.empty()) {
