@@ -500,6 +500,22 @@ TEST_F(ClipboardTest, ADiagramOfNoLegalPositionIsRefusedAsPositionSettingRefuses
     }
 }
 
+// A diagram on a transparent page (as a browser copies one) is read.
+TEST_F(ClipboardTest, ADiagramOnATransparentPageIsPasted) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+    MakeCurrent(problem);
+    QImage page(640, 600, QImage::Format_ARGB32);
+    page.fill(qRgba(0, 0, 0, 0));
+    {
+        QPainter painter(&page);
+        painter.drawImage(60, 40, DiagramPicture("7k/8/6K1/8/8/8/8/R7"));
+    }
+    QGuiApplication::clipboard()->setImage(page);
+    m_window->OnCommand(133);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
+}
+
 TEST_F(ClipboardTest, APasteReplacesAPositionThatCouldNotLeavePositionSetting) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
     MakeCurrent(problem);
