@@ -351,9 +351,9 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
 }
 
 bool MainVariantRunGoesOn(const TChessboard* shown) {
-    if (!shown || shown->m_shPliesLeft == 0 || !IsPositionPlayable(*shown)) return false;
-    TChessboard position = *shown;
-    return position.CanBlackMove();
+    // A board edited into a pawn on its last rank would have that pawn's
+    // moves generated beyond the board by the next analysis.
+    return shown && shown->m_shPliesLeft > 0 && IsPositionPlayable(*shown);
 }
 
 void StopSolving() {

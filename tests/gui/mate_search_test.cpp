@@ -6,6 +6,7 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/solving_commands.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/mate_search_thread.h"
 #include "gui/progress_panel.h"
 #include "search/search_context.h"
@@ -386,6 +387,30 @@ TEST_F(MateSearchTest, KeyLeavesTheRestOfARedoLine) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(SameMoves({left[0].m_move}, {Move("c1", "d1")}));
     EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+// A whole-main-variant run goes on after the key while plies are left,
+// also when the key mates at once: Black's analysis of the mated position
+// then finds no move and ends the run.
+TEST_F(MateSearchTest, MainVariantRunGoesOnAfterAnEarlyMate) {
+    g_bRegressionTestRunning = 1;
+    TChessProblem& problem = AddProblem(7, "6k1/R7/6K1/8/8/8/8/8 w - - 0 1", 3, false);
+    MakeCurrent(problem);
+    g_nMainVariantRunState = 1;
+    g_pMateSearchStart.store(problem.m_pStartPosition);
+    std::thread(MateSearchThreadProc).join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountSolverThreads(TSolverThreadKind::BlackDefence) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(CountSolverThreads(TSolverThreadKind::BlackDefence), 0u);
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(SameMoves({shown->m_move}, {Move("a7", "a8")}));
+    const auto events = m_host.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().m_text, L"No valid move found");
+    EXPECT_EQ(g_nMainVariantRunState.load(), 0);
+    g_nMainVariantRunState = 0;
 }
 
 // A stopped run reports what it found as any other run: the box on the shown
