@@ -62,7 +62,8 @@ TChessboard* ChildCopy(const TChessboard& position) {
     return copy;
 }
 
-// Makes White's move on the child copy; null when it was refused.
+// Makes White's move on the child copy as the mate quality and the move
+// list judge it (restricted with one ply left); null when it was refused.
 TChessboard* MakeKeyOnCopy(const TChessboard& position, TChessMove move) {
     TChessboard* copy = ChildCopy(position);
     if (!copy) return nullptr;
@@ -177,7 +178,9 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     g_nHighlightedSquare = int8_t(key.m_nTo);
     TChessboard* shown = const_cast<TChessboard*>(ShownBoardOf(problem));
     if (shown && IsProblemCurrent(&problem)) {
-        if (TChessboard* copy = MakeKeyOnCopy(*shown, key)) ShowProblem(copy, false, true);
+        TChessMove move = key;
+        TChessboard* copy = ChildCopy(*shown);
+        if (copy && copy->MakeWhiteMoveOutsideSearch(move)) ShowProblem(copy, false, true);
         RemoveFoundMove(key, -1);
     }
     g_bFoundMoveShowing = 0;
