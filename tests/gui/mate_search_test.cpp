@@ -271,6 +271,22 @@ TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
     g_progressPanelData.m_aLineMoveLists.clear();
 }
 
+// A search depth resets the context's per-ply tables; the stop-ply table is
+// the made moves' to set, entry by entry: the entries beyond the depth stay.
+TEST_F(MateSearchTest, SearchDepthLeavesTheStopPlyTableToTheMadeMoves) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    TSearchContext& ctx = *P.m_pContext;
+    ctx.m_aStopPly[kBoardStackSize - 1] = 9;
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{1, 3}, 0, 0, P.m_shSearchFlags, found, list, text);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(ctx.m_aStopPly[kBoardStackSize - 1], 9);
+}
+
 TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
     TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
     TChessboard& P = *problem.m_pStartPosition;
