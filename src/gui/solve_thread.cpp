@@ -89,15 +89,6 @@ uint8_t BruteForceKind(const TChessProblem& problem) {
     return 0;
 }
 
-void PrepareProblemDisplay(TChessProblem& problem) {
-    TChessboard* start = problem.PrepareForSolving(0);
-    const int32_t number = int32_t(problem.m_nNumber);
-    if (start && IsProblemCurrent(&problem)) ShowProblem(start, true, true);
-    WaitForPaintingToEnd();
-    ClearProgressLines(number);
-    g_nSelectedProgressLine = -1;
-}
-
 // What the solve asks of the window: the boxes through the host, the
 // display before the brute-force phase on this thread.
 // The problem's clock stands while a box waits for the user: that time is
@@ -113,7 +104,9 @@ public:
         const TClockStop stop(m_nNumber);
         WindowHost().ShowInformation(text, caption);
     }
-    void PrepareProblemForDisplay(TChessProblem& problem) override { PrepareProblemDisplay(problem); }
+    void PrepareProblemForDisplay(TChessProblem& problem) override {
+        PrepareDisplayForNextPhase(int32_t(problem.m_nNumber));
+    }
 
 private:
     struct TClockStop {
@@ -544,7 +537,12 @@ void PrepareDisplayForNextPhase(int32_t problemNumber) {
         problem = WindowState().m_pCurrentProblem.load();
         if (!problem || int32_t(problem->m_nNumber) != problemNumber) return;
     }
-    PrepareProblemDisplay(*problem);
+    TChessboard* start = problem->PrepareForSolving(0);
+    // Another problem shown meanwhile keeps the board.
+    if (start && IsProblemCurrent(problem)) ShowProblem(start, true, true);
+    WaitForPaintingToEnd();
+    ClearProgressLines(problemNumber);
+    g_nSelectedProgressLine = -1;
 }
 
 std::wstring FormatNoSolutionText(int n, bool bRelaxHeuristics, bool bPassWithoutHeuristics) {
