@@ -62,7 +62,11 @@ struct TControl {
     int group; // radio group, 0 none
 };
 
-// The dialog's controls at their places (dialog units).
+// The dialog's controls in the template's order, at their places (dialog
+// units). Some widths differ from the template's: its controls overlap
+// (1174 runs under 1172 and 1175, 1410 under 1420), which Qt would draw and click
+// through as one; these are fitted to their texts, and the pass after the
+// table widens any control whose text needs more room.
 const TControl kControls[] = {
     {1010, CB, "Don't let bl.king move (unless immed.mate)", 10, 10, 150, 12, 0},
     {1015, CB, "allow exc", 162, 10, 40, 12, 0},
@@ -117,8 +121,8 @@ const TControl kControls[] = {
     {1178, CB, "Try reduce pos.to global reg. (endgame tablebase)", 10, 195, 180, 12, 0},
     {1180, CB, "Check position on 3 moves to mate", 10, 208, 190, 12, 0},
     {1170, CB, "Single queen mate", 10, 221, 80, 12, 0},
-    {1174, CB, "Skip worst wh.moves", 105, 221, 80, 12, 0},
     {1172, TX, "", 190, 221, 50, 12, 0},
+    {1174, CB, "Skip worst wh.moves", 105, 221, 80, 12, 0},
     {1175, TX, "", 190, 221, 50, 12, 0},
     {1210, CB, "One color play possible", 10, 234, 95, 12, 0},
     {1190, CB, "Key white figure", 10, 248, 180, 12, 0},
@@ -996,6 +1000,9 @@ std::wstring THeuristicsDialog::OnShow() {
     p->m_nRelaxationBaseTick = p->m_nSolveStartTick = GetTickCount64();
     const uint8_t savedStep = c->m_nRelaxationStep;
     bool timeDependent = false;
+    // The relaxation reports its end by 0; the listing runs on the GUI
+    // thread, so a chain that never ended would hang the window: 64 passes
+    // are far more than any rule set relaxes in.
     for (int guard = 0; guard < 64; ++guard) {
         const uint8_t r = TryRelaxSpecialHeuristics(&b);
         if (r == 0) break;
