@@ -249,34 +249,6 @@ bool TChessboard::HasSafeCheckingCaptureOn(int8_t square, uint8_t) {
     return false;
 }
 
-uint8_t TChessboard::MaxBlackKingFlightsAfterReply() {
-    TChessboard* next = NextSlotOf(*this);
-    if (!next) return 9;
-    TChessMove replies[kMaxMoves];
-    uint8_t n = 0;
-    if (m_nBlackChecker != 0xFF) {
-        n = GenerateBlackCheckEvasions(replies);
-    } else {
-        for (uint8_t s = 0; s < 64 && n < kMaxMoves - 28; ++s)
-            if (IsBlackPiece(m_aSquares[s])) n = uint8_t(n + GenerateBlackPieceMoves(s, replies + n));
-        if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (m_nMoveRestriction & 3) && n < kMaxMoves)
-            replies[n++] = TChessMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
-    }
-    n = RemoveIllegalBlackMoves(replies, n);
-    uint8_t most = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        *next = *this;
-        next->m_pParent = this;
-        const uint8_t r = next->MakeBlackMove(replies[i], false);
-        if (r == 255) return 9;
-        if (!r) continue;
-        TChessboard lifted = *next;
-        lifted.m_aSquares[lifted.BlackKingSquare()] = 0;
-        most = std::max(most, lifted.CountBlackKingFlightSquares());
-    }
-    return most;
-}
-
 bool TChessboard::IsFileBelowEmptyAndUnguarded(uint8_t square) const {
     const int8_t f = int8_t(FileOf(square));
     for (int r = RankOf(square) - 1; r >= 0; --r)
@@ -311,13 +283,6 @@ bool TChessboard::IsOnlyUnwatchedOfficerRookNextToKing() const {
         if (!watched && (code != BR || KingDistance(s, BlackKingSquare()) != 1)) return false;
     }
     return officers == n + 1;
-}
-
-bool TChessboard::IsMovedPieceSafeNearBlackKing(uint8_t distance) {
-    const uint8_t to = m_move.m_nTo;
-    if (to >= 64 || m_move.IsNull() || !IsWhitePiece(m_aSquares[to])) return false;
-    if (KingDistance(to, BlackKingSquare()) > distance) return false;
-    return !CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)));
 }
 
 bool TChessboard::HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const {

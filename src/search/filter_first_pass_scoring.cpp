@@ -213,7 +213,7 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
         return FPS_GO_ON;
     }
     if (A.m_nPawnReplies == 0 && A.m_nKingToEdgeReplies == 1 && b == 1 && (node.m_shStateFlags & STF_EDGE_DISTANCE) &&
-        child && child->MaxBlackKingFlightsAfterReply() == 0) {
+        child && child->GetMaxBlackKingFlightSquaresAfterReply() == 0) {
         m.nAnalysisScore = int16_t(s);
         m.bNoKingFlightsAfterReplies = true;
         return FPS_GO_ON;
@@ -1147,7 +1147,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (A.m_nWatchedFigureEscapes && !node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) s *= A.m_nWatchedFigureEscapes + 1;
     // The king march.
     if (f.bKingMarch) {
-        if (child && child->IsMovedPieceSafeNearBlackKing(3)) {
+        if (child && child->IsLastCaptureNearBlackKingSafe()) {
             s /= 3;
         } else {
             // A black pawn beside the king that can give it room costs the march time.
