@@ -342,7 +342,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
                 bool visited = false;
                 for (const TChessboard* p = &node; p && p != rootBoard && !visited; p = p->m_pParent)
                     visited = p->m_move.m_nTo == T;
-                skip = !visited && node.IsOnlyUnwatchedOfficerRookNextToKing();
+                skip = !visited && node.IsOnlyUnwatchedBlackOfficerRookNextToKing();
             }
         }
         if (!skip) {
@@ -565,7 +565,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
         if (pawnTaken) {
-            if (f.bLoneWhiteBishop && node.IsFileBelowEmptyAndUnguarded(T)) s /= 4;
+            if (f.bLoneWhiteBishop && node.IsBlackPawnPathFreeAndUnattacked(T)) s /= 4;
             if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
                 RankOf(T) >= 5)
                 s -= s / 4;
@@ -634,7 +634,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 s *= 12;
         } else {
             if (PawnTaken(m)) {
-                if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
+                if (node.IsLoneWhitePawnBelowSquare(tf, tr) && c[PC_BP] >= 2) {
                     s *= 2;
                 } else {
                     int lowest = 8;
@@ -642,7 +642,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
+                        s = (RankOf(T) >= 4 && child->IsBlackPawnInFileBand(tf, int8_t(tr + 1), tf)) ? s / 6 : s / 10;
                 }
             }
             // A defended black officer alone between the rook and the king on its file.
