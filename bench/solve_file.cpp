@@ -37,8 +37,14 @@
 // the standard error stream with its reason; a solve that --stop-after ended
 // prints "stopped" (with the keys found until then), never "no solution".
 //
+// A problem of the ".cp" file that the reader leaves out (its position or
+// text refused, or an earlier problem of a number used again: the later one
+// is solved) is named on the standard error stream with its line and reason.
+//
 // Exit status: 0 when every "Test" passed (and every EPD position solved to
-// its end got a key), 1 otherwise, 2 for a usage or file error.
+// its end got a key) and no problem asked for was left out, 1 otherwise, 2
+// for a usage or file error.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -271,8 +277,9 @@ std::vector<TChessMove>& SolveBruteForce(TChessProblem& problem, std::vector<TCh
 
 // The problems solved last stay with the caller (see main).
 int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
+    TSkippedProblems skipped;
     try {
-        LoadProblemFile(o.m_sFile, problems, false);
+        LoadProblemFile(o.m_sFile, problems, false, nullptr, &skipped);
     } catch (const std::string& message) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 2;
@@ -281,8 +288,19 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
         return 2;
     }
     bool anyFailed = false;
+    // A problem the reader left out (refused, or an earlier one of a number
+    // used again) is named as the window names it; it is not solved.
+    std::set<int64_t> notLoaded;
+    for (const TSkippedProblem& problem : skipped) {
+        std::string reason = problem.m_sReason;
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        std::fprintf(stderr, "problem %lld, line %zu: not loaded: %s\n", static_cast<long long>(problem.m_nNumber),
+                     problem.m_nLine, reason.c_str());
+        if (o.m_problems.empty() || o.m_problems.count(int(problem.m_nNumber))) anyFailed = true;
+        notLoaded.insert(problem.m_nNumber);
+    }
     for (int wanted : o.m_problems) {
-        if (!problems.count(wanted)) {
+        if (!problems.count(wanted) && !notLoaded.count(wanted)) {
             std::fprintf(stderr, "problem %d: not in the file\n", wanted);
             anyFailed = true;
         }

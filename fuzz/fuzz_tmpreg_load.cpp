@@ -1,6 +1,8 @@
 // The register dump loader on arbitrary bytes, each loaded into a fresh
-// register: a refused input stores nothing, an accepted one stores no more
-// positions than it holds records.
+// register: whether it is accepted, refused (an impossible piece) or cut
+// short, the records read before the fault stay and nothing beyond them is
+// stored; a fault in the packing, found before the first record, stores
+// nothing.
 #include <span>
 #include <string>
 
@@ -33,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The blocks the register gave back stay pooled for the process; free
     // them so that only real leaks are reported.
     DrainRegisterPools();
-    if ((thrown || !ok) && stored != 0) FuzzFail("a refused dump changed the register", std::to_string(stored));
     if (stored > stats.m_nTotal)
         FuzzFail("more positions stored than records read", std::to_string(stored));
+    // A refusal without a throw is an impossible piece in a record read.
+    if (!thrown && !ok && stats.m_nTotal == 0) FuzzFail("refused without a record read", Hex(data, size));
     if (stats.m_nTotal > uint64_t(size) * 255 / kDumpRecordSize + 1) FuzzFail("records beyond the data", std::to_string(stats.m_nTotal));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/options_file.h"
 #include "platform/settings.h"
 #include "platform/tag_names.h"
+#include "precalc/global_register.h"
 #include "platform/ticks.h"
 #include "problem/autosave.h"
 #include "problem/chess_exception.h"
@@ -74,7 +75,7 @@ void TakeSolveOptions(TChessProblem& to, const TChessProblem& from) {
 
 // Resuming an interrupted analysis: the autosave's description, memory
 // ratios and solve mode, and the autosave taken over by this process.
-void PrepareResume(TChessProblem& problem) {
+void PrepareResume(TChessProblem& problem, const TProblemMap& collection) {
     ClearRegisterOnStartSolving = 0;
     const std::filesystem::path settings = GetAutoSaveSettingsPath();
     // The mode the dump records, whatever the opened problem says.
@@ -91,12 +92,13 @@ void PrepareResume(TChessProblem& problem) {
     g_bAcceptThreadRequestOnce = 1;
     if (precalcRatio != -1) {
         MaxMemRatioForPrecalculatedData = uint8_t(precalcRatio);
-        ComputeDerivedLimits(g_nPhysicalMemoryAtLoad);
+        // The search reads the precalculated-data side's own copy.
+        g_nMaxMemRatioForPrecalculatedData = MaxMemRatioForPrecalculatedData.load();
+        ComputePrecalcMemoryLimit(g_nPhysicalMemoryAtLoad);
     }
     if (problemRatio != -1) {
         MaxMemRatioForTempReg = uint8_t(problemRatio);
-        TProblemMap none;
-        RecomputeTempRegisterLimit(none);
+        RecomputeTempRegisterLimit(collection);
     }
 }
 
@@ -126,7 +128,7 @@ void ResumeBesideCommandLineFile(TStartupFile& file) {
         if (!IsSameStartPosition(*problem, *analysed)) continue;
         TakeSolveOptions(*problem, *analysed);
         file.m_nResumedNumber = number;
-        PrepareResume(*problem);
+        PrepareResume(*problem, file.m_problems);
         file.m_bResumed = true;
         return;
     }
@@ -141,7 +143,7 @@ void ResumeBesideCommandLineFile(TStartupFile& file) {
         file.m_problems[number] = analysed;
     }
     file.m_nResumedNumber = number;
-    PrepareResume(*analysed);
+    PrepareResume(*analysed, file.m_problems);
     file.m_bResumed = true;
     file.m_bResumedUnsaved = true;
 }
@@ -297,6 +299,10 @@ int64_t StartupProblemsLoaded() {
 
 TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, const std::wstring& windowTitle) {
     TStartupFile file;
+    // Settings read as defaults because options.ini could not be read: the
+    // log line alone would leave the user guessing why they changed.
+    if (const std::wstring notice = TakeOptionsFileNotice(options.m_nLanguageId); !notice.empty())
+        host.ShowWarning(notice, BoxCaption(TBoxKind::Warning, options.m_nLanguageId), true);
     try {
         TPublishLoading publish(file.m_problems);
         if (!options.m_commandLine.empty()) {
@@ -312,7 +318,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
             file.m_path = path;
             if (options.m_bResume && !file.m_problems.empty()) {
                 file.m_nResumedNumber = file.m_problems.begin()->first;
-                PrepareResume(*file.m_problems.begin()->second);
+                PrepareResume(*file.m_problems.begin()->second, file.m_problems);
                 file.m_bResumed = true;
             }
         }

@@ -74,7 +74,8 @@ struct TStartupFile {
 
 // Opens the file of the start-up and builds what the window shows. A
 // failure is shown as a warning box "An error occurred" through the host and
-// leaves the default problem.
+// leaves the default problem. An options.ini that ReadOptions could not read
+// is said so first, once (TakeOptionsFileNotice).
 TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host,
                              const std::wstring& windowTitle);
 

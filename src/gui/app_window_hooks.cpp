@@ -116,6 +116,10 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         EnterPositionSettingMode();
         FitMainWindowToFrame(target);
     };
+    // The window's paint handler sets both flags: the first at the end of
+    // any paint, the second at the end of a paint of the whole board.
+    hooks.m_firstPaintDone = [] { return g_bFirstPaintDone.load(); };
+    hooks.m_boardPainted = [] { return g_bPaintDoneForToolTips.load(); };
     // A window that came out too small (a small screen) lays itself out
     // again, in its tall form, with the extra of a thick frame.
     hooks.m_relayoutSmallWindow = [target] {

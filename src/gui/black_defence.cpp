@@ -195,6 +195,11 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
         }
     } restore{problem, savedMode, savedResult, savedRefutation};
     problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    // The searches report solutions and refutations through one callback
+    // (the result callback; the refutation callback is none here already):
+    // left in place it would list White's mating moves of the ranking's
+    // all-solutions searches as refutations found, and their end report
+    // would empty that text.
     problem.m_pfnResultCallback = nullptr;
     problem.m_pfnRefutationCallback = nullptr;
 
@@ -244,6 +249,7 @@ bool FindRepeatedEarlierPosition(const TChessboard& x) {
 }
 
 void BlackDefenceThreadProc() {
+    TStartPhase startPhase(g_solverStartIndicators.m_nBlackDefenceStarting);
     g_bCurrentProblemAnalysed = 1;
     const TAnalysisGuard guard(TAnalysisKind::BlackDefence);
 
@@ -261,6 +267,7 @@ void BlackDefenceThreadProc() {
     TChessProblem& problem = *pProblem;
     TChessboard& b = *pBoard;
     const uint32_t number = problem.m_nNumber;
+    startPhase.End();
 
     problem.m_nNodeCount.store(0);
     problem.m_nProgressDone.store(0);

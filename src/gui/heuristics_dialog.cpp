@@ -1,4 +1,5 @@
 #include "gui/heuristics_dialog.h"
+#include "gui/solving_state.h"
 #include "gui/queued_hand_over.h"
 
 #include <QButtonGroup>
@@ -1082,7 +1083,16 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         result = request->m_bFinished ? request->m_nResult : 2;
     }
     const uint64_t spent = GetTickCount64() - opened;
-    if (problem) AddPausedMilliseconds(PausedMillisecondsCounter(problem->m_pPausedMilliseconds), spent);
+    // The dialog's time is no solving time. A solve of the start position
+    // takes it off through its driver's paused counter, which its time limit
+    // reads too (it subtracts g_nHeuristicsDialogMs, which then stays 0);
+    // the analyses from a reached position have no driver and take off
+    // g_nHeuristicsDialogMs.
+    uint64_t* paused = problem ? PausedMillisecondsCounter(problem->m_pPausedMilliseconds) : nullptr;
+    if (paused)
+        AddPausedMilliseconds(paused, spent);
+    else
+        g_nHeuristicsDialogMs += spent;
     if (result == 1) {
         THeuristicSettings accepted;
         accepted.ReadFrom(*position, problem && problem->m_bReachedPosition);

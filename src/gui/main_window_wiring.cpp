@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "gui/solving_state.h"
 #include "gui/app_reload.h"
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
@@ -34,10 +35,9 @@ void SetStatusText(const std::wstring& text) {
 
 void TMainWindow::InitWiring() {
     m_pOutsideChangeWatch = new TOutsideChangeWatch(this);
-    // No question while a solve is starting or the previous one is still open.
-    m_pOutsideChangeWatch->m_canAsk = [this] {
-        return g_mainWindowFlags.m_bSolveStartPending.load() == 0 && !m_bAskingReload;
-    };
+    // No question while a solver thread or a file opening is under way, or
+    // while the previous question is still open.
+    m_pOutsideChangeWatch->m_canAsk = [this] { return !IsSolverStartPending() && !m_bAskingReload; };
     m_pOutsideChangeWatch->m_onChanged = [this] { OnOutsideChange(); };
 
     m_commandBindings.showProgram = [this] {

@@ -6,6 +6,7 @@
 
 #include "board/chessboard.h"
 #include "gui/mate_search_thread.h"
+#include "gui/progress_panel.h"
 #include "gui/solve_thread.h"
 #include "gui/solving_state.h"
 #include "platform/settings.h"
@@ -119,6 +120,7 @@ void SearchStep(TChessProblem& problem, TChessboard& P, const TDepthLadder& ladd
     TSearchContext& ctx = *P.m_pContext;
     const uint16_t longest = *ladder.rbegin();
     if (askHeuristics) g_bAskHeuristicsOnStart = 1;
+    InvalidateRootMoveLists();
     ctx.ResetPlyTables();
     std::memset(ctx.m_aStopPly, 0, sizeof(ctx.m_aStopPly));
     std::vector<TChessMove> solutions;

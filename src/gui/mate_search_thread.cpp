@@ -69,11 +69,6 @@ void ShowNoSolution(std::wstring beyond, bool passWithoutHeuristics) {
                                                             std::wstring(L"Результат аналізу")));
 }
 
-// A stop of the whole problem is final for its run.
-bool Stopped(const TChessProblem& problem) {
-    return problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == -1;
-}
-
 void Pause(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // What is left of a run after the searches, for its completion.
@@ -81,6 +76,7 @@ struct TRun {
     TChessProblem* m_pProblem = nullptr;
     uint32_t m_nNumber = 0;
     TChessboard* m_pP = nullptr;
+    TChessboard* m_pDisplayed = nullptr; // the board shown at the start
     uint16_t m_nQ = 0;
     TDepthLadder m_ladder;
     TMoveVector m_found;
@@ -89,6 +85,33 @@ struct TRun {
     bool m_bPrePassDecided = false;
     uint64_t m_nElapsed = 0;
 };
+
+// The key goes onto a copy of the board shown at the start: its squares are
+// highlighted in turn, and the key leaves the problem's found-move list once.
+void PlayKeyOnDisplayedBoard(TChessboard* displayed, TChessMove key, uint32_t pause) {
+    g_bFoundMoveShowing = 1;
+    g_nHighlightedSquare = int8_t(key.m_nFrom);
+    WindowHost().Repaint();
+    Pause(pause);
+    g_nHighlightedSquare = int8_t(key.m_nTo);
+    if (displayed && displayed->m_pContext && displayed->m_shPliesLeft < kBoardStackSize) {
+        TChessboard* copy = &displayed->m_pContext->m_aBoardStack[displayed->m_shPliesLeft];
+        *copy = *displayed;
+        copy->m_pParent = displayed;
+        ShowProblem(copy, false, true);
+        TCriticalSectionLock lock(g_csStatus);
+        copy->MakeWhiteMoveOutsideSearch(key);
+    }
+    g_bCurrentProblemAnalysed = 0;
+    RemoveFoundMove(key, -1);
+    g_bFoundMoveShowing = 0;
+    WindowHost().Repaint();
+    WindowHost().RefreshMenuState();
+    Pause(pause);
+    int8_t arrival = int8_t(key.m_nTo);
+    g_nHighlightedSquare.compare_exchange_strong(arrival, int8_t(-1));
+    WindowHost().Repaint();
+}
 
 void CompleteShown(TRun& run) {
     TChessProblem& problem = *run.m_pProblem;
@@ -106,7 +129,7 @@ void CompleteShown(TRun& run) {
     else status = FormatKeyMovesOn(run.m_found.m_moves, P, true);
     status += run.m_bPrePassDecided ? FromRegisterText() : FormatElapsedSeconds(int64_t(run.m_nElapsed));
     status += threats;
-    SetStatusMessageInLanguage([status, stopped = Stopped(problem)] { return FinalStatusText(status, stopped); });
+    SetStatusMessage(status);
     SetProblemSolving(false, int(run.m_nNumber));
 
     if (!run.m_bPrePassDecided && problem.m_nRunState.load() != RS_STOP && run.m_nQ >= 13 &&
@@ -119,11 +142,7 @@ void CompleteShown(TRun& run) {
     if (!run.m_found.m_moves.empty()) {
         const TChessMove key = run.m_found.m_moves.front();
         const uint32_t pause = g_bRegressionTestRunning.load() ? 100 : 800;
-        PlayMoveOnBoard(key, pause);
-        g_bCurrentProblemAnalysed = 0;
-        RemoveFoundMove(key, int(run.m_nNumber));
-        WindowHost().Repaint();
-        WindowHost().RefreshMenuState();
+        PlayKeyOnDisplayedBoard(run.m_pDisplayed, key, pause);
         if (g_nMainVariantRunState.load() == 1 && IsProblemCurrent(run.m_pProblem)) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
             if (MainVariantRunGoesOn(shown)) {
@@ -138,8 +157,9 @@ void CompleteShown(TRun& run) {
         return;
     }
     g_bCurrentProblemAnalysed = 0;
-    // A stopped search found nothing because it was stopped.
-    if (!Stopped(problem)) ShowNoSolution(run.m_beyond, P.m_pContext->m_bRunFinalPass != 0);
+    // A stopped run is reported as any other, except while the program quits:
+    // a box then would hold up the quit.
+    if (!g_bQuitStopsSolves.load()) ShowNoSolution(run.m_beyond, P.m_pContext->m_bRunFinalPass != 0);
 }
 
 // The solved problem is no longer shown: the key goes onto its own position.
@@ -162,8 +182,7 @@ void CompleteHidden(TRun& run) {
             problem.m_pCurrentPosition = after;
         }
     }
-    // An interrupted search is no result: it is not reported as finished.
-    if (Stopped(problem)) return;
+    if (g_bQuitStopsSolves.load()) return;
     ReportSolveResult(problem, CopyMoveList(run.m_found).m_moves, after);
 }
 
@@ -172,6 +191,7 @@ void RunMateSearch(TRun& run) {
     TChessProblem& problem = *run.m_pProblem;
     TSearchContext& ctx = *P.m_pContext;
     TChessboard* const displayed = WindowState().m_pShownPosition.load();
+    run.m_pDisplayed = displayed;
 
     ctx.ResetForBoardMateSearch();
     {
@@ -314,6 +334,7 @@ TDepthLadder BuildDepthLadder(const TLadderInputs& in) {
 }
 
 void MateSearchThreadProc() {
+    TStartPhase startPhase(g_solverStartIndicators.m_nMateSearchStarting);
     g_bCurrentProblemAnalysed = 1;
     // Waits while a Black-defence thread, a move animation or the painting
     // runs, and counts this thread in g_nMateSearchThreads until it ends.
@@ -326,6 +347,7 @@ void MateSearchThreadProc() {
     }
     run.m_pProblem = run.m_pP->m_pProblem;
     run.m_nNumber = run.m_pProblem->m_nNumber;
+    startPhase.End();
     try {
         RunMateSearch(run);
         // Searches from a reached position never run the root-move filter:

@@ -1,11 +1,13 @@
 #include "gui/problem_collection.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "board/chessboard.h"
 #include "gui/window_state.h"
+#include "platform/file_ops.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 
@@ -20,7 +22,11 @@ bool IsWindowCollection(const TProblemCollection* collection) { return collectio
 uint64_t GetFileLastWriteTime(const std::wstring& path) {
     if (path.empty()) return 0;
     const std::filesystem::path file = WidePath(path);
-    if (!std::ifstream(file, std::ios::binary)) return 0;
+    // Opening a FIFO to see that it is there would block the window.
+    std::FILE* opened = nullptr;
+    uintmax_t size = 0;
+    if (OpenRegularFileForReading(file, UINTMAX_MAX, opened, size) != TRegularFileOpen::Opened) return 0;
+    std::fclose(opened);
     std::error_code error;
     const auto time = std::filesystem::last_write_time(file, error);
     return error ? 0 : uint64_t(time.time_since_epoch().count());

@@ -1,6 +1,5 @@
 #include "gui/problem_files.h"
 
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,9 +24,11 @@
 #include "gui/problem_file_paths.h"
 #include "gui/problem_search.h"
 #include "gui/solving_commands.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
+#include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -41,9 +42,6 @@
 #include "problem/text_utils.h"
 
 namespace {
-
-// Longest wait for stopped solver threads before the command gives up.
-constexpr int kStopWaitLimitMs = 30000;
 
 std::wstring Tr(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
     return SelectTextByLanguage(std::wstring(polish), std::wstring(english), std::wstring(ukrainian));
@@ -102,27 +100,17 @@ bool SolverWorkAlive() {
            g_bRegressionThreadAlive.load();
 }
 
-// The solver threads are stopped and waited for; the window keeps
-// dispatching its events meanwhile.
-bool WaitForSolverThreads(TMainWindow& window) {
-    QElapsedTimer timer;
-    timer.start();
-    bool ended = StopAndWaitForSolverThreads(-1, kStopWaitLimitMs);
-    while (ended && SolverWorkAlive()) {
-        if (timer.elapsed() > kStopWaitLimitMs) {
-            ended = false;
-            break;
-        }
-        PumpMainWindowMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// The solver threads are stopped and waited for, as long as they take (a
+// stop during a data load may take a while); the window keeps dispatching
+// its events meanwhile.
+bool WaitForSolverThreads(TMainWindow&) {
+    while (!StopAndWaitForSolverThreads(-1, 1000)) {
     }
-    if (!ended)
-        Box(window,
-            Tr(L"Wątki poszukiwania mata wciąż działają; polecenie nie zostało wykonane.",
-               L"Threads of mate search are still running; the command was not carried out.",
-               L"Ланцюжки пошуку мату ще працюють; команду не виконано."),
-            Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
-    return ended;
+    while (SolverWorkAlive()) {
+        PumpMainWindowMessages();
+        WaitForSolverThreadEvent(10);
+    }
+    return true;
 }
 
 void ClearFileLists() {
@@ -312,6 +300,11 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     std::wstring path = givenPath;
     if (path.empty()) path = newFile ? ShowSaveFileDialog(window, L"cp") : ShowOpenFileDialog(window, L"cp");
     if (path.empty()) return;
+    // Until the file's first problem is shown no outside change is asked about.
+    struct TOpening {
+        TOpening() { g_solverStartIndicators.m_bFileOpening = 1; }
+        ~TOpening() { g_solverStartIndicators.m_bFileOpening = 0; }
+    } opening;
     TMainWindowState& state = WindowState();
     // The file is read aside: a file that cannot be read leaves the open
     // collection, its lists and its title as they are.
@@ -550,8 +543,11 @@ void AppendProblemsFromFile(TMainWindow& window) {
 }
 
 bool ReadTagNamesFromFile(const std::wstring& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WidePath(path).c_str(), "r"), &std::fclose);
-    if (!file) return false;
+    // Only a regular file: a FIFO or a device would hang the window.
+    std::FILE* opened = nullptr;
+    uintmax_t size = 0;
+    if (OpenRegularFileForReading(WidePath(path), UINTMAX_MAX, opened, size) != TRegularFileOpen::Opened) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
     // Lines longer than the buffer arrive in pieces, each taken as a line.
     std::vector<char> buffer(65535);
     bool firstLine = true, utf8 = false, inBlock = false;

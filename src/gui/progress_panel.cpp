@@ -57,6 +57,11 @@ void ForgetProgressFigures() {
     g_progressPanelData.m_pReportProblem = nullptr;
 }
 
+void InvalidateRootMoveLists() {
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    for (TRootMoveListData& list : g_progressPanelData.m_aLineMoveLists) list.m_bPresent = false;
+}
+
 void SetProgressPanelPlainText(const std::wstring& text) {
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_progressPanelData.m_bPlainTextMode = true;

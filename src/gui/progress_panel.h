@@ -67,6 +67,9 @@ extern TProgressPanelData g_progressPanelData;
 // The figures of the panel belong to no problem any more (the problems
 // they came from are gone).
 void ForgetProgressFigures();
+// The lines' root-move lists are out of date (a new search depth begins);
+// the next progress report brings them back.
+void InvalidateRootMoveLists();
 // Enters plain-text mode with the text (the next progress report leaves it).
 void SetProgressPanelPlainText(const std::wstring& text);
 

@@ -426,6 +426,7 @@ void FenCheckCommand(TMainWindow& window) {
 
 void RegressionTestThreadProc(bool bMirror, bool bQuick) {
     const bool savedAlive = g_bRegressionThreadAlive.exchange(true);
+    g_solverStartIndicators.m_bRegressionStarting = 0;
     const int32_t savedLimit = g_nSolveTimeLimit.load();
     if (bQuick) g_nSolveTimeLimit = 64;
     try {
@@ -461,7 +462,13 @@ void StartRegressionTestThread(std::thread& thread, bool bMirror, bool bQuick) {
     if (thread.joinable()) thread.join();
     // std::thread throws std::system_error (resource unavailable) when it
     // cannot create the thread.
-    thread = std::thread(RegressionTestThreadProc, bMirror, bQuick);
+    g_solverStartIndicators.m_bRegressionStarting = 1;
+    try {
+        thread = std::thread(RegressionTestThreadProc, bMirror, bQuick);
+    } catch (...) {
+        g_solverStartIndicators.m_bRegressionStarting = 0;
+        throw;
+    }
 }
 
 std::thread& RegressionThread() { return g_regressionThread; }

@@ -306,8 +306,12 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 
-    SetStatusMessageInLanguage(
-        [] { return Lang(L"Wstępna analiza pozycji...", L"Initial position type check...", L"Початковий аналіз позиції..."); });
+    // The status line is the shown problem's: a solve whose problem the user
+    // has left before this point would overwrite another problem's result.
+    if (IsProblemCurrent(&problem))
+        SetStatusMessageInLanguage([] {
+            return Lang(L"Wstępna analiza pozycji...", L"Initial position type check...", L"Початковий аналіз позиції...");
+        });
     RedrawProgressPanel(nullptr);
     ChangeBusyCount(1);
     ResetProblemClock(number);
@@ -446,7 +450,11 @@ std::wstring FormatElapsedSeconds(int64_t ms) {
 }
 
 uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind) {
-    if (bruteForceKind == 2) return 3;
+    // The run's own brute-force byte (m_bHybridSecondPass) is put back when
+    // the run ends, so read as it stands here it would tag no run: the kind
+    // the thread started tells brute force, the run's stage whether a hybrid
+    // run came to its brute-force phase.
+    if (bruteForceKind == 2 && problem.m_nHybridStage >= 2) return 3;
     if (bruteForceKind == 1) return 2;
     return (problem.m_nSolveMode & SM_ALL_SOLUTIONS) ? 1 : 0;
 }

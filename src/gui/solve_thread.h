@@ -36,8 +36,8 @@ std::wstring FormatKeyMoveList(const std::vector<TChessMove>& moves, const std::
 // fraction is left out.
 std::wstring FormatElapsedSeconds(int64_t milliseconds);
 
-// Log mode of a finished solve: 3 hybrid brute force, 2 brute force, 1 all
-// solutions, 0 otherwise.
+// Log mode of a finished solve: 3 a hybrid run that reached its brute-force
+// phase, 2 brute force, 1 all solutions, 0 otherwise.
 uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind);
 
 // The status of a solve that has ended: its result followed by whether it

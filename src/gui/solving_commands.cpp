@@ -392,8 +392,11 @@ void StopSolving() {
                 problem->m_bStoppedFromOutside = 1;
                 problem->RequestStop();
             }
+            // No sleep: the window is served and the stop returns as soon as
+            // the driver is idle; the yield leaves the processor to the
+            // solver threads meanwhile.
             PumpMessages();
-            WaitForSolverThreadEvent(10);
+            std::this_thread::yield();
         }
         {
             TCriticalSectionLock hold(g_csRunningProblems);
@@ -450,7 +453,11 @@ void PauseSolving(bool bOneThread) {
 namespace {
 
 // Lets the paused threads of the problem go on; restarts the clock when the
-// whole problem was paused.
+// whole problem was paused. Only a pause is undone: a stop stays final, a
+// pending hand-over stays pending (it returns to running), and a problem
+// that was not paused as a whole keeps its clock and busy count, which
+// would otherwise be counted twice and keep the busy icon turning after
+// the solve.
 void ResumeProblem(TChessProblem& problem) {
     bool wasPausedAsAWhole = false;
     problem.LockRunState();
@@ -585,6 +592,8 @@ void StopAllProblems() {
     g_runningProblems.Clear();
 }
 
+std::atomic<uint8_t> g_bQuitStopsSolves{0};
+
 std::atomic<uint8_t> g_nResumedSolveMode{kResumeFirstSolution};
 
 void StartSolvingAfterFirstPaint() {
@@ -666,9 +675,11 @@ void InitSolvingCommands(TMainWindow& window) {
         if (previous && !previous()) return false;
         if (!ConfirmQuitWhileSolving()) return false;
         g_bRegressionTestRunning = false;
+        g_bQuitStopsSolves = 1;
         StopAllProblems();
         WaitForRegressionThread();
-        StopAndWaitForSolverThreads(-1, kQuitStopWaitMs);
+        // A thread still running after the wait keeps its results quiet.
+        if (StopAndWaitForSolverThreads(-1, kQuitStopWaitMs)) g_bQuitStopsSolves = 0;
         return true;
     };
 }

@@ -32,6 +32,8 @@ void ChangeAnalysedMove(uint16_t nPlyBound, uint16_t nTargetId, uint8_t nRequeue
 // True = quit while solves run.
 bool ConfirmQuitWhileSolving();
 void StopAllProblems();
+// Set while the quit stops the solves: their results show no box then.
+extern std::atomic<uint8_t> g_bQuitStopsSolves;
 // The end of a complete paint found the resume request of the start-up:
 // the solve starts on a thread of its own.
 // The resumed analysis starts in the mode its autosave recorded.

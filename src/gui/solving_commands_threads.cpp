@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gui/solving_state.h"
 #include "platform/process_control.h"
 #include "platform/window_host.h"
 #include "problem/chess_exception.h"
@@ -78,6 +79,7 @@ thread_local TSolverThreadRecord* t_pThreadRecord = nullptr;
 
 void* SolverThreadEntry(void* argument) {
     TSolverThreadRecord* record = static_cast<TSolverThreadRecord*>(argument);
+    --g_solverStartIndicators.m_nThreadsStarting;
     t_pThreadProblem = record->m_pProblem;
     t_pThreadRecord = record;
     // The procedures report their own errors; this only keeps an escaped one
@@ -124,6 +126,7 @@ bool StartSolverThread(const std::shared_ptr<TSolverThreadRecord>& record, size_
         std::lock_guard<std::mutex> hold(g_threadsMutex);
         g_liveThreads.push_back(record);
     }
+    ++g_solverStartIndicators.m_nThreadsStarting;
     int rc = EAGAIN;
     for (int attempt = 0; attempt < std::max(tries, 1); ++attempt) {
         if (attempt != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -133,6 +136,7 @@ bool StartSolverThread(const std::shared_ptr<TSolverThreadRecord>& record, size_
     }
     pthread_attr_destroy(&attributes);
     if (rc != 0) {
+        --g_solverStartIndicators.m_nThreadsStarting;
         std::lock_guard<std::mutex> hold(g_threadsMutex);
         g_liveThreads.erase(std::remove(g_liveThreads.begin(), g_liveThreads.end(), record), g_liveThreads.end());
         return false;

@@ -1,5 +1,7 @@
 #include "gui/solving_state.h"
 
+#include "gui/window_state.h"
+
 std::atomic<uint8_t> g_nBruteForceMode{0};
 std::atomic<uint8_t> g_nMainVariantRunState{0};
 std::atomic<TChessProblem*> g_pStartingProblem{nullptr};
@@ -19,3 +21,12 @@ std::atomic<uint64_t> g_nHeuristicsDialogMs{0};
 std::atomic<int64_t> g_nBlackDefenceThreads{0};
 std::atomic<int64_t> g_nMateSearchThreads{0};
 std::atomic<int64_t> g_nMoveAnimations{0};
+
+TSolverStartIndicators g_solverStartIndicators;
+
+bool IsSolverStartPending() {
+    const TSolverStartIndicators& s = g_solverStartIndicators;
+    return g_mainWindowFlags.m_bSolveStartPending.load() != 0 || s.m_nMateSearchStarting.load() != 0 ||
+           s.m_nBlackDefenceStarting.load() != 0 || s.m_nThreadsStarting.load() != 0 ||
+           s.m_bRegressionStarting.load() != 0 || s.m_bFileOpening.load() != 0;
+}

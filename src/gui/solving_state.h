@@ -51,3 +51,33 @@ inline std::atomic<uint8_t>& g_bAskHeuristicsOnStart = g_nRootFilterState;
 extern std::atomic<int64_t> g_nBlackDefenceThreads;
 extern std::atomic<int64_t> g_nMateSearchThreads;
 extern std::atomic<int64_t> g_nMoveAnimations;
+
+// What is under way while a solver thread starts: the message loop asks no
+// question about an outside change of the open file meanwhile. The main
+// solving thread's start flag is g_mainWindowFlags.m_bSolveStartPending.
+struct TSolverStartIndicators {
+    std::atomic<int64_t> m_nMateSearchStarting{0};   // mate-search threads in their start phase
+    std::atomic<int64_t> m_nBlackDefenceStarting{0}; // Black-defence threads in their start phase
+    std::atomic<int64_t> m_nThreadsStarting{0};      // solver threads created, not yet running
+    std::atomic<uint8_t> m_bRegressionStarting{0};   // the regression thread is being started
+    std::atomic<uint8_t> m_bFileOpening{0};          // the window is opening a problem file
+};
+extern TSolverStartIndicators g_solverStartIndicators;
+// Any of the indicators above, or the main solving thread's start flag.
+bool IsSolverStartPending();
+
+// Counts one start phase until End() or the end of its scope.
+class TStartPhase {
+public:
+    explicit TStartPhase(std::atomic<int64_t>& count) : m_pCount(&count) { ++count; }
+    ~TStartPhase() { End(); }
+    TStartPhase(const TStartPhase&) = delete;
+    TStartPhase& operator=(const TStartPhase&) = delete;
+    void End() {
+        if (m_pCount) --*m_pCount;
+        m_pCount = nullptr;
+    }
+
+private:
+    std::atomic<int64_t>* m_pCount;
+};

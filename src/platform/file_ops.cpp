@@ -29,33 +29,33 @@ TFileWriteHook g_writeHook;
 std::mutex g_replacementLock;
 std::set<std::pair<dev_t, ino_t>> g_replacementsInFlight;
 
-constexpr std::string_view kReplacementInfix = ".new-";
 constexpr size_t kReplacementSuffixLength = 6; // what mkstemp puts for "XXXXXX"
 
-bool IsReplacementNameOf(const std::string& name, const std::string& target) {
-    if (name.size() != target.size() + kReplacementInfix.size() + kReplacementSuffixLength) return false;
-    if (name.compare(0, target.size(), target) != 0) return false;
-    if (name.compare(target.size(), kReplacementInfix.size(), kReplacementInfix) != 0) return false;
-    for (size_t i = name.size() - kReplacementSuffixLength; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
+// The name of the file whose temporary `name` is; empty when `name` is not
+// of a temporary's form.
+std::string_view TargetOfReplacementName(std::string_view name) {
+    const size_t tail = kSaveTemporaryMark.size() + kReplacementSuffixLength;
+    if (name.size() <= tail) return {};
+    const size_t mark = name.size() - tail;
+    if (name.substr(mark, kSaveTemporaryMark.size()) != kSaveTemporaryMark) return {};
+    for (const char c : name.substr(name.size() - kReplacementSuffixLength))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
+    return name.substr(0, mark);
 }
 
-// Removes what killed saves of `path` left beside it: only regular files
-// named "<name of path>.new-XXXXXX" in its folder, none that this process is
+// Removes what killed saves left in `folder`: only regular files whose name
+// is a temporary's of a file `isTarget` accepts, none that this process is
 // writing and none that another process holds locked (it is still writing
 // it). Called with g_replacementLock held.
-void RemoveStaleReplacements(const fs::path& path) {
-    const std::string target = path.filename().string();
-    if (target.empty()) return;
-    fs::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
+template <class TIsTarget>
+void RemoveStaleReplacements(const fs::path& folderOfFiles, const TIsTarget& isTarget) {
+    const fs::path folder = folderOfFiles.empty() ? fs::path(".") : folderOfFiles;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path candidate = it->path();
-        if (!IsReplacementNameOf(candidate.filename().string(), target)) continue;
+        const std::string name = candidate.filename().string();
+        const std::string_view target = TargetOfReplacementName(name);
+        if (target.empty() || !isTarget(target)) continue;
         const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat opened {};
@@ -69,6 +69,13 @@ void RemoveStaleReplacements(const fs::path& path) {
         }
         ::close(fd);
     }
+}
+
+// The temporaries of the one file `target` (links already followed).
+void RemoveStaleReplacementsOf(const fs::path& target) {
+    const std::string name = target.filename().string();
+    if (name.empty()) return;
+    RemoveStaleReplacements(target.parent_path(), [&name](std::string_view of) { return of == name; });
 }
 
 // A temporary being written: listed in g_replacementsInFlight and locked
@@ -132,9 +139,63 @@ mode_t ProcessUmask() {
 void SetFileRenameHookForTests(TFileRenameHook hook) { g_renameHook = std::move(hook); }
 void SetFileWriteHookForTests(TFileWriteHook hook) { g_writeHook = std::move(hook); }
 
+fs::path ResolveSaveTarget(const fs::path& path) {
+    fs::path current = path;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat named {};
+        if (::lstat(current.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return current;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) return current;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
 void RemoveLeftReplacements(const fs::path& path) {
+    const fs::path target = ResolveSaveTarget(path);
+    if (target.empty()) return;
     std::lock_guard<std::mutex> lock(g_replacementLock);
-    RemoveStaleReplacements(path);
+    RemoveStaleReplacementsOf(target);
+}
+
+void RemoveLeftReplacementsOfFamily(const fs::path& stem) {
+    const std::string prefix = stem.filename().string();
+    if (prefix.empty()) return;
+    std::lock_guard<std::mutex> lock(g_replacementLock);
+    RemoveStaleReplacements(stem.parent_path(), [&prefix](std::string_view of) { return of.starts_with(prefix); });
+}
+
+TRegularFileOpen OpenRegularFileForReading(const fs::path& path, uintmax_t maxBytes, std::FILE*& file,
+                                           uintmax_t& size) {
+    file = nullptr;
+    size = 0;
+    // Looked at before the open as well: opening a device can act on it.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return TRegularFileOpen::CannotOpen;
+    if (!S_ISREG(named.st_mode)) return TRegularFileOpen::NotARegularFile;
+    // Non-blocking, as the name may have become a FIFO since; the type is
+    // then checked on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return TRegularFileOpen::CannotOpen;
+    auto refuse = [fd](TRegularFileOpen why) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return why;
+    };
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) return refuse(TRegularFileOpen::CannotOpen);
+    if (!S_ISREG(opened.st_mode)) return refuse(TRegularFileOpen::NotARegularFile);
+    size = uintmax_t(opened.st_size);
+    if (size > maxBytes) return refuse(TRegularFileOpen::TooLarge);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file = ::fdopen(fd, "rb");
+    if (!file) return refuse(TRegularFileOpen::CannotOpen);
+    return TRegularFileOpen::Opened;
 }
 
 bool RenameReplacing(const fs::path& from, const fs::path& to) {
@@ -146,14 +207,19 @@ bool RenameReplacing(const fs::path& from, const fs::path& to) {
 
 bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::FILE*)>& write,
                            const std::function<void()>& beforeReplace) {
-    fs::path pattern = path;
-    pattern += ".new-XXXXXX";
+    // Renamed over a link, the temporary would take the link's place and
+    // leave the file it points to as it was.
+    const fs::path target = ResolveSaveTarget(path);
+    if (target.empty()) return false;
+    fs::path pattern = target;
+    pattern += kSaveTemporaryMark;
+    pattern += "XXXXXX";
     std::string name = pattern.string();
     int fd = -1;
     std::optional<TReplacementInFlight> inFlight;
     {
         std::lock_guard<std::mutex> lock(g_replacementLock);
-        RemoveStaleReplacements(path);
+        RemoveStaleReplacementsOf(target);
         fd = ::mkstemp(name.data());
         if (fd < 0) return false;
         inFlight.emplace(fd);
@@ -162,7 +228,7 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
     // mkstemp makes the file private: the replacement keeps the rights of the
     // file it replaces, a new file gets the usual ones.
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (::stat(target.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         ::fchmod(fd, 0666 & ~ProcessUmask());
@@ -197,7 +263,7 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
         return false;
     }
     if (beforeReplace) beforeReplace();
-    if (!RenameReplacing(temp, path)) {
+    if (!RenameReplacing(temp, target)) {
         ::unlink(temp.c_str());
         return false;
     }

@@ -1,9 +1,11 @@
 // File-system helpers of the engine that the standard library lacks.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 // Renames `from` to `to` only when no file of that name exists (a plain
 // rename would replace it). False, with errno set, when it did not happen.
@@ -13,21 +15,46 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // a crash `to` names either the old file or the new one. False on failure.
 bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The mark in the name of a save's temporary: "<file name>" + the mark + six
+// letters or digits. Only names of this form are ever swept; a user's
+// "<file>.new-draft1" or "<file>.bak" is never taken for a temporary.
+inline constexpr std::string_view kSaveTemporaryMark = ".quorvane-save-";
+
+// The file a save of `path` writes: `path` with the symbolic links of its
+// last part followed (relative ones from the folder that holds them), so a
+// save through a link replaces the file it points to and keeps the link.
+// Empty, with errno ELOOP, for a loop of links.
+std::filesystem::path ResolveSaveTarget(const std::filesystem::path& path);
+
 // Replaces the file `path` so that a crash at any moment leaves either the old
 // file or the new one whole: `write` puts the new bytes into a temporary file
 // in the same folder (false when it failed), the file is flushed to the disk,
 // `beforeReplace` runs (a backup of the old file), and the temporary takes the
 // name. False when anything failed; `path` is then unchanged and the
-// temporary gone. The temporary is "<path>.new-XXXXXX"; ones of that form
-// that killed saves of `path` left are removed first, but never one that a
+// temporary gone. A link at `path` stays: the file it points to is replaced
+// (ResolveSaveTarget). The temporary is named with kSaveTemporaryMark; ones
+// that killed saves of the file left are removed first, but never one that a
 // save still running (in this process or, locked, in another) is writing.
 bool ReplaceFileAtomically(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,
                            const std::function<void()>& beforeReplace = {});
 
-// Removes the "<path>.new-XXXXXX" temporaries that killed saves of `path`
-// left, as ReplaceFileAtomically does first: for a file that is opened
-// again before it is saved.
+// Removes the temporaries that killed saves of `path` left, as
+// ReplaceFileAtomically does first: for a file that is opened again before
+// it is saved.
 void RemoveLeftReplacements(const std::filesystem::path& path);
+
+// The same for the temporaries of every file in the folder of `stem` whose
+// name begins with the name of `stem` ("<stem>", "<stem>.iter", ...).
+void RemoveLeftReplacementsOfFamily(const std::filesystem::path& stem);
+
+// Opens `path` (links followed) for reading only when it names a regular
+// file of at most `maxBytes`. The type and size are checked before a byte is
+// read, and the open cannot block: a FIFO or a device is refused, never
+// waited on or read. `file` gets the stream when the result is Opened, `size`
+// the file's size then; errno tells why for CannotOpen.
+enum class TRegularFileOpen { Opened, CannotOpen, NotARegularFile, TooLarge };
+TRegularFileOpen OpenRegularFileForReading(const std::filesystem::path& path, uintmax_t maxBytes, std::FILE*& file,
+                                           uintmax_t& size);
 
 // Test hook: called before every rename the helpers above make; a test
 // throws from it to stand for the process being killed at that moment.

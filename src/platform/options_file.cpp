@@ -1,6 +1,7 @@
 #include "platform/options_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -86,14 +87,22 @@ void NoteSetting(std::string_view key, const std::string& stored, const char* wh
     WriteGuiLog("options.ini: %s", note.c_str());
 }
 
+// Why the last ReadOptions found the file but read none of it.
+enum class TOptionsFileFault : uint8_t { None, TooLarge, Unreadable };
+std::atomic<TOptionsFileFault> g_optionsFileFault{TOptionsFileFault::None};
+
 // Keys of one loaded file, read the way a private-profile file reads them.
 class TOptionsReader {
 public:
     explicit TOptionsReader(const fs::path& path) {
-        // An unreadable file reads as an empty one.
+        // An unreadable file reads as an empty one; the window says so once.
+        g_optionsFileFault = TOptionsFileFault::None;
         if (!m_ini.Load(path)) {
             m_ini = TIniFile();
             WriteGuiLog("options.ini: %s", "the file cannot be read, every setting takes its default");
+            std::error_code ec;
+            const bool tooLarge = fs::is_regular_file(path, ec) && fs::file_size(path, ec) > TIniFile::kMaxFileSize;
+            g_optionsFileFault = tooLarge && !ec ? TOptionsFileFault::TooLarge : TOptionsFileFault::Unreadable;
         }
     }
     // The stored value within the key's range: absent gives the default, not
@@ -181,6 +190,30 @@ const TSettingRange& SettingRange(std::string_view key) {
 }
 
 fs::path GetOptionsIniPath() { return GetStartupDirectory() / "options.ini"; }
+
+std::wstring TakeOptionsFileNotice(int32_t language) {
+    const TOptionsFileFault fault = g_optionsFileFault.exchange(TOptionsFileFault::None);
+    if (fault == TOptionsFileFault::None) return {};
+    // Nothing of the file was read, and WriteOptions leaves such a file alone.
+    if (fault == TOptionsFileFault::TooLarge) {
+        if (language == 0)
+            return L"Plik ustawień options.ini jest większy niż 4 MiB i nie został wczytany: każde ustawienie ma "
+                   L"wartość domyślną, a zmienione ustawienia nie zostaną w nim zapisane.";
+        if (language == 2)
+            return L"Файл налаштувань options.ini більший за 4 МіБ і його не прочитано: кожне налаштування має "
+                   L"типове значення, а змінені налаштування в ньому не буде збережено.";
+        return L"The settings file options.ini is larger than 4 MiB and was not read: every setting has its "
+               L"default value, and changed settings are not saved to it.";
+    }
+    if (language == 0)
+        return L"Nie można odczytać pliku ustawień options.ini: każde ustawienie ma wartość domyślną, a zmienione "
+               L"ustawienia nie zostaną w nim zapisane.";
+    if (language == 2)
+        return L"Не вдалося прочитати файл налаштувань options.ini: кожне налаштування має типове значення, а "
+               L"змінені налаштування в ньому не буде збережено.";
+    return L"The settings file options.ini could not be read: every setting has its default value, and changed "
+           L"settings are not saved to it.";
+}
 
 void ReadOptions() { ReadOptions(GetOptionsIniPath(), GetTotalPhysicalMemory()); }
 

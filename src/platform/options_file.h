@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class TChessProblem;
@@ -46,6 +47,12 @@ std::filesystem::path GetOptionsIniPath();
 // costly values through the window host. Runs before any other thread.
 void ReadOptions();
 void ReadOptions(const std::filesystem::path& path, uint64_t physicalMemoryBytes);
+
+// When the last ReadOptions found the file but could not read it (larger
+// than TIniFile::kMaxFileSize, or unreadable), the notice that says so and
+// that changed settings are not saved to it, in the language; once: later
+// calls give an empty text until ReadOptions finds such a file again.
+std::wstring TakeOptionsFileNotice(int32_t language);
 
 // Writes the settings the options dialog edits; other keys and sections of
 // the file stay as they are. False when the file could not be read or

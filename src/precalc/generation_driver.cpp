@@ -91,17 +91,6 @@ const uint8_t* levelBytes(uint16_t level) {
 
 bool WriteLevelFile(const fs::path& iter, uint16_t level) { return WriteWholeAtomically(iter, levelBytes(level), 4); }
 
-// What a save cut off by a crash leaves beside the files: the temporaries
-// the data and level files are written to before they take their names.
-void RemoveSaveTemporaries(const fs::path& data) {
-    const std::string prefix = data.filename().string();
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
-    }
-}
-
 // A file before it is replaced as its backup (the data file before a save
 // as the ".BAK" file); a link keeps the file in place, so a cut save always
 // finds one of the two whole.
@@ -228,7 +217,7 @@ void RemovePartialFiles(const fs::path& data, const fs::path& details) {
         Remove(file);
         RemoveDataChecksum(file);
     }
-    RemoveSaveTemporaries(data);
+    RemoveLeftReplacementsOfFamily(data);
 }
 
 // `ownDetails`: the run created the ".details" file itself, so a failure
@@ -648,7 +637,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
     }
 
-    RemoveSaveTemporaries(data);
+    // What saves cut off by a crash left beside the files.
+    RemoveLeftReplacementsOfFamily(data);
     // The positions of the longest mates cached for browsing and the records
     // of the finished files belong to the data this run replaces; a run that
     // ends before it starts (a question, a marker) leaves them.

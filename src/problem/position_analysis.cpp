@@ -352,7 +352,7 @@ uint8_t* ListBlackPawnsWithSavingMove(TChessboard& position, uint8_t* squares) {
     position.m_nHeuristicStateWord = position.ComputeHeuristicStateWord();
     TChessboard* const child = &position.m_pContext->m_aBoardStack[position.m_shPliesLeft];
     for (int s = 0; s < 64 && squares[23] < 23; ++s) {
-        if (position.m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(position.m_aSquares[s])) continue;
         TChessMove moves[16];
         const int n = position.GenerateBlackPieceMoves(uint8_t(s), moves);
         for (int i = 0; i < n; ++i) {

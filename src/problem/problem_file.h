@@ -112,22 +112,28 @@ std::string ReadPieceList(TTextCursor& cursor, uint8_t* squares, uint8_t colourB
 // Move count -> option texts of the "//!default" clauses.
 using TDefaultClauseMap = std::map<int, std::set<std::string>>;
 
-// A problem whose text reads but whose position the set-up refuses: the
-// reader leaves it out of the collection and the writer keeps its text.
+// A problem the reader leaves out of the collection and the writer keeps as
+// text: its position is refused or cannot be read, its answer or move count
+// is wrong, or a later problem of the file has its number.
 struct TSkippedProblem {
     int64_t m_nNumber = -1;
-    size_t m_nLine = 0;     // the line of its position
-    std::string m_sReason;  // "Improper FEN code" and the rule it breaks
+    size_t m_nLine = 0;     // the line of the fault (of the header when replaced)
+    std::string m_sReason;  // e.g. "Improper FEN code" and the rule it breaks
     std::string m_sText;    // its text as read (UTF-8), header to "}", with the options its
                             // file's default lines gave written into its header
+    // A later problem of the same number replaced it: the writer puts its
+    // text before that problem, so that the later one still wins on reading.
+    bool m_bReplaced = false;
 };
 using TSkippedProblems = std::vector<TSkippedProblem>;
 
 // Reads the problems of a ".cp" file into `problems`. A missing file is
 // created first with `createIfMissing`. Throws a UTF-8 std::string naming the
 // file; after an error `problems` is as it was. With `pSkipped` a problem
-// whose position is refused is listed there and the others are read; without
-// it the refusal stops the reading like any other error.
+// whose position is refused or whose piece list cannot be read, or an earlier
+// problem of a number used again, is listed there and the others are read;
+// without it a refusal stops the reading like any other error (and a later
+// problem replaces an earlier one of its number).
 void LoadProblemFile(const std::filesystem::path& path, TProblemMap& problems, bool createIfMissing,
                      std::mutex* pCollectionLock = nullptr, TSkippedProblems* pSkipped = nullptr);
 // The same on a whole file text in memory; errors carry no file name.
@@ -138,7 +144,8 @@ void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std:
 // problem ("Problem n, line l: " and its reason); empty when there is none.
 std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile = true);
 
-// Why a problem's position was refused and where its text names it.
+// Why a problem was refused (its position, a piece list, its answer or its
+// move count) and where its text names the fault; the first fault holds.
 struct TPositionRefusal {
     std::string m_sReason;
     const char* m_pAt = nullptr;
@@ -151,8 +158,11 @@ struct TPositionRefusal {
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);
 // Reads one problem into a freshly constructed problem; returns the cursor
 // after its "}". The text is UTF-8 (the file reader decodes a Windows-1250
-// file before). Throws a std::string. With `pRefusal`, a FEN position that
-// the set-up refuses is reported there and the rest of the problem is read.
+// file before). Throws a std::string. With `pRefusal`, a fault that leaves
+// the rest of the problem readable (a position the set-up refuses, a piece
+// list with a missing comma, a castling answer without its king and rook, a
+// move count with more than digits) is reported there and the rest of the
+// problem is read to its "}".
 TTextCursor ParseProblem(TChessProblem& problem, TTextCursor cursor, const TDefaultClauseMap& defaults,
                          TPositionRefusal* pRefusal = nullptr);
 bool ParseMoveLexem(const TChessboard& position, TTextCursor& cursor, TChessMove& move, bool whiteToMove);

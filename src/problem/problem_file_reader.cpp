@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iconv.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -368,7 +369,7 @@ std::string ReadPieceList(TTextCursor& c, uint8_t* squares, uint8_t colourBits) 
             kind = 2;
             squareText = upper;
         } else {
-            Fail(std::string(colour) + " figure description is invalid: " + TokenForMessage(token));
+            Fail(std::string(colour) + " figure specification is invalid: " + TokenForMessage(token));
         }
         const uint8_t square = SquareOfText(squareText);
         if (square == kNoSquare) Fail(std::string(colour) + " figure position is invalid: " + token);
@@ -521,12 +522,20 @@ bool IsGameMovesWord(const std::string& token) {
     return ToUpperAscii(token) == "MOVES";
 }
 
+// An answer castling as written, checked once the position is known.
+struct TAnswerCastling {
+    const char* m_pAt;
+    bool m_bLong;
+};
+
 // One answer list up to "}" into `list`; true when it ends at a game's
-// "MOVES" section instead, which the writer puts after the answer.
-bool ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
+// "MOVES" section instead, which the writer puts after the answer. Its
+// castlings are added to `castlings`.
+bool ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list, std::vector<TAnswerCastling>& castlings) {
     if (GetNextLexemNoCR(c, true, false) != ":") Fail("Colon expected after correct answer identifier.");
     std::string token = GetNextLexemNoCR(c, true, false);
     for (;;) {
+        const char* tokenAt = t_pLastTokenStart;
         if (token == "}") return false;
         if (IsGameMovesWord(token)) return true;
         if (token == ",") {
@@ -569,6 +578,7 @@ bool ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
             move.m_nTo = SquareOf(6, 0);
         }
         list.push_back(move);
+        castlings.push_back({tokenAt, move.m_nTo == SquareOf(2, 0)});
         if (token != "}" && token != "," && !IsGameMovesWord(token))
             Fail("Comma should separate various solutions of the problem, but encountered: " + TokenForMessage(token));
     }
@@ -670,6 +680,61 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
     }
 }
 
+// Notes a fault after which the rest of the problem still reads; the first
+// fault holds. Without a refusal to note it in, it stops the reading where
+// the text names it.
+void Refuse(TPositionRefusal* pRefusal, const std::string& reason, const char* at) {
+    if (!pRefusal) {
+        t_pLastTokenStart = at;
+        Fail(reason);
+    }
+    if (pRefusal->m_sReason.empty()) {
+        pRefusal->m_sReason = reason;
+        pRefusal->m_pAt = at;
+    }
+}
+
+// A token that would read as a piece of a list ("Pf7", "e2").
+bool ReadsAsPiece(std::string_view token) {
+    if (token.size() == 2) return SquareOfText(token) != kNoSquare;
+    return token.size() == 3 && FigureLetterToKindOrZero(token[0]) != 0 && SquareOfText(token.substr(1)) != kNoSquare;
+}
+
+// A piece where the list should have ended ("White: Kf6 Pf7"): a comma is
+// missing. The problem is refused alone and read on to its "}", which no
+// piece list holds; a "{" before it means the body is broken beyond that,
+// and the whole reading stops.
+TTextCursor SkipUnreadPieceList(TTextCursor c, TPositionRefusal* pRefusal, const std::string& message,
+                                const std::string& token, const char* at) {
+    const std::string shown = TokenForMessage(token);
+    const std::string reason =
+        message + "\n" +
+        SelectTextByLanguage("Bierki na liście oddziela się przecinkami: brakuje przecinka przed \"" + shown + "\".",
+                             "The pieces of a list are separated by commas: a comma is missing before \"" + shown +
+                                 "\".",
+                             "Фігури у списку розділяються комами: бракує коми перед \"" + shown + "\".");
+    Refuse(pRefusal, reason, at);
+    for (;;) {
+        const std::string t = GetNextLexem(c, true, false);
+        if (t == "}") return c;
+        if (t == "{") {
+            t_pLastTokenStart = at;
+            Fail(reason);
+        }
+    }
+}
+
+// An answer castling is a move of the white king from e1: without the king
+// there it names no move of the position, and the writer would save it as a
+// move from e1 of whatever stands there ("Ee1-g1"). Whether the rook and the
+// castling right are there is left to the search, as for any answer move.
+std::string CastlingFault(const uint8_t* squares, bool isLong) {
+    if (squares[SquareOf(4, 0)] == WK) return {};
+    return std::string("Invalid correct answer: ") + (isLong ? "0-0-0" : "0-0") + "\n" +
+           SelectTextByLanguage("Roszada wymaga białego króla na e1.", "Castling needs the white king on e1.",
+                                "Рокіровка потребує білого короля на e1.");
+}
+
 } // namespace
 
 // ---- One problem ----
@@ -697,10 +762,14 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     } else {
         problem.m_nProblemType = selfmate ? 2 : 1;
         const std::string countText = GetIdentifier(c);
+        const char* countAt = t_pLastTokenStart;
         // A problem has at most 599 plies: the board stack holds one slot each.
         const uint64_t moves = LeadingNumber(countText, 1000);
         const uint64_t plies = selfmate ? 2 * moves + 1 : 2 * moves - 1;
         if (moves == 0 || plies >= kBoardStackSize) Fail("Improper number of moves: " + TokenForMessage(countText));
+        // "#1e3" is no mate in one: a count is digits only.
+        if (!std::all_of(countText.begin(), countText.end(), IsAsciiDigit))
+            Refuse(pRefusal, "Improper number of moves: " + TokenForMessage(countText), countAt);
         SetAllPlies(problem, uint16_t(plies));
         afterStipulation = c.m_p;
         auto it = defaults.find(int(moves));
@@ -791,12 +860,7 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
                                                    : ImproperFenText(fen, (start->m_shPliesLeft & 1) != 0);
             // Only a placement that reads names a position the problem can be skipped for.
             if (reason == kImproperFenCode) Fail(reason);
-            if (!pRefusal) {
-                t_pLastTokenStart = fenAt;
-                Fail(reason);
-            }
-            pRefusal->m_sReason = reason;
-            pRefusal->m_pAt = fenAt;
+            Refuse(pRefusal, reason, fenAt);
         }
         const char* fenEnd = c.m_p;
         token = GetNextLexem(c, true, false);
@@ -814,9 +878,15 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after white figures identifier.");
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x40);
         const std::string black = ToUpperAscii(token);
-        if (black != "B" && black != "BL" && black != "BLACK") Fail("Black figures identifier expected (B, BL or BLACK).");
+        if (black != "B" && black != "BL" && black != "BLACK") {
+            static const std::string message = "Black figures identifier expected (B, BL or BLACK).";
+            if (ReadsAsPiece(token)) return SkipUnreadPieceList(c, pRefusal, message, token, t_pLastTokenStart);
+            Fail(message);
+        }
         if (GetNextLexem(c, true, false) != ":") Fail("Colon expected after black figures identifier.");
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x80);
+        if (ReadsAsPiece(token))
+            return SkipUnreadPieceList(c, pRefusal, "Closing bracket expected.", token, t_pLastTokenStart);
         pieceLists = true;
     }
 
@@ -830,14 +900,15 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     problem.m_answerMoves.m_moves.clear();
     const std::string answer = ToUpperAscii(token);
     bool movesAfter = false;
+    std::vector<TAnswerCastling> castlings;
     if (answer == "SOLUTION" || answer == "ANSWER" || answer == "A") {
         problem.m_nOptionFlags |= OF_ANSWER;
-        movesAfter = ReadAnswerMoves(c, problem.m_answerMoves.m_moves);
+        movesAfter = ReadAnswerMoves(c, problem.m_answerMoves.m_moves, castlings);
         token = "}";
     } else if (answer == "EXPECTEDSORTWHITEMOVES" || answer == "SWM" || answer == "EXPECTEDSORTWHITEMOVESONLY") {
         problem.m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVES;
         if (answer == "EXPECTEDSORTWHITEMOVESONLY") problem.m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVESONLY;
-        movesAfter = ReadAnswerMoves(c, problem.m_expectedSortWhiteMoves.m_moves);
+        movesAfter = ReadAnswerMoves(c, problem.m_expectedSortWhiteMoves.m_moves, castlings);
         token = "}";
     }
     // A game written with its answer: the moves follow the answer list.
@@ -881,15 +952,13 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
             const std::string rule = IllegalPositionRule(start->m_aSquares, (start->m_shPliesLeft & 1) != 0);
             const std::string reason = rule.empty() ? std::string(kImproperFenCode)
                                                     : std::string(kImproperFenCode) + "\n" + rule;
-            const char* listsAt = keywordAt;
-            if (!pRefusal) {
-                t_pLastTokenStart = listsAt;
-                Fail(reason);
-            }
-            pRefusal->m_sReason = reason;
-            pRefusal->m_pAt = listsAt;
+            Refuse(pRefusal, reason, keywordAt);
         }
     }
+    // The start position is whole now (a game's moves may follow its answer).
+    for (const TAnswerCastling& castling : castlings)
+        if (const std::string fault = CastlingFault(start->m_aSquares, castling.m_bLong); !fault.empty())
+            Refuse(pRefusal, fault, castling.m_pAt);
 
     // A refused position is never solved: it gets no register.
     if (pRefusal && !pRefusal->m_sReason.empty()) return c;
@@ -973,6 +1042,38 @@ std::string ByteOrderMarkHint() {
         "починається рядком \"UTF-8\").");
 }
 
+// A problem's text in the file: header to "}", with the texts of the
+// options only the file's default lines gave it put after the stipulation.
+struct TProblemSpan {
+    const char* m_pStart = nullptr;
+    const char* m_pEnd = nullptr;
+    const char* m_pAfterStipulation = nullptr;
+    std::string m_sDefaultOptions;
+
+    std::string Text() const {
+        const char* split = m_pAfterStipulation;
+        if (!split || split < m_pStart || split > m_pEnd) split = m_pEnd;
+        std::string text;
+        text.reserve(size_t(m_pEnd - m_pStart) + m_sDefaultOptions.size());
+        text.assign(m_pStart, split);
+        text += m_sDefaultOptions;
+        text.append(split, m_pEnd);
+        return text;
+    }
+};
+
+// Problems read, in file order, with their texts while the file is read (a
+// problem a later one of its number replaced is null).
+using TStagedProblems = std::vector<std::pair<std::shared_ptr<TChessProblem>, TProblemSpan>>;
+
+// Why an earlier problem of a number used again is not loaded.
+std::string RedefinedNumberText(size_t laterLine) {
+    const std::string l = std::to_string(laterLine);
+    return SelectTextByLanguage("Ten numer ma też problem w wierszu " + l + "; wczytano tamten, późniejszy.",
+                                "The problem at line " + l + " has the same number; that later one is loaded.",
+                                "Задача в рядку " + l + " має той самий номер; завантажено ту, пізнішу.");
+}
+
 // "Problem n, line l" (or "Line l" before a problem number was read).
 std::string PlaceText(int64_t number, size_t line) {
     const std::string l = std::to_string(line);
@@ -984,8 +1085,8 @@ std::string PlaceText(int64_t number, size_t line) {
 
 // Reads the problems of a file text into `staged`; nothing else changes.
 // On an error `place` tells where the reading stopped.
-void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessProblem>>& staged,
-                      std::string& place, TSkippedProblems* pSkipped) {
+void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::string& place,
+                      TSkippedProblems* pSkipped) {
     CheckIsText(fileText);
     size_t first = 0;
     while (first < fileText.size() && (fileText[first] == ' ' || fileText[first] == '\t')) ++first;
@@ -1018,6 +1119,8 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
         const size_t line = LineOf(text, t_pLastTokenStart);
         if (line > 0) place = PlaceText(number, line);
     };
+    // With a list: the staged problem of each number.
+    std::map<uint32_t, size_t> stagedAt;
     try {
         TDefaultClauseMap defaults;
         while (ParseDefaultClause(c, defaults)) {
@@ -1038,28 +1141,45 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
             }
-            // A problem whose position is refused is skipped, not the whole
-            // file; its text is kept to be written back as it was read, so a
-            // save does not lose it.
+            TProblemSpan span{problemStart, std::max(c.m_p, problemStart), refusal.m_pAfterStipulation,
+                              std::move(refusal.m_sDefaultOptions)};
+            // A refused problem is skipped, not the whole file; its text is
+            // kept to be written back as it was read, so a save does not lose it.
             if (!refusal.m_sReason.empty()) {
                 TSkippedProblem& skipped = pSkipped->emplace_back();
                 skipped.m_nNumber = int64_t(problem->m_nNumber);
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
-                const char* end = std::max(c.m_p, problemStart);
-                const char* split = refusal.m_pAfterStipulation;
-                if (!split || split < problemStart || split > end) split = end;
-                skipped.m_sText.reserve(size_t(end - problemStart) + refusal.m_sDefaultOptions.size());
-                skipped.m_sText.assign(problemStart, split);
-                skipped.m_sText += refusal.m_sDefaultOptions;
-                skipped.m_sText.append(split, end);
+                skipped.m_sText = span.Text();
             } else {
                 problem->ReleaseSearchContext();
-                staged.push_back(std::move(problem));
+                if (pSkipped) {
+                    // The later of two problems with one number is loaded, as
+                    // without a list; the earlier is kept, not lost on saving.
+                    const auto [it, isNew] = stagedAt.try_emplace(problem->m_nNumber, staged.size());
+                    if (!isNew) {
+                        const auto& [earlier, earlierSpan] = staged[it->second];
+                        const int number = int(earlier->m_nNumber);
+                        std::printf("WARINING: Problem id=%d redefinition - overwriting.\n", number);
+                        TSkippedProblem& skipped = pSkipped->emplace_back();
+                        skipped.m_nNumber = number;
+                        skipped.m_nLine = LineOf(text, earlierSpan.m_pStart);
+                        skipped.m_sReason = RedefinedNumberText(LineOf(text, problemStart));
+                        skipped.m_sText = earlierSpan.Text();
+                        skipped.m_bReplaced = true;
+                        staged[it->second].first.reset();
+                        it->second = staged.size();
+                    }
+                }
+                staged.emplace_back(std::move(problem), pSkipped ? std::move(span) : TProblemSpan{});
             }
             TTextCursor probe = c;
             if (GetNextLexem(probe, false, false).empty()) break;
         }
+        // The list in the order of the file.
+        if (pSkipped)
+            std::stable_sort(pSkipped->begin(), pSkipped->end(),
+                             [](const TSkippedProblem& a, const TSkippedProblem& b) { return a.m_nLine < b.m_nLine; });
     } catch (const std::string& message) {
         notePlace();
         if (byteOrderMark && t_pLastTokenStart == text.data()) throw message + "\n" + ByteOrderMarkHint();
@@ -1072,17 +1192,18 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
 
 // Stores the staged problems, later ones replacing earlier ones of the same
 // number, in the language of the user interface.
-void CommitProblems(std::vector<std::shared_ptr<TChessProblem>>& staged, TProblemMap& problems,
-                    std::mutex* pLock) {
+void CommitProblems(TStagedProblems& staged, TProblemMap& problems, std::mutex* pLock) {
     const int language = LanguageId.load();
-    for (auto& problem : staged) {
+    for (auto& [problem, span] : staged) {
+        if (!problem) continue;
         RenameMainVariantKeys(problem->m_variants, language);
         TranslateTagNames(*problem, language, 0);
         for (const std::wstring& tag : problem->m_tags) AddToAllTagNames(tag);
     }
     std::unique_lock<std::mutex> guard;
     if (pLock) guard = std::unique_lock<std::mutex>(*pLock);
-    for (auto& problem : staged) {
+    for (auto& [problem, span] : staged) {
+        if (!problem) continue;
         const int number = int(problem->m_nNumber);
         if (problems.count(number)) std::printf("WARINING: Problem id=%d redefinition - overwriting.\n", number);
         problems[number] = std::move(problem);
@@ -1116,15 +1237,18 @@ namespace {
 // on an error `place` tells where it stopped.
 void ParseText(std::string&& text, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place,
                TSkippedProblems* pSkipped) {
-    // Text mode: CR LF reads as LF.
+    // Text mode: CR LF reads as LF, and so does a CR alone (the line end of
+    // old Mac files: without it the whole file would be one line).
     size_t kept = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') text[kept++] = text[i];
+        else if (i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = '\n';
+    }
     text.resize(kept);
     // A file that stops on an error adds none of its problems: a collection
     // of only those read before the error would lose the rest of the file
     // at the next save.
-    std::vector<std::shared_ptr<TChessProblem>> staged;
+    TStagedProblems staged;
     TSkippedProblems skipped;
     WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place, pSkipped ? &skipped : nullptr); });
     CommitProblems(staged, problems, pCollectionLock);
@@ -1143,21 +1267,20 @@ std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile) 
     if (skipped.empty()) return {};
     std::string text =
         openFile
-            ? SelectTextByLanguage("Tych problemów nie wczytano, bo ich pozycje są niepoprawne; przy zapisie ich "
-                                   "teksty zostają w pliku bez zmian:\n",
-                                   "These problems were not loaded because their positions are refused; saving "
-                                   "keeps their texts in the file as they are:\n",
-                                   "Ці задачі не завантажено, бо їхні позиції неправильні; під час збереження їхні "
-                                   "тексти залишаються у файлі без змін:\n")
-            : SelectTextByLanguage("Tych problemów drugiego pliku nie wczytano, bo ich pozycje są niepoprawne:\n",
-                                   "These problems of the other file were not read because their positions are "
-                                   "refused:\n",
-                                   "Ці задачі іншого файлу не прочитано, бо їхні позиції неправильні:\n");
+            ? SelectTextByLanguage("Tych problemów nie wczytano; przy zapisie ich teksty zostają w pliku bez zmian:\n",
+                                   "These problems were not loaded; saving keeps their texts in the file as they "
+                                   "are:\n",
+                                   "Ці задачі не завантажено; під час збереження їхні тексти залишаються у файлі "
+                                   "без змін:\n")
+            : SelectTextByLanguage("Tych problemów drugiego pliku nie wczytano:\n",
+                                   "These problems of the other file were not read:\n",
+                                   "Ці задачі іншого файлу не прочитано:\n");
     for (const TSkippedProblem& problem : skipped) {
         std::string reason = problem.m_sReason;
-        // "Improper FEN code: No black king.": the rule follows its name.
+        // "Improper FEN code: No black king.": the rule follows its name; a
+        // reason that ends a sentence is followed by the next one.
         const size_t first = reason.find('\n');
-        if (first != std::string::npos) reason.replace(first, 1, ": ");
+        if (first != std::string::npos) reason.replace(first, 1, first > 0 && reason[first - 1] == '.' ? " " : ": ");
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         text += PlaceText(problem.m_nNumber, problem.m_nLine) + ": " + reason + "\n";
     }
@@ -1177,33 +1300,43 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     // A save killed part-way left its temporary (up to the file's size) beside it.
     RemoveLeftReplacements(path);
     if (path != requested) RemoveLeftReplacements(requested);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::string suffix = "\nwhen loading file " + PathText(path);
+    const uintmax_t limit = ProblemFileLimit();
+    std::FILE* opened = nullptr;
+    uintmax_t size = 0;
+    // A FIFO would block the open or the read for ever and a device would be
+    // read without end: only a regular file is opened, and one too large for
+    // the reader is refused before it is read.
+    TRegularFileOpen result = OpenRegularFileForReading(path, limit, opened, size);
+    if (result == TRegularFileOpen::CannotOpen) {
         std::error_code ec;
         if (createIfMissing && (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))) {
             CreateNewProblemFile(path, 2);
-            file.clear();
-            file.open(path, std::ios::binary);
+            result = OpenRegularFileForReading(path, limit, opened, size);
         }
-        if (!file) throw "Error opening file: " + PathText(path);
     }
-    const std::string suffix = "\nwhen loading file " + PathText(path);
+    if (result == TRegularFileOpen::NotARegularFile)
+        throw SelectTextByLanguage("To nie jest zwykły plik: ", "This is not a regular file: ",
+                                   "Це не звичайний файл: ") +
+            PathText(path);
+    if (result == TRegularFileOpen::CannotOpen) throw "Error opening file: " + PathText(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
     std::string text;
     WithFileMessage(suffix, [&] {
+        if (result == TRegularFileOpen::TooLarge) throw std::string("File too large.");
+        // Read in pieces, still against the limit: the file may grow meanwhile.
+        constexpr size_t kPiece = size_t(1) << 16;
+        const std::unique_ptr<char[]> buffer(new char[kPiece]);
         // Room for the whole file at once: growing by doubling would hold
         // up to three times its size while the last piece is appended.
-        std::error_code sizeError;
-        const uintmax_t size = std::filesystem::file_size(path, sizeError);
-        const uintmax_t limit = ProblemFileLimit();
-        if (!sizeError && size <= limit) text.reserve(size_t(size));
-        // Read in pieces so that a device or an endless file cannot exhaust memory.
-        char buffer[1 << 16];
-        while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
-            if (text.size() + size_t(file.gcount()) > limit) throw std::string("File too large.");
-            text.append(buffer, size_t(file.gcount()));
+        text.reserve(size_t(size));
+        size_t got = 0;
+        while ((got = std::fread(buffer.get(), 1, kPiece, file.get())) > 0) {
+            if (text.size() + got > limit) throw std::string("File too large.");
+            text.append(buffer.get(), got);
         }
     });
-    file.close();
+    file.reset();
     std::string place;
     try {
         ParseText(std::move(text), problems, pCollectionLock, place, pSkipped);

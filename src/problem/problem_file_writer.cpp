@@ -1,8 +1,10 @@
 // Writing ".cp" problem files, new files, and the clipboard form of a problem.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -306,12 +308,44 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments, uint
     return out;
 }
 
+namespace {
+
+// Writes the problems and the kept texts in the order that reads back to
+// the same collection: a text that a later problem of its number replaced
+// goes just before that problem, the other kept texts after all problems.
+template <typename TPut>
+bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, const TSkippedProblems* pKept,
+                             TPut&& put) {
+    std::map<int, std::vector<const TSkippedProblem*>> before;
+    std::vector<const TSkippedProblem*> after;
+    if (pKept) {
+        for (const TSkippedProblem& k : *pKept) {
+            const bool replaced = k.m_bReplaced && k.m_nNumber >= INT_MIN && k.m_nNumber <= INT_MAX;
+            const auto it = replaced ? problems.find(int(k.m_nNumber)) : problems.end();
+            if (it != problems.end() && it->second) before[it->first].push_back(&k);
+            else after.push_back(&k);
+        }
+    }
+    for (const auto& [number, problem] : problems) {
+        if (!problem) continue;
+        if (const auto it = before.find(number); it != before.end())
+            for (const TSkippedProblem* k : it->second)
+                if (!put("\n" + k->m_sText + "\n")) return false;
+        if (!put(ProblemFileEntryText(*problem, withComments))) return false;
+    }
+    for (const TSkippedProblem* k : after)
+        if (!put("\n" + k->m_sText + "\n")) return false;
+    return true;
+}
+
+} // namespace
+
 std::string ProblemFileText(const TProblemMap& problems, bool withComments, const TSkippedProblems* pKept) {
     std::string text = kUtf8FileHeader;
-    for (const auto& [number, problem] : problems)
-        if (problem) text += ProblemFileEntryText(*problem, withComments);
-    if (pKept)
-        for (const TSkippedProblem& kept : *pKept) text += "\n" + kept.m_sText + "\n";
+    PutProblemsAndKeptTexts(problems, withComments, pKept, [&text](const std::string& piece) {
+        text += piece;
+        return true;
+    });
     return text;
 }
 
@@ -342,13 +376,9 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
         };
         auto write = [&](std::FILE* file) {
             if (!put(file, kUtf8FileHeader)) return false;
-            for (const auto& [number, problem] : problems)
-                if (problem && !put(file, ProblemFileEntryText(*problem, withComments))) return false;
-            // Problems the reader refused go back as they were read.
-            if (pKept)
-                for (const TSkippedProblem& kept : *pKept)
-                    if (!put(file, "\n" + kept.m_sText + "\n")) return false;
-            return true;
+            // Problems the reader left out go back as they were read.
+            return PutProblemsAndKeptTexts(problems, withComments, pKept,
+                                           [&](const std::string& piece) { return put(file, piece); });
         };
         const bool written = ReplaceFileAtomically(
             target, write, [&target] { BackupWideFileToBAK(Utf8ToWide(target.string()), true); });
@@ -365,7 +395,9 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
 std::string NewProblemFileText() { return "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n"; }
 
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode) {
-    if (std::ifstream(path)) {
+    // Opening the name to see whether it is taken would block on a FIFO.
+    std::error_code taken;
+    if (std::filesystem::exists(path, taken)) {
         if (askMode == 0) return false;
         if (askMode == 1) {
             const std::string question =

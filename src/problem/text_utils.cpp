@@ -75,8 +75,10 @@ void BackupPath(const fs::path& path, bool bDeleteOld, bool bKeepFile = false) {
         RenameNoReplace(path, backup);
         return;
     }
-    // The file keeps its name until its replacement is renamed over it.
-    if (::link(path.c_str(), backup.c_str()) != 0) fs::copy_file(path, backup, fs::copy_options::none, ec);
+    // The file keeps its name until its replacement is renamed over it. A
+    // link's backup is the file it points to, which the save replaces.
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        fs::copy_file(path, backup, fs::copy_options::none, ec);
 }
 
 } // namespace

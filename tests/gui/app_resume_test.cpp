@@ -22,6 +22,9 @@
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
+#include "platform/options_file.h"
+#include "precalc/global_register.h"
+#include "register/register_memory.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/autosave.h"
@@ -101,6 +104,46 @@ TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
         EXPECT_TRUE(host.Events().empty());
         g_bSolveAfterFirstPaint = false;
     }
+}
+
+// The memory ratios the autosave recorded hold for the resumed analysis: the
+// temporary-register budget of every open problem, and the copy of the
+// precalculated-data ratio that the search reads.
+TEST(AppResume, TheAutosavedMemoryRatiosReachTheRegistersAndTheSearch) {
+    const uint8_t tempRatio = MaxMemRatioForTempReg.load(), precalcRatio = MaxMemRatioForPrecalculatedData.load();
+    const uint8_t searchRatio = g_nMaxMemRatioForPrecalculatedData;
+    const uint32_t tempLimit = TempRegisterLimitMiB.load();
+    const uint64_t precalcLimit = PrecalcMemoryLimitBytes.load();
+    {
+        const TAutoSaveFolder folder("quorvane_resume_ratios_");
+        fs::copy_file(fs::path(QUORVANE_SOURCE_DIR) / "samples" / "myChessProblems.cp", GetAutoSaveProblemPath());
+        MaxMemRatioForTempReg = 20;
+        MaxMemRatioForPrecalculatedData = 20;
+        g_nMaxMemRatioForPrecalculatedData = 20;
+        RecomputeTempRegisterLimit(TProblemMap{});
+        WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "MaxMemRatioForPrecalculatedData", "0");
+        WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "MaxMemRatioPerProblem", "40");
+
+        THeadlessWindowHost host(true);
+        g_pWindowHost.store(&host);
+        TStartupOptions options;
+        options.m_startupDirectory = folder.Dir();
+        options.m_bResume = true;
+        TStartupFile file = OpenStartupFile(options, host, L"Title");
+        ASSERT_TRUE(file.m_bResumed);
+        EXPECT_EQ(MaxMemRatioForPrecalculatedData.load(), 0);
+        EXPECT_EQ(g_nMaxMemRatioForPrecalculatedData, 0);
+        EXPECT_EQ(MaxMemRatioForTempReg.load(), 40);
+        const uint64_t budget = ComputeRegisterMemoryLimit(GetTotalPhysicalMemory(), TempRegisterLimitMiB.load()).m_nLimit;
+        ASSERT_GT(file.m_problems.size(), 1u);
+        for (const auto& [number, problem] : file.m_problems)
+            EXPECT_EQ(problem->m_tempRegister.m_nMemoryLimit, budget) << number;
+    }
+    MaxMemRatioForTempReg = tempRatio;
+    MaxMemRatioForPrecalculatedData = precalcRatio;
+    g_nMaxMemRatioForPrecalculatedData = searchRatio;
+    TempRegisterLimitMiB = tempLimit;
+    PrecalcMemoryLimitBytes = precalcLimit;
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
+#include "platform/options_file.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "platform/settings.h"
@@ -191,6 +192,27 @@ TEST(AppStartup, CommandLineFileWithARefusedProblemLoadsTheOthers) {
     EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code: No black king.\n"),
               std::wstring::npos)
         << host.Events()[0].m_text;
+    std::filesystem::remove_all(dir);
+}
+
+// An options.ini too large to read: the start-up says so in a box once,
+// before it opens the file.
+TEST(AppStartup, AnUnreadSettingsFileIsSaidOnce) {
+    const auto dir = FreshDirectory("bigini");
+    const auto ini = dir / "options.ini";
+    std::ofstream(ini) << "[chess]\n" << std::string(TIniFile::kMaxFileSize, ';');
+    ReadOptions(ini, uint64_t(16) << 30);
+    THeadlessWindowHost host;
+    TStartupOptions options;
+    options.m_startupDirectory = dir;
+    options.m_nLanguageId = 1;
+    TStartupFile file = OpenStartupFile(options, host, L"Quorvane");
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].m_kind, L"warning");
+    EXPECT_EQ(host.Events()[0].m_caption, L"Warning");
+    EXPECT_EQ(host.Events()[0].m_text.rfind(L"The settings file options.ini is larger than 4 MiB", 0), 0u);
+    file = OpenStartupFile(options, host, L"Quorvane");
+    EXPECT_EQ(host.Events().size(), 1u);
     std::filesystem::remove_all(dir);
 }
 

@@ -234,6 +234,27 @@ TEST_F(BlackDefenceTest, LongestResistingReplyAndRanking) {
     EXPECT_TRUE(IsSameMove(best, ranked.front().m_move));
 }
 
+// Why the refinement silences the result callback: the ranking's searches
+// report through it, and their end report empties the thread's text of
+// refutations found so far.
+TEST_F(BlackDefenceTest, RankingSearchesReportThroughTheResultCallback) {
+    // 1.g7+ Kh7 (the only reply) 2.g8=Q+ ...: no mate in one after the reply.
+    TChessboard* b = Reach("7k/5K2/6P1/8/8/8/8/8", 3, "g6-g7");
+    ASSERT_NE(b, nullptr);
+    m_problem->m_nSolveMode = SM_ALL_SOLUTIONS;
+    m_problem->m_pfnResultCallback = FoundMoveCallback;
+    FoundMoveCallback(0, nullptr, 1, nullptr);
+    FoundMoveCallback(0x0101, "Kh8-h7", 1, nullptr);
+    ASSERT_FALSE(GetFoundSoFarText(1).empty());
+    std::vector<TRankedReply> ranked;
+    TChessMove best{};
+    b->FindReplyWithFewestMates(best, 3, nullptr, &ranked);
+    ASSERT_EQ(ranked.size(), 1u);
+    EXPECT_TRUE(GetFoundSoFarText(1).empty());
+    m_problem->m_pfnResultCallback = nullptr;
+    FoundMoveCallback(0, nullptr, 1, nullptr);
+}
+
 // A reply that no short test decides is known to lose when the registers
 // prove a mating move after it.
 TEST(BlackDefenceRegister, RepliesSettledByTheMatingMovesTheRegistersProve) {

@@ -431,6 +431,9 @@ TEST_F(BoardInputTest, TheStopStripStopsAPausedSolveForEitherButton) {
         {QPoint(30, 480), false, false},
         {QPoint(30, 480), true, false},
     };
+    // The pause is set by hand, so the stop and the resume count a task back
+    // in that no solve will end: the busy counters are put back after each case.
+    const int32_t running = g_nRunningTasks.load(), paused = g_nPausedTasks.load();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x() << (c.middle ? " middle" : " left"));
         SetProblemSolving(true, 1);
@@ -440,6 +443,8 @@ TEST_F(BoardInputTest, TheStopStripStopsAPausedSolveForEitherButton) {
         EXPECT_EQ(IsCurrentProblemBeingSolved(), !c.stops);
         EXPECT_EQ(problem.m_nRunState.load(), c.stops ? RS_STOP : RS_RUN);
         SetProblemSolving(false, 1);
+        g_nRunningTasks = running;
+        g_nPausedTasks = paused;
     }
 }
 

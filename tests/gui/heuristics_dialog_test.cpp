@@ -18,6 +18,7 @@
 
 #include "board/chessboard.h"
 #include "gui/heuristics_dialog.h"
+#include "gui/solving_state.h"
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
 #include "gui/window_resources.h"
@@ -338,6 +339,30 @@ TEST_F(HeuristicsDialogTest, SolvingThreadsShareOneDialog) {
     };
     EXPECT_EQ(AskHeuristicsCallback(&Start(), 0, nullptr), 2);
     EXPECT_TRUE(g_solveHeuristicSettings.Get(m_problem->m_nNumber).IsEmpty());
+}
+
+// The time the dialog stood open is no solving time: an analysis from a
+// reached position takes it off through g_nHeuristicsDialogMs, a solve of the
+// start position through its driver's paused counter (never both).
+TEST_F(HeuristicsDialogTest, OpenTimeIsTakenOffTheSolvingTime) {
+    g_fnRunDialog = [](QDialog& d) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        static_cast<THeuristicsDialog&>(d).OnCancel();
+        return 2;
+    };
+    m_problem->m_pStartPosition->m_pProblem = m_problem.get();
+    g_nHeuristicsDialogMs = 0;
+    EXPECT_EQ(AskHeuristicsCallback(&Start(), 0, nullptr), 2);
+    const uint64_t alone = g_nHeuristicsDialogMs.load();
+    EXPECT_GE(alone, 60u);
+
+    uint64_t paused = 0;
+    m_problem->m_pPausedMilliseconds = &paused;
+    EXPECT_EQ(AskHeuristicsCallback(&Start(), 0, nullptr), 2);
+    m_problem->m_pPausedMilliseconds = nullptr;
+    EXPECT_GE(paused, 60u);
+    EXPECT_EQ(g_nHeuristicsDialogMs.load(), alone);
+    g_nHeuristicsDialogMs = 0;
 }
 
 TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "board/chessboard.h"
 #include "gui/commands.h"
+#include "gui/solving_commands.h"
 #include "gui/mate_search_thread.h"
+#include "gui/progress_panel.h"
 #include "search/search_context.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -247,6 +250,26 @@ TEST_F(MateSearchTest, RegisterStageListsTheMovesTheRegistersProve) {
     EXPECT_NE(text.find(L", "), std::wstring::npos);
 }
 
+// The root-move lists shown beside the progress lines belong to the depth
+// that reported them: a new depth starts without them.
+TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_aLineMoveLists.assign(2, TRootMoveListData{});
+        for (TRootMoveListData& list : g_progressPanelData.m_aLineMoveLists) list.m_bPresent = true;
+    }
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{1}, 0, 0, P.m_shSearchFlags, found, list, text);
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    for (const TRootMoveListData& line : g_progressPanelData.m_aLineMoveLists) EXPECT_FALSE(line.m_bPresent);
+    g_progressPanelData.m_aLineMoveLists.clear();
+}
+
 TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
     TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
     TChessboard& P = *problem.m_pStartPosition;
@@ -321,6 +344,9 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_NE(status.find(L" sec.)"), std::wstring::npos);
         // The quiet key of a direct mate shows its threat after the time.
         EXPECT_NE(status.find(L" sec.); threat: "), std::wstring::npos) << std::string(status.begin(), status.end());
+        // The status is the result alone: no word of its own after the threats.
+        EXPECT_EQ(status.find(L"finished"), std::wstring::npos) << std::string(status.begin(), status.end());
+        EXPECT_EQ(status.back(), L')');
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         EXPECT_EQ(problem.m_shSearchPlies, 3);
@@ -343,6 +369,94 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
     }
+}
+
+// The key leaves the found-move list once: a redo line whose next move is
+// the key keeps the moves before it.
+TEST_F(MateSearchTest, KeyLeavesTheRestOfARedoLine) {
+    g_bRegressionTestRunning = 1;
+    TChessProblem& problem = AddProblem(7, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
+    MakeCurrent(problem);
+    // Taken back: ... Qa7-f2, then Kc1-d1; redo plays the last entry first.
+    WindowState().m_foundMoves[7].m_moves = {TAnnotatedMove{Move("c1", "d1"), "Kc1-d1"},
+                                             TAnnotatedMove{Move("a7", "f2"), "Qa7-f2"}};
+    g_pMateSearchStart.store(problem.m_pStartPosition);
+    std::thread(MateSearchThreadProc).join();
+    const std::vector<TAnnotatedMove> left = GetFoundMoves(7);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(SameMoves({left[0].m_move}, {Move("c1", "d1")}));
+    EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+// A stopped run reports what it found as any other run: the box on the shown
+// problem, the completion report of a problem no longer shown. While the
+// program quits, neither shows.
+TEST_F(MateSearchTest, StoppedRunIsReportedAsUsualExceptWhileQuitting) {
+    g_bRegressionTestRunning = 1;
+    struct TCase {
+        bool m_bShown;
+        bool m_bQuitting;
+        const wchar_t* m_caption; // null: no box
+    };
+    const TCase cases[] = {
+        {true, false, L"Result of analysis"},
+        {false, false, L"Thread solving problem 8 has completed successfully."},
+        {true, true, nullptr},
+        {false, true, nullptr},
+    };
+    for (const TCase& c : cases) {
+        TChessProblem& problem = AddProblem(8, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
+        TChessProblem& other = AddProblem(9, "8/8/8/8/8/8/8/k1K5 w - - 0 1", 1, false);
+        // One ply left of a mate in two: nothing mates.
+        problem.m_pStartPosition->PrepareSolvingStart(1, true);
+        MakeCurrent(c.m_bShown ? problem : other);
+        g_bQuitStopsSolves = c.m_bQuitting ? 1 : 0;
+        g_pMateSearchStart.store(problem.m_pStartPosition);
+        const size_t before = m_host.Events().size();
+        // The stop is held in force from before the thread's start to its end,
+        // as the window's stop command does.
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            while (!done.load()) {
+                if (problem.m_nRunState.load() != RS_STOP) problem.RequestStop();
+                std::this_thread::yield();
+            }
+        });
+        std::thread(MateSearchThreadProc).join();
+        done = true;
+        stopper.join();
+        g_bQuitStopsSolves = 0;
+        const auto events = m_host.Events();
+        if (!c.m_caption) {
+            EXPECT_EQ(events.size(), before) << c.m_bShown;
+        } else {
+            ASSERT_EQ(events.size(), before + 1) << c.m_bShown;
+            EXPECT_EQ(events.back().m_kind, L"information");
+            EXPECT_EQ(events.back().m_caption, c.m_caption);
+            EXPECT_EQ(events.back().m_text.find(L"No solution found"), 0u);
+        }
+        EXPECT_EQ(g_nMateSearchThreads.load(), 0);
+        Reset();
+    }
+}
+
+// A mate-search thread waiting at its entry is in its start phase: the
+// window asks nothing about outside changes until it has its problem.
+TEST_F(MateSearchTest, EntryWaitIsAStartPhase) {
+    g_bRegressionTestRunning = 1;
+    TChessProblem& problem = AddProblem(7, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
+    MakeCurrent(problem);
+    g_pMateSearchStart.store(problem.m_pStartPosition);
+    g_nMoveAnimations = 1; // the entry waits for it
+    std::thread thread(MateSearchThreadProc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_solverStartIndicators.m_nMateSearchStarting.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(IsSolverStartPending());
+    g_nMoveAnimations = 0;
+    thread.join();
+    EXPECT_EQ(g_solverStartIndicators.m_nMateSearchStarting.load(), 0);
+    EXPECT_FALSE(IsSolverStartPending());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/chessboard.h"
@@ -33,6 +35,7 @@
 #include "platform/settings.h"
 #include "platform/tag_names.h"
 #include "platform/window_host.h"
+#include "problem/problem_file.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/tags_variants.h"
@@ -210,6 +213,61 @@ TEST_F(ProblemFilesTest, OpenShowsTheFirstProblemNamesTheFileAndWatchesIt) {
     EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
     EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), file);
     EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + file.wstring());
+}
+
+// The window asks about an outside change only while no solver start and no
+// file opening is under way.
+TEST_F(ProblemFilesTest, OutsideChangeWaitsForEverySolverStartAndTheFileOpening) {
+    TSolverStartIndicators& s = g_solverStartIndicators;
+    const std::function<bool()>& canAsk = m_window->OutsideChangeWatch()->m_canAsk;
+    ASSERT_TRUE(canAsk);
+    EXPECT_TRUE(canAsk());
+    const std::vector<std::function<void(int)>> indicators = {
+        [](int v) { g_mainWindowFlags.m_bSolveStartPending = uint8_t(v); },
+        [&s](int v) { s.m_nMateSearchStarting = v; },
+        [&s](int v) { s.m_nBlackDefenceStarting = v; },
+        [&s](int v) { s.m_nThreadsStarting = v; },
+        [&s](int v) { s.m_bRegressionStarting = uint8_t(v); },
+        [&s](int v) { s.m_bFileOpening = uint8_t(v); },
+    };
+    for (size_t i = 0; i < indicators.size(); ++i) {
+        indicators[i](1);
+        EXPECT_FALSE(canAsk()) << i;
+        indicators[i](0);
+        EXPECT_TRUE(canAsk()) << i;
+    }
+
+    // Opening holds its flag until the file's first problem is shown: the box
+    // about a problem left out comes before that.
+    const fs::path file = Write("two.cp", FileText({{4, 2, kF1, "first"}, {9, 3, "k7/8/1K6/8/8/8/8/P5Q1", "bad"}}));
+    std::vector<bool> heldAtBox;
+    TMainWindow::s_messageBoxHook = [&](const QString&, const QString&, int, int) {
+        heldAtBox.push_back(!canAsk());
+        return int(QMessageBox::Ok);
+    };
+    Open(file);
+    EXPECT_EQ(heldAtBox, std::vector<bool>{true});
+    EXPECT_EQ(Numbers(), (std::vector<int>{4}));
+    EXPECT_TRUE(canAsk());
+}
+
+// Opening waits for work that still holds problems of the file, however
+// long it takes, and then opens without a word of its own.
+TEST_F(ProblemFilesTest, OpenWaitsForStoppedWorkToEnd) {
+    const fs::path file = Write("two.cp", FileText({{4, 2, kF1, "first"}, {9, 3, kF2, "second"}}));
+    g_nMoveAnimations = 1;
+    std::atomic<bool> released{false};
+    std::thread animation([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        g_nMoveAnimations = 0;
+    });
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    animation.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Numbers(), (std::vector<int>{4, 9}));
 }
 
 TEST_F(ProblemFilesTest, TheSampleFileOfTheStartupDirectoryOpens) {
@@ -486,9 +544,8 @@ TEST_F(ProblemFilesTest, ARefusedProblemIsLeftOutNamedAndKeptOnSave) {
     EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
     EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded because their positions are refused; saving keeps "
-                               L"their texts in the file as they are:\nProblem 5, line 11: Improper FEN code: No "
-                               L"black king.\n");
+    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded; saving keeps their texts in the file as they "
+                               L"are:\nProblem 5, line 11: Improper FEN code: No black king.\n");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     m_boxes.clear();
 
@@ -644,6 +701,35 @@ TEST_F(ProblemFilesTest, AppendingOnlyKnownPositionsIsAnInformation) {
     EXPECT_EQ(Numbers(), (std::vector<int>{12}));
 }
 
+// Two problems with one number: the later one opens, as the reader has it;
+// the earlier is named in the same box and saved back before it, so that
+// the file opens the same way again and loses nothing.
+TEST_F(ProblemFilesTest, TheEarlierOfTwoProblemsWithOneNumberIsNamedAndKeptOnSave) {
+    const std::string earlier = "1 #2\n{\n\tDescription: earlier\n\tFEN: " + std::string(kF1) + "\n}";
+    const fs::path file =
+        Write("twice.cp", "UTF-8\n" + earlier + "\n" + FileText({{9, 2, kF2, "nine"}, {1, 2, kF3, "later"}}).substr(6));
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
+    EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, L"later");
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded; saving keeps their texts in the file as they "
+                               L"are:\nProblem 1, line 2: The problem at line 12 has the same number; that later "
+                               L"one is loaded.\n");
+    m_boxes.clear();
+
+    m_window->OnCommand(123);
+    const std::string saved = ReadText(file);
+    const size_t kept = saved.find(earlier), later = saved.find("Description: later");
+    ASSERT_NE(kept, std::string::npos) << saved;
+    EXPECT_LT(kept, later) << saved;
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, L"later");
+    ASSERT_EQ(WindowState().m_collection.m_skipped.size(), 1u);
+    EXPECT_EQ(WindowState().m_collection.m_skipped[0].m_sText, earlier);
+}
+
 // A refused problem of the other file is named and the others are appended.
 TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
     Open(Write("open.cp", FileText({{1, 2, kF1, "one"}})));
@@ -653,8 +739,8 @@ TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
     m_answers = {QMessageBox::Ok, QMessageBox::No};
     m_window->OnCommand(126);
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[0].text, L"These problems of the other file were not read because their positions are "
-                               L"refused:\nProblem 2, line 10: Improper FEN code: No black king.\n");
+    EXPECT_EQ(m_boxes[0].text, L"These problems of the other file were not read:\nProblem 2, line 10: Improper "
+                               L"FEN code: No black king.\n");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     EXPECT_EQ(m_boxes[1].text.rfind(L"Appended problems: 2", 0), 0u) << m_boxes[1].text;
 }
@@ -706,6 +792,67 @@ TEST_F(ProblemFilesTest, AnUnreadableOtherFileLeavesTheCollection) {
         EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
         EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
     }
+}
+
+// A FIFO or a device chosen in the window's file commands (open, remove,
+// append, tag import) gives its box at once and leaves the open file: no
+// command waits for a writer or reads a device.
+TEST_F(ProblemFilesTest, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path open = Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
+    const fs::path fifo = m_dir / "pipe.cp", zero = m_dir / "zero.cp", null = m_dir / "null.cp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_symlink("/dev/null", null);
+    // Should a command block on the FIFO, a writer that comes and goes ends
+    // the wait, so the test fails instead of hanging.
+    std::atomic<bool> done{false}, blocked{false};
+    std::thread watchdog([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() < limit) continue;
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                blocked = true;
+                ::close(writer);
+            }
+        }
+    });
+    struct TJoin {
+        std::atomic<bool>& done;
+        std::thread& thread;
+        ~TJoin() {
+            done = true;
+            thread.join();
+        }
+    } join{done, watchdog};
+    SetProblemFileLimitForTest(1000);
+    Open(open);
+    const struct {
+        int command;
+        fs::path path;
+        std::wstring box;
+    } cases[] = {
+        {122, fifo, L"This is not a regular file: " + fifo.wstring()},
+        {122, zero, L"This is not a regular file: " + zero.wstring()},
+        {126, fifo, L"This is not a regular file: " + fifo.wstring()},
+        {128, zero, L"This is not a regular file: " + zero.wstring()},
+        {163, fifo, L"Error reading file."},
+        {163, null, L"Error reading file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.path.string());
+        m_boxes.clear();
+        m_dialogPath = c.path.wstring();
+        m_window->OnCommand(c.command);
+        EXPECT_EQ(m_boxes.size(), 1u);
+        if (!m_boxes.empty()) EXPECT_EQ(m_boxes[0].text, c.box);
+        EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(WindowState().m_collection.m_path, open.wstring());
+    }
+    SetProblemFileLimitForTest(0);
+    EXPECT_EQ(GetFileLastWriteTime(fifo.wstring()), 0u);
+    EXPECT_FALSE(blocked.load()) << "a command waited for a writer of the FIFO";
 }
 
 // ---- Solver threads and the file commands ----

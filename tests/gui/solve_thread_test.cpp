@@ -274,6 +274,23 @@ TEST(SolveThreadTexts, ElapsedSeconds) {
     for (const auto& [ms, text] : cases) EXPECT_EQ(FormatElapsedSeconds(ms), text) << ms;
 }
 
+// The log tag follows what the run did: a hybrid run stopped in its first,
+// heuristic phase ran no brute force.
+TEST_F(SolveThreadTest, LogModeOfTheRun) {
+    TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 3, 1);
+    const struct {
+        uint8_t kind, stage, solveMode, expected;
+    } cases[] = {
+        {2, 2, SM_FIRST_SOLUTION, 3}, {2, 1, SM_FIRST_SOLUTION, 0}, {2, 1, SM_ALL_SOLUTIONS, 1},
+        {1, 2, SM_FIRST_SOLUTION, 2}, {0, 0, SM_ALL_SOLUTIONS, 1}, {0, 0, SM_FIRST_SOLUTION, 0},
+    };
+    for (const auto& c : cases) {
+        problem.m_nHybridStage = c.stage;
+        problem.m_nSolveMode = c.solveMode;
+        EXPECT_EQ(SolveLogMode(problem, c.kind), c.expected) << int(c.kind) << " " << int(c.stage);
+    }
+}
+
 TEST_F(SolveThreadTest, LogLineAndStoredResultTexts) {
     TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 3, 1);
     const TChessboard& start = *problem.m_pStartPosition;

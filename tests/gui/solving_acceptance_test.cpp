@@ -173,11 +173,28 @@ TEST_F(SolvingAcceptanceTest, TwoProblemsSolveAtTheSameTime) {
     EXPECT_TRUE(Running(19));
     EXPECT_EQ(CountSolverThreads(-1), 2u);
     g_nPaintingNesting = 0;
+    // Both threads have reported once both have ended; however the two were
+    // scheduled, problem 7's start no longer writes over 19's result.
     ASSERT_TRUE(WaitForThreads(-1, 10000));
     EXPECT_EQ(CountRunningProblems(), 0u);
     // Problem 7 ended while 19 was shown: its result comes in a box.
     EXPECT_TRUE(Informed(L"Thread solving problem 7 has completed successfully.", L"Kf6-f7"));
     EXPECT_NE(GetStatusMessage().find(L"g6-g7"), std::wstring::npos);
+}
+
+// A solve whose problem the user left before it got going does not write its
+// start text over the status of the problem now shown.
+TEST_F(SolvingAcceptanceTest, ASolveOfAProblemLeftKeepsOffTheStatusLine) {
+    g_nPaintingNesting = 1;
+    Show(7);
+    m_pWindow->OnCommand(140);
+    ASSERT_TRUE(Running(7));
+    Show(19);
+    SetStatusMessage(L"shown problem's text");
+    g_nPaintingNesting = 0;
+    ASSERT_TRUE(WaitForThreads(-1, 10000));
+    EXPECT_EQ(GetStatusMessage(), L"shown problem's text");
+    EXPECT_TRUE(Informed(L"Thread solving problem 7 has completed successfully.", L"Kf6-f7"));
 }
 
 TEST_F(SolvingAcceptanceTest, StopActsWithinASecondEvenBeforeTheSearchHasBegun) {

@@ -227,6 +227,24 @@ TEST_F(SolvingCommandsTest, APauseOfTheWholeProblemIsNotCountedAsSolvingTime) {
     Problem().m_pPausedMilliseconds = nullptr;
 }
 
+// Resume undoes a pause only: a running problem's busy count is not raised
+// a second time (the busy icon would turn on after the solve), and a stop
+// stays in force.
+TEST_F(SolvingCommandsTest, ResumeWithoutAPauseChangesNothing) {
+    const int n = Number();
+    SetProblemSolving(true, n);
+    for (const uint8_t state : {RS_RUN, RS_STOP}) {
+        SetState(state, -1);
+        const int32_t running = g_nRunningTasks.load(), paused = g_nPausedTasks.load();
+        const bool clock = IsProblemClockRunning(n);
+        ResumeSolving();
+        EXPECT_EQ(Problem().m_nRunState.load(), state);
+        EXPECT_EQ(g_nRunningTasks.load(), running) << int(state);
+        EXPECT_EQ(g_nPausedTasks.load(), paused) << int(state);
+        EXPECT_EQ(IsProblemClockRunning(n), clock) << int(state);
+    }
+}
+
 TEST_F(SolvingCommandsTest, ResumeDuringAPendingHandOverKeepsTheRequest) {
     const int n = Number();
     SetProblemSolving(true, n);

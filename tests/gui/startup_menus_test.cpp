@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
+#include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/window_resources.h"
@@ -166,4 +168,30 @@ TEST(StartupMenus, StartedWindowKeepsItsDesignedClientAreaAndNeedsNoRelayout) {
     }
     g_mainWindowFlags.m_shExtraWidth = savedWidth;
     g_mainWindowFlags.m_shExtraHeight = savedHeight;
+}
+
+// The start-up thread waits for the window's paints: the first (the banner
+// counts) and the first of the whole board.
+TEST(StartupMenus, PaintWaitsFollowTheWindowsPaints) {
+    TStartupDirectoryGuard startupDirectory;
+    const bool first = g_bFirstPaintDone.load(), board = g_bPaintDoneForToolTips.load();
+    {
+        TMainWindow window;
+        TStartupHooks hooks = MakeStartupHooks(window);
+        ASSERT_TRUE(hooks.m_firstPaintDone && hooks.m_boardPainted);
+        g_bFirstPaintDone = false;
+        g_bPaintDoneForToolTips = false;
+        EXPECT_FALSE(hooks.m_firstPaintDone());
+        EXPECT_FALSE(hooks.m_boardPainted());
+        window.SetWindowReady(false);
+        window.show();
+        window.grab(); // the banner
+        EXPECT_TRUE(hooks.m_firstPaintDone());
+        EXPECT_FALSE(hooks.m_boardPainted());
+        hooks.m_allowMenuState();
+        window.grab(); // the board
+        EXPECT_TRUE(hooks.m_boardPainted());
+    }
+    g_bFirstPaintDone = first;
+    g_bPaintDoneForToolTips = board;
 }

@@ -506,3 +506,34 @@ TEST_F(OptionsTest, TheThreadSettingIsKeptAcrossAWriteAndARead) {
     ReadOptions(m_path, k16GiB);
     EXPECT_EQ(g_nThreadsPerLevel.load(), 3u);
 }
+
+// A settings file that exists but is not read leaves every setting at its
+// default: beside the log line the window gets a notice, once, in the
+// user's language.
+TEST_F(OptionsTest, AFileThatIsNotReadIsNoticedOnce) {
+    Write("[chess]\nLanguageId=0\nQuickMode=0\n" + std::string(TIniFile::kMaxFileSize, ';'));
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(LanguageId.load(), 1);
+    EXPECT_EQ(QuickMode.load(), 1);
+    EXPECT_EQ(TakeOptionsFileNotice(1),
+              L"The settings file options.ini is larger than 4 MiB and was not read: every setting has its default "
+              L"value, and changed settings are not saved to it.");
+    EXPECT_EQ(TakeOptionsFileNotice(1), L"") << "once";
+    EXPECT_FALSE(WriteOptions(m_path)) << "the notice says changes are not saved";
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(TakeOptionsFileNotice(0).rfind(L"Plik ustawień options.ini jest większy niż 4 MiB", 0), 0u);
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(TakeOptionsFileNotice(2).rfind(L"Файл налаштувань options.ini більший за 4 МіБ", 0), 0u);
+
+    fs::create_directories(m_dir / "folder.ini");
+    ReadOptions(m_dir / "folder.ini", k16GiB);
+    EXPECT_EQ(TakeOptionsFileNotice(1),
+              L"The settings file options.ini could not be read: every setting has its default value, and changed "
+              L"settings are not saved to it.");
+    // A missing file or one that reads gives none.
+    ReadOptions(m_dir / "missing.ini", k16GiB);
+    EXPECT_EQ(TakeOptionsFileNotice(1), L"");
+    Write("[chess]\nQuickMode=0\n");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(TakeOptionsFileNotice(1), L"");
+}

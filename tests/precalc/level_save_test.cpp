@@ -93,7 +93,7 @@ protected:
         EXPECT_EQ(ReadBytes(DataFile(scope, "")), *s_reference);
         EXPECT_FALSE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
         for (const fs::directory_entry& entry : fs::directory_iterator(DataFile(scope, "").parent_path()))
-            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().find(kSaveTemporaryMark), std::string::npos) << entry.path();
         const Bytes packed = ReadBytes(DataFile(scope, ".lz4"));
         uint8_t* decoded = nullptr;
         uint64_t decodedSize = 0;
@@ -151,6 +151,27 @@ TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
     ASSERT_EQ(RunQueenType(), 1);
     fs::remove(DataFile(scope, ".lz4"));
     ASSERT_EQ(RunQueenType(), 1);
+    ExpectFinishedFiles(scope);
+}
+
+// A run sweeps what killed saves of its files left, but never a user's own
+// files beside them, whatever their names.
+TEST_F(LevelSaveTest, RunKeepsTheUsersFilesBesideTheData) {
+    TPrecalcDataScope scope;
+    fs::create_directories(DataFile(scope, "").parent_path());
+    const std::string mark(kSaveTemporaryMark);
+    const fs::path left[] = {DataFile(scope, (mark + "Ab3xYz").c_str()),
+                             DataFile(scope, (".iter" + mark + "Ab3xYz").c_str())};
+    const fs::path users[] = {DataFile(scope, ".new-backup"), DataFile(scope, ".new-AAAAAA"),
+                              DataFile(scope, ".iter.new-draft1"), DataFile(scope, ".new-Ab3xYz")};
+    for (const fs::path& path : left) std::ofstream(path) << "part of a save";
+    for (const fs::path& path : users) std::ofstream(path) << "the user's";
+    ASSERT_EQ(RunQueenType(), 1);
+    for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : users) {
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's") << path;
+    }
     ExpectFinishedFiles(scope);
 }
 
@@ -308,7 +329,7 @@ TEST(DetailsWideningTest, KillHalfWayLeavesTheOneByteFileWhole) {
     EXPECT_EQ(ReadBytes(details), wide);
     EXPECT_EQ(ReadBytes(backup), values);
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
-        EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(kSaveTemporaryMark), std::string::npos) << entry.path();
 }
 
 } // namespace

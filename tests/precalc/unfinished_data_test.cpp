@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/generation.h"
@@ -149,7 +150,7 @@ TEST_F(UnfinishedDataTest, UnfinishedDataAreRefusedAndTheSolveKeepsItsKeys) {
             // What a stop after level 7 leaves: the level's files, no marker.
             clearCutSave();
             for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path()))
-                if (entry.path().filename().string().find(".new-") != std::string::npos) fs::remove(entry.path());
+                if (entry.path().filename().string().find(kSaveTemporaryMark) != std::string::npos) fs::remove(entry.path());
         }
         ASSERT_TRUE(fs::exists(data));
 

@@ -7,13 +7,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 
+#include "platform/file_ops.h"
 #include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -424,7 +428,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5\n w }", "Closing bracket expected."},
         {"1 #2 { X: Ke1 }", "White figures identifier expected (W, WH or WHITE)."},
         {"1 #2 { W Ke1 }", "Colon ':' expected after white figures identifier."},
-        {"1 #2 { W: Ke1x }", "White figure description is invalid: Ke1x"},
+        {"1 #2 { W: Ke1x }", "White figure specification is invalid: Ke1x"},
         // A control character shows as its code, a character beyond ASCII whole.
         {"1 #2 \x01 {", "Opening bracket expected { or unrecognized option encountered: <0x01>"},
         {"UTF-8\n1 #2 \xC5\xBC {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
@@ -443,7 +447,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { W: Ke1, Ke1 }", "Square e1 already occupied."},
         {"1 #2 { W: Ke1 X: Ke8 }", "Black figures identifier expected (B, BL or BLACK)."},
         {"1 #2 { W: Ke1 B Ke8 }", "Colon expected after black figures identifier."},
-        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure description is invalid: Ke8x"},
+        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure specification is invalid: Ke8x"},
         {"1 #2 { W: Ke1 B: Ki8 }", "Black figure position is invalid: Ki8"},
         {"1 #2 { W: Ke1 B: e1 }", "Square e1 already occupied."},
         {"1 #2 { W: Xe1 }", "Unknown figure letter: X"},
@@ -519,7 +523,7 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         std::string message;
     } cases[] = {
         {"UTF-8\n\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{ W: Ke1\n  B: Ke8x }\n",
-         "Black figure description is invalid: Ke8x\nProblem 2, line 7"},
+         "Black figure specification is invalid: Ke8x\nProblem 2, line 7"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n2 #2 { W: Ke1 B: Ke8", "Unexpected end of file.\nProblem 2, line 3"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n{ }", "Alphanumeric identifier expected. Found: {\nLine 4"},
         {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
@@ -597,14 +601,17 @@ TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
 
 // A save killed part-way leaves its temporary beside the file: opening the
 // file removes it, but not the temporary of a save another process is
-// still writing (locked) nor files that only look alike.
+// still writing (locked), nor a user's files of any other name.
 TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     const fs::path file = m_dir / "mine.cp";
     WriteBytes(file, "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n");
-    const fs::path killed = m_dir / "mine.cp.new-Ab3xYz";
-    const fs::path running = m_dir / "mine.cp.new-Run123";
-    const fs::path alike = m_dir / "mine.cpx.new-Ab3xYz";
-    for (const fs::path& p : {killed, running, alike}) WriteBytes(p, "part of a save");
+    const std::string mark(kSaveTemporaryMark);
+    const fs::path killed = m_dir / ("mine.cp" + mark + "Ab3xYz");
+    const fs::path running = m_dir / ("mine.cp" + mark + "Run123");
+    const fs::path users[] = {m_dir / ("mine.cpx" + mark + "Ab3xYz"), m_dir / "mine.cp.new-backup",
+                              m_dir / "mine.cp.new-draft1", m_dir / "mine.cp.new-AAAAAA", m_dir / "mine.cp.new-Ab3xYz"};
+    for (const fs::path& p : {killed, running}) WriteBytes(p, "part of a save");
+    for (const fs::path& p : users) WriteBytes(p, "the user's");
     const int lockFd = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
@@ -614,7 +621,86 @@ TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
     EXPECT_EQ(problems.size(), 1u);
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running));
-    EXPECT_TRUE(fs::exists(alike));
+    for (const fs::path& p : users) EXPECT_EQ(ReadBytes(p), "the user's") << p;
+}
+
+// A save to a symbolic link writes the file it points to and keeps the
+// link; the backup holds the old text, not the link (which would show the
+// new one). Opening through the link sweeps beside the file it points to.
+TEST_F(ProblemFileTest, SaveThroughALinkWritesTheFileItPointsTo) {
+    fs::create_directory(m_dir / "real");
+    const fs::path file = m_dir / "real" / "p.cp", link = m_dir / "link.cp";
+    const std::string old = "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n";
+    WriteBytes(file, old);
+    fs::create_symlink("real/p.cp", link);
+    TProblemMap problems;
+    LoadProblemFile(link, problems, false);
+    problems.at(1)->m_description = L"saved";
+    WriteProblemFile(link, problems);
+    EXPECT_TRUE(fs::is_symlink(link));
+    TProblemMap again;
+    LoadProblemFile(file, again, false);
+    EXPECT_EQ(again.at(1)->m_description, L"saved");
+    EXPECT_FALSE(fs::is_symlink(m_dir / "link.cp.BAK"));
+    EXPECT_EQ(ReadBytes(m_dir / "link.cp.BAK"), old);
+    const fs::path left = m_dir / "real" / ("p.cp" + std::string(kSaveTemporaryMark) + "Ab3xYz");
+    WriteBytes(left, "part of a save");
+    LoadProblemFile(link, again, false);
+    EXPECT_FALSE(fs::exists(left));
+}
+
+// Only a regular file is read: a FIFO fails at once instead of hanging, a
+// device is not read at all, each with a message naming it; a file larger
+// than the reader takes is refused before it is read.
+TEST_F(ProblemFileTest, OnlyARegularFileIsOpened) {
+    const fs::path fifo = m_dir / "pipe.cp", zero = m_dir / "zero.cp", null = m_dir / "null.cp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_symlink("/dev/null", null);
+    fs::create_symlink("pipe.cp", m_dir / "to-pipe.cp");
+    // The message of opening `path`; should the open block on the FIFO, a
+    // writer that comes and goes ends the wait, so the test fails instead
+    // of hanging.
+    auto messageOfOpening = [&](const fs::path& path, bool create) {
+        std::future<std::string> opened = std::async(std::launch::async, [&] {
+            TProblemMap problems;
+            try {
+                LoadProblemFile(path, problems, create);
+            } catch (const std::string& message) {
+                return message;
+            }
+            return std::string("no error");
+        });
+        while (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open blocked";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+        }
+        return opened.get();
+    };
+    SetProblemFileLimitForTest(3000);
+    for (const fs::path& path : {fifo, m_dir / "to-pipe.cp", zero, null}) {
+        for (bool create : {false, true}) {
+            SCOPED_TRACE(path.string() + (create ? " create" : ""));
+            EXPECT_EQ(messageOfOpening(path, create), "This is not a regular file: " + path.string());
+            EXPECT_FALSE(fs::is_regular_file(path));
+        }
+    }
+    // Oversized: refused by its size, with the reader's own message.
+    const fs::path large = m_dir / "large.cp";
+    WriteBytes(large, "UTF-8\n");
+    fs::resize_file(large, 3001);
+    TProblemMap problems;
+    try {
+        LoadProblemFile(large, problems, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "File too large.\nwhen loading file " + large.string());
+    }
+    SetProblemFileLimitForTest(0);
+    LanguageId = 0;
+    EXPECT_EQ(messageOfOpening(fifo, false), "To nie jest zwykły plik: " + fifo.string());
+    LanguageId = 1;
 }
 
 // A problem read from a file has no position stack until it is solved or
@@ -1332,8 +1418,7 @@ TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
     EXPECT_EQ(skipped[1].m_nNumber, 3);
     EXPECT_EQ(skipped[1].m_sText, "3 #2 { FEN: k7/8/1K6/8/8/8/8/P6R }");
     EXPECT_EQ(SkippedProblemsText(skipped),
-              "These problems were not loaded because their positions are refused; saving keeps their texts in the "
-              "file as they are:\n"
+              "These problems were not loaded; saving keeps their texts in the file as they are:\n"
               "Problem 2, line 13: Improper FEN code: No black king.\n"
               "Problem 3, line 17: Improper FEN code: A pawn on the first or eighth rank: a1.\n");
 
@@ -1424,4 +1509,160 @@ TEST_F(ProblemFileTest, PositionWithoutWhiteMenKeepsTheFileReadable) {
     EXPECT_TRUE(again.count(2));
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0].m_sReason, "Improper FEN code\nNo white king.");
+}
+
+// ---- Nothing dropped without a word ----
+
+// Two problems with one number: the later one loads (as without a list) and
+// the earlier is listed with its text, which the writer puts before the later
+// one, so that the saved file reads back to the same collection and list.
+TEST_F(ProblemFileTest, TheEarlierOfTwoProblemsWithOneNumberIsKeptAndSavedBeforeIt) {
+    const std::string first = "3 #3 /* first */ { D: first\n FEN: k7/8/1K6/8/8/8/8/7R }";
+    const std::string second = "3 #3 NoMirror { D: second\n FEN: k7/8/1K6/8/8/8/8/7R }";
+    const std::string text = "//!default #3 AllSolutions\n" + first + "\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n" +
+                             second + "\n3 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n";
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    testing::internal::CaptureStdout();
+    ParseProblemFileText(text, problems, nullptr, &skipped);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("WARINING: Problem id=3 redefinition - overwriting.\n"),
+              std::string::npos);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems.at(3)->m_description, L"second");
+    // The refused problem 3 does not replace the loaded one; both are listed in file order.
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].m_nNumber, 3);
+    EXPECT_EQ(skipped[0].m_nLine, 2u);
+    EXPECT_TRUE(skipped[0].m_bReplaced);
+    EXPECT_EQ(skipped[0].m_sText, "3 #3 AllSolutions /* first */ { D: first\n FEN: k7/8/1K6/8/8/8/8/7R }");
+    EXPECT_FALSE(skipped[1].m_bReplaced);
+    EXPECT_EQ(SkippedProblemsText(skipped),
+              "These problems were not loaded; saving keeps their texts in the file as they are:\n"
+              "Problem 3, line 2: The problem at line 5 has the same number; that later one is loaded.\n"
+              "Problem 3, line 7: Improper FEN code: No black king.\n");
+
+    const std::string written = ProblemFileText(problems, true, &skipped);
+    EXPECT_LT(written.find("D: first"), written.find("Description: second")) << written;
+    TProblemMap again;
+    TSkippedProblems skippedAgain;
+    ParseProblemFileText(written, again, nullptr, &skippedAgain);
+    EXPECT_EQ(again.at(3)->m_description, L"second");
+    ASSERT_EQ(skippedAgain.size(), 2u);
+    EXPECT_EQ(skippedAgain[0].m_sText, skipped[0].m_sText);
+    EXPECT_EQ(ProblemFileText(again, true, &skippedAgain), written);
+
+    // Once the later one is gone (removed in the window), the kept text loads again.
+    problems.erase(3);
+    TProblemMap restored;
+    ParseProblemFileText(ProblemFileText(problems, true, &skipped), restored, nullptr, &skippedAgain);
+    EXPECT_EQ(restored.at(3)->m_description, L"first");
+}
+
+// A piece list written with blanks for commas refuses its problem alone:
+// the message names the piece it could not take, the other problems load,
+// and the text is kept for the save. Without a list the reading stops there.
+TEST_F(ProblemFileTest, PieceListWithoutCommasRefusesItsProblemAlone) {
+    const struct {
+        std::string body;
+        size_t line;
+        std::string reason;
+    } cases[] = {
+        {"{\n\tWhite: Kf6 Pf7\n\tBlack: Kh8, Ph7 /* } */\n\tAnswer: f7-f8Q\n}", 4,
+         "Black figures identifier expected (B, BL or BLACK).\nThe pieces of a list are separated by commas: a comma "
+         "is missing before \"Pf7\"."},
+        {"{\n\tW: Kf6, f7\n\tB: Kh8 h7\n}", 5,
+         "Closing bracket expected.\nThe pieces of a list are separated by commas: a comma is missing before "
+         "\"h7\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string problem = "2 #2\n" + c.body;
+        const std::string text = "1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n" + problem + "\n3 #2 { W: Kb6, Rh1 B: Ka8 }\n";
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText(text, problems, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 2u);
+        EXPECT_TRUE(problems.count(1) && problems.count(3));
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_nNumber, 2);
+        EXPECT_EQ(skipped[0].m_nLine, c.line);
+        EXPECT_EQ(skipped[0].m_sReason, c.reason);
+        EXPECT_EQ(skipped[0].m_sText, problem);
+        EXPECT_EQ(ParseError(text), c.reason);
+    }
+    TSkippedProblems skipped;
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Kf6 Pf7 B: Kh8 }", problems, nullptr, &skipped);
+    EXPECT_EQ(SkippedProblemsText(skipped),
+              "These problems were not loaded; saving keeps their texts in the file as they are:\n"
+              "Problem 1, line 1: Black figures identifier expected (B, BL or BLACK). The pieces of a list are "
+              "separated by commas: a comma is missing before \"Pf7\".\n");
+    LanguageId = 0;
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8 }"),
+              "Black figures identifier expected (B, BL or BLACK).\nBierki na liście oddziela się przecinkami: brakuje "
+              "przecinka przed \"Pf7\".");
+    LanguageId = 2;
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8 }"),
+              "Black figures identifier expected (B, BL or BLACK).\nФігури у списку розділяються комами: бракує коми "
+              "перед \"Pf7\".");
+    LanguageId = 1;
+    // A body whose "}" is missing cannot be told from the next problem: the reading stops.
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8\n2 #2 { W: Ke1 B: Ke8 }").rfind(
+                  "Black figures identifier expected (B, BL or BLACK).\nThe pieces", 0),
+              0u);
+    // What reads as no piece keeps the reader's message alone.
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 X B: Kh8 }"), "Black figures identifier expected (B, BL or BLACK).");
+}
+
+// Smaller texts that were taken for something else: a castling answer
+// without the king at home, a move count with letters after its digits.
+// Each refuses its problem alone (or, without a list, the reading).
+TEST_F(ProblemFileTest, CastlingAnswerWithoutItsKingAndMoveCountWithLettersAreRefused) {
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"2 #2 { W: Kd1, Rh1 B: Kd8 A: 0-0 }", "Invalid correct answer: 0-0\nCastling needs the white king on e1."},
+        {"2 #2 { W: Kd1, Ra1 B: Kd8 SWM: a1-a2, 0-0-0 }",
+         "Invalid correct answer: 0-0-0\nCastling needs the white king on e1."},
+        {"2 #1e3 { W: Kb6, Rh1 B: Ka8 }", "Improper number of moves: 1e3"},
+        {"2 #1e3 { FEN: 8/8/1K6/8/8/8/8/7R }", "Improper number of moves: 1e3"}, // the first fault holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n" + c.text, problems, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 1u);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_sReason, c.reason);
+        EXPECT_EQ(skipped[0].m_sText, c.text);
+        EXPECT_EQ(skipped[0].m_nLine, 2u);
+        EXPECT_EQ(ParseError(c.text), c.reason);
+    }
+    // With the king at home the castling reads and writes back as written.
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Ke1, Rh1 B: Ke8 A: 0-0 }", problems);
+    EXPECT_NE(ProblemFileText(problems).find("\tAnswer:  0-0\n"), std::string::npos) << ProblemFileText(problems);
+}
+
+// Old Mac files end their lines with CR alone: they read as LF files do.
+TEST_F(ProblemFileTest, CarriageReturnAloneEndsALine) {
+    TProblemMap problems;
+    ParseProblemFileText("UTF-8\r1 #2\r{\r\tDescription: old Mac\r\tFEN: k7/8/1K6/8/8/8/8/7R\r}\r"
+                         "// a comment\r2 #2 { D: mixed\r\n FEN: k7/8/1K6/8/8/8/8/7R }",
+                         problems);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems.at(1)->m_description, L"old Mac");
+    EXPECT_EQ(problems.at(2)->m_description, L"mixed");
+    // Lines count at CR too.
+    const fs::path path = m_dir / "mac.cp";
+    WriteBytes(path, "UTF-8\r1 #2\r{\r\tFEN: k7/8/1K6/8/8/8/8/7R\r\tX\r}");
+    try {
+        TProblemMap stopped;
+        LoadProblemFile(path, stopped, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message.rfind("Closing bracket expected.\nProblem 1, line 5\n", 0), 0u) << message;
+    }
 }

@@ -120,7 +120,7 @@ fs::path WithBak(const fs::path& path) {
 std::vector<fs::path> TemporariesBeside(const fs::path& file) {
     std::vector<fs::path> found;
     for (const auto& e : fs::directory_iterator(file.parent_path()))
-        if (e.path().filename().string().rfind(file.filename().string() + ".new-", 0) == 0) found.push_back(e.path());
+        if (e.path().filename().string().rfind(file.filename().string() + std::string(kSaveTemporaryMark), 0) == 0) found.push_back(e.path());
     return found;
 }
 

@@ -1,0 +1,1 @@
+UTF-81 #2{	Description: old Mac	FEN: k7/8/1K6/8/8/8/8/7R	Answer: 0-0}2 #1e3 { W: Ke1, Rh1 B: Ke8 A: 0-0 }
