@@ -1183,13 +1183,10 @@ public:
     // One-colour play: takes the black bishop off the board when it cannot
     // take part; true when the position was reduced.
     bool ApplyOneColorReduction();
-    // White to move: the first move that mates at once or leads into a mate
-    // the temporary register knows; a null move (0, 0) when none.
+    // White to move: the first move that mates at once or after which every
+    // black reply is proven lost (register, short tests, precalculated data);
+    // a null move (0, 0) when none.
     TChessMove FindWhiteMoveIntoKnownMate(TChessMove* pOut);
-    // Black to move: above 0 when every legal reply leads to a position the
-    // exact table knows lost within the bound (0: the plies left - 1);
-    // stalemate is no mate.
-    uint8_t IsRegisterMate(uint16_t plyBound);
 
     // ---- White-node satellites (search/white_node_satellites.cpp) ----
     // White to move: the black king has just stepped from an inner square onto

@@ -37,6 +37,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
+#include "precalc/position_type.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
@@ -566,12 +567,10 @@ uint8_t THeuristicsDialog::ReadPieceSquareField(int id, const std::string& label
 uint16_t THeuristicsDialog::ReadSeaSnakeMoves(TMoveSet& moves) {
     const std::string text = TrimSpaces(WideToAnsi(m_edits[1377]->text().left(1023).toStdWString()));
     if (text.empty()) return 0xFFFF;
-    std::vector<std::string> words;
-    SplitString(text, ' ', words);
     moves.clear();
     try {
-        for (const std::string& w : words) {
-            if (w.empty()) continue;
+        const char* cursor = nullptr;
+        for (std::string w = GetNextWord(text, cursor); !w.empty(); w = GetNextWord(text, cursor)) {
             TChessMove m{0, 0, 0, 0};
             ParseMoveDescription(m_position, m, w);
             if (!TryMove(m_position, m)) throw ChessException("refused");
@@ -847,11 +846,9 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         if (typed.empty() || typed != current) {
             if (!p.m_pZugzwangMoves) p.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
             p.m_pZugzwangMoves->clear();
-            std::vector<std::string> words;
-            SplitString(typed, ' ', words);
             try {
-                for (const std::string& w : words) {
-                    if (w.empty()) continue;
+                const char* cursor = nullptr;
+                for (std::string w = GetNextWord(typed, cursor); !w.empty(); w = GetNextWord(typed, cursor)) {
                     TChessMove m{0, 0, 0, 0};
                     ParseMoveDescription(b, m, w);
                     if (!c.m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) throw ChessException("no stack");
