@@ -1711,7 +1711,6 @@ public:
     int BestBlackCaptureGain();
     int EvaluateAfterMove(const TChessMove& move) const;
     bool FindUniqueBlackDefence(TChessMove& outMove);
-    bool HasMateOrSafeQueenPromotion();
     uint32_t GetSpecialHeuristicsInForce() const;
     // The set the progress panel shows for this position, the grandparent
     // of the reporting one during a quicker-mate deepening.
