@@ -592,7 +592,7 @@ int TWhiteNode<L, M>::SetUpScheduler() {
         const bool aimed = state >= RS_PAUSE && IsAimedAt(m_pr, m_c);
         const uint8_t pause = LoadPauseRequest(m_c);
         if (pause >= 2) return 0;
-        if (aimed && state == RS_STOP) return 0;
+        if (aimed && state == RS_STOP && IsStopConfirmed(m_pr, m_c)) return 0;
         if (aimed && state == RS_HAND_OVER) {
             if (m_pr.m_shHandOverMoveNumber > int(m_p)) return 0;
             break; // taken by the move loop of this node
