@@ -3329,8 +3329,6 @@ struct TTemporaryMove {
     uint8_t m_nPlaced;
     uint8_t m_nFrom;
     uint8_t m_nTo;
-    // A promotion writes a free slot of the piece-square table: kept whole.
-    uint8_t m_aWhitePieceSquares[7];
     TTemporaryMove(TChessboard* pBoard, uint8_t from, uint8_t to, uint8_t promotionKind);
     ~TTemporaryMove();
     TTemporaryMove(const TTemporaryMove&) = delete;

@@ -22,8 +22,11 @@ inline bool CanTry(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 && b.m_shPliesLeft < kBoardStackSize;
 }
 
-// Material a move took: the piece on its arrival square in the parent, a
-// pawn for en passant (the make-move marks it with score byte 1).
+// Material a move took: the piece on its arrival square in the parent. Two
+// mends of that rule: en passant takes a pawn from another square (the
+// make-move marks it with score byte 1), which the arrival square alone
+// would count as no gain; a pass arrives on its own king's square, which the
+// rule would count as the king taken.
 inline int CapturedValue(const TChessboard& parent, const TChessMove& made) {
     const uint8_t code = parent.m_aSquares[made.m_nTo];
     if (code != 0 && made.m_nFrom != made.m_nTo) return ValueOf(code);
@@ -190,8 +193,10 @@ bool TChessboard::HasWhiteMoveAvoidingBlackMateInTwo() {
         mirror.m_shPliesLeft = 3;
         if (!mirror.TrySetUpFromSquares(true)) return true;
         mirror.m_pParent = &child;
-        // White's last move seen from the mirrored side (a double step keeps
-        // its en passant meaning).
+        // White's last move mirrored with the board: the copied move would
+        // name unmirrored squares, so the mirror lost Black's real en
+        // passant reply and could read a piece move two ranks down as a
+        // double step.
         mirror.m_move = TChessMove{uint8_t(child.m_move.m_nFrom ^ 56), uint8_t(child.m_move.m_nTo ^ 56), 0, 0};
         mirror.m_shStateFlags = uint16_t(mirror.m_shStateFlags & ~0x800u);
         mirror.m_nSpecialHeuristics = TSpecialHeuristics(mirror.m_nSpecialHeuristics & ~uint32_t(SH_DONTLETFIGUREUNBLOCK));

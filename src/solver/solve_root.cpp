@@ -15,6 +15,7 @@
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "precalc/global_register.h"
+#include "precalc/packed_buffer.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
@@ -120,7 +121,9 @@ bool DecidePrecalculatedData(TChessboard& root, bool bTrueRoot) {
         if (askRegister) {
             TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &root);
             if (!reg) return false;
-            const bool on = !(reg->UsesDiskAccess() && plies < 13);
+            auto* const packed = reg->GetPackedBuffer();
+            const bool onDisk = reg->UsesDiskAccess() || (packed && packed->IsOnDisk());
+            const bool on = !(onDisk && plies < 13);
             g_globalRegisterSet.ReleaseRegister(reg, false);
             return on;
         }
