@@ -227,7 +227,7 @@ std::string TypeOf(const TChessboard& board) {
 // Any thread: the status text is locked and the repaint is queued.
 void ShowVerificationProgress(const std::string& text) { SetStatusMessage(std::wstring(text.begin(), text.end())); }
 
-void GenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+void GenerationProgress(int mate, double percent, int black, int atLeast) {
     ReportGenerationProgress(mate, percent, black, atLeast);
     const std::string text = GetGenerationStatusText();
     SetStatusMessage(std::wstring(text.begin(), text.end()));
@@ -286,13 +286,10 @@ void GenerateCommand() {
         },
         [result] {
             if (*result == 1) {
-                ShowInformation(Lang(L"Sukces", L"Success", L"Успіх"));
+                ShowInformation(L"Success");
                 SetStatusMessage(std::wstring());
             } else {
-                SetStatusMessageInLanguage([failed = *result == 0] {
-                    return failed ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
-                                  : Lang(L"Anulowano", L"Cancelled", L"Скасовано");
-                });
+                SetStatusMessage(*result == 0 ? L"Failure" : L"Cancelled");
             }
         });
 }
