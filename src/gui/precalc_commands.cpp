@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QPointer>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <functional>
@@ -357,9 +358,20 @@ void VerifyFilesCommand(bool bFromShownType) {
             // switched off for the run.
             UseDataPackedForRandomAccess = 0;
             GlobalRegisterForceDiskAccess = 0;
+            // The main board shows each type as it is checked: command 199
+            // resumes from the type the board shows.
             const auto show = [](const TChessboard& board) {
-                const std::string type = board.BuildPositionTypeString();
-                SetStatusMessage(L"Verifying " + std::wstring(type.begin(), type.end()) + L"...");
+                WindowHost().Invoke([&board] {
+                    TChessboard* shown = ShownBoard();
+                    if (shown && shown->m_shPliesAtRoot != shown->m_shPliesLeft) {
+                        ReturnToStartPosition(true, false);
+                        shown = ShownBoard();
+                    }
+                    if (!shown || shown->m_shPliesAtRoot != shown->m_shPliesLeft) return;
+                    std::memcpy(shown->m_aSquares, board.m_aSquares, sizeof shown->m_aSquares);
+                    shown->TrySetUpFromSquares(false);
+                    Redraw();
+                });
             };
             VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show,
                                        ShowVerificationProgress);

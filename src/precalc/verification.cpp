@@ -543,6 +543,9 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
         std::string type(n, 'Q');
         std::vector<std::string> missing;
         do {
+            // The window marks the problem solving for the whole command, so
+            // its Stop can come while types are only being looked up: it ends
+            // the command there, before any further box of missing types.
             if (pProblem && pProblem->m_nRunState.load() == RS_STOP) return;
             if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
             if (!BuildTypePosition(board, type)) continue;

@@ -443,6 +443,18 @@ TEST_F(PrecalcDefaultSettingsTest, GenerationAndVerificationWorkWithTheDefaultSe
     ASSERT_TRUE(WaitForJob(60000));
     EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
     EXPECT_FALSE(Running(1));
+
+    // The check of all files shows the type it checks on the main board
+    // (kings on f8 and h8, the rook from a2), from which 199 resumes.
+    m_pWindow->OnCommand(189);
+    ASSERT_TRUE(WaitForJob(60000));
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    for (int square = 0; square < 64; ++square) {
+        const int expected = square == 61 ? WK : square == 63 ? BK : square == 8 ? WR : 0; // f8, h8, a2
+        EXPECT_EQ(int(shown->m_aSquares[square]), expected) << square;
+    }
+    EXPECT_FALSE(Running(1));
 }
 
 } // namespace
