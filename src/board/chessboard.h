@@ -966,8 +966,6 @@ public:
                               TProbeCache* pCache);
     uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
     uint8_t HasLooseBlackOfficer(uint8_t flag);
-    bool BuildSeparatedBishopRestriction(int8_t file, int8_t rank, TSquareList64& work, uint8_t flag,
-                                         TSquareList& outSquares, TSquareList64& outArea);
 
     // ---- Positions owning a search context (search/) ----
     // Empties the position; with the flag it gets a new context of its own.
@@ -1450,8 +1448,6 @@ public:
     uint8_t FindRunawayBlackPawn() const;
     // The first black bishop, else knight, else rook, else queen; 255 none.
     uint8_t FindFirstBlackOfficer() const;
-    // With the piece on the square lifted, a 7th-rank white pawn promotes safely.
-    bool CanWhitePawnPromoteWithoutPiece(uint8_t square);
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none
@@ -1543,8 +1539,6 @@ public:
     // White's promotion threat: Black to move, White forces a promotion after
     // every reply; White to move, a safe promotion now or one Black cannot stop.
     bool HasWhitePromotionThreat();
-    // Black to move: after every reply a white 7th-rank pawn still promotes safely.
-    bool DoesPromotionSurviveEveryReply();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

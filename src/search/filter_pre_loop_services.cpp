@@ -44,20 +44,6 @@ uint8_t TChessboard::FindFirstBlackOfficer() const {
     return kNoSquare;
 }
 
-bool TChessboard::CanWhitePawnPromoteWithoutPiece(uint8_t square) {
-    const uint8_t code = m_aSquares[square];
-    if (!code || (code & 0x1F) == PK_KING) return CanWhitePawnPromoteSafely();
-    const uint8_t whiteChecker = m_nWhiteChecker, blackChecker = m_nBlackChecker;
-    const TPieceRemoval removal(this, square);
-    m_nWhiteChecker = ComputeBlackCheckerCode(m_nWhiteKingFile, m_nWhiteKingRank);
-    m_nBlackChecker = ComputeWhiteCheckerCode(m_nBlackKingFile, m_nBlackKingRank);
-    const bool promotes = CanWhitePawnPromoteSafely();
-    PutPiece(square, removal.m_nCode);
-    m_nWhiteChecker = whiteChecker;
-    m_nBlackChecker = blackChecker;
-    return promotes;
-}
-
 // The same measure as the late stages': route lengths from the black king's
 // route search, with White's single officer lifted.
 uint8_t TChessboard::AreBlackPawnsFarFromKing(const TSquareList& set) {
