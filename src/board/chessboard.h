@@ -2253,10 +2253,6 @@ public:
     uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // Defenders brought to a that also cover b, then to b covering a.
     uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
-    // The legal moves of the black piece on a after which it attacks b,
-    // then those of the piece on b after which it attacks a.
-    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
-    bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
@@ -2435,7 +2431,6 @@ public:
     bool IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList& keyWhite, TSquareList& mateSquares,
                             TSquareList& pawnMates, int8_t& level);
     bool FindWhiteMatingMove();
-    uint8_t CountSoundMovesOfBlackPiece(uint8_t square);
     uint8_t CountBlackDefensiveOfficerMoves();
     void ListPieceTargetSquares(uint8_t square, TSquareList& out);
     // The analysis' approach-square block (heuristics/sea_snake_analysis.cpp).
@@ -2973,7 +2968,6 @@ public:
     // from the figure square and the defender takes back.
     uint8_t IsInterpositionHeldAfterExchange(uint8_t figure, uint8_t target, uint8_t defender);
     bool HasCheckingMateWithOnlyReplies(uint16_t cap);
-    bool HasMateByChecksWithOnlyReplies(uint16_t plies);
     bool IsBlackPawnNextToBlackKing() const;
     uint8_t CountBlackOfficersNextToBlackKing() const;
     uint8_t CountBlackMenNextToBlackKing() const;
