@@ -3,8 +3,8 @@
 # optimisation or inlining, one section per function, the linker drops every
 # section nothing refers to. An engine function counts when both `quorvane`
 # and `solve_file` drop it, a window function when `quorvane` does.
-# Templates, destructors, operators, anonymous-namespace helpers, the
-# library's reserved names (__gthread_...) and the headless host are left out.
+# Templates, destructors, operators, anonymous-namespace helpers and the
+# headless host are left out.
 #
 #   scripts/unreached-functions.sh [FOLDER...]     (default: src)
 #
@@ -21,8 +21,8 @@ folders=("$@")
 [ ${#folders[@]} -gt 0 ] || folders=(src)
 jobs=$(nproc 2>/dev/null || echo 4)
 
-# A build type of its own: the project sets the Release flags itself (-O2),
-# and an inlined function would count as dropped.
+# A build type of its own: the project sets the Release flags (-O2) itself,
+# and a function inlined into every caller would count as dropped.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Unreached \
     -DCMAKE_CXX_FLAGS="-O0 -fno-inline -DNDEBUG -ffunction-sections -fdata-sections" \
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--print-gc-sections" >/dev/null
@@ -61,7 +61,7 @@ cut -f1 "$work/found" | c++filt >"$work/names"
 cut -f2 "$work/found" | paste - "$work/names" |
     awk -F'\t' '{
         name = $2; head = name; sub(/\(.*/, "", head)
-        if (head ~ /</ || head ~ /^__/ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
+        if (head ~ /</ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
         print $1 "\t" $2
     }' | sort -u >"$work/list"
 

@@ -21,7 +21,8 @@ uint8_t TChessboard::CountBlackPawnMoves() {
     if (m_nBlackChecker == kNoSquare) {
         uint8_t count = 0;
         for (int s = 8; s < 56; ++s)
-            if (m_aSquares[s] == BP) count = uint8_t(count + CountBlackPawnMovesFrom(int8_t(FileOf(s)), int8_t(RankOf(s))));
+            if (m_aSquares[s] == BP) // exact code: a marked pawn is not summed
+                count = uint8_t(count + CountBlackPawnMovesFrom(int8_t(FileOf(s)), int8_t(RankOf(s))));
         return count;
     }
     if (m_nBlackChecker == 64) return 0;

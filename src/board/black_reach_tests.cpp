@@ -186,10 +186,11 @@ bool TChessboard::CanBlackReachSquareLegally(int8_t file, int8_t rank) {
         const uint8_t code = m_aSquares[s];
         if (!IsBlackPiece(code) || s == target) continue;
         if (code != BK && IsBlackPieceImmobilisedByPin(Fi(s), Ra(s))) {
-            // A pawn may still move along its pin line.
+            // A pawn may still move along its pin line (a marked pawn, which
+            // may not advance, only by its capture).
             bool alongPin = false;
-            if (code == BP) {
-                if (FileOf(s) == FileOf(bk) && s >= 8 && m_aSquares[s - 8] == 0) alongPin = true;
+            if (IsBlackPawnKind(code)) {
+                if (code == BP && FileOf(s) == FileOf(bk) && s >= 8 && m_aSquares[s - 8] == 0) alongPin = true;
                 for (int side = -1; side <= 1 && !alongPin; side += 2) {
                     if (s != bk - 8 + side || !IsOnBoard(FileOf(bk) + side, RankOf(bk) - 1)) continue;
                     const int nf = FileOf(s) + side, nr = RankOf(s) - 1;

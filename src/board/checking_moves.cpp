@@ -243,7 +243,7 @@ bool IsScreeningLine(const uint8_t* s, int x, int y, int kf, int kr, bool straig
 // The checking moves of the piece on sq, appended at moves[n]: its direct
 // checks, then the moves that uncover a line behind it.
 template <bool W>
-int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
+int PutPieceCheckingMovesByKind(TChessboard& b, int sq, TChessMove* moves, int n) {
     using S = TSide<W>;
     const uint8_t* s = b.m_aSquares;
     const int kf = S::EnemyKingFile(b), kr = S::EnemyKingRank(b);
@@ -253,9 +253,10 @@ int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
         const int x = FileOf(sq), y = RankOf(sq);
         const int first = n;
         bool discovered = false;
-        // By exact code, as the per-piece generators dispatch: a marked
-        // piece (the blocked black pawn) has no move here.
-        switch (code ^ S::kOwn) {
+        // By exact code, as the per-piece generators dispatch (a marked piece
+        // has no move here), but a blocked-marked black pawn is a pawn.
+        const uint8_t kind = !W && IsBlackPawnKind(code) ? uint8_t(PK_PAWN) : uint8_t(code ^ S::kOwn);
+        switch (kind) {
         case PK_KING:
             if (sq == S::kHome + 4) n += PutCastlingChecks<W>(b, kf, kr, moves + n);
             discovered = IsScreeningLine<W>(s, x, y, kf, kr, true, true);
@@ -286,7 +287,7 @@ int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
 
         const int directEnd = n;
         TChessMove* const out = moves + n;
-        switch (code ^ S::kOwn) {
+        switch (kind) {
         case PK_KING:
             if constexpr (W)
                 n += b.GenerateWhiteKingMovesOffLineToBlackKing(int8_t(x), int8_t(y), out);
@@ -334,6 +335,23 @@ int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
                 }
                 n = kept;
             }
+        }
+    }
+    return n;
+}
+
+template <bool W>
+int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
+    const int first = n;
+    n = PutPieceCheckingMovesByKind<W>(b, sq, moves, n);
+    if constexpr (!W) {
+        // A marked pawn may not advance (its push is refused): only its
+        // captures are left.
+        if (b.m_aSquares[sq] == (BP | MARK)) {
+            int kept = first;
+            for (int i = first; i < n; ++i)
+                if (FileOf(moves[i].m_nTo) != FileOf(moves[i].m_nFrom)) moves[kept++] = moves[i];
+            n = kept;
         }
     }
     return n;

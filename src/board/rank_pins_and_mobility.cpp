@@ -50,12 +50,14 @@ bool TChessboard::CanBlackQueenStep(int8_t file, int8_t rank) const {
 bool TChessboard::CanBlackPieceMove(int8_t file, int8_t rank) {
     if (!IsOnBoard(file, rank)) return false;
     const uint8_t square = SquareOf(file, rank);
-    switch (m_aSquares[square]) {
+    const uint8_t code = m_aSquares[square];
+    switch (IsBlackPawnKind(code) ? uint8_t(BP) : code) {
     case BK:
         return HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank);
     case BP: {
         if (rank == 0) return false;
-        if (m_aSquares[SquareOf(file, rank - 1)] == 0) return true;
+        // A marked pawn may not advance (its push is refused), only capture.
+        if (code == BP && m_aSquares[SquareOf(file, rank - 1)] == 0) return true;
         for (int df : {-1, 1})
             if (IsOnBoard(file + df, rank - 1) && IsWhitePiece(m_aSquares[SquareOf(file + df, rank - 1)]))
                 return true;

@@ -3,7 +3,10 @@
 #include <QMessageBox>
 #include <QRect>
 #include <QString>
+#include <QWindow>
 #include <QtGlobal>
+
+#include <exception>
 
 #include "gui/about_window.h"
 #include "gui/main_window.h"
@@ -66,12 +69,22 @@ int ShowAboutMessageBox(TMainWindow& window) {
 
 int ShowAboutWindow(TMainWindow& window) {
     // Not modal: each command opens a window of its own.
-    auto* about = new TAboutWindow(window);
+    TAboutWindow* about = nullptr;
+    try {
+        about = new TAboutWindow(window);
+    } catch (const std::exception&) {
+        return ShowAboutMessageBox(window);
+    }
     // Over the middle of the main window: a window system's default place
     // may be a corner of the screen.
     QRect place(QPoint(0, 0), about->size());
     place.moveCenter(window.frameGeometry().center());
     about->move(place.topLeft());
     about->show();
+    // A window system that made no window for it still shows the text.
+    if (!about->windowHandle() || !about->windowHandle()->handle()) {
+        delete about;
+        return ShowAboutMessageBox(window);
+    }
     return 0;
 }

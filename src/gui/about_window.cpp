@@ -133,6 +133,7 @@ TAboutWindow::TAboutWindow(TMainWindow& owner)
     // A caption with the system menu and its close button, nothing to resize.
     : QWidget(&owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
+    if (s_creationHook) s_creationHook();
     setObjectName(QStringLiteral("aboutWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdWString(

@@ -41,6 +41,8 @@ public:
     bool IsHot() const { return m_bHot; }
     // Tests put their own text in place of the about text.
     static inline std::function<std::wstring()> s_textHook;
+    // Tests make the window's creation fail by throwing from it.
+    static inline std::function<void()> s_creationHook;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

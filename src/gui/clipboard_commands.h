@@ -64,7 +64,9 @@ const TChessboard* MakeMoves(const TChessboard& position, const std::string& tex
 // when the text is no id of a valid position.
 bool SetupFromChessboardIdText(TChessboard& position, const std::string& text);
 
-// Largest clipboard text the paste reads.
+// Largest clipboard text the paste reads. A problem text is a few kilobytes;
+// each reader in turn copies and scans the text, so a whole file or log left
+// on the clipboard is refused at once rather than holding up the window.
 constexpr size_t kMaxPastedTextBytes = 4u << 20;
 
 // Shared by the copy and paste files: the text of the user's language and the

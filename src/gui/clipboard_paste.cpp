@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -226,22 +226,8 @@ TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, 
     if (image.isNull() || image.width() > kMaxDiagramSide || image.height() > kMaxDiagramSide ||
         qsizetype(image.width()) * image.height() * 4 > kMaxPastedImageBytes)
         return unsupported();
-    QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    if (image.hasAlphaChannel() && !pixels.isNull()) {
-        // Transparent parts are read as the white of a page.
-        pixels.fill(Qt::white);
-        QPainter painter(&pixels);
-        painter.drawImage(0, 0, image);
-    }
-    if (pixels.isNull() || pixels.depth() != 32) return unsupported();
-
-    TDiagramRecognizer recognizer;
-    recognizer.m_nLightThreshold = 210;
-    recognizer.m_nDarkThreshold = 96;
-    const bool found = RecognizeDiagram(recognizer, pixels.width(), pixels.height(), pixels.constBits(),
-                                        size_t(pixels.sizeInBytes()), TPixelRowOrder::TopDown,
-                                        size_t(pixels.bytesPerLine()));
-    if (!found) {
+    const std::optional<std::array<uint8_t, 64>> squares = RecognizeDiagram(image);
+    if (!squares) {
         ShowClipboardInformation(window, ClipboardText(L"Nie udało się rozpoznanie bitmapy",
                                                        L"Image was not recognized properly",
                                                        L"Зображення не було розпізнано належним чином"));
@@ -249,9 +235,9 @@ TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, 
     }
     // A diagram read wrongly may hold no legal position: it is refused as
     // leaving position setting refuses one.
-    if (!CheckSetUpSquares(problem, recognizer.m_aSquares.data(), true)) return TBitmapPaste::Refused;
+    if (!CheckSetUpSquares(problem, squares->data(), true)) return TBitmapPaste::Refused;
     TChessboard& start = *problem.m_pStartPosition;
-    std::memcpy(start.m_aSquares, recognizer.m_aSquares.data(), 64);
+    std::memcpy(start.m_aSquares, squares->data(), 64);
     start.SetUpFromSquares(true);
     problem.m_solvedRegister.SetProblemPosition(&start, nullptr);
     return TBitmapPaste::Taken;
@@ -383,6 +369,9 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                     }
                 }
             }
+            // A new position is a new problem: the old position's solved
+            // record must not count for it (the problem search's "unsolved
+            // only" reads it). The problem-text reader does this itself.
             if (!readByPositionReader) problem.m_solvedRegister.SetProblemPosition(start, nullptr);
             if (mirror) MirrorStep(window, problem, false);
             if (haveDescription && !description.empty()) {

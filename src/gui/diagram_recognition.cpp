@@ -1,6 +1,7 @@
 #include "gui/diagram_recognition.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <bit>
@@ -382,12 +383,26 @@ std::optional<std::array<uint8_t, 64>> RecognizeDiagram(const QImage& image) {
     if (image.isNull() || image.width() > kMaxDiagramSide || image.height() > kMaxDiagramSide)
         return std::nullopt;
     // 0xffRRGGBB words: blue, green, red, unused in memory on a little-endian machine.
-    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QImage rgb;
+    if (image.hasAlphaChannel()) {
+        // Transparent parts are read as the white of a page.
+        rgb = QImage(image.size(), QImage::Format_RGB32);
+        if (!rgb.isNull()) {
+            rgb.fill(Qt::white);
+            QPainter painter(&rgb);
+            painter.drawImage(0, 0, image);
+        }
+    } else {
+        rgb = image.convertToFormat(QImage::Format_RGB32);
+    }
     if (rgb.isNull())
         return std::nullopt;
     const int width = rgb.width(), height = rgb.height();
     const size_t stride = size_t(rgb.bytesPerLine());
     TDiagramRecognizer recognizer;
+    // The paste's thresholds: light from 210 (the histogram may move it), dark below 96.
+    recognizer.m_nLightThreshold = 210;
+    recognizer.m_nDarkThreshold = 96;
     bool found = false;
     if constexpr (std::endian::native == std::endian::little) {
         found = RecognizeDiagram(recognizer, width, height, rgb.constBits(), size_t(rgb.sizeInBytes()),

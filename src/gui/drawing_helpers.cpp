@@ -74,9 +74,10 @@ void DrawDashedFrame(QPainter& painter, const TRect& rect, int dash, int startOf
             painter.fillRect(QRect(rect.left, rect.bottom - 1 - t, 2, 1), colour);
         }
     };
-    const int start = ((startOffset % perimeter) + perimeter) % perimeter;
-    for (int k = 0; k < perimeter; ++k) {
-        if ((k / dash) % 2 == 0) plot((start + k) % perimeter); // segments 1, 3, 5, ...
+    // The walk ends where the left edge meets the top: the pixels before the
+    // start offset are left to the caller.
+    for (int t = std::max(startOffset, 0); t < perimeter; ++t) {
+        if (((t - startOffset) / dash) % 2 == 0) plot(t); // segments 1, 3, 5, ...
     }
 }
 

@@ -36,7 +36,8 @@ struct TRect {
 QFont FitFontToArea(QFont font, const QRect& area, int flags, const QString& text, int minimumPixelSize);
 
 // Every other segment of a 2-pixel frame in the pen colour, walking the
-// perimeter clockwise from (left + startOffset, top); odd segments are drawn.
+// perimeter clockwise from (left + startOffset, top) to the top-left corner;
+// odd segments are drawn.
 void DrawDashedFrame(QPainter& painter, const TRect& rect, int dash, int startOffset);
 // 16, 15 or 17, whichever leaves the perimeter nearly whole.
 int ChooseFrameDashLength(const TRect& rect);

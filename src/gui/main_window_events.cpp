@@ -143,6 +143,11 @@ void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void TMainWindow::leaveEvent(QEvent* event) {
+    ProgressPanelMouseLeft();
+    QMainWindow::leaveEvent(event);
+}
+
 void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton button = event->button();
     if (button != Qt::LeftButton && button != Qt::MiddleButton) return QMainWindow::mouseReleaseEvent(event);
@@ -282,7 +287,10 @@ void TMainWindow::CreateToolTips() {
     m_nPooledToolTipsInUse = 0;
     m_toolAreas.resize(kMainToolCount);
     // Fixed areas of the layout; the painter adds the others.
-    SetToolArea(int(TMainTool::StartStop), QRect(0, 462, 52, 40));
+    // The Start/stop button's hit rectangle: position (0, 463), size 51 x 31.
+    const TRect startStop = TRect{}.SetRectFromSize(0, 463, 51, 31);
+    SetToolArea(int(TMainTool::StartStop),
+                QRect(QPoint(startStop.left, startStop.top), QPoint(startStop.right, startStop.bottom)));
     SetToolArea(int(TMainTool::PreviousProblem), QRect(0, 0, 31, 30));
     SetToolArea(int(TMainTool::NextProblem), QRect(599, 0, 41, 30));
 

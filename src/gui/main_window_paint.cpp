@@ -124,7 +124,7 @@ QRect Sides(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b
 std::string StipulationOf(const TChessProblem& problem) {
     try {
         return problem.GetStipulationText();
-    } catch (const std::exception&) {
+    } catch (const std::string&) {
         return {};
     }
 }
@@ -440,8 +440,8 @@ void TMainWindow::PaintWindow(QPainter& painter) {
 
     painter.fillRect(QRect(0, 0, width(), height()), palette().window());
     // Title and bottom strips.
-    painter.fillRect(QRect(0, 0, 641, 31), kPanel);
-    painter.fillRect(QRect(0, 470, 641, 31), kPanel);
+    DrawPanelFrame(painter, ToTRect(0, 0, 640, 30), kPanel, kPanel);
+    DrawPanelFrame(painter, ToTRect(0, 470, 640, 500), kPanel, kPanel);
     painter.setFont(NormalFont());
     const QFontMetrics metrics(painter.font());
 
@@ -557,7 +557,8 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         // The extended panel grows with the length of the problem.
         const int plies = board ? board->m_shPliesAtRoot : 0;
         m_rcPaintProgressPanel.setBottom(502 + (plies <= 60 ? 82 : plies <= 128 ? 152 : 402));
-        painter.fillRect(QRect(0, 501, 641, m_rcPaintProgressPanel.bottom() - 501 + 8), kPanel);
+        const QRect& panel = m_rcPaintProgressPanel;
+        DrawPanelFrame(painter, ToTRect(panel.left(), panel.top(), panel.right(), panel.bottom()), kPanel, kPanel);
     }
     // One font for the panel in every mode (the set-up help leaves the
     // small one selected, the play mode the normal one).
@@ -607,11 +608,12 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         if (column != 255) {
             const int left = 430 + 32 * column;
             const int top = (m_mouseInput.nPieceInHand & 0x40) ? 30 : 57;
-            QRect cell = Sides(left, top, left + 32, top + 28);
+            TRect cell = ToTRect(left, top, left + 32, top + 28);
             painter.setPen(kHighlight);
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(cell.adjusted(0, 0, -1, -1));
-            painter.drawRect(cell.adjusted(1, 1, -2, -2));
+            painter.drawRect(Sides(cell.left, cell.top, cell.right - 1, cell.bottom - 1));
+            cell.DeflateRectByOne();
+            painter.drawRect(Sides(cell.left, cell.top, cell.right - 1, cell.bottom - 1));
         }
     }
 

@@ -423,8 +423,6 @@ void PasteByIndexCommand() {
 
 } // namespace
 
-bool IsPrecalcCommandRunning() { return IsPrecalcJobRunning(); }
-
 void StopPrecalcCommandAndWait() {
     if (TChessProblem* problem = g_pPrecalcProblem.load()) problem->m_nRunState = RS_STOP;
     // The run may wait for an answer of the GUI thread: keep it served.

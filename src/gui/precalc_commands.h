@@ -1,16 +1,14 @@
 // The window's commands over the precalculated data: generation (172),
 // verification (188, 206, 189, 199), the register status (180) and the
 // information tools (173-175, 181, 182, 205). Generation and verification
-// run on a worker thread; the window stays responsive and solving is
-// refused until they end.
+// run on a worker thread (IsPrecalcJobRunning tells while one does); the
+// window stays responsive and solving is refused until they end.
 #pragma once
 
 class TMainWindow;
 
 void InitPrecalcCommands(TMainWindow& window);
 
-// True while a generation or verification started here runs.
-bool IsPrecalcCommandRunning();
 // Asks a running generation or verification to stop and waits until its
 // thread has ended (the window's close calls it).
 void StopPrecalcCommandAndWait();

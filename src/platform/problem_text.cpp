@@ -1,4 +1,3 @@
-#include <stdexcept>
 #include <string>
 
 #include "problem/chess_problem.h"
@@ -21,6 +20,6 @@ std::string TChessProblem::GetStipulationText() const {
     case 1: return "#" + std::to_string((m_shPlies + 1) / 2);
     case 2: return "s#" + std::to_string(m_shPlies / 2);
     case 4: return std::string();
-    default: throw std::runtime_error("Only mate problems (type=1) supported currently.");
+    default: throw std::string("Only mate problems (type=1) supported currently.");
     }
 }

@@ -555,7 +555,7 @@ public:
     TChessboard* GetCurrentPosition() const { return m_pCurrentPosition; }
     // The flag bits of the refutations stay.
     void ClearRefutations() { m_refutations.clear(); }
-    // "#n", "s#n" or empty (type 4); throws std::runtime_error for other types.
+    // "#n", "s#n" or empty (type 4); throws a narrow text for other types.
     std::string GetStipulationText() const;
 
     // ---- Variant matching and position transforms (problem/position_transforms.cpp) ----

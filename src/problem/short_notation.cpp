@@ -87,7 +87,6 @@ std::string ShortMoveText(const TChessboard& position) {
     const TChessMove& move = position.m_move;
     const uint8_t from = move.m_nFrom, to = move.m_nTo;
     if (from >= 64 || to >= 64) return std::string();
-    if (from == to) return "-";
 
     TSquareList others;
     others.Clear();
@@ -107,8 +106,10 @@ std::string ShortMoveText(const TChessboard& position) {
     std::string text;
     if (kind != PK_PAWN) text += PieceKindLetter(kind);
     text += disambiguation;
+    // A pass (from = to, one-colour play) takes nothing: it reads as the
+    // king's square, "Ke8".
     const bool capture =
-        before.m_aSquares[to] != 0 || (kind == PK_PAWN && FileOf(from) != FileOf(to));
+        (before.m_aSquares[to] != 0 && from != to) || (kind == PK_PAWN && FileOf(from) != FileOf(to));
     if (capture) {
         if (kind == PK_PAWN && disambiguation.empty())
             text += FileLetter(from);

@@ -321,7 +321,7 @@ bool TChessboard::IsHeuristicsFallbackPosition() {
     // The white king steps back onto the first rank and stops a black pawn.
     const uint8_t whiteTo = m_move.m_nTo, whiteFrom = m_move.m_nFrom;
     if (whiteTo < 56 && whiteFrom < 64 && m_aSquares[whiteTo] == WK && RankOf(whiteTo) == 0 &&
-        m_aSquares[whiteTo + 8] == BP && KingDistance(whiteTo, king) == 2 &&
+        IsBlackPawnKind(m_aSquares[whiteTo + 8]) && KingDistance(whiteTo, king) == 2 &&
         KingDistance(whiteFrom, king) > 2 && !HasFlightSquareFrom(kingFile, kingRank))
         return true;
 

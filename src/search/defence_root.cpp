@@ -206,7 +206,8 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
                         if (shortest <= limit) {
                             measurement.m_bShortMate = 1;
                         } else if (!child->HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) &&
-                                   child->m_nMoveRestriction == 0 && IsMateResult(child->FindQuickerMateAuto<2>())) {
+                                   (child->m_nMoveRestriction & MR_MODE) == 0 && // not the capture counts
+                                   IsMateResult(child->FindQuickerMateAuto<2>())) {
                             search = true; // the probe below marks the quick mate
                         }
                         // Without a recorded cost the reply is searched so that its cost is measured.

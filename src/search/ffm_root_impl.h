@@ -401,7 +401,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::FallbackFullSearch(const TChessbo
     uint8_t watched = kNoSquare;
     if (BlackOfficers(reply) > 0) {
         for (uint8_t s = 0; s < 64; ++s)
-            if (reply.m_aSquares[s] >= 0x84) {
+            if (reply.m_aSquares[s] >= 0x84) { // exact code: a marked pawn (0xA2) counts too
                 watched = reply.AddWatchedFigure(s);
                 break;
             }

@@ -77,7 +77,8 @@ bool IsHeuristicsFallbackDue(const TChessboard& b) {
 // keeps enough to mate: the reply position is searched by the white node
 // without FindForcedMate, then with the king rules traded for the
 // figure-keeping ones.
-template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g) {
+template <bool Log>
+bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g, bool officerByKind) {
     if (g.m_shPliesLeft <= 1) return false;
     const bool tookLastQueen = node.m_aSquares[child.m_move.m_nTo] == BQ && child.m_aPieceCounts[PC_BQ] == 0;
     if (!tookLastQueen && !child.AreBlackOfficersBlockedAfterCapture()) return false;
@@ -100,8 +101,10 @@ template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboar
     uint8_t watched = kNoSquare;
     if (blackOfficers > 0) {
         for (int s = 0; s < 64; ++s) {
-            // By code: a black piece with the selection mark (0x20) counts as well.
-            if (g.m_aSquares[s] >= 0x84) {
+            // By code a marked black pawn (0xA2) counts as well; by kind only
+            // Black's bishops, rooks, queens and knights.
+            const uint8_t code = g.m_aSquares[s];
+            if (officerByKind ? IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP : code >= 0x84) {
                 watched = g.AddWatchedFigure(uint8_t(s));
                 break;
             }
@@ -151,8 +154,8 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
 }
 
 
-template bool TryFullSearchRescue<true>(const TChessboard&, TChessboard&, TChessboard&);
-template bool TryFullSearchRescue<false>(const TChessboard&, TChessboard&, TChessboard&);
+template bool TryFullSearchRescue<true>(const TChessboard&, TChessboard&, TChessboard&, bool);
+template bool TryFullSearchRescue<false>(const TChessboard&, TChessboard&, TChessboard&, bool);
 
 } // namespace ffm_node
 

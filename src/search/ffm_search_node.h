@@ -19,6 +19,9 @@ struct TFFMNodeRules {
     uint8_t m_nWideBudgetMember = 0;
     // The progress point stamps the tick also when no observer is installed.
     bool m_bProgressTickAlways = false;
+    // The rescue search watches the first black officer by kind; otherwise
+    // the first square whose code is 0x84 or above.
+    bool m_bRescueWatchesOfficerByKind = false;
 };
 
 // The rules of FindMateFFM.

@@ -74,7 +74,8 @@ constexpr int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly);
 uint8_t ProbeRegister(TChessboard& b, int plies);
 bool IsHeuristicsFallbackDue(const TChessboard& b);
-template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g);
+template <bool Log>
+bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g, bool officerByKind);
 enum class TLoopTop { Go, ReturnNoMate, ReturnMate };
 TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool shared);
 
@@ -450,7 +451,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
             if (r != 0) continue;
             // A rescued reply is mated, but a later reply may still refute the
             // candidate: the replies after it are searched too.
-            if (TryFullSearchRescue<Log>(b, *child, *grandchild)) continue;
+            if (TryFullSearchRescue<Log>(b, *child, *grandchild, rules.m_bRescueWatchesOfficerByKind)) continue;
             refuted = true;
             break;
         }

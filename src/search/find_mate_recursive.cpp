@@ -8,8 +8,9 @@ namespace {
 
 // The register probe, the quicker-mate step with FindMateIterative<3> above a
 // budget of 15, the filter; no split. Its progress point stamps the tick
-// whether or not an observer listens, as the white node's does.
-constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true};
+// whether or not an observer listens, as the white node's does. Its rescue
+// search watches Black's first officer by kind.
+constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true};
 
 } // namespace
 

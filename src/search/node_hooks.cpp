@@ -84,7 +84,7 @@ bool TChessboard::CanWinCheckingBlackQueen(uint8_t square, bool fromWhiteKing) {
 
 bool TChessboard::AreBlackOfficersBlockedAfterCapture() {
     const uint8_t to = m_move.m_nTo;
-    if (!m_pParent || to >= 64 || m_pParent->m_aSquares[to] < BB) return false;
+    if (!m_pParent || to >= 64 || m_pParent->m_aSquares[to] < BB) return false; // exact code, 0x84 and above
     if (!HasBlackOfficer(*this)) return true;
     TSquareList scratch{};
     return AreBlackOfficersBlocked(m_aSquares, scratch);
@@ -92,7 +92,7 @@ bool TChessboard::AreBlackOfficersBlockedAfterCapture() {
 
 bool TChessboard::CanAnyBlackOfficerMove() {
     if (!HasBlackOfficer(*this)) return false;
-    for (uint8_t s = 0; s < 64; ++s)
+    for (uint8_t s = 0; s < 64; ++s) // exact code, 0x84 and above
         if (m_aSquares[s] >= BB && CanBlackPieceMove(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
     return false;
 }

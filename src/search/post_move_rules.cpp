@@ -143,7 +143,7 @@ bool SurroundRuleKeeps(TChessboard& b, uint8_t captured) {
     }
     if (b.m_nBlackChecker == kNoSquare && BlackOfficers(b) == 0 && WhiteOfficers(b) > 2) {
         ++limit;
-        if (captured == BP) ++limit;
+        if (IsBlackPawnKind(captured)) ++limit;
     }
     // The pattern counts give back their first count when it stays within
     // the limit; most moves end here, after the fewest attack tests.
@@ -186,7 +186,7 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b) {
         const uint8_t gate = b.m_pProblem ? b.m_pProblem->m_bCheckPromotedQueenHistory : 0;
         if (gate == 0 || blackMoved.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
     }
-    if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && piece != BP &&
+    if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && !IsBlackPawnKind(piece) &&
         blackMoved.CheckBlackPawnHistoryOnSquare(square))
         return SH_DONTLETPROMOTEDFIGUREMOVE;
     return 0;

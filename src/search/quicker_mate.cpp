@@ -139,7 +139,7 @@ bool DidWhiteMoveTakeQueen(const TChessboard* b) {
 // arrived on `square` from a square that held a black pawn.
 bool DidBlackPawnArriveOn(const TChessboard* from, uint8_t square) {
     for (const TChessboard* x = from; x && x->m_pParent; x = x->m_pParent->m_pParent) {
-        if (x->m_move.m_nTo == square && !x->m_move.IsNull() && x->m_pParent->m_aSquares[x->m_move.m_nFrom] == BP)
+        if (x->m_move.m_nTo == square && !x->m_move.IsNull() && IsBlackPawnKind(x->m_pParent->m_aSquares[x->m_move.m_nFrom]))
             return true;
     }
     return false;

@@ -408,9 +408,9 @@ int TWhiteNode<L, M>::BuildCandidates() {
             if (parent && parent->m_pParent && m_b.m_nWhiteChecker == kNoSquare) {
                 const TChessMove& prev = parent->m_move;
                 const uint8_t to = prev.m_nTo;
-                if (!prev.IsNull() && parent->m_pParent->m_aSquares[to] == BP) {
+                if (!prev.IsNull() && IsBlackPawnKind(parent->m_pParent->m_aSquares[to])) {
                     bool pawnAbove = false;
-                    for (int s = to + 8; s < 64; s += 8) pawnAbove |= m_b.m_aSquares[s] == BP;
+                    for (int s = to + 8; s < 64; s += 8) pawnAbove |= IsBlackPawnKind(m_b.m_aSquares[s]);
                     drop = !pawnAbove && m_b.HasTrackedPawnWithFreePathNearFile(to);
                 }
             }

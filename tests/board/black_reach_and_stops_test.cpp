@@ -84,6 +84,45 @@ TEST(BlackReachTests, PieceHasFreeNeighbourSquare) {
     }
 }
 
+// A pawn the set-up marked as blocked (0xA2) is a pawn by kind: it may take,
+// but it may not advance.
+TEST(BlackReachTests, MarkedPawnIsAPawn) {
+    const struct {
+        const char* fen;
+        const char* pawn;
+        bool canMove;
+    } cases[] = {
+        {"4k3/8/8/3p4/4N3/8/8/K7", "d5", true},  // dxe4
+        {"4k3/8/8/3p4/8/8/8/K7", "d5", false},   // only the push, which the mark forbids
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        const uint8_t s = Sq(c.pawn);
+        tp->m_aSquares[s] = uint8_t(BP | MARK);
+        EXPECT_EQ(tp->CanBlackPieceMove(int8_t(FileOf(s)), int8_t(RankOf(s))), c.canMove);
+    }
+    // Pinned on the king's diagonal by the bishop next to it, the marked pawn
+    // still takes the pinner and from c6 attacks b5; pinned on the king's
+    // file its only way off d7 would be the push.
+    const struct {
+        const char* fen;
+        const char* target;
+        bool expected;
+    } reach[] = {
+        {"4k3/3p4/2B5/8/8/8/8/K7", "b5", true},
+        {"4k3/4p3/8/8/8/8/8/K3R3", "d5", false},
+    };
+    for (const auto& c : reach) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        for (uint8_t s = 0; s < 64; ++s)
+            if (tp->m_aSquares[s] == BP) tp->m_aSquares[s] = uint8_t(BP | MARK);
+        const uint8_t t = Sq(c.target);
+        EXPECT_EQ(tp->CanBlackReachSquareLegally(int8_t(FileOf(t)), int8_t(RankOf(t))), c.expected);
+    }
+}
+
 TEST(PromotionStops, WhiteTakesOnPromotionSquare) {
     const struct {
         const char* fen;

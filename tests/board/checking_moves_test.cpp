@@ -407,6 +407,26 @@ TEST(CheckingMoves, RookScreeningBishopDirectChecksFirst) {
     EXPECT_EQ(16, n);
 }
 
+// A pawn the set-up marked as blocked (0xA2) checks as a pawn by kind, but
+// only by its captures: the mark forbids its push.
+TEST(CheckingMoves, MarkedBlackPawnChecksByCapture) {
+    const struct {
+        const char* fen;
+        std::vector<std::string> plain, marked;
+    } cases[] = {
+        {"4k3/8/8/8/3p4/4N3/3K4/8", {"d4e3"}, {"d4e3"}},
+        {"4k3/8/8/8/3p4/8/4K3/8", {"d4d3"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 2);
+        TChessMove moves[kMaxMoves];
+        EXPECT_EQ(c.plain, Names(moves, tp->GenerateBlackCheckingMoves(moves)));
+        tp->m_aSquares[Sq("d4")] = uint8_t(BP | MARK);
+        EXPECT_EQ(c.marked, Names(moves, tp->GenerateBlackCheckingMoves(moves)));
+    }
+}
+
 // ---- The two off-line generators on their own ----
 
 TEST(CheckingMoves, PawnOffLineMoves) {

@@ -59,7 +59,7 @@ TEST(WhiteMoveVerdict, QuietMoveLosesNothing) {
     EXPECT_EQ(rec.m_bSacrificeAccepted, 0);
 }
 
-TEST(WhiteMoveVerdict, PinnedBlackPiecesStillCount) {
+TEST(WhiteMoveVerdict, CounterChancesOfThePlayedMove) {
     struct Case {
         const char* fen;
         const char* from;
@@ -67,22 +67,28 @@ TEST(WhiteMoveVerdict, PinnedBlackPiecesStillCount) {
         int materialLoss;
         int counterChance;
         const char* why;
+        uint8_t promotion = 0;
     };
     const Case cases[] = {
         {"7k/6r1/8/8/q7/2R5/3Q3K/Br1bR3", "c3", "c7", 0, 1,
          "the rook opens the a1 bishop's pin on the lone black attacker, Black's only officer near its king"},
         {"7k/8/8/4p1p1/8/8/6N1/BK2R3", "g2", "f4", 0, 1,
          "the left pawn is pinned, the right one takes; the rook below the left pawn's file answers"},
+        // A new queen far from the black king with one direct attacker and one
+        // behind it: a counter chance only when the attacker is nearer to the
+        // king (in taxicab distance) than the queen.
+        {"K7/3P4/5b2/6q1/8/8/7k/8", "d7", "d8", 1, 1, "the bishop on f6 is nearer to h2 than d8", PK_QUEEN},
+        {"7K/3P4/1b6/q7/8/8/7k/8", "d7", "d8", 1, 0, "the bishop on b6 is as far from h2 as d8", PK_QUEEN},
     };
     for (const Case& c : cases) {
         SearchRoot p(c.fen, 7);
         TChessboard& child = p.m_pContext->m_aBoardStack[7];
         child = *p;
         child.m_pParent = &*p;
-        TChessMove move = testing_support::Mv(c.from, c.to);
+        TChessMove move = testing_support::Mv(c.from, c.to, c.promotion);
         ASSERT_TRUE(child.MakeWhiteMove(move)) << c.fen;
         TMoveAnalysis rec;
-        rec.Prepare(testing_support::Mv(c.from, c.to));
+        rec.Prepare(testing_support::Mv(c.from, c.to, c.promotion));
         p->AnalyseWhiteMoveForFilter(rec, child);
         EXPECT_EQ(rec.m_bMaterialLoss, c.materialLoss) << c.why;
         EXPECT_EQ(rec.m_bSacrificeAccepted, c.counterChance) << c.why;

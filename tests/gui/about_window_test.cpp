@@ -9,9 +9,11 @@
 #include <QPainter>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "gui/about_text.h"
 #include "gui/about_window.h"
 #include "gui/main_window.h"
 #include "gui/problem_links.h"
@@ -103,6 +105,7 @@ protected:
     void TearDown() override {
         m_window.reset();
         TAboutWindow::s_textHook = nullptr;
+        TAboutWindow::s_creationHook = nullptr;
         g_openWebAddressHook = nullptr;
         TMainWindow::s_messageBoxHook = nullptr;
         LanguageId = m_language;
@@ -192,5 +195,31 @@ TEST_F(AboutWindowTest, OpensCentredOverTheMainWindow) {
         EXPECT_LE(std::abs(offset.x()), 2) << offset.x() << "," << offset.y();
         EXPECT_LE(std::abs(offset.y()), 2) << offset.x() << "," << offset.y();
         about->close();
+    }
+}
+
+// When the window cannot be made, the command shows the about text in a box
+// under the caption of the user's language.
+TEST_F(AboutWindowTest, WithoutAWindowTheTextShowsInABox) {
+    TAboutWindow::s_creationHook = [] { throw std::bad_alloc(); };
+    std::vector<QString> captions;
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString& caption, int, int) {
+        m_boxes.push_back(text);
+        captions.push_back(caption);
+        return int(QMessageBox::Ok);
+    };
+    const struct {
+        int language;
+        const char* caption;
+    } cases[] = {{0, "O programie"}, {1, "About"}, {2, "Про програму"}};
+    for (const auto& c : cases) {
+        LanguageId = c.language;
+        m_boxes.clear();
+        captions.clear();
+        m_window->OnCommand(185);
+        EXPECT_TRUE(m_window->findChildren<TAboutWindow*>(QStringLiteral("aboutWindow")).isEmpty());
+        ASSERT_EQ(m_boxes.size(), 1u) << c.language;
+        EXPECT_EQ(m_boxes[0], QString::fromStdWString(BuildAboutText()));
+        EXPECT_EQ(captions[0], QString::fromUtf8(c.caption));
     }
 }

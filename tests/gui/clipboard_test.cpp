@@ -393,6 +393,44 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
     }
 }
 
+// A text beyond any problem's size (a whole file left on the clipboard) is
+// refused before any reader scans it.
+TEST_F(ClipboardTest, AHugeClipboardTextIsRefusedWithoutChangingTheProblem) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+    MakeCurrent(problem);
+    const size_t undoBefore = WindowState().m_undo.size();
+    const std::string fen = "7k/8/6K1/8/8/8/8/R7";
+    SetClipboardText(fen + std::string(kMaxPastedTextBytes, ' '));
+    m_window->OnCommand(133);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"Operation failed");
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/1K6/8/8/8/8/7Q");
+    EXPECT_EQ(WindowState().m_undo.size(), undoBefore);
+    // At the limit the same text is read.
+    m_boxes.clear();
+    SetClipboardText(fen + std::string(kMaxPastedTextBytes - fen.size(), ' '));
+    m_window->OnCommand(133);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), fen);
+}
+
+// The solved record of the old position does not count for a pasted one.
+TEST_F(ClipboardTest, APastedPositionDropsTheOldPositionsSolvedRecord) {
+    for (const char* text : {"7k/8/6K1/8/8/8/8/R7", "#2\n{  FEN: 7k/8/6K1/8/8/8/8/R7\n}"}) {
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+        MakeCurrent(problem);
+        problem.m_solvedRegister.SetProblemPosition(problem.m_pStartPosition, nullptr);
+        const TChessMove key{SquareOf(7, 0), SquareOf(7, 7), 0, 0};
+        problem.m_solvedRegister.RecordFirstSolution(&key, 3, 10);
+        ASSERT_TRUE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
+        SetClipboardText(text);
+        m_window->OnCommand(133);
+        EXPECT_TRUE(m_boxes.empty()) << text;
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7") << text;
+        EXPECT_FALSE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000)) << text;
+    }
+}
+
 namespace {
 
 // A diagram of the placement as the window draws its board, 64-pixel squares.
@@ -460,6 +498,22 @@ TEST_F(ClipboardTest, ADiagramOfNoLegalPositionIsRefusedAsPositionSettingRefuses
             EXPECT_EQ(WindowState().m_undo.size(), undoBefore + 1);
         }
     }
+}
+
+// A diagram on a transparent page (as a browser copies one) is read.
+TEST_F(ClipboardTest, ADiagramOnATransparentPageIsPasted) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+    MakeCurrent(problem);
+    QImage page(640, 600, QImage::Format_ARGB32);
+    page.fill(qRgba(0, 0, 0, 0));
+    {
+        QPainter painter(&page);
+        painter.drawImage(60, 40, DiagramPicture("7k/8/6K1/8/8/8/8/R7"));
+    }
+    QGuiApplication::clipboard()->setImage(page);
+    m_window->OnCommand(133);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
 }
 
 TEST_F(ClipboardTest, APasteReplacesAPositionThatCouldNotLeavePositionSetting) {

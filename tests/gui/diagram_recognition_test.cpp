@@ -205,6 +205,19 @@ TEST(DiagramRecognition, SmallAndMalformedPicturesFailOrGiveAnEmptyBoard) {
     EXPECT_FALSE(RecognizeDiagram(wide).has_value());
 }
 
+// A diagram cut from a web page often stands on a transparent page: the page
+// reads as white, not as the black of its colour bytes.
+TEST(DiagramRecognition, TransparentPartsReadAsWhite) {
+    const TSquares squares = SquaresOf(kPositions[1]);
+    QImage page(600, 640, QImage::Format_ARGB32);
+    page.fill(qRgba(0, 0, 0, 0));
+    {
+        QPainter p(&page);
+        p.drawImage(100, 120, RenderBoard(squares, 50));
+    }
+    ExpectRecognised(page, squares);
+}
+
 TEST(DiagramRecognition, EveryImageFormatIsReadWithoutHarm) {
     const TSquares squares = SquaresOf(kAllPieces);
     const QImage board = RenderBoard(squares, 50);

@@ -234,6 +234,14 @@ TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
     EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
     EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
 
+    // Leaving the window straight from the panel brings no move outside it.
+    window.OnMainWindowMouseMove(inside.x(), inside.y());
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
+    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_aProgressLine.clear();
     g_progressPanelData.m_pFiguresProblem = nullptr;
@@ -268,6 +276,9 @@ TEST(WindowEvents, TooltipsFollowThePainterAndThePool) {
     TMainWindow window;
     EXPECT_TRUE(window.ToolTipTextAt(QPoint(450, 140)).isEmpty()); // none before creation
     window.CreateToolTips();
+    // The Start/stop button's tooltip covers its hit rectangle, position
+    // (0, 463) and size 51 x 31.
+    EXPECT_EQ(window.LaidOutToolArea(int(TMainTool::StartStop)), QRect(QPoint(0, 463), QPoint(50, 493)));
     window.SetMoveListCellToolTip(3, QStringLiteral("third"));    // row 1, column 1
     const QPoint cell(440 + 80 + 10, 130 + 25 + 5);
     EXPECT_EQ(window.ToolTipTextAt(cell), QStringLiteral("third"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/chess_types.h"
+#include "gui/board_commands.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/piece_set.h"
@@ -127,6 +128,29 @@ TEST(MainWindowPaint, WithoutAProblemTheWindowStillPaints) {
     EXPECT_FALSE(shot.isNull());
     // The right panel background is painted.
     EXPECT_EQ(QColor(shot.pixel(620, 460 + window.PaintOriginY())), QColor(255, 255, 255));
+}
+
+// The strips and the extended progress panel are the panel's rectangles,
+// right and bottom edges outside; the window shows beside the panel.
+TEST(MainWindowPaint, PanelRectanglesOfTheStripsAndTheExtendedPanel) {
+    TMainWindow window;
+    g_mainWindowFlags.m_bExtendedPanelShown = 1;
+    ToggleProgressPanelSize(false);
+    window.show();
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    g_mainWindowFlags.m_bExtendedPanelShown = 0;
+    const int y0 = window.PaintOriginY();
+    const QColor panel(255, 255, 255), background = window.palette().window().color();
+    ASSERT_NE(panel, background);
+    ASSERT_GT(shot.height(), y0 + 588);
+    const struct {
+        int x, y;
+        bool inPanel;
+    } probes[] = {{300, 0, true},   {300, 29, true},  {636, 499, true},  {636, 500, false},
+                  {56, 583, true},  {609, 540, true}, {54, 540, false},  {610, 540, false},
+                  {300, 584, false}, {20, 588, false}};
+    for (const auto& p : probes)
+        EXPECT_EQ(QColor(shot.pixel(p.x, y0 + p.y)), p.inPanel ? panel : background) << p.x << "," << p.y;
 }
 
 TEST(MainWindowPaint, MoveListLayout) {

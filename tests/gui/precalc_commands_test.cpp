@@ -331,7 +331,7 @@ TEST_F(PrecalcCommandsTest, TheRunEndsBeforeTheWindowGoes) {
     QTimer::singleShot(50, [&holding] { holding.Release(); });
     delete m_pWindow;
     m_pWindow = nullptr;
-    EXPECT_FALSE(IsPrecalcCommandRunning());
+    EXPECT_FALSE(IsPrecalcJobRunning());
     EXPECT_EQ(GetStatusMessage(), L"Cancelled");
     EXPECT_FALSE(Running(1));
     const int calls = holding.m_nRepaints.load() + holding.m_nMenuRefreshes.load();
@@ -356,7 +356,7 @@ TEST_F(PrecalcCommandsTest, ClosingDuringAGenerationAsksFirstAndStopsIt) {
 
     std::vector<bool> runningAtSaveQuestion;
     TMainWindow::s_messageBoxHook = [&runningAtSaveQuestion](const QString&, const QString&, int, int) {
-        runningAtSaveQuestion.push_back(IsPrecalcCommandRunning());
+        runningAtSaveQuestion.push_back(IsPrecalcJobRunning());
         return int(QMessageBox::No);
     };
     QTimer::singleShot(50, [&holding] { holding.Release(); });
@@ -366,7 +366,7 @@ TEST_F(PrecalcCommandsTest, ClosingDuringAGenerationAsksFirstAndStopsIt) {
     ASSERT_GT(events.size(), before);
     EXPECT_EQ(events[before].m_text, L"Search for solution is pending for 1 problem(s).\nAre you sure you want to quit?");
     EXPECT_EQ(runningAtSaveQuestion, std::vector<bool>{false});
-    EXPECT_FALSE(IsPrecalcCommandRunning());
+    EXPECT_FALSE(IsPrecalcJobRunning());
     EXPECT_FALSE(Running(1));
     EXPECT_EQ(GetStatusMessage(), L"Cancelled");
     EXPECT_EQ(std::memcmp(CurrentProblem()->m_pStartPosition->m_aSquares, start.m_aSquares, 64), 0);

@@ -464,6 +464,29 @@ TEST(DrawingHelpers, TwoColourFrameAlternatesDashesAroundTheBoard) {
     EXPECT_EQ(image.pixelColor(400, 100), QColor(Qt::white));
 }
 
+// P = 984 is no multiple of the dash: the walk ends at the top-left corner,
+// so the half dash of the second colour there stays 8 pixels long.
+TEST(DrawingHelpers, TwoColourFrameEndsAtTheMoveListsTopLeftCorner) {
+    QImage image(620, 450, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QColor first(255, 0, 0), second(0, 0, 255);
+    {
+        QPainter painter(&image);
+        DrawTwoColourFrame(painter, TRect{435, 130, 610, 447}, first, second);
+    }
+    // Top edge from the corner: 8 second, 16 first, 16 second.
+    for (int row : {130, 131}) {
+        for (int x = 435; x < 443; ++x) EXPECT_EQ(image.pixelColor(x, row), second) << x;
+        for (int x = 443; x < 459; ++x) EXPECT_EQ(image.pixelColor(x, row), first) << x;
+        for (int x = 459; x < 475; ++x) EXPECT_EQ(image.pixelColor(x, row), second) << x;
+    }
+    // Left edge up to the corner: 16 second, then the last 16 first.
+    for (int column : {435, 436}) {
+        for (int y = 146; y < 162; ++y) EXPECT_EQ(image.pixelColor(column, y), second) << y;
+        for (int y = 132; y < 146; ++y) EXPECT_EQ(image.pixelColor(column, y), first) << y;
+    }
+}
+
 TEST(DrawingHelpers, RectanglesAndBoardSquares) {
     TRect r;
     r.SetRectFromSize(10, 20, 5, 0);
@@ -507,7 +530,12 @@ TEST(DrawingHelpers, StipulationTextsAndTypes) {
     EXPECT_EQ(problem.GetStipulationText(), "");
     EXPECT_EQ(problem.m_shPlies, 255);
     problem.SetType(3);
-    EXPECT_THROW(problem.GetStipulationText(), std::runtime_error);
+    try {
+        problem.GetStipulationText();
+        ADD_FAILURE() << "no error for type 3";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Only mate problems (type=1) supported currently.");
+    }
 }
 
 

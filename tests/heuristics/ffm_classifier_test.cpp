@@ -186,7 +186,8 @@ TEST(FindForcedMateEvaluators, SecondEvaluatorCases) {
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(8, 19, 0); }, 2},
         {"rook ending: two minor pieces", "4k3/8/8/8/8/8/8/RNB1K3",
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(11, 40, 0); }, 2},
-        {"37 against a queen side", "4k3/8/8/8/8/8/P7/QR5K",
+        // Four white attacks next to the black king: the rule for 35 and 36 would say 0.
+        {"37 against a queen side", "4k3/8/8/8/8/Q7/P7/3R3K",
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 37, 0); }, 1},
         {"34 against a queen side", "4k3/8/8/8/8/8/P7/QR5K",
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 34, 0); }, 0},

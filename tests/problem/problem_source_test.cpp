@@ -109,6 +109,7 @@ TEST(ProblemSourceTest, Years) {
         {L"Journal/2001", 2001},       {L"Vol |999 1996", 1996}, // the first candidate is out of range
         {L"Journal 12345", 0},      {L"Schwalbe. 1990 1991", 1991}, // after "." the second year holds
         {L"Schwalbe 1990 1991", 1990}, {L"x1995", 0},
+        {L"Schwalbe - 1990 1991", 1991}, // and after "-"
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(std::wstring(L"title\n") + c.line).m_nYear, c.year) << c.line;
 

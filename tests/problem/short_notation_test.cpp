@@ -62,7 +62,7 @@ TEST(ShortNotationTest, EnPassantPassesAndRootPositions) {
     EXPECT_EQ(ShortMoveText(tp.m_parent), ""); // no parent
     TChessboard pass = *after;
     pass.m_move = TChessMove{Sq("e8"), Sq("e8"), 0, 0};
-    EXPECT_EQ(ShortMoveText(pass), "-");
+    EXPECT_EQ(ShortMoveText(pass), "Ke8"); // Black's pass in one-colour play
     pass.m_move = TChessMove{70, 3, 0, 0};
     EXPECT_EQ(ShortMoveText(pass), "");
 }

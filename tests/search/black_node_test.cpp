@@ -288,6 +288,20 @@ TEST(BlackNode, HeuristicsFallbackPosition) {
         {"k7/8/1K6/4B3/8/8/3b4/8", "b7", "a8", "f6", "e5", false, "bishops on the same colour"},
         {"k7/8/2K5/4B3/8/8/8/7b", "b7", "a8", "f6", "e5", false, "the king has a flight square"},
     };
+    for (const bool marked : {false, true}) {
+        // A pawn the set-up marked as blocked (0xA2) is a black pawn too.
+        const TFallbackCase& c = cases[0];
+        TestPosition tp(c.fen, 4);
+        if (marked) tp->m_aSquares[Sq("e2")] = uint8_t(BP | MARK);
+        TChessboard grandparent{};
+        TChessboard parent{};
+        parent.m_pParent = &grandparent;
+        parent.m_move = Mv(c.blackFrom, c.blackTo);
+        tp->m_pParent = &parent;
+        tp->m_move = Mv(c.whiteFrom, c.whiteTo);
+        tp.m_pContext->m_bHeuristicsFallback = 1;
+        EXPECT_TRUE(tp->IsHeuristicsFallbackPosition()) << (marked ? "marked pawn" : "pawn");
+    }
     for (const TFallbackCase& c : cases) {
         TestPosition tp(c.fen, 4);
         TChessboard grandparent{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -431,6 +432,45 @@ TEST(DefenceRoot, ARegisterNoMateEndsTheNodeWithoutAnEntry) {
     EXPECT_EQ((d.rp->FindMateBlack<0, 1>()), MR_NO_MATE);
     EXPECT_TRUE(d.rp.m_problem.m_refutations.empty());
     EXPECT_TRUE(g_reports.empty());
+}
+
+// A reply the register knows as mated only within 13 plies is searched when
+// the automatic deepening finds a quicker mate. The capture counts that share
+// the move-restriction byte are no move restriction: a line with captures
+// behind it measures its replies as one without.
+TEST(DefenceRoot, CaptureCountsDoNotStopTheQuickerMateOfARegisterMate) {
+    std::map<uint32_t, int64_t> costs[2];
+    for (const bool captures : {false, true}) {
+        RegisteredPosition rp("7k/p7/6K1/8/8/8/8/1Q6", 14, 21);
+        rp.m_problem.m_bDefenceAnalysis = 1;
+        rp.m_problem.m_nNumber = 77;
+        rp.m_problem.m_pfnResultCallback = RecordReport;
+        rp.m_pContext->m_shAnalysisRootPlies = 14;
+        if (captures) rp->m_nMoveRestriction = uint8_t(0x04 | 0x10); // a white and a black loss
+        TChessMove moves[kMaxMoves];
+        int n = 0;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (IsBlackPiece(rp->m_aSquares[s])) n += rp->GenerateBlackPieceMoves(s, moves + n);
+        n = rp->RemoveIllegalBlackMoves(moves, uint8_t(n));
+        ASSERT_EQ(n, 3);
+        for (int i = 0; i < n; ++i) {
+            TChessboard* child = rp.Play(*rp, moves[i]);
+            ASSERT_NE(child, nullptr);
+            const TChessboard after = *child;
+            rp.Register().Insert(13, after, true);
+            TChessProblem& problem = rp.m_problem;
+            const uint64_t start = problem.m_nProofNodeCount.load();
+            problem.m_nProofNodeCount += 500;
+            problem.RecordPositionCounterDelta(after, int32_t(after.m_nSpecialHeuristics),
+                                               int32_t(after.m_nHeuristicStateWord), start);
+            problem.m_nProofNodeCount = start;
+        }
+        g_reports.clear();
+        EXPECT_EQ((rp->FindMateBlack<0, 1>()), MR_MATE);
+        costs[captures] = rp.m_problem.m_replyCostMap;
+    }
+    for (const auto& [move, cost] : costs[0]) EXPECT_NE(cost, 500) << "searched, not credited";
+    EXPECT_EQ(costs[0], costs[1]);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ TEST(FFMQueenCap, ChildCapByWhiteMoveBlackOfficersAndNodeCap) {
         {"queen move, three inner officers", "k7/pp6/2bnr3/8/8/8/8/K6Q", Mv("h1", "h4"), nullptr, 20, nullptr, 19},
         {"three inner officers, one watched", "k7/pp6/2bnr3/8/8/8/8/K6Q", Mv("h1", "h4"), "e6", 20, nullptr, 4},
         {"officers on the edge do not count", "kbnr4/pp6/8/7n/8/8/8/K6Q", Mv("h1", "h4"), nullptr, 20, nullptr, 4},
+        {"a third officer on the h-file", "k7/pp6/2b1r2n/8/8/8/8/K6Q", Mv("h1", "h4"), nullptr, 20, nullptr, 4},
+        {"a third officer on the a-file", "k7/pp6/n1b1r3/8/8/8/8/K6Q", Mv("h1", "h4"), nullptr, 20, nullptr, 4},
         {"the captured officer still counts", "k7/pp6/1b6/4r3/8/2n5/8/K3Q3", Mv("e1", "e5"), nullptr, 20, nullptr, 19},
         {"promotion to a queen", "8/pp2P3/k7/8/8/8/8/K7", Mv("e7", "e8", PK_QUEEN), nullptr, 20, nullptr, 4},
         {"promotion to a rook", "8/pp2P3/k7/8/8/8/8/K7", Mv("e7", "e8", PK_ROOK), nullptr, 20, nullptr, 19},

@@ -116,6 +116,7 @@ TEST(FFMQuickerMateStep, BoundNineRulesOnThePosition) {
         {"only the queen takes, black king next to it", "8/8/8/5k2/4q3/3Q4/8/4K3", 13, {}, 0, 11},
         {"only the queen takes, a rook behind it takes back", "8/7k/8/8/r1Q1q3/8/8/4K3", 13, {}, 0, 11},
         {"queen and king take, the rook behind stays blocked", "8/7k/8/8/r1Q1q3/4K3/8/8", 13, {}, 0, 13},
+        {"queen and king take, Black's king next to the queen", "8/8/8/5k2/2Q1q3/4K3/8/8", 13, {}, 0, 13},
         {"the only taker is a pinned knight", "8/7k/8/b7/4q3/8/3N4/4K3", 13, {}, 0, 11},
         {"rook sweep keeps the rook beside the bishop", "k7/8/8/8/4q2R/8/2B5/4K3", 13, {}, SH_SWEEPINGWHITEROOK, 13},
         {"rook check", "7k/8/8/8/4r3/2N5/8/4K3", 13, {}, 0, 11},

@@ -35,6 +35,7 @@ TEST(FFMRegisterProbe, AnswerRootKindAndHeuristicDecideTheNode) {
         uint8_t reg;
         uint8_t result;
         bool searched; // the node entered child nodes
+        uint16_t moveCap = 32766;
     } cases[] = {
         {"nothing stored", TPlant::None, 11, 0, false, 1, 1, true},
         {"a stored mate", TPlant::Mate, 11, 0, false, 1, 1, false},
@@ -46,6 +47,8 @@ TEST(FFMRegisterProbe, AnswerRootKindAndHeuristicDecideTheNode) {
         {"doubtful, root kind 2, heuristic", TPlant::Doubtful, 11, 2, true, 1, 1, true},
         {"a short problem never probes", TPlant::NoMate, 9, 0, false, 1, 1, true},
         {"the register-off variant never probes", TPlant::NoMate, 11, 0, false, 0, 1, true},
+        // Three moves are 5 plies: a mate known within 7 proves nothing there.
+        {"a capped node asks within its cap", TPlant::Mate, 11, 0, false, 1, 1, true, 3},
     };
     // A register budget, so that doubtful entries are kept (it is 0 until the
     // options are read).
@@ -69,7 +72,7 @@ TEST(FFMRegisterProbe, AnswerRootKindAndHeuristicDecideTheNode) {
         }
         g_entries = 0;
         g_pfnFFMNodeEntryHook = &Count;
-        const uint8_t r = FindMateFFM(*rp, TFFMVariant{3, 1, 0, c.reg, 0, 32767}, 32766);
+        const uint8_t r = FindMateFFM(*rp, TFFMVariant{3, 1, 0, c.reg, 0, 32767}, c.moveCap);
         g_pfnFFMNodeEntryHook = nullptr;
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_EQ(g_entries > 1, c.searched) << c.what;

@@ -423,6 +423,7 @@ TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
             << c.fen << " at root " << c.pliesAtRoot << " extra " << c.extraMoves;
         if (c.extraMoves != 0) {
             EXPECT_NE(lookup(3), 1) << "stored as the longer mate";
+            EXPECT_NE(lookup(length - 1), 1) << "the allowance counts twice, once per move";
         }
     }
 }

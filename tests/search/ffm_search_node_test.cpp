@@ -1040,6 +1040,9 @@ TEST(FFMSearchNode, LogLines) {
         {"7k/1p6/6K1/8/8/8/8/1R6", 5, 32766, 1, "mate"},
         {"8/8/8/8/8/8/8/k3K2Q", 7, 3, 0, "end of FindForcedMate depth"}, // #4
         {"8/8/8/2k5/8/8/8/K6Q", 7, 32766, 0, "doubtful"},                // no #4
+        // Below the root two moves are a child's own three plies: the short
+        // search's answer is no mate, not the end of the depth.
+        {"8/8/8/2k5/8/8/8/K6Q", 5, 3, 0, "no mate"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(brute_force::MatesWithin(c.fen, std::min(c.cap, (c.plies + 1) / 2)), c.expected == 1) << c.fen;
@@ -1053,7 +1056,7 @@ TEST(FFMSearchNode, LogLines) {
         const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
-            << c.fen << ": no line with " << c.line;
+            << c.fen << ": no line with " << c.line << " in " << ::testing::PrintToString(lines);
     }
 }
 
@@ -1427,6 +1430,51 @@ TEST(FFMSearchNode, EmptyCandidateListNamesTheForcedMateRule) {
 
 namespace {
 
+// The node's list as the first child node finds it published; that child
+// stops the search.
+std::vector<std::string> g_publishedList;
+int g_listPlies = 0;
+void RecordPublishedList(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != g_listPlies - 2 || !g_publishedList.empty()) return;
+    const TSearchContext& context = *b.m_pContext;
+    const TChessMove* list = context.m_apMoveListByPly[g_listPlies];
+    for (int i = 0; i < context.m_aMoveCountByPly[g_listPlies]; ++i) g_publishedList.push_back(MoveText(list[i]));
+    b.m_pProblem->RequestRunState(RS_STOP, -1);
+}
+
+} // namespace
+
+// The node filter orders the candidates from 13 plies left; with 11 the node
+// searches them in the generator's order.
+TEST(FFMSearchNode, NodeFilterRunsFromThirteenPlies) {
+    const char* fen = "8/8/8/3k4/8/1K6/6R1/2Q5"; // eight checks, which the filter reorders
+    const struct {
+        int plies;
+        bool filtered;
+    } cases[] = {{11, false}, {13, true}};
+    for (const auto& c : cases) {
+        TestPosition tp(fen, c.plies);
+        tp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        TChessMove generated[kMaxMoves];
+        const int n = tp->GenerateFFMCandidatesByKind(3, generated, false);
+        std::vector<std::string> order;
+        for (int i = 0; i < n; ++i) order.push_back(MoveText(generated[i]));
+        TFFMNodeRules rules;
+        rules.m_bQuickerMate = false;
+        rules.m_bSplit = false;
+        g_publishedList.clear();
+        g_listPlies = c.plies;
+        g_pfnFFMNodeEntryHook = &RecordPublishedList;
+        FindMateFFMWithRules(*tp, Variant(3, 0, 32767, 0, 0, 0), 32766, rules);
+        g_pfnFFMNodeEntryHook = nullptr;
+        ASSERT_FALSE(g_publishedList.empty()) << c.plies;
+        EXPECT_EQ(g_publishedList != order, c.filtered) << c.plies << " plies";
+    }
+}
+
+namespace {
+
 int g_splitCount = -1;
 uint8_t RecordSplitCount(TChessboard&, uint8_t count) {
     g_splitCount = count;
@@ -1507,4 +1555,3 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         EXPECT_EQ(g_splitCount, expected) << what;
     }
 }
-

@@ -226,6 +226,7 @@ TEST(PostMoveRules, SurroundLimit) {
         {"7k/8/8/8/8/8/8/1N2K3", SH_SAVEQUEEN_ROOK, 0, 3}, // one officer
         {"6k1/8/8/8/8/8/8/2QQK3", 0, 0, 3},                // two queens
         {"6k1/8/8/8/8/8/8/1QQQK3", 0, 0, 4},               // three queens, few officers
+        {"6k1/8/8/8/8/8/8/NQQQKB2", 0, 0, 3},              // three queens among five officers
         {"7k/8/8/8/8/8/8/1N2K3", 0, SF_BARE_BLACK_KING, 3},
         {"6k1/8/8/8/8/8/8/2QRK3", 0, 0, 3},                // rook, king on the edge, queen
         {"3k4/8/8/8/8/8/8/KR6", 0, 0, 2},                  // rook without queen or 7th-rank pawn
@@ -250,6 +251,25 @@ TEST(PostMoveRules, SurroundLimitCountsPromotionAndOfficerCapture) {
     child = promo.Play(*promo, Mv("a7", "a8", PK_QUEEN));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(post_move_rules::SurroundLimit(*child), 3);
+}
+
+// Taking a black pawn raises the limit by one more when Black has no officer
+// and White more than two; a pawn the set-up marked (0xA2) is a pawn too. The
+// king on e8 keeps its five flights.
+TEST(PostMoveRules, SurroundRuleCountsTheTakenPawnByKind) {
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked pawn" : "pawn");
+        TestPosition tp("4k3/8/8/8/8/8/p5B1/RN5K", kNodePlies);
+        if (marked) {
+            tp->m_aSquares[Sq("a2")] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP]; // a marked pawn is not counted
+        }
+        tp.m_pContext->m_bEdgeFlightsOnce = 0;
+        TChessboard* child = PlayArmed(tp, Mv("a1", "a2"), SH_ASSERTBLACKKINGSURROUNDED);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->CountBlackKingFlightSquares(), 5);
+        EXPECT_TRUE(child->ApplyPostMoveRules());
+    }
 }
 
 TEST(PostMoveRules, FreerKingInTheNodeExcusesTheMove) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "heuristics/special_heuristics.h"
+#include "search/light_reply_scoring.h"
 #include "support/plain_cut_off_scope.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
@@ -175,5 +176,26 @@ TEST_P(LightReplyScoreTest, ScoreAndShare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LightRules, LightReplyScoreTest, ::testing::ValuesIn(kReplyCases));
+
+// 127 marks a refused reply: a score never reaches it. The rules' own terms
+// stay far below (a sweep of random positions under every setting above
+// scored no reply above 38), so the start value of both terms drives the
+// sum past the clamp here.
+TEST(LightReplyScoreClamp, ScoreStopsBelowTheRefusedMark) {
+    const struct {
+        int start;
+        int score;
+    } cases[] = {{40, 126}, {-40, -128}};
+    for (const auto& c : cases) {
+        reply_fixture::LightNode node("k7/8/8/8/8/8/8/K6R", 14);
+        TChessboard* child = node.Play(*node, Mv("a8", "b8"));
+        ASSERT_NE(child, nullptr);
+        light_reply::TPassFacts facts;
+        light_reply::ComputePassFacts(*node, facts);
+        int8_t score = 99;
+        ASSERT_EQ(light_reply::ScoreReply(*node, *child, Mv("a8", "b8"), facts, c.start, &score), 0);
+        EXPECT_EQ(score, c.score) << "start " << c.start;
+    }
+}
 
 } // namespace

@@ -25,12 +25,13 @@ struct TRuleCase {
     uint16_t flags; // search flags the rule needs
     int score;      // with those flags
     int share;      // the flags' share of it: the rule's own term
+    int plies = 2;
 };
 
 void PrintTo(const TRuleCase& c, std::ostream* os) { *os << c.name; }
 
 int ScoreWith(const TRuleCase& c, uint16_t flags) {
-    TestPosition pos(c.fen, 2);
+    TestPosition pos(c.fen, c.plies);
     pos->m_shSearchFlags = flags;
     return ScoreOf(Order<0>(pos), Mv(c.from, c.to));
 }
@@ -55,6 +56,9 @@ const TRuleCase kRuleCases[] = {
     {"no contact", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "b3", 0x10, 0, 0},
     {"contact past a black pawn", "k7/8/8/8/b3P3/3p4/8/7K", "a4", "c2", 0x10, -4, -4},
     {"contact already there", "k7/8/8/8/4P3/8/8/1b5K", "b1", "c2", 0x10, 0, 0},
+    // Search flag 0x2: a pawn pushed onto the 2nd rank with its promotion
+    // square empty, Black covering both: P -= 4 (a deep node, 14 plies).
+    {"flag 2, push onto the 2nd rank", "8/8/8/7K/8/1p6/2k5/7R", "b3", "b2", 0x2, -22, -15, 14},
 };
 
 class ReplyRuleTest : public ::testing::TestWithParam<TRuleCase> {};
