@@ -966,8 +966,6 @@ public:
                               TProbeCache* pCache);
     uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
     uint8_t HasLooseBlackOfficer(uint8_t flag);
-    bool BuildSeparatedBishopRestriction(int8_t file, int8_t rank, TSquareList64& work, uint8_t flag,
-                                         TSquareList& outSquares, TSquareList64& outArea);
 
     // ---- Positions owning a search context (search/) ----
     // Empties the position; with the flag it gets a new context of its own.
@@ -1432,8 +1430,6 @@ public:
     // officer, or White more than one), 1 when a pawn has no route or the set
     // holds none, 255 when they are far.
     uint8_t AreBlackPawnsFarFromKing(const TSquareList& set);
-    // With the piece on the square lifted, a 7th-rank white pawn promotes safely.
-    bool CanWhitePawnPromoteWithoutPiece(uint8_t square);
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none
@@ -1525,8 +1521,6 @@ public:
     // White's promotion threat: Black to move, White forces a promotion after
     // every reply; White to move, a safe promotion now or one Black cannot stop.
     bool HasWhitePromotionThreat();
-    // Black to move: after every reply a white 7th-rank pawn still promotes safely.
-    bool DoesPromotionSurviveEveryReply();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one
@@ -2240,10 +2234,6 @@ public:
     uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // Defenders brought to a that also cover b, then to b covering a.
     uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
-    // The legal moves of the black piece on a after which it attacks b,
-    // then those of the piece on b after which it attacks a.
-    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
-    bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
@@ -2421,7 +2411,6 @@ public:
     bool IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList& keyWhite, TSquareList& mateSquares,
                             TSquareList& pawnMates, int8_t& level);
     bool FindWhiteMatingMove();
-    uint8_t CountSoundMovesOfBlackPiece(uint8_t square);
     uint8_t CountBlackDefensiveOfficerMoves();
     void ListPieceTargetSquares(uint8_t square, TSquareList& out);
     // The analysis' approach-square block (heuristics/sea_snake_analysis.cpp).
@@ -2959,7 +2948,6 @@ public:
     // from the figure square and the defender takes back.
     uint8_t IsInterpositionHeldAfterExchange(uint8_t figure, uint8_t target, uint8_t defender);
     bool HasCheckingMateWithOnlyReplies(uint16_t cap);
-    bool HasMateByChecksWithOnlyReplies(uint16_t plies);
     bool IsBlackPawnNextToBlackKing() const;
     uint8_t CountBlackOfficersNextToBlackKing() const;
     uint8_t CountBlackMenNextToBlackKing() const;

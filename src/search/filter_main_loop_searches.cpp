@@ -585,20 +585,3 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
 uint8_t TChessboard::FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance) {
     return uint8_t(MaterialWinSearch(*this, plies, out, balance));
 }
-
-bool TChessboard::DoesPromotionSurviveEveryReply() {
-    TChessMove replies[kMaxMoves];
-    const int n = black_node::GenerateAllBlackReplies(*this, replies);
-    if (n < 0) return false;
-    bool any = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard& c = NextSlot(*this);
-        TChessMove move = replies[i];
-        const uint8_t made = c.MakeBlackMove(move, false);
-        if (made == 0) continue;
-        if (made == 255) return false;
-        any = true;
-        if (light_promotion::FindSafeWhitePromotion(c) == 0) return false;
-    }
-    return any || m_nBlackChecker != kNoSquare;
-}

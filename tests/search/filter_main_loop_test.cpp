@@ -780,7 +780,7 @@ TEST(MainLoopPromotion, PromotionSurvivesEveryReply) {
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, 4);
-        EXPECT_EQ(p->DoesPromotionSurviveEveryReply(), c.survives) << c.fen;
+        EXPECT_EQ(p->HasSafePromotionAfterEveryBlackReply(), c.survives) << c.fen;
     }
 }
 
