@@ -881,9 +881,9 @@ public:
     //      (heuristics/material_exchange_estimates.cpp) ----
     // As CanWhiteWinMaterial, but a white gain must exceed one unit, and at
     // the last white ply a black king kept within `edge` of the edge hands the
-    // verdict to the leaf test; the AnyGain form asks no minimum gain.
+    // verdict to the leaf test; after a gain of two the node filter's
+    // CanWhiteGainMaterial goes on.
     bool CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
-    bool CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
     // Black to move: every reply leaves White a safe capture of an officer.
     bool CanWhiteWinMaterialLeaf();
     bool CanWhiteTakeBlackOfficerSafely();
@@ -1526,7 +1526,9 @@ public:
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
     // A king limit from 2 to 254 leaves out Black's king moves onto squares at
-    // most limit - 2 from the nearest edge; 255 tries them all.
+    // most limit - 2 from the nearest edge and, at the last white ply, lets a
+    // black king within the limit of both edges be won by the leaf test
+    // (CanWhiteWinMaterialLeaf); 255 tries every king move and has no leaf.
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
     // White, to move here, makes up the deficit within the plies: the capture
     // gains of at least the deficit from the balance.
@@ -2119,10 +2121,6 @@ public:
     bool CanWhiteKeepBlackKingOnEdge();
     bool HasWhiteMoveAvoidingBlackMateInOne();
     bool HasWhiteMoveAvoidingBlackMateInTwo();
-    // White to move wins more than one unit within `plies` (promotions count
-    // two less than the piece) at a position the context's material-search
-    // filter accepts; the middle argument is not used.
-    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t unused, int16_t balance);
     // The material search with the king-attack filter, from 5 plies left.
     bool CanWhiteWinMaterialWithKingAttack();
     // Three white officers bear on the black king's zone and no black officer can move.
