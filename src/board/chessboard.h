@@ -683,8 +683,6 @@ public:
     // evades first when it is to move).
     TSquareList64& ListBlackPieceDestinations(TSquareList64& out, uint8_t square);
     bool FindForcingWhiteLine(TChessMove& out);
-    uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
-    uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     uint8_t FindBlockedBlackFiguresAfterReply(const TChessMove& reply);
     // Additional watched figures (heuristics/additional_watched_figures.cpp).
     void ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t listedCount);
