@@ -1588,9 +1588,6 @@ public:
     uint8_t AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* moves);
     uint8_t AppendWhitePromotionMoves(uint8_t count, TChessMove* moves);
-    // Safe checking promotion of the white pawn on (file, rank) of the 7th
-    // rank onto (to file, to rank) (heuristics/safe_checking_promotion.cpp).
-    bool IsSafeCheckingPromotion(int8_t file, int8_t rank, int8_t toFile, int8_t toRank);
     // White to move: a white pawn can step or take onto a square diagonally
     // in front of the black king from below (board/black_king_shelter_below.cpp).
     bool TestBlackKingShelterBelow();
