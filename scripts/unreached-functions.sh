@@ -21,9 +21,10 @@ folders=("$@")
 [ ${#folders[@]} -gt 0 ] || folders=(src)
 jobs=$(nproc 2>/dev/null || echo 4)
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -fno-inline" \
-    -DCMAKE_CXX_FLAGS="-ffunction-sections -fdata-sections" \
+# A build type of its own: the project sets the Release flags (-O2) itself,
+# and a function inlined into every caller would count as dropped.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Unreached \
+    -DCMAKE_CXX_FLAGS="-O0 -fno-inline -DNDEBUG -ffunction-sections -fdata-sections" \
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--print-gc-sections" >/dev/null
 cmake --build "$dir" -j"$jobs" --target quorvane_engine quorvane_gui >/dev/null
 # Link each program afresh so that the linker reports what it drops.

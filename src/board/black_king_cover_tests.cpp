@@ -29,25 +29,3 @@ bool TChessboard::HasActiveOfficerGuardedBlackPawn() const {
     return false;
 }
 
-bool TChessboard::HasBlackKingSecondStepFlight() {
-    const int king = BlackKingSquare();
-    const uint8_t code = m_aSquares[king];
-    m_aSquares[king] = 0; // the king does not shield squares behind itself
-    const auto isFree = [&](int f, int r) {
-        return IsOnBoard(f, r) && !IsBlackPiece(m_aSquares[SquareOf(f, r)]) &&
-               !IsSquareAttackedByWhite(int8_t(f), int8_t(r));
-    };
-    bool found = false;
-    for (int df = -1; df <= 1 && !found; ++df)
-        for (int dr = -1; dr <= 1 && !found; ++dr) {
-            const int f = FileOf(king) + df, r = RankOf(king) + dr;
-            if ((!df && !dr) || !isFree(f, r)) continue;
-            for (int sf = -1; sf <= 1 && !found; ++sf)
-                for (int sr = -1; sr <= 1 && !found; ++sr) {
-                    const int nf = f + sf, nr = r + sr;
-                    if (IsOnBoard(nf, nr) && KingDistance(SquareOf(nf, nr), king) == 2 && isFree(nf, nr)) found = true;
-                }
-        }
-    m_aSquares[king] = code;
-    return found;
-}

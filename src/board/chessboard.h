@@ -1181,13 +1181,10 @@ public:
     // One-colour play: takes the black bishop off the board when it cannot
     // take part; true when the position was reduced.
     bool ApplyOneColorReduction();
-    // White to move: the first move that mates at once or leads into a mate
-    // the temporary register knows; a null move (0, 0) when none.
+    // White to move: the first move that mates at once or after which every
+    // black reply is proven lost (register, short tests, precalculated data);
+    // a null move (0, 0) when none.
     TChessMove FindWhiteMoveIntoKnownMate(TChessMove* pOut);
-    // Black to move: above 0 when every legal reply leads to a position the
-    // exact table knows lost within the bound (0: the plies left - 1);
-    // stalemate is no mate.
-    uint8_t IsRegisterMate(uint16_t plyBound);
 
     // ---- White-node satellites (search/white_node_satellites.cpp) ----
     // White to move: the black king has just stepped from an inner square onto
@@ -1375,20 +1372,9 @@ public:
     bool HasSafeCheckingCaptureOn(int8_t square, uint8_t unused);
     // After the checking capture White attacks the square and Black has no evasion.
     bool DoesCheckingCaptureHoldSquare(int8_t square, const TChessMove& capture);
-    // Black to move: the most king flights (king lifted) any legal reply leaves; 9 when a reply is refuted.
-    uint8_t MaxBlackKingFlightsAfterReply();
-    // Every square below on the file is empty and not attacked by White.
-    bool IsFileBelowEmptyAndUnguarded(uint8_t square) const;
     // Black attacks a square of the file from the 7th rank down to the rank above.
     bool IsFileAboveAttackedByBlack(int8_t file, int8_t rank) const;
     bool IsNextToWatchedFigure(uint8_t square) const;
-    // Black's officers are the watched ones and one more, each unwatched one a rook next to the king.
-    bool IsOnlyUnwatchedOfficerRookNextToKing() const;
-    // The piece that just moved stands within the distance of the black king and cannot be taken.
-    bool IsMovedPieceSafeNearBlackKing(uint8_t distance);
-    bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const;
-    // A white pawn on (file, rank - 1), alone on its rank's neighbours, with nothing to take.
-    bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const;
     // The white piece on the square bears on the black king's zone.
     bool DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const;
     // Next to the king's file (rank): a white rook or queen backs the square from behind.
@@ -1444,10 +1430,6 @@ public:
     // officer, or White more than one), 1 when a pawn has no route or the set
     // holds none, 255 when they are far.
     uint8_t AreBlackPawnsFarFromKing(const TSquareList& set);
-    // The lowest black pawn on ranks 2 to 4 that runs to promotion unopposed; 255 none.
-    uint8_t FindRunawayBlackPawn() const;
-    // The first black bishop, else knight, else rook, else queen; 255 none.
-    uint8_t FindFirstBlackOfficer() const;
     // With the piece on the square lifted, a 7th-rank white pawn promotes safely.
     bool CanWhitePawnPromoteWithoutPiece(uint8_t square);
 
@@ -1726,7 +1708,6 @@ public:
     int BestBlackCaptureGain();
     int EvaluateAfterMove(const TChessMove& move) const;
     bool FindUniqueBlackDefence(TChessMove& outMove);
-    bool HasMateOrSafeQueenPromotion();
     uint32_t GetSpecialHeuristicsInForce() const;
     // The set the progress panel shows for this position, the grandparent
     // of the reporting one during a quicker-mate deepening.
@@ -2342,7 +2323,6 @@ public:
     // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
     bool IsBlackKingSurroundedByOwnPieces() const;
     bool HasActiveOfficerGuardedBlackPawn() const;
-    bool HasBlackKingSecondStepFlight();
 
     // ---- FindForcedMate set-up, its classifier and evaluators, the material rules of the
     //      start-position analysis (heuristics/ffm_classifier.cpp, ffm_class_evaluators.cpp,

@@ -246,7 +246,13 @@ bool TChessboard::HasWhitePieceSafeMoveInCheck(uint8_t square) {
     uint8_t between[8];
     const uint8_t nb = ListBetweenSquares(*this, c, between);
     const auto legal = [&](uint8_t t) { return !DoesWhiteMoveBreakPin(s, t); };
-    const auto win = [&](uint8_t t, TWinKind kind) { return CanBlackWinMove(*this, s, t, kind); };
+    const auto win = [&](uint8_t t, TWinKind kind) {
+        switch (kind) {
+        case TWinKind::Pawn: return CanBlackWinPawnMove(Fi(s), Ra(s), Fi(t), Ra(t));
+        case TWinKind::Minor: return CanBlackWinMinorPieceMove(Fi(s), Ra(s), Fi(t), Ra(t));
+        default: return CanBlackWinRookMove(Fi(s), Ra(s), Fi(t), Ra(t));
+        }
+    };
     const auto blackRetakes = [&]() { return CanBlackCaptureWithPieceRemoved(Fi(c), Ra(c), s); };
     switch (code) {
     case WP: {

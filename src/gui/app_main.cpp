@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "platform/ticks.h"
+#include "platform/window_host.h"
 #include "precalc/global_register.h"
 #include "platform/ini_file.h"
 #include "problem/autosave.h"
@@ -83,6 +84,16 @@ bool IsDisplayAvailable(std::string& reason) {
     return false;
 }
 
+void InstallRegisterWindowHooks() {
+    SetRegisterRepaintHook([] {
+        TWindowHost& host = WindowHost();
+        if (host.HasWindow()) host.Repaint();
+    });
+    SetRegisterMessageHook([](const char* title, const char* text) {
+        WindowHost().ShowInformation(Utf8ToWide(text), Utf8ToWide(title));
+    });
+}
+
 int RunApplication(int argc, char** argv) {
     std::string reason;
     if (!IsDisplayAvailable(reason)) {
@@ -119,6 +130,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     }
 
     SetRegisterPoolLimit(RegisterPoolCap(firstInstance, g_nPhysicalMemoryAtLoad));
+    InstallRegisterWindowHooks();
 
     // The news message: fetched off the GUI thread when a host is set, shown
     // once the page arrives.

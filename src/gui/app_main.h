@@ -19,6 +19,11 @@ bool IsDisplayAvailable(std::string& reason);
 // retired.
 bool AskAboutInterruptedAnalysis(TWindowHost& host);
 
+// The temporary register's window services: the repaint during its long
+// clears (once the window exists) and the box of a kept contradiction, both
+// through the window host.
+void InstallRegisterWindowHooks();
+
 // The whole program run; returns the exit code.
 int RunApplication(int argc, char** argv);
 

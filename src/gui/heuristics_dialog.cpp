@@ -37,6 +37,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
+#include "precalc/position_type.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
@@ -62,7 +63,11 @@ struct TControl {
     int group; // radio group, 0 none
 };
 
-// The dialog's controls at their places (dialog units).
+// The dialog's controls in the template's order, at their places (dialog
+// units). Some widths differ from the template's: its controls overlap
+// (1174 runs under 1172 and 1175, 1410 under 1420), which Qt would draw and click
+// through as one; these are fitted to their texts, and the pass after the
+// table widens any control whose text needs more room.
 const TControl kControls[] = {
     {1010, CB, "Don't let bl.king move (unless immed.mate)", 10, 10, 150, 12, 0},
     {1015, CB, "allow exc", 162, 10, 40, 12, 0},
@@ -117,8 +122,8 @@ const TControl kControls[] = {
     {1178, CB, "Try reduce pos.to global reg. (endgame tablebase)", 10, 195, 180, 12, 0},
     {1180, CB, "Check position on 3 moves to mate", 10, 208, 190, 12, 0},
     {1170, CB, "Single queen mate", 10, 221, 80, 12, 0},
-    {1174, CB, "Skip worst wh.moves", 105, 221, 80, 12, 0},
     {1172, TX, "", 190, 221, 50, 12, 0},
+    {1174, CB, "Skip worst wh.moves", 105, 221, 80, 12, 0},
     {1175, TX, "", 190, 221, 50, 12, 0},
     {1210, CB, "One color play possible", 10, 234, 95, 12, 0},
     {1190, CB, "Key white figure", 10, 248, 180, 12, 0},
@@ -562,12 +567,10 @@ uint8_t THeuristicsDialog::ReadPieceSquareField(int id, const std::string& label
 uint16_t THeuristicsDialog::ReadSeaSnakeMoves(TMoveSet& moves) {
     const std::string text = TrimSpaces(WideToAnsi(m_edits[1377]->text().left(1023).toStdWString()));
     if (text.empty()) return 0xFFFF;
-    std::vector<std::string> words;
-    SplitString(text, ' ', words);
     moves.clear();
     try {
-        for (const std::string& w : words) {
-            if (w.empty()) continue;
+        const char* cursor = nullptr;
+        for (std::string w = GetNextWord(text, cursor); !w.empty(); w = GetNextWord(text, cursor)) {
             TChessMove m{0, 0, 0, 0};
             ParseMoveDescription(m_position, m, w);
             if (!TryMove(m_position, m)) throw ChessException("refused");
@@ -843,11 +846,9 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         if (typed.empty() || typed != current) {
             if (!p.m_pZugzwangMoves) p.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
             p.m_pZugzwangMoves->clear();
-            std::vector<std::string> words;
-            SplitString(typed, ' ', words);
             try {
-                for (const std::string& w : words) {
-                    if (w.empty()) continue;
+                const char* cursor = nullptr;
+                for (std::string w = GetNextWord(typed, cursor); !w.empty(); w = GetNextWord(typed, cursor)) {
                     TChessMove m{0, 0, 0, 0};
                     ParseMoveDescription(b, m, w);
                     if (!c.m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) throw ChessException("no stack");
@@ -996,6 +997,9 @@ std::wstring THeuristicsDialog::OnShow() {
     p->m_nRelaxationBaseTick = p->m_nSolveStartTick = GetTickCount64();
     const uint8_t savedStep = c->m_nRelaxationStep;
     bool timeDependent = false;
+    // The relaxation reports its end by 0; the listing runs on the GUI
+    // thread, so a chain that never ended would hang the window: 64 passes
+    // are far more than any rule set relaxes in.
     for (int guard = 0; guard < 64; ++guard) {
         const uint8_t r = TryRelaxSpecialHeuristics(&b);
         if (r == 0) break;

@@ -3,9 +3,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <sched.h>
-#include <sys/resource.h>
 
 #include "gui/main_window.h"
 #include "gui/queued_hand_over.h"
@@ -13,6 +11,7 @@
 #include <QPointer>
 #include "gui/menus.h"
 #include "platform/options_file.h"
+#include "platform/process_control.h"
 #include "platform/settings.h"
 
 void TMainWindow::InitMenus() {
@@ -80,13 +79,8 @@ void TMainWindow::UpdateMenuState() {
 
     BuildMenus();
 
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0) {
-        const int policy = sched_getscheduler(0);
-        m_nMenuPriorityItem = PriorityMenuItemFor(nice, policy == SCHED_FIFO || policy == SCHED_RR);
-        for (int id = 200; id <= 204; ++id) m_pMenus->SetChecked(id, id == m_nMenuPriorityItem);
-    }
+    m_nMenuPriorityItem = 200 + int(GetProcessPriorityClass());
+    for (int id = 200; id <= 204; ++id) m_pMenus->SetChecked(id, id == m_nMenuPriorityItem);
 
     // Only direct mates are solved: the other two types cannot be chosen.
     m_pMenus->SetEnabled(196, false);

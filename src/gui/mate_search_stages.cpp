@@ -122,7 +122,6 @@ void SearchStep(TChessProblem& problem, TChessboard& P, const TDepthLadder& ladd
     if (askHeuristics) g_bAskHeuristicsOnStart = 1;
     InvalidateRootMoveLists();
     ctx.ResetPlyTables();
-    std::memset(ctx.m_aStopPly, 0, sizeof(ctx.m_aStopPly));
     std::vector<TChessMove> solutions;
 
     P.m_shSearchFlags = searchFlags;

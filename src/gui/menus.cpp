@@ -476,15 +476,6 @@ std::array<QString, kMainToolCount> ComputeToolTipBodies(const TMenuStateInput& 
     return bodies;
 }
 
-int PriorityMenuItemFor(int niceValue, bool realTime) {
-    // Bands around the nice values that the priority commands set.
-    if (realTime || niceValue <= -10) return 200;
-    if (niceValue < 0) return 201;
-    if (niceValue == 0) return 202;
-    if (niceValue < 10) return 203;
-    return 204;
-}
-
 TMenus::TMenus(QMenuBar* menuBar, QWidget* popupParent)
     : QObject(menuBar), m_menuBar(menuBar), m_bOwnsPopups(popupParent == nullptr) {
     for (const TMenuBarPopup& popup : MenuBarTable()) {

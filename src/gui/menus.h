@@ -137,9 +137,6 @@ std::vector<std::pair<int, bool>> ComputeMenuItemStates(const TMenuStateInput& s
 // tooltip in the language.
 std::array<QString, kMainToolCount> ComputeToolTipBodies(const TMenuStateInput& s, int languageId);
 
-// Priority item to check for the process's scheduling: nice value and
-// whether a real-time policy runs.
-int PriorityMenuItemFor(int niceValue, bool realTime);
 
 // The language rebuild decision: the language of the last build (initially
 // Polish, as the resources are) and the first-build flag.

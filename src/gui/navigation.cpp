@@ -530,12 +530,11 @@ void InitNavigationCommands(TMainWindow& window) {
 
     InitInPlaceEditors(window);
 
-    // The changes are asked about first; the quit question and the stop of
-    // the solves that were wrapped before follow.
+    // The changes and the quit question are asked first; the stop of the
+    // solves that was wrapped before follows once both are agreed.
     std::function<bool()> previous = window.m_fnConfirmQuit;
-    window.m_fnConfirmQuit = [w, previous] {
-        const uint8_t saved = AskSaveChanges(*w);
-        if (saved != 0 && saved != 255) return false;
+    window.m_fnConfirmQuit = [previous] {
+        if (!CanCloseProgram()) return false;
         return previous ? previous() : true;
     };
 }

@@ -471,8 +471,6 @@ void StartRegressionTestThread(std::thread& thread, bool bMirror, bool bQuick) {
     }
 }
 
-std::thread& RegressionThread() { return g_regressionThread; }
-
 void StopRegressionTestAndWait() {
     g_bRegressionTestRunning = false;
     StopAllProblems();

@@ -17,8 +17,6 @@ void RegressionTestThreadProc(bool bMirror, bool bQuick);
 // RegressionTestThreadProc; throws std::system_error when none can be made.
 void StartRegressionTestThread(std::thread& thread, bool bMirror, bool bQuick);
 
-// The window's regression-test thread object.
-std::thread& RegressionThread();
 // Asks the test to stop, stops every problem and waits (keeping the window's
 // events flowing on the GUI thread) until the thread has ended and is joined.
 void StopRegressionTestAndWait();

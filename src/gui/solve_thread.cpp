@@ -62,7 +62,8 @@ TChessboard* ChildCopy(const TChessboard& position) {
     return copy;
 }
 
-// Makes White's move on the child copy; null when it was refused.
+// Makes White's move on the child copy as the mate quality and the move
+// list judge it (restricted with one ply left); null when it was refused.
 TChessboard* MakeKeyOnCopy(const TChessboard& position, TChessMove move) {
     TChessboard* copy = ChildCopy(position);
     if (!copy) return nullptr;
@@ -88,15 +89,6 @@ uint8_t BruteForceKind(const TChessProblem& problem) {
     return 0;
 }
 
-void PrepareProblemDisplay(TChessProblem& problem) {
-    TChessboard* start = problem.PrepareForSolving(0);
-    const int32_t number = int32_t(problem.m_nNumber);
-    if (start && IsProblemCurrent(&problem)) ShowProblem(start, true, true);
-    WaitForPaintingToEnd();
-    ClearProgressLines(number);
-    g_nSelectedProgressLine = -1;
-}
-
 // What the solve asks of the window: the boxes through the host, the
 // display before the brute-force phase on this thread.
 // The problem's clock stands while a box waits for the user: that time is
@@ -112,7 +104,9 @@ public:
         const TClockStop stop(m_nNumber);
         WindowHost().ShowInformation(text, caption);
     }
-    void PrepareProblemForDisplay(TChessProblem& problem) override { PrepareProblemDisplay(problem); }
+    void PrepareProblemForDisplay(TChessProblem& problem) override {
+        PrepareDisplayForNextPhase(int32_t(problem.m_nNumber));
+    }
 
 private:
     struct TClockStop {
@@ -177,7 +171,9 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     g_nHighlightedSquare = int8_t(key.m_nTo);
     TChessboard* shown = const_cast<TChessboard*>(ShownBoardOf(problem));
     if (shown && IsProblemCurrent(&problem)) {
-        if (TChessboard* copy = MakeKeyOnCopy(*shown, key)) ShowProblem(copy, false, true);
+        TChessMove move = key;
+        TChessboard* copy = ChildCopy(*shown);
+        if (copy && copy->MakeWhiteMoveOutsideSearch(move)) ShowProblem(copy, false, true);
         RemoveFoundMove(key, -1);
     }
     g_bFoundMoveShowing = 0;
@@ -541,7 +537,12 @@ void PrepareDisplayForNextPhase(int32_t problemNumber) {
         problem = WindowState().m_pCurrentProblem.load();
         if (!problem || int32_t(problem->m_nNumber) != problemNumber) return;
     }
-    PrepareProblemDisplay(*problem);
+    TChessboard* start = problem->PrepareForSolving(0);
+    // Another problem shown meanwhile keeps the board.
+    if (start && IsProblemCurrent(problem)) ShowProblem(start, true, true);
+    WaitForPaintingToEnd();
+    ClearProgressLines(problemNumber);
+    g_nSelectedProgressLine = -1;
 }
 
 std::wstring FormatNoSolutionText(int n, bool bRelaxHeuristics, bool bPassWithoutHeuristics) {

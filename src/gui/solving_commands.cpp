@@ -351,9 +351,9 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
 }
 
 bool MainVariantRunGoesOn(const TChessboard* shown) {
-    if (!shown || shown->m_shPliesLeft == 0 || !IsPositionPlayable(*shown)) return false;
-    TChessboard position = *shown;
-    return position.CanBlackMove();
+    // A board edited into a pawn on its last rank would have that pawn's
+    // moves generated beyond the board by the next analysis.
+    return shown && shown->m_shPliesLeft > 0 && IsPositionPlayable(*shown);
 }
 
 void StopSolving() {
@@ -667,13 +667,12 @@ void InitSolvingCommands(TMainWindow& window) {
     bind({258}, [] { ChangeSelectedLineMove(0, 5); });
     bind({259}, [] { ChangeSelectedLineMove(0, -1); });
 
-    // Closing: whatever was asked before (unsaved changes), then the quit
-    // question while solves run; once agreed every solve is stopped before
-    // the window goes.
+    // Closing: the questions come first (the navigation wraps this in
+    // CanCloseProgram); once agreed every solve is stopped before the window
+    // goes.
     std::function<bool()> previous = window.m_fnConfirmQuit;
     window.m_fnConfirmQuit = [previous] {
         if (previous && !previous()) return false;
-        if (!ConfirmQuitWhileSolving()) return false;
         g_bRegressionTestRunning = false;
         g_bQuitStopsSolves = 1;
         StopAllProblems();

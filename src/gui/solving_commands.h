@@ -19,8 +19,8 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode);
 std::shared_ptr<TChessProblem> CurrentProblemShared();
 void StopSolving();
 // Whether a whole-main-variant run goes on from the shown position after
-// White's move: plies are left and Black has a move (a mate before the
-// stipulation's end closes the run).
+// White's move: plies are left (a mate before the stipulation's end goes on
+// to Black's analysis, which finds no move and closes the run).
 bool MainVariantRunGoesOn(const TChessboard* shown);
 void PauseSolving(bool bOneThread);
 // A pause of a whole problem: noted when it starts; when it ends (resume or

@@ -55,7 +55,7 @@ void ClearProgressLines(int32_t problemNumber);
 // Another line was chosen for the panel: the status text, the shown line
 // and the line numbers are cleared, and the next report refreshes at once.
 void RestartProgressLines(int32_t problemNumber);
-// The line number of a key (0 none), for the tests and the line selection.
+// The line number of a key (0 none), for the tests.
 int16_t GetProgressLineNumber(int32_t problemNumber, uint64_t key);
 // Base of the thread ids of a line: t x (s + 1)^(L - 2) for L >= 3, else t
 // (L levels, t threads allowed, s the per-level limit or t).

@@ -137,8 +137,8 @@ ECutOffVerdict SaveQueenOrRook(TChessboard& b, TCutOffCall& call) {
     if (!((tookHeavy && n[PC_WQ] == 0) || (b.m_shStateFlags & STF_SAVE_QUEEN_ROOK_B))) return ECutOffVerdict::Pass;
     if (LiftedKingFlights(b) <= 2) {
         if (b.HasMateInOne()) return ECutOffVerdict::Harmless;
-        // Mate within ten moves.
-        if (!b.CanWhiteForcePromotion() && b.FindMateIterative<19>()) return ECutOffVerdict::Harmless;
+        // Mate within ten moves, by the capped checking-move entry.
+        if (!b.CanWhiteForcePromotion() && b.FindMateInMovesByChecksCapped(10) == 1) return ECutOffVerdict::Harmless;
     }
     // Arm.
     if (b.CanWhiteRecaptureIntoRegisterWin()) {

@@ -178,8 +178,7 @@ std::filesystem::path LiChessCacheFileOf(const TChessboard* pStartPosition) {
     }
 }
 
-bool AppendLiChessCacheRecord(const std::filesystem::path& file, const std::string& key,
-                              const TLiChessAnswer& answer) {
+bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, const std::filesystem::path& file) {
     // Another instance only reads: two writers would interleave records.
     if (g_bSecondInstance.load() != 0) return false;
     const std::vector<uint8_t> record = EncodeLiChessCacheRecord(key, answer);
@@ -213,10 +212,6 @@ bool AppendLiChessCacheRecord(const std::filesystem::path& file, const std::stri
     // Shown without the file lock: a box waits for the user.
     Show(messages);
     return written;
-}
-
-bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, const TChessboard* pStartPosition) {
-    return AppendLiChessCacheRecord(LiChessCacheFileOf(pStartPosition), key, answer);
 }
 
 bool LoadLiChessCacheFile(void* hOwner, const TChessboard* pStartPosition) {

@@ -37,11 +37,6 @@ using TLiChessRecordSink = std::function<void(std::string&& key, TLiChessAnswer&
 // up as a position (false; the records before it were handed over).
 bool ReadLiChessCacheRecords(const TLiChessByteSource& read, const TLiChessRecordSink& onRecord);
 
-// Appends the record to the file under the file lock (never in a second
-// instance); a file that cannot be opened is reported once per name.
-bool AppendLiChessCacheRecord(const std::filesystem::path& file, const std::string& key,
-                              const TLiChessAnswer& answer);
-
 // Two answers the duplicate warning calls equal (promotions compared on
 // their kind bits).
 bool AreSameLiChessAnswers(const TLiChessAnswer& a, const TLiChessAnswer& b);

@@ -199,7 +199,7 @@ uint8_t QueryLiChessAnswer(TChessboard::CLiChess& client, const std::string& fen
                 std::lock_guard plain(g_plainHttpKeysLock);
                 g_plainHttpKeys.insert(key);
             } else if (!cacheFile.empty()) {
-                AppendLiChessCacheRecord(cacheFile, key, answer);
+                SaveLiChessCacheFile(key, answer, cacheFile);
             }
             result = 1;
         } else {

@@ -86,9 +86,12 @@ void ClearLiChessAnswerMap();
 // The cache file of the problem whose start position this is; empty when
 // the position has no name.
 std::filesystem::path LiChessCacheFileOf(const TChessboard* pStartPosition);
-// Appends one record to the start position's cache file (never in a second
-// instance); a file that cannot be opened is reported once per name.
-bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, const TChessboard* pStartPosition);
+// Appends one record to the cache file of the problem's start position
+// (LiChessCacheFileOf), under the file lock and never in a second instance;
+// a file that cannot be opened is reported once per name. The file, not the
+// start position: the query's starter names it, as the problem may be
+// closed before the answer arrives.
+bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, const std::filesystem::path& file);
 // Reads the start position's cache file into the answer map; true when it
 // was read to its end, false when it is missing (silently) or holds a bad
 // record (reported; the records before it are kept). `hOwner` non-null:

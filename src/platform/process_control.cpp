@@ -73,9 +73,9 @@ int NiceValueOfPriorityClass(TPriorityClass priorityClass) {
     return 0;
 }
 
-TPriorityClass PriorityClassOfNiceValue(int niceValue) {
-    // The same bands as the menu's check marks.
-    if (niceValue <= -10) return TPriorityClass::High;
+TPriorityClass PriorityClassOfNiceValue(int niceValue, bool bRealTime) {
+    // Bands around the nice values that the priority commands set.
+    if (bRealTime || niceValue <= -10) return TPriorityClass::High;
     if (niceValue < 0) return TPriorityClass::AboveNormal;
     if (niceValue == 0) return TPriorityClass::Normal;
     if (niceValue < 10) return TPriorityClass::BelowNormal;
@@ -117,7 +117,8 @@ void ApplyOwnThreadPriority(int32_t priority) {
 }
 
 TPriorityClass GetProcessPriorityClass() {
-    return PriorityClassOfNiceValue(ReadNiceValue(id_t(::getpid()), 0));
+    const int policy = ::sched_getscheduler(::getpid());
+    return PriorityClassOfNiceValue(ReadNiceValue(id_t(::getpid()), 0), policy == SCHED_FIFO || policy == SCHED_RR);
 }
 
 TProcessControlResult SetProcessPriorityClass(TPriorityClass priorityClass) {

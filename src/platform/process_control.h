@@ -10,9 +10,10 @@
 // (commands 200 to 204).
 enum class TPriorityClass : uint8_t { High = 0, AboveNormal, Normal, BelowNormal, Idle };
 
-// The nice value a class is set to, and the class a nice value is shown as.
+// The nice value a class is set to, and the class a nice value is shown as
+// (a real-time scheduling policy shows as High).
 int NiceValueOfPriorityClass(TPriorityClass priorityClass);
-TPriorityClass PriorityClassOfNiceValue(int niceValue);
+TPriorityClass PriorityClassOfNiceValue(int niceValue, bool bRealTime = false);
 
 // Gives the calling thread the nice value of a thread priority on the
 // scale -15 (idle) .. 15 (time critical), taken from the process's class in
@@ -20,7 +21,8 @@ TPriorityClass PriorityClassOfNiceValue(int niceValue);
 // with, and a raise that the process may not make is left undone.
 void ApplyOwnThreadPriority(int32_t priority);
 
-// The class in force for the process (its main thread's nice value).
+// The class in force for the process (its main thread's nice value and
+// scheduling policy); the menu checks its item.
 TPriorityClass GetProcessPriorityClass();
 
 enum class TProcessControlResult : uint8_t {

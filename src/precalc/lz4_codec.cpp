@@ -25,9 +25,12 @@ struct TEncoderVariant {
     uint32_t bucketFull;
     uint32_t bucketKeep;
     bool extended;
+    uint64_t (*writeSequence)(uint8_t*, uint64_t, uint64_t, const uint8_t*, uint64_t);
+    void (*pruneWindow)(TLz4HashTable&, uint64_t);
 };
-constexpr TEncoderVariant kPlain{' ', 65535, 65536, 2048, 2032, false};
-constexpr TEncoderVariant kExtended{'e', 16777215, 16777216, 4096, 4064, true};
+constexpr TEncoderVariant kPlain{' ', 65535, 65536, 2048, 2032, false, WriteLz4Sequence, PruneLz4HashBuckets};
+constexpr TEncoderVariant kExtended{'e', 16777215, 16777216, 4096, 4064, true, WriteLz4eSequence,
+                                    PruneLz4eHashBuckets};
 
 uint32_t Read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -160,7 +163,7 @@ bool CompressBlock(const uint8_t* pData, uint64_t n, uint8_t** ppOut, uint64_t* 
             for (uint64_t q = nextToAppend; q < appendEnd; ++q)
                 AppendPosition(table[HashOf(Read32(pData + q))], uint32_t(q), variant);
             if (p - lastPruning >= variant.pruneInterval) {
-                PruneBuckets(table, p, variant.window + 1);
+                variant.pruneWindow(table, p);
                 lastPruning = p;
             }
         }
@@ -196,8 +199,7 @@ bool CompressBlock(const uint8_t* pData, uint64_t n, uint8_t** ppOut, uint64_t* 
         if (!EnsureRoom(out, capacity, used, literals + literals / 255 + bestLength / 255 + 16))
             return ReleaseOutput(ppOut, pnOutSize), false;
         *ppOut = out;
-        used += WriteSequence(out + used, literals, bestLength, pData + anchor, bestDistance,
-                              variant.extended);
+        used += variant.writeSequence(out + used, literals, bestLength, pData + anchor, bestDistance);
         p += bestLength;
         anchor = p;
     }
@@ -205,7 +207,7 @@ bool CompressBlock(const uint8_t* pData, uint64_t n, uint8_t** ppOut, uint64_t* 
     if (!EnsureRoom(out, capacity, used, literals + literals / 255 + 16))
         return ReleaseOutput(ppOut, pnOutSize), false;
     *ppOut = out;
-    used += WriteSequence(out + used, literals, 0, pData + anchor, 0, variant.extended);
+    used += variant.writeSequence(out + used, literals, 0, pData + anchor, 0);
     if (used > kLz4MaxDataSize) return ReleaseOutput(ppOut, pnOutSize), false;
     Write32(out + 8, uint32_t(used));
     if (bShrink && used < capacity) {

@@ -468,36 +468,6 @@ bool TChessboard::FindUniqueBlackDefence(TChessMove& outMove) {
     return saving == 1;
 }
 
-// ---- Promotion race ----
-
-bool TChessboard::HasMateOrSafeQueenPromotion() {
-    if (HasMateInOne()) return true;
-    if (!m_pContext) return false;
-    TChessMove moves[kListSize];
-    const int count = fixed_depth_mates::GenerateWhiteMoves(*this, moves);
-    for (int i = 0; i < count; ++i) {
-        if (moves[i].PromotionKind() != PK_QUEEN) continue;
-        TChessboard child = LocalChild(*this);
-        TChessMove move = moves[i];
-        if (!child.MakeWhiteMove(move)) continue;
-        const uint8_t q = moves[i].m_nTo;
-        const int8_t qf = int8_t(FileOf(q)), qr = int8_t(RankOf(q));
-        const uint8_t bk = child.BlackKingSquare();
-        if (child.m_nBlackChecker == kNoSquare || child.m_nBlackChecker == q) {
-            uint8_t attacker = 0;
-            const bool safeFromKing = KingDistance(bk, q) >= 2 || child.IsSquareAttackedByWhite(qf, qr);
-            if (safeFromKing && !child.FindUnpinnedBlackAttackerExceptKing(qf, qr, &attacker)) return true;
-        } else {
-            if (KingDistance(bk, q) > 1) return true;
-            child.m_aSquares[bk] = 0;
-            const bool defended = child.IsSquareAttackedByWhiteScanning(qf, qr);
-            child.m_aSquares[bk] = BK;
-            if (defended) return true;
-        }
-    }
-    return false;
-}
-
 // ---- Heuristics in force ----
 
 uint32_t TChessboard::GetSpecialHeuristicsInForce() const {

@@ -560,7 +560,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         repeatPass = false;
         if (!window || requestedThreads > 0 || regressionFlag) {
             problem.PrepareForSolving(uint8_t(requestedThreads));
-            SetSearchObserverCallback(PrintSearchedPositionToConsole);
+            SetSearchObserverCallback(PrintSearchProgressLine);
         }
         if (window && problem.m_pfnPassCallback) problem.m_pfnPassCallback(&problem, requestedThreads);
 

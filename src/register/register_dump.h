@@ -56,7 +56,7 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
 bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
                uint16_t n, const TChessProblem* stopWatch = nullptr);
 // The whole uncompressed stream of the register as bytes, at most `limit`
-// bytes by the rule of the files (for tests and the compressed dump).
+// bytes by the rule of the files (for the tests).
 // bComplete tells whether every round fitted.
 std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint16_t plies, uint64_t limit,
                                bool* bComplete = nullptr);

@@ -65,16 +65,6 @@ struct TPool {
         }
         return true;
     }
-    size_t Size() {
-        std::lock_guard<TByteSpinLock> hold(m_lock);
-        return m_items.size();
-    }
-    std::vector<T*> TakeAll() {
-        std::lock_guard<TByteSpinLock> hold(m_lock);
-        std::vector<T*> all;
-        all.swap(m_items);
-        return all;
-    }
 };
 
 TPool<TRegisterInlineBlock> g_blockPool;
@@ -300,12 +290,6 @@ void SetRegisterPoolLimit(size_t maxCount) {
         g_vectorPool.m_items.reserve(maxCount);
     } catch (const std::bad_alloc&) {
     }
-}
-size_t GetRegisterPoolLimit() { return g_nPoolLimit.load(); }
-std::pair<size_t, size_t> GetRegisterPoolSizes() { return {g_blockPool.Size(), g_vectorPool.Size()}; }
-void DrainRegisterPools() {
-    for (auto* block : g_blockPool.TakeAll()) delete block;
-    for (auto* v : g_vectorPool.TakeAll()) delete v;
 }
 void SetRegisterRepaintHook(TRegisterRepaintHook hook) { g_pfnRepaint.store(hook); }
 void SetRegisterMessageHook(TRegisterMessageHook hook) { g_pfnMessage.store(hook); }
@@ -955,12 +939,6 @@ uint32_t TAggregatedTemporaryChessboardRegister::RemoveDoubtful(uint32_t set, ui
 void TAggregatedTemporaryChessboardRegister::ProtectDoubtful(uint32_t set, uint32_t state) {
     TExclusiveLockGuard hold(m_registerLock);
     ++m_protectionCounts[MakeHeuristicKey(set, state)];
-}
-
-int32_t TAggregatedTemporaryChessboardRegister::GetProtectionCount(uint32_t set, uint32_t state) {
-    TSharedLockGuard hold(m_registerLock);
-    auto it = m_protectionCounts.find(MakeHeuristicKey(set, state));
-    return it == m_protectionCounts.end() ? 0 : it->second;
 }
 
 void TAggregatedTemporaryChessboardRegister::Clear(int8_t part, bool bNoRepaint) {

@@ -66,19 +66,16 @@ using TRegisterSortedVector = std::vector<TRegisterEntry>;
 // The process-wide pools of spare inline blocks and sorted vectors hold at
 // most this many each (set at start-up; 524,288 until then).
 void SetRegisterPoolLimit(size_t maxCount);
-size_t GetRegisterPoolLimit();
-// Entries in the two pools now (blocks, vectors).
-std::pair<size_t, size_t> GetRegisterPoolSizes();
-// Frees every pooled block and vector.
-void DrainRegisterPools();
 
 // The long clears repaint the main window every 600 ms so that the counts it
-// shows move; the window installs the repaint (none without a window).
+// shows move; the window installs the repaint (InstallRegisterWindowHooks;
+// none without a window).
 using TRegisterRepaintHook = void (*)();
 void SetRegisterRepaintHook(TRegisterRepaintHook hook);
 // A contradiction that is kept is shown in a message box titled "Error" when
-// CheckTempRegCoherency is on; the window installs the box (without one the
-// text goes to the standard error stream).
+// CheckTempRegCoherency is on; the window installs the box
+// (InstallRegisterWindowHooks; without one the text goes to the standard
+// error stream).
 using TRegisterMessageHook = void (*)(const char* title, const char* text);
 void SetRegisterMessageHook(TRegisterMessageHook hook);
 
@@ -310,7 +307,6 @@ public:
     void Clear(int8_t part, bool bNoRepaint);
     uint32_t RemoveDoubtful(uint32_t set, uint32_t state);
     void ProtectDoubtful(uint32_t set, uint32_t state);
-    int32_t GetProtectionCount(uint32_t set, uint32_t state);
     void Swap(TAggregatedTemporaryChessboardRegister& other);
     void SwapTables(TAggregatedTemporaryChessboardRegister& other);
 

@@ -249,41 +249,6 @@ bool TChessboard::HasSafeCheckingCaptureOn(int8_t square, uint8_t) {
     return false;
 }
 
-uint8_t TChessboard::MaxBlackKingFlightsAfterReply() {
-    TChessboard* next = NextSlotOf(*this);
-    if (!next) return 9;
-    TChessMove replies[kMaxMoves];
-    uint8_t n = 0;
-    if (m_nBlackChecker != 0xFF) {
-        n = GenerateBlackCheckEvasions(replies);
-    } else {
-        for (uint8_t s = 0; s < 64 && n < kMaxMoves - 28; ++s)
-            if (IsBlackPiece(m_aSquares[s])) n = uint8_t(n + GenerateBlackPieceMoves(s, replies + n));
-        if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (m_nMoveRestriction & 3) && n < kMaxMoves)
-            replies[n++] = TChessMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
-    }
-    n = RemoveIllegalBlackMoves(replies, n);
-    uint8_t most = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        *next = *this;
-        next->m_pParent = this;
-        const uint8_t r = next->MakeBlackMove(replies[i], false);
-        if (r == 255) return 9;
-        if (!r) continue;
-        TChessboard lifted = *next;
-        lifted.m_aSquares[lifted.BlackKingSquare()] = 0;
-        most = std::max(most, lifted.CountBlackKingFlightSquares());
-    }
-    return most;
-}
-
-bool TChessboard::IsFileBelowEmptyAndUnguarded(uint8_t square) const {
-    const int8_t f = int8_t(FileOf(square));
-    for (int r = RankOf(square) - 1; r >= 0; --r)
-        if (m_aSquares[SquareOf(f, r)] || IsSquareAttackedByWhite(f, int8_t(r))) return false;
-    return true;
-}
-
 bool TChessboard::IsFileAboveAttackedByBlack(int8_t file, int8_t rank) const {
     for (int r = 6; r > rank; --r)
         if (IsSquareAttackedByBlack(file, int8_t(r))) return true;
@@ -296,45 +261,6 @@ bool TChessboard::IsNextToWatchedFigure(uint8_t square) const {
     for (uint8_t i = 0; i < n; ++i)
         if (m_aWatchedFigures[i] < 64 && KingDistance(m_aWatchedFigures[i], square) <= 1) return true;
     return false;
-}
-
-bool TChessboard::IsOnlyUnwatchedOfficerRookNextToKing() const {
-    if (!m_pContext) return false;
-    const uint8_t n = std::min<uint8_t>(m_pContext->m_nWatchedFigureCount, 8);
-    int officers = 0;
-    for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = m_aSquares[s];
-        if (!IsBlackPiece(code) || code == BK || code == BP) continue;
-        ++officers;
-        bool watched = false;
-        for (uint8_t i = 0; i < n && !watched; ++i) watched = m_aWatchedFigures[i] == s;
-        if (!watched && (code != BR || KingDistance(s, BlackKingSquare()) != 1)) return false;
-    }
-    return officers == n + 1;
-}
-
-bool TChessboard::IsMovedPieceSafeNearBlackKing(uint8_t distance) {
-    const uint8_t to = m_move.m_nTo;
-    if (to >= 64 || m_move.IsNull() || !IsWhitePiece(m_aSquares[to])) return false;
-    if (KingDistance(to, BlackKingSquare()) > distance) return false;
-    return !CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)));
-}
-
-bool TChessboard::HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const {
-    for (int r = rank + 1; r <= 6; ++r)
-        if (m_aSquares[SquareOf(file, r)] == BP) return true;
-    return false;
-}
-
-bool TChessboard::IsLoneWhitePawnBelow(int8_t file, int8_t rank) const {
-    if (rank < 1 || m_aSquares[SquareOf(file, rank - 1)] != WP) return false;
-    for (int df : {-1, 1}) {
-        const int f = file + df;
-        if (!IsOnBoard(f, rank)) continue;
-        if (IsWhitePiece(m_aSquares[SquareOf(f, rank - 1)])) return false;
-        if (IsBlackPiece(m_aSquares[SquareOf(f, rank)])) return false;
-    }
-    return true;
 }
 
 namespace {

@@ -213,7 +213,7 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
         return FPS_GO_ON;
     }
     if (A.m_nPawnReplies == 0 && A.m_nKingToEdgeReplies == 1 && b == 1 && (node.m_shStateFlags & STF_EDGE_DISTANCE) &&
-        child && child->MaxBlackKingFlightsAfterReply() == 0) {
+        child && child->GetMaxBlackKingFlightSquaresAfterReply() == 0) {
         m.nAnalysisScore = int16_t(s);
         m.bNoKingFlightsAfterReplies = true;
         return FPS_GO_ON;
@@ -342,7 +342,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
                 bool visited = false;
                 for (const TChessboard* p = &node; p && p != rootBoard && !visited; p = p->m_pParent)
                     visited = p->m_move.m_nTo == T;
-                skip = !visited && node.IsOnlyUnwatchedOfficerRookNextToKing();
+                skip = !visited && node.IsOnlyUnwatchedBlackOfficerRookNextToKing();
             }
         }
         if (!skip) {
@@ -565,7 +565,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
         if (pawnTaken) {
-            if (f.bLoneWhiteBishop && node.IsFileBelowEmptyAndUnguarded(T)) s /= 4;
+            if (f.bLoneWhiteBishop && node.IsBlackPawnPathFreeAndUnattacked(T)) s /= 4;
             if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
                 RankOf(T) >= 5)
                 s -= s / 4;
@@ -634,7 +634,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 s *= 12;
         } else {
             if (PawnTaken(m)) {
-                if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
+                if (node.IsLoneWhitePawnBelowSquare(tf, tr) && c[PC_BP] >= 2) {
                     s *= 2;
                 } else {
                     int lowest = 8;
@@ -642,7 +642,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
+                        s = (RankOf(T) >= 4 && child->IsBlackPawnInFileBand(tf, int8_t(tr + 1), tf)) ? s / 6 : s / 10;
                 }
             }
             // A defended black officer alone between the rook and the king on its file.
@@ -1147,7 +1147,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (A.m_nWatchedFigureEscapes && !node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) s *= A.m_nWatchedFigureEscapes + 1;
     // The king march.
     if (f.bKingMarch) {
-        if (child && child->IsMovedPieceSafeNearBlackKing(3)) {
+        if (child && child->IsLastCaptureNearBlackKingSafe()) {
             s /= 3;
         } else {
             // A black pawn beside the king that can give it room costs the march time.

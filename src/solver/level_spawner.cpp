@@ -161,15 +161,6 @@ private:
             if (m_items[m_aWaiting[r]].m_hThread.HasEnded()) return int(r);
         return -1;
     }
-    bool m_bAbandonPassed = false;
-    // A search asked to leave through this thread's pause byte (its root
-    // move was decided by another root worker) takes its split workers along:
-    // they would not see the byte of this context.
-    void PassAbandonOn() {
-        if (m_bAbandonPassed || LoadPauseRequest(m_context) < 2) return;
-        m_bAbandonPassed = true;
-        for (uint32_t i = 0; i < m_n; ++i) StorePauseRequest(*m_items[i].m_pPosition->m_pContext, 2);
-    }
     TEnding Wait(uint32_t& mateItem);
     uint8_t StopRunningSiblings(uint32_t mateItem);
     uint8_t PassStopToChildren();
@@ -281,7 +272,6 @@ template <class TItem> typename TLevelSplit<TItem>::TEnding TLevelSplit<TItem>::
                 r = FindEnded();
                 if (r >= 0) break;
                 if (IsStopAimedHere()) return TEnding::StopAimedHere;
-                PassAbandonOn();
             }
         }
         const uint32_t j = m_aWaiting[r];

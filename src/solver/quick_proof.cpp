@@ -69,25 +69,6 @@ bool ProveReplyByShortTests(TChessboard& reply) {
 
 } // namespace
 
-uint8_t TChessboard::IsRegisterMate(uint16_t plyBound) {
-    const uint16_t bound = plyBound ? plyBound : uint16_t(m_shPliesLeft ? m_shPliesLeft - 1 : 0);
-    TChessMove replies[kReplyListSize];
-    const int count = GenerateReplies(*this, replies);
-    if (count < 0) return 0;
-    TChessboard* const reply = &m_pContext->m_aBoardStack[m_shPliesLeft];
-    bool anyReply = false;
-    for (int i = 0; i < count; ++i) {
-        *reply = *this;
-        reply->m_pParent = this;
-        const uint8_t made = reply->MakeBlackMove(replies[i], false);
-        if (made == 0) continue;
-        if (made & 0x80) return 0;
-        anyReply = true;
-        if (!reply->IsRegisterKeyEligible() || !IsKnownMate(*reply, bound)) return 0;
-    }
-    return anyReply || m_nBlackChecker != kNoSquare ? 1 : 0;
-}
-
 TChessMove TChessboard::FindWhiteMoveIntoKnownMate(TChessMove* pOut) {
     TChessMove found{0, 0, 0, 0};
     if (pOut) *pOut = found;
@@ -105,7 +86,7 @@ TChessMove TChessboard::FindWhiteMoveIntoKnownMate(TChessMove* pOut) {
         TChessMove move = moves[i];
         if (!child->MakeWhiteMove(move)) continue;
         const bool matesAtOnce = child->m_nBlackChecker != kNoSquare && !child->CanBlackEscapeCheck();
-        if (matesAtOnce || child->IsRegisterMate(uint16_t(m_shPliesLeft - 2)) > 0) {
+        if (matesAtOnce || child->AreAllBlackRepliesMatedByRegisters(uint16_t(m_shPliesLeft - 2)) == 1) {
             found = moves[i];
             if (pOut) *pOut = found;
             return found;

@@ -71,28 +71,6 @@ void WaitWhileLevelZeroOpen(TStartPosition& owner, TChessProblem& problem, const
     }
 }
 
-// A move closed for good (key or refuted) leaves nothing to the other
-// workers searching it at other levels: their answers would be dropped, so
-// their searches are asked to leave at once and the cores take the next
-// moves. The caller holds the owner's m_rootMoveLock.
-void AbandonOtherSearchesOf(TStartPosition& owner, const TRootWorker& closer, int index) {
-    for (TRootWorker* other : owner.m_apWorkers) {
-        if (!other || other == &closer || other->m_nSearchedIndex != index || other->m_bAbandoned) continue;
-        other->m_bAbandoned = true;
-        StorePauseRequest(*other->m_pContext, 2);
-    }
-}
-
-// The end of this worker's search of its move, under the owner's lock:
-// true when the search was abandoned (its answer then counts for nothing).
-bool EndSearchOfMove(TRootWorker& worker, TSearchContext& context) {
-    worker.m_nSearchedIndex = -1;
-    if (!worker.m_bAbandoned) return false;
-    worker.m_bAbandoned = false;
-    StorePauseRequest(context, 0);
-    return true;
-}
-
 } // namespace
 
 // ---- Start position and worker objects ----
@@ -236,7 +214,6 @@ bool SolveRootWorker(TRootWorker& worker) {
                 move = owner.m_aRootMoves[size_t(k)];
                 ++owner.m_aRootMoveLevel[size_t(k)];
                 searchers = ++owner.m_aRootMoveSearchers[size_t(k)];
-                worker.m_nSearchedIndex = k;
             }
         }
         if (k < 0) break;
@@ -245,19 +222,8 @@ bool SolveRootWorker(TRootWorker& worker) {
         // Closes the move unless another worker decided it meanwhile.
         auto closeMove = [&](uint8_t value) {
             std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-            const bool abandoned = EndSearchOfMove(worker, context);
-            if (!abandoned && (owner.m_aRootMoveResult[index] & 0x80)) {
-                owner.m_aRootMoveResult[index] = value;
-                if (!(value & 0x80)) AbandonOtherSearchesOf(owner, worker, k);
-            }
+            if (owner.m_aRootMoveResult[index] & 0x80) owner.m_aRootMoveResult[index] = value;
             --owner.m_aRootMoveSearchers[index];
-        };
-        // A key of an abandoned search is none: the move was closed already.
-        auto isAbandonedKey = [&]() {
-            std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-            if (!EndSearchOfMove(worker, context)) return false;
-            --owner.m_aRootMoveSearchers[index];
-            return true;
         };
 
         // Relax up to the level of the move.
@@ -284,7 +250,6 @@ bool SolveRootWorker(TRootWorker& worker) {
             if (searchers > 1) {
                 // Another worker searches this move: give it back.
                 std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-                EndSearchOfMove(worker, context);
                 --owner.m_aRootMoveLevel[index];
                 --owner.m_aRootMoveSearchers[index];
                 gaveBack = true;
@@ -408,7 +373,6 @@ bool SolveRootWorker(TRootWorker& worker) {
         }
 
         // A key.
-        if (key && isAbandonedKey()) key = false;
         if (key) {
             found = true;
             worker.AddFoundMove(move);

@@ -28,11 +28,10 @@ struct TStartPosition {
     std::vector<uint8_t> m_aRootMoveResult;
     std::vector<uint8_t> m_aRootMoveSearchers;
     std::vector<uint8_t> m_aRootMoveLevel;
-    std::vector<TRootWorker*> m_apWorkers; // entries set under m_rootMoveLock while workers run
+    std::vector<TRootWorker*> m_apWorkers;
     // Per move, the Black replies its searches proved mated (under m_rootMoveLock).
     std::vector<TRootReplyMates> m_aRootReplyMates;
-    // Guards the four per-move vectors (and the workers' searched moves)
-    // while the workers run.
+    // Guards the four per-move vectors while the workers run.
     std::mutex m_rootMoveLock;
 
     // Signalled by every worker thread as it ends.
@@ -65,13 +64,6 @@ struct TRootWorker {
     bool m_bJoined = false;
     bool m_bFinished = false; // under the owner's m_finishLock
     bool m_bSeenFinished = false; // read by the driver only
-
-    // The root move this worker searches now (-1 none), and whether another
-    // worker closed that move meanwhile and asked this search to leave
-    // (through the context's pause byte); both under the owner's
-    // m_rootMoveLock.
-    int m_nSearchedIndex = -1;
-    bool m_bAbandoned = false;
 
     // The keys this worker found, in the order found. The driver may read
     // them while the worker still runs (first-solution mode).

@@ -35,11 +35,6 @@ void TSchedulerEvent::Set() {
         m_cv.notify_one();
 }
 
-void TSchedulerEvent::Reset() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bSignalled = false;
-}
-
 void TSchedulerEvent::Wait() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [this] { return m_bSignalled; });
@@ -287,12 +282,6 @@ bool ReleaseSchedulerThreadHandle(TSchedulerThreadHandle* handle) {
     if (pool.m_ended.erase(handle) == 0) return false;
     delete handle;
     return true;
-}
-
-size_t GetIdleSchedulerThreadCount() {
-    TSchedulerPool& pool = Pool();
-    std::lock_guard<std::mutex> lock(pool.m_mutex);
-    return pool.m_idle.size();
 }
 
 size_t GetPooledSchedulerThreadCount() {

@@ -22,7 +22,6 @@ class TSchedulerEvent {
 public:
     explicit TSchedulerEvent(bool bManualReset) : m_bManualReset(bManualReset) {}
     void Set();
-    void Reset();
     void Wait();
     // True when signalled within ms.
     bool WaitFor(uint32_t ms);
@@ -65,6 +64,5 @@ TSchedulerEvent* ParkSchedulerThread(TSchedulerThread* pThread);
 // Frees the handle of a thread that has ended; false (nothing done) while the
 // thread belongs to the pool.
 bool ReleaseSchedulerThreadHandle(TSchedulerThreadHandle* handle);
-// Idle and started (not ended) pool threads, for the tests.
-size_t GetIdleSchedulerThreadCount();
+// Started (not ended) pool threads, for the tests.
 size_t GetPooledSchedulerThreadCount();

@@ -328,11 +328,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     const size_t stackBytes = std::max<size_t>(size_t(1) << 20, size_t(root.m_shPliesAtRoot) * 2048);
     for (int j = 0; j < workerCount; ++j) {
         TRootWorker* worker = CreateRootWorker(start, uint64_t(j));
-        {
-            // The running workers read the list when they close a move.
-            std::lock_guard<std::mutex> hold(start.m_rootMoveLock);
-            start.m_apWorkers[size_t(j)] = worker;
-        }
+        start.m_apWorkers[size_t(j)] = worker;
         TChessboard& board = *worker->m_pPosition;
         TSearchContext& workerContext = *board.m_pContext;
         workerContext.m_nThreadId = uint16_t(j);

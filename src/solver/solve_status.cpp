@@ -149,8 +149,10 @@ void PrintSearchProgressLine(TChessboard* position, std::string*) {
     if (!position) return;
     char line[kProgressLineSize];
     position->FormatProgressLine(line, sizeof(line));
-    // The text goes out as it is: a '%' in it is no format directive.
-    std::fputs(line, stderr); // progress, not a result line
+    // The text goes out as it is: a '%' in it is no format directive. On the
+    // standard error: the line ends in a carriage return, and on the standard
+    // output the next result line would be written over it.
+    std::fputs(line, stderr);
 }
 
 bool IsDrawablePieceCode(uint8_t code) {

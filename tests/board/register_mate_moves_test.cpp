@@ -171,6 +171,9 @@ TEST(FindRegisterMateMoves, NamedMovesAreRealMatesAfterASolve) {
         "7k/8/8/8/4K3/8/8/6Q1",  // queen against bare king
         "6k1/8/8/5K2/8/8/8/1R6",
         "k7/8/8/3K4/8/8/8/6R1",
+        // Mate in five: too long for the quick proof's short tests, so the
+        // search itself fills the register.
+        "8/2k5/8/1K6/8/8/8/7R",
     };
     size_t named = 0;
     for (const char* fen : fens) {

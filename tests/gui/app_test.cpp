@@ -27,6 +27,9 @@
 #include "platform/options_file.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "register/temporary_register.h"
 
 namespace {
 
@@ -481,6 +484,44 @@ TEST(AppReload, ChangeIsReportedOnceAndOnlyWhenAskingIsAllowed) {
     EXPECT_EQ(host.Events()[0].m_kind, L"warning");
     EXPECT_EQ(host.Events()[1].m_caption, L"Питання");
     std::filesystem::remove_all(dir);
+}
+
+// The program installs the register's window services: a kept contradiction
+// is shown in a box titled "Error", and a long clear repaints the window once
+// it exists.
+TEST(AppProgram, RegisterWindowHooksGoThroughTheHost) {
+    struct TWindowedHost : THeadlessWindowHost {
+        bool HasWindow() const override { return true; }
+    } host;
+    TWindowHost* const previous = g_pWindowHost.exchange(&host);
+    const uint32_t savedBudget = TempRegisterLimitMiB.load();
+    const uint8_t savedCoherency = CheckTempRegCoherency.load();
+    TempRegisterLimitMiB.store(1024);
+    CheckTempRegCoherency.store(1);
+    InstallRegisterWindowHooks();
+
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(2048, true);
+    TChessboard b{};
+    b.m_aSquares[60] = BK;
+    b.m_aSquares[62] = WK;
+    b.m_aSquares[0] = WQ;
+    b.m_nRootKind = 2; // the contradiction is kept
+    reg.Insert(5, b, true);
+    reg.Insert(5, b, false);
+    const auto events = host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_caption, L"Error");
+    EXPECT_NE(events[0].m_text.find(L"nMoves=5, bThereIsMate=0"), std::wstring::npos);
+    host.m_nRepaints = 0;
+    reg.Clear(1, false);
+    EXPECT_GT(host.m_nRepaints.load(), 0);
+
+    SetRegisterMessageHook(nullptr);
+    SetRegisterRepaintHook(nullptr);
+    CheckTempRegCoherency.store(savedCoherency);
+    TempRegisterLimitMiB.store(savedBudget);
+    g_pWindowHost.store(previous);
 }
 
 } // namespace

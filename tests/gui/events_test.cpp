@@ -234,6 +234,14 @@ TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
     EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
     EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
 
+    // Leaving the window straight from the panel brings no move outside it.
+    window.OnMainWindowMouseMove(inside.x(), inside.y());
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
+    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_aProgressLine.clear();
     g_progressPanelData.m_pFiguresProblem = nullptr;

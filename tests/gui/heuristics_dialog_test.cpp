@@ -2,6 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,6 +234,42 @@ TEST_F(HeuristicsDialogTest, EscapeIsCancel) {
     EXPECT_EQ(d->result(), 2);
     EXPECT_EQ(int(m_problem->m_bHeuristicsDialogOpen), 0);
     EXPECT_LT(g_nLastHeuristicsDialogMs.load(), 123456789u) << "the time in the dialog is noted";
+}
+
+// Every control of the template, of its kind, in the template's order (the
+// focus chain keeps the order the controls were made in).
+TEST_F(HeuristicsDialogTest, ControlsFollowTheTemplatesOrder) {
+    enum TKind { CB, RB, ED, TX, GB, PB };
+    const std::pair<int, TKind> expected[] = {
+        {1010, CB}, {1015, CB}, {1020, CB}, {1025, CB}, {1032, TX}, {1030, CB}, {1031, CB}, {1041, CB}, {1042, ED},
+        {1043, RB}, {1044, RB}, {1040, CB}, {1046, CB}, {1400, GB}, {1407, CB}, {1410, TX}, {1420, ED}, {1415, TX},
+        {1416, CB}, {1430, TX}, {1440, ED}, {1435, TX}, {1445, CB}, {1450, CB}, {1452, CB}, {1211, CB}, {1060, CB},
+        {1050, CB}, {1070, CB}, {1080, CB}, {1082, CB}, {1084, CB}, {1090, CB}, {1092, TX}, {1091, ED}, {1100, CB},
+        {1102, RB}, {1104, RB}, {1106, CB}, {1110, CB}, {1120, CB}, {1131, ED}, {1132, ED}, {1133, ED}, {1134, ED},
+        {1135, ED}, {1136, ED}, {1137, ED}, {1138, ED}, {1139, CB}, {1178, CB}, {1180, CB}, {1170, CB}, {1172, TX},
+        {1174, CB}, {1175, TX}, {1210, CB}, {1190, CB}, {1200, ED}, {1300, CB}, {1310, ED}, {1320, CB}, {1330, ED},
+        {1340, ED}, {1370, CB}, {1372, TX}, {1371, ED}, {1350, CB}, {1360, CB}, {1364, TX}, {1362, ED}, {1368, TX},
+        {1366, ED}, {1373, TX}, {1375, ED}, {1374, TX}, {1376, ED}, {1369, TX}, {1377, ED}, {1613, GB}, {1600, CB},
+        {1601, RB}, {1602, RB}, {1603, RB}, {1604, RB}, {1605, RB}, {1611, RB}, {1612, RB}, {1614, RB}, {1606, CB},
+        {1619, TX}, {1621, RB}, {1620, RB}, {1622, RB}, {1623, RB}, {1630, TX}, {1631, ED}, {1632, TX}, {1615, CB},
+        {1608, CB}, {1256, PB}, {1610, CB}, {1609, CB}, {1625, TX}, {1626, ED}, {1255, PB}, {1, PB}, {2, PB},
+        {222, TX},
+    };
+    auto d = Dialog();
+    std::vector<std::pair<int, TKind>> made;
+    for (QWidget* w = d->nextInFocusChain(); w && w != d.get(); w = w->nextInFocusChain()) {
+        const QString name = w->objectName();
+        if (!name.startsWith(QStringLiteral("control"))) continue;
+        const TKind kind = qobject_cast<QRadioButton*>(w) ? RB
+                           : qobject_cast<QCheckBox*>(w) ? CB
+                           : qobject_cast<QLineEdit*>(w) ? ED
+                           : qobject_cast<QGroupBox*>(w) ? GB
+                           : qobject_cast<QPushButton*>(w) ? PB
+                                                            : TX;
+        made.push_back({name.mid(7).toInt(), kind});
+    }
+    const std::vector<std::pair<int, TKind>> want(std::begin(expected), std::end(expected));
+    EXPECT_EQ(made, want);
 }
 
 TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {

@@ -6,6 +6,7 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/solving_commands.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/mate_search_thread.h"
 #include "gui/progress_panel.h"
 #include "search/search_context.h"
@@ -270,6 +271,22 @@ TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
     g_progressPanelData.m_aLineMoveLists.clear();
 }
 
+// A search depth resets the context's per-ply tables; the stop-ply table is
+// the made moves' to set, entry by entry: the entries beyond the depth stay.
+TEST_F(MateSearchTest, SearchDepthLeavesTheStopPlyTableToTheMadeMoves) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    TSearchContext& ctx = *P.m_pContext;
+    ctx.m_aStopPly[kBoardStackSize - 1] = 9;
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{1, 3}, 0, 0, P.m_shSearchFlags, found, list, text);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(ctx.m_aStopPly[kBoardStackSize - 1], 9);
+}
+
 TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
     TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
     TChessboard& P = *problem.m_pStartPosition;
@@ -386,6 +403,30 @@ TEST_F(MateSearchTest, KeyLeavesTheRestOfARedoLine) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(SameMoves({left[0].m_move}, {Move("c1", "d1")}));
     EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+// A whole-main-variant run goes on after the key while plies are left,
+// also when the key mates at once: Black's analysis of the mated position
+// then finds no move and ends the run.
+TEST_F(MateSearchTest, MainVariantRunGoesOnAfterAnEarlyMate) {
+    g_bRegressionTestRunning = 1;
+    TChessProblem& problem = AddProblem(7, "6k1/R7/6K1/8/8/8/8/8 w - - 0 1", 3, false);
+    MakeCurrent(problem);
+    g_nMainVariantRunState = 1;
+    g_pMateSearchStart.store(problem.m_pStartPosition);
+    std::thread(MateSearchThreadProc).join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountSolverThreads(TSolverThreadKind::BlackDefence) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(CountSolverThreads(TSolverThreadKind::BlackDefence), 0u);
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(SameMoves({shown->m_move}, {Move("a7", "a8")}));
+    const auto events = m_host.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().m_text, L"No valid move found");
+    EXPECT_EQ(g_nMainVariantRunState.load(), 0);
+    g_nMainVariantRunState = 0;
 }
 
 // A stopped run reports what it found as any other run: the box on the shown

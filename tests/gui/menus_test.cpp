@@ -415,17 +415,6 @@ TEST_F(MenusTest, ToolTipCarriesTheTitleOfTheLanguageAndThePolishBody) {
               QString("Початок/фініш встановлення позиції\nZacznij/zakończ ustawianie pozycji"));
 }
 
-TEST(MenuState, PriorityMarks) {
-    struct Case {
-        int nice;
-        bool realTime;
-        int item;
-    };
-    for (const Case& c : {Case{0, true, 200}, Case{-20, false, 200}, Case{-5, false, 201}, Case{0, false, 202},
-                          Case{5, false, 203}, Case{19, false, 204}})
-        EXPECT_EQ(PriorityMenuItemFor(c.nice, c.realTime), c.item) << c.nice;
-}
-
 // The Polish and Ukrainian titles are longer than the English ones: at the
 // window's default width every title must still stand in the bar itself,
 // none pushed into the overflow.

@@ -18,6 +18,7 @@
 #include "problem/chess_problem.h"
 #include "problem/solve_problem.h"
 #include "solver/processor_count.h"
+#include "search/search_context.h"
 #include "window_state_reset.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,26 @@ TEST_F(SolveThreadTest, SolveRecordsTheKeyShowsItAndWritesTheLogLine) {
     EXPECT_EQ(g_nRunningTasks.load(), 0);
     EXPECT_EQ(g_bSolveThreadActive.load(), 0);
     EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+// The key shown on the board is made as any move outside the search, also
+// with one ply left: the position after it no longer carries the root's
+// mark and starts its own stop-ply entry.
+TEST_F(SolveThreadTest, KeyOfAMateInOneIsShownAsAnyMoveOutsideTheSearch) {
+    TChessProblem& problem = Add("6k1/R7/6K1/8/8/8/8/8", 1, 1, false);
+    Show(problem);
+    g_bRegressionTestRunning = 1; // short pauses
+    problem.m_pStartPosition->m_pContext->m_aStopPly[0] = 77;
+    RunSolve(problem);
+    g_bRegressionTestRunning = 0;
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_pParent, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_move.m_nTo, SquareOf(0, 7));
+    EXPECT_EQ(shown->m_shPliesLeft, 0);
+    EXPECT_NE(problem.m_pStartPosition->m_shStateFlags & STF_ROOT_MARK, 0);
+    EXPECT_EQ(shown->m_shStateFlags & STF_ROOT_MARK, 0);
+    EXPECT_EQ(shown->m_pContext->m_aStopPly[0], 0);
 }
 
 // The brute-force phase of a hybrid solve runs on half the logical cores and

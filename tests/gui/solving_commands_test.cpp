@@ -275,17 +275,17 @@ TEST_F(SolvingCommandsTest, PausingAMainVariantRunPausesTheRunAndResumingGoesOn)
     EXPECT_TRUE(m_host.Events().empty());
 }
 
-TEST_F(SolvingCommandsTest, AMainVariantRunEndsWithWhitesMateEvenBeforeTheStipulationsEnd) {
+TEST_F(SolvingCommandsTest, AMainVariantRunGoesOnWhilePliesAreLeft) {
     struct Case {
         const char* fen; // Black to move after White's move
         uint16_t pliesLeft;
         bool goesOn;
     };
     const Case cases[] = {
-        {"R5k1/8/6K1/8/8/8/8/8 b - - 0 1", 2, false}, // mated with a move to spare
+        {"R5k1/8/6K1/8/8/8/8/8 b - - 0 1", 2, true},  // mated with a move to spare
         {"6k1/R7/6K1/8/8/8/8/8 b - - 0 1", 2, true},  // Black still has a reply
         {"6k1/R7/6K1/8/8/8/8/8 b - - 0 1", 0, false}, // no plies left
-        {"7k/8/6QK/8/8/8/8/8 b - - 0 1", 2, false},   // stalemated: nothing to defend
+        {"7k/8/6QK/8/8/8/8/8 b - - 0 1", 2, true},    // stalemated
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.pliesLeft));

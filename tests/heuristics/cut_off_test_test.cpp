@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/cut_off_test.h"
 #include "heuristics/special_heuristics.h"
+#include "search/ffm_search.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -202,6 +205,34 @@ TEST(CutOffRules, SaveQueenOrRookKeepsTheBishopOfAPawnBarrier) {
         EXPECT_EQ(cut_off_rule::SaveQueenOrRook(*p, call), barrier ? ECutOffVerdict::Refutes : ECutOffVerdict::Pass)
             << (barrier ? "barrier" : "no barrier");
     }
+}
+
+namespace {
+
+std::vector<std::pair<TFFMVariant, uint16_t>> g_saveRookEntries;
+
+void RecordSaveRookEntry(const TChessboard&, const TFFMVariant& variant, uint16_t moveCap) {
+    g_saveRookEntries.emplace_back(variant, moveCap);
+}
+
+} // namespace
+
+TEST(CutOffRules, SaveQueenOrRookArmedFormAsksTheCappedCheckingMate) {
+    // The last white rook taken, the black king short of flights, no mate in
+    // one and no promotion: the ten-move test is the capped checking entry.
+    TestPosition p("7k/8/6K1/8/8/8/r7/8", 5);
+    p.SetLastMove("a8", "a2", WR);
+    (*p).m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+    p.m_pContext->m_bSaveQueenRookCheck = 1;
+    g_saveRookEntries.clear();
+    g_pfnFFMNodeEntryHook = &RecordSaveRookEntry;
+    TCutOffCall call;
+    const ECutOffVerdict verdict = cut_off_rule::SaveQueenOrRook(*p, call);
+    g_pfnFFMNodeEntryHook = nullptr;
+    EXPECT_NE(verdict, ECutOffVerdict::Harmless);
+    ASSERT_FALSE(g_saveRookEntries.empty());
+    EXPECT_EQ(g_saveRookEntries.front().first, (TFFMVariant{0, 0, 0, 1, 1, 9}));
+    EXPECT_EQ(g_saveRookEntries.front().second, 10);
 }
 
 TEST(CutOffRules, DontLoseAnyFigures) {

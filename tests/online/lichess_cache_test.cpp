@@ -107,7 +107,7 @@ protected:
 
 TEST_F(LiChessCacheTest, WrittenRecordIsTheHandBuiltOneAndReadsBack) {
     const TLiChessAnswer answer = SampleAnswer();
-    ASSERT_TRUE(SaveLiChessCacheFile(kKey, answer, &*m_position));
+    ASSERT_TRUE(SaveLiChessCacheFile(kKey, answer, LiChessCacheFileOf(&*m_position)));
     EXPECT_EQ(ReadBytes(m_file), SampleRecord());
 
     ASSERT_TRUE(LoadLiChessCacheFile(nullptr, &*m_position));
@@ -119,8 +119,8 @@ TEST_F(LiChessCacheTest, WrittenRecordIsTheHandBuiltOneAndReadsBack) {
 
 TEST_F(LiChessCacheTest, NotWrittenWhenTheAnswerOrTheKeyCannotBeStored) {
     TLiChessAnswer placeholder = LiChessPlaceholderAnswer();
-    EXPECT_FALSE(SaveLiChessCacheFile(kKey, placeholder, &*m_position));
-    EXPECT_FALSE(SaveLiChessCacheFile(std::string(256, '8'), SampleAnswer(), &*m_position));
+    EXPECT_FALSE(SaveLiChessCacheFile(kKey, placeholder, LiChessCacheFileOf(&*m_position)));
+    EXPECT_FALSE(SaveLiChessCacheFile(std::string(256, '8'), SampleAnswer(), LiChessCacheFileOf(&*m_position)));
     EXPECT_FALSE(fs::exists(m_file));
 }
 
@@ -214,7 +214,7 @@ TEST_F(LiChessCacheTest, PromotionByteIsComparedOnItsKindBits) {
 TEST_F(LiChessCacheTest, SecondInstanceReadsButNeverAppends) {
     WriteBytes(m_file, SampleRecord());
     g_bSecondInstance = 1;
-    EXPECT_FALSE(SaveLiChessCacheFile(kOtherKey, SampleAnswer(), &*m_position));
+    EXPECT_FALSE(SaveLiChessCacheFile(kOtherKey, SampleAnswer(), LiChessCacheFileOf(&*m_position)));
     EXPECT_EQ(ReadBytes(m_file), SampleRecord());
     EXPECT_TRUE(LoadLiChessCacheFile(nullptr, &*m_position));
     EXPECT_TRUE(Held(kKey));
@@ -222,7 +222,7 @@ TEST_F(LiChessCacheTest, SecondInstanceReadsButNeverAppends) {
 
 TEST_F(LiChessCacheTest, MissingCacheFolderIsMadeByTheFirstAnswer) {
     fs::remove("SavedTmpSyzygyData");
-    EXPECT_TRUE(SaveLiChessCacheFile(kKey, SampleAnswer(), &*m_position));
+    EXPECT_TRUE(SaveLiChessCacheFile(kKey, SampleAnswer(), LiChessCacheFileOf(&*m_position)));
     EXPECT_EQ(ReadBytes(m_file), SampleRecord());
     EXPECT_TRUE(Messages().empty());
 }
@@ -231,8 +231,8 @@ TEST_F(LiChessCacheTest, FileThatCannotBeOpenedIsReportedOncePerName) {
     // A file where the folder should be: the folder cannot be made.
     fs::remove("SavedTmpSyzygyData");
     WriteBytes("SavedTmpSyzygyData", SampleRecord());
-    EXPECT_FALSE(SaveLiChessCacheFile(kKey, SampleAnswer(), &*m_position));
-    EXPECT_FALSE(SaveLiChessCacheFile(kKey, SampleAnswer(), &*m_position));
+    EXPECT_FALSE(SaveLiChessCacheFile(kKey, SampleAnswer(), LiChessCacheFileOf(&*m_position)));
+    EXPECT_FALSE(SaveLiChessCacheFile(kKey, SampleAnswer(), LiChessCacheFileOf(&*m_position)));
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].m_text.rfind(L"Error writing do file " + m_file.wstring() + L"\n\nCurrent directory = ", 0),

@@ -137,6 +137,16 @@ TEST(ProcessPriority, NiceValuesReadBackAsTheirClass) {
     for (TPriorityClass c : {TPriorityClass::High, TPriorityClass::AboveNormal, TPriorityClass::Normal,
                              TPriorityClass::BelowNormal, TPriorityClass::Idle})
         EXPECT_EQ(PriorityClassOfNiceValue(NiceValueOfPriorityClass(c)), c);
+    // Bands between them, and a real-time policy.
+    struct Case {
+        int nice;
+        bool realTime;
+        TPriorityClass shown;
+    };
+    for (const Case& c : {Case{0, true, TPriorityClass::High}, Case{-20, false, TPriorityClass::High},
+                          Case{-1, false, TPriorityClass::AboveNormal}, Case{0, false, TPriorityClass::Normal},
+                          Case{9, false, TPriorityClass::BelowNormal}, Case{10, false, TPriorityClass::Idle}})
+        EXPECT_EQ(PriorityClassOfNiceValue(c.nice, c.realTime), c.shown) << c.nice;
 }
 
 // The nice value a new thread ends with after applying a thread priority.

@@ -727,8 +727,10 @@ TEST(FilterFirstPass, LateRecordKingMarchAndPromotionTerms) {
          [](TNodeFilterFrame&, TFirstPassMove& m) { m.record.m_nWatchedFigureEscapes = 2; }, 36},
         {"king march without a route step", rook, "a1", "a4",
          [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
-        {"king march, the moved piece safe within 3 of the black king", "7k/8/8/8/8/8/4R3/6K1", "e2", "e6",
+        {"king march, a capture safe within 3 of the black king", "7k/8/4p3/8/8/8/4R3/6K1", "e2", "e6",
          [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 4},
+        {"king march, a quiet move within 3 of the black king is no safe capture", "7k/8/8/8/8/8/4R3/6K1", "e2",
+         "e6", [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
         {"king march, the king steps onto the route square", rook, "g1", "g2",
          [](TNodeFilterFrame& f, TFirstPassMove&) {
              f.bKingMarch = true;

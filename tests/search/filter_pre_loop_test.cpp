@@ -293,7 +293,7 @@ TEST(PreLoopPawnFacts, FirstBlackOfficerByKind) {
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kWhiteToMove);
-        EXPECT_EQ(tp->FindFirstBlackOfficer(), c.first ? Sq(c.first) : 255) << c.fen;
+        EXPECT_EQ(tp->FindBlackOfficerByPriority(), c.first ? Sq(c.first) : 255) << c.fen;
     }
 }
 

@@ -28,7 +28,9 @@
 #include "problem/solve_problem.h"
 #include "register/solved_register.h"
 #include "search/search_context.h"
+#include "precalc/search_observer.h"
 #include "solver/console_observer.h"
+#include "solver/solve_status.h"
 #include "solver/pass_account.h"
 #include "platform/settings.h"
 #include "support/brute_force_solver.h"
@@ -353,26 +355,29 @@ TEST(SolveProblemResultLine, ExpectedSortWhiteMovesOnlyPassesWhateverTheKeys) {
                                   std::regex(R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)")));
 }
 
-// Without a window the lines of moves the search reports stand on the
-// standard output before the result line, each a whole line.
-TEST(SolveProblemResultLine, SearchedLinesAreWholeLinesBesideTheResult) {
+// Without a window the search's progress lines ("Pass 1, ...", ended by a
+// carriage return) go to the standard error beside the per-second lines; the
+// standard output holds whole result lines only.
+TEST(SolveProblemResultLine, ProgressLinesGoToTheStandardErrorBesideTheResult) {
     auto problem = MakeProblem(kSixMover, 6);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     Solve(*problem);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetSearchObserverCallback(), &PrintSearchProgressLine);
     EXPECT_EQ(out.find('\r'), std::string::npos);
-    // The standard error holds only the per-second lines, whatever it is.
-    EXPECT_TRUE(std::regex_match(err, std::regex(R"((1\.\.\. \d+ sec\(s\)\.\.\.     \r)*)"))) << err;
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n');
-    const size_t result = out.find("Prob.#1 M0 ");
-    ASSERT_NE(result, std::string::npos) << out;
-    // A line of moves such as "Nd4-b3 Kh1-g1" before the result line.
-    EXPECT_TRUE(std::regex_search(out.substr(0, result),
-                                  std::regex(R"((^|\n)[KQRBN]?[a-h][1-8][-:][a-h][1-8]\S* [KQRBN]?[a-h][1-8][-:][a-h][1-8]\S*\n)")))
-        << out;
+    // One line: the result.
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    EXPECT_NE(out.find("Prob.#1 M0 "), std::string::npos) << out;
+    // A progress line with the moves from the root, numbered by plies, such
+    // as "Pass 1SH:2200005h, 11. Nd4-b3, 4.2% 4281".
+    EXPECT_TRUE(std::regex_search(err, std::regex(R"(Pass \d+[^\r]*, 11\. [KQRBN]?[a-h][1-8][-:][a-h][1-8]\S*, [^\r]*% \d+ *\r)")))
+        << err;
+    // Nothing else: progress and per-second lines only.
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"(((Pass [^\r]*|1\.\.\. \d+ sec\(s\)\.\.\.     )\r)*)"))) << err;
 }
 
 // The per-second line goes to the standard error also when that is a file

@@ -355,34 +355,24 @@ TEST(SolveRootThreaded, WorkersTakeTheStagedKeys) {
     }
 }
 
-// Black to move after Rh7: the only reply Kb8 leads into a position the
-// exact table may know as a mate. The test answers yes only when it knows
-// one within the bound.
-TEST(QuickProveRootMove, RegisterMateNeedsAKnownMateWithinTheBound) {
-    struct Case {
-        int storedPlies; // 0: nothing stored
-        uint16_t bound;
-        bool mate;
-    };
-    const Case cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, true}, {3, 1, false}, {3, 9, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.storedPlies * 100 + c.bound);
-        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 11);
-        tp->PrepareSolvingStart(11, true);
-        tp.m_problem.m_tempRegister.Resize(0x4000, true);
-        TChessboard* child = tp.Play(*tp, Mv("h1", "h7"));
-        ASSERT_NE(child, nullptr);
-        if (c.storedPlies) {
-            TChessboard* reply = tp.Play(*child, Mv("a8", "b8"));
-            ASSERT_NE(reply, nullptr);
-            tp.m_problem.m_tempRegister.Insert(uint16_t(c.storedPlies), *reply, true);
-        }
-        EXPECT_EQ(child->IsRegisterMate(c.bound) > 0, c.mate);
-    }
-    // Stalemate is no mate.
+// The move into a known mate asks the register-backed reply test: with an
+// empty register and no mate at once its short tests still prove a move
+// (such as Kb6 Kb8 Rh8#), and the move it names is a real mate. A
+// stalemating move is no mate.
+TEST(QuickProveRootMove, MoveIntoKnownMateUsesTheRegisterBackedReplyTest) {
+    constexpr const char* kFen = "k7/8/2K5/8/8/8/8/7R";
+    TestPosition tp(kFen, 11);
+    tp->PrepareSolvingStart(11, true);
+    tp.m_problem.m_tempRegister.Resize(0x4000, true);
+    TChessMove found{0, 0, 0, 0};
+    tp->FindWhiteMoveIntoKnownMate(&found);
+    ASSERT_FALSE(found.IsNull()) << "nothing stored, yet the short tests prove a mate";
+    const std::vector<std::string> keys = brute_force::FindKeys(kFen, 3);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), MoveText(found)), keys.end()) << MoveText(found);
+
     TestPosition stalemate("7k/8/5K2/8/8/8/8/6Q1", 11);
     stalemate->PrepareSolvingStart(11, true);
     TChessboard* child = stalemate.Play(*stalemate, Mv("g1", "g6"));
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->IsRegisterMate(0), 0);
+    EXPECT_EQ(child->AreAllBlackRepliesMatedByRegisters(0), 0);
 }
