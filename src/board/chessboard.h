@@ -683,8 +683,6 @@ public:
     // evades first when it is to move).
     TSquareList64& ListBlackPieceDestinations(TSquareList64& out, uint8_t square);
     bool FindForcingWhiteLine(TChessMove& out);
-    uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
-    uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     uint8_t FindBlockedBlackFiguresAfterReply(const TChessMove& reply);
     // Additional watched figures (heuristics/additional_watched_figures.cpp).
     void ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t listedCount);
@@ -881,9 +879,9 @@ public:
     //      (heuristics/material_exchange_estimates.cpp) ----
     // As CanWhiteWinMaterial, but a white gain must exceed one unit, and at
     // the last white ply a black king kept within `edge` of the edge hands the
-    // verdict to the leaf test; the AnyGain form asks no minimum gain.
+    // verdict to the leaf test; after a gain of two the node filter's
+    // CanWhiteGainMaterial goes on.
     bool CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
-    bool CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
     // Black to move: every reply leaves White a safe capture of an officer.
     bool CanWhiteWinMaterialLeaf();
     bool CanWhiteTakeBlackOfficerSafely();
@@ -1504,7 +1502,9 @@ public:
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
     // A king limit from 2 to 254 leaves out Black's king moves onto squares at
-    // most limit - 2 from the nearest edge; 255 tries them all.
+    // most limit - 2 from the nearest edge and, at the last white ply, lets a
+    // black king within the limit of both edges be won by the leaf test
+    // (CanWhiteWinMaterialLeaf); 255 tries every king move and has no leaf.
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
     // White, to move here, makes up the deficit within the plies: the capture
     // gains of at least the deficit from the balance.
@@ -1564,9 +1564,6 @@ public:
     uint8_t AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* moves);
     uint8_t AppendWhitePromotionMoves(uint8_t count, TChessMove* moves);
-    // Safe checking promotion of the white pawn on (file, rank) of the 7th
-    // rank onto (to file, to rank) (heuristics/safe_checking_promotion.cpp).
-    bool IsSafeCheckingPromotion(int8_t file, int8_t rank, int8_t toFile, int8_t toRank);
     // White to move: a white pawn can step or take onto a square diagonally
     // in front of the black king from below (board/black_king_shelter_below.cpp).
     bool TestBlackKingShelterBelow();
@@ -2094,10 +2091,6 @@ public:
     bool CanWhiteKeepBlackKingOnEdge();
     bool HasWhiteMoveAvoidingBlackMateInOne();
     bool HasWhiteMoveAvoidingBlackMateInTwo();
-    // White to move wins more than one unit within `plies` (promotions count
-    // two less than the piece) at a position the context's material-search
-    // filter accepts; the middle argument is not used.
-    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t unused, int16_t balance);
     // The material search with the king-attack filter, from 5 plies left.
     bool CanWhiteWinMaterialWithKingAttack();
     // Three white officers bear on the black king's zone and no black officer can move.

@@ -206,39 +206,6 @@ bool TChessboard::HasWhiteMoveAvoidingBlackMateInTwo() {
     return false;
 }
 
-bool TChessboard::CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t /*unused*/, int16_t balance) {
-    if (!CanTry(*this) || plies == 0) return false;
-    TChessMove moves[kMaxMoves];
-    if (IsWhiteToMove()) {
-        const int n = GenerateWhiteMoves(*this, moves);
-        if (n < 0) return false;
-        for (int i = 0; i < n; ++i) {
-            TChessboard& child = ChildSlot(*this);
-            if (!child.MakeWhiteMove(moves[i])) continue;
-            const int total = balance + CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
-            const int comeback = std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue());
-            const auto filter = m_pContext->m_pfnMaterialSearchFilter;
-            if (total - comeback > 1 && (filter == nullptr || filter(child))) return true;
-            if (plies > 1 && child.CanWhiteWinMaterialWithFilter(uint8_t(plies - 1), 0, int16_t(total))) return true;
-        }
-        return false;
-    }
-    const int n = GenerateBlackMoves(*this, moves);
-    if (n < 0) return false;
-    bool madeAny = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard& child = ChildSlot(*this);
-        const uint8_t made = child.MakeBlackMove(moves[i], false);
-        if (made == 0) continue;
-        if (made == 255) return false;
-        madeAny = true;
-        const int loss = CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
-        if (!child.CanWhiteWinMaterialWithFilter(uint8_t(plies - 1), 0, int16_t(balance - loss))) return false;
-    }
-    if (madeAny) return true;
-    return m_nBlackChecker != kNoSquare; // mated: more than material; stalemated: nothing won
-}
-
 bool TChessboard::IsBlackKingOverwhelmed(TChessboard& position) {
     return position.CountWhiteOfficerAttackersOfBlackKingZone() > 2 && !position.HasMobileBlackOfficer();
 }
@@ -250,10 +217,10 @@ bool TChessboard::CanWhiteWinMaterialWithKingAttack() {
     struct TRestore {
         TSearchContext& c;
         bool (*saved)(TChessboard&);
-        ~TRestore() { c.m_pfnMaterialSearchFilter = saved; }
-    } restore{c, c.m_pfnMaterialSearchFilter};
-    c.m_pfnMaterialSearchFilter = &TChessboard::IsBlackKingOverwhelmed;
-    return CanWhiteWinMaterialWithFilter(3, 0, 0);
+        ~TRestore() { c.m_pfnSubSearchFilter = saved; }
+    } restore{c, c.m_pfnSubSearchFilter};
+    c.m_pfnSubSearchFilter = &TChessboard::IsBlackKingOverwhelmed;
+    return CanWhiteForceMaterialGain(3, 0);
 }
 
 bool TChessboard::DoesQueenMoveForceZugzwangTriangle(const TChessMove& move) {

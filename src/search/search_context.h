@@ -184,9 +184,6 @@ struct TSearchThreadData {
     // the white move a key-square or queen-against-rooks search found.
     uint8_t m_nKeySquareGuardPawn;
     TChessMove m_keySquareMove;
-    // The position test the material-gain search asks at its successes
-    // (none: every success counts); set only for the length of one search.
-    bool (*m_pfnMaterialSearchFilter)(TChessboard& position);
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid, with their count in m_nCount
