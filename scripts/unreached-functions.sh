@@ -67,6 +67,8 @@ cut -f2 "$work/found" | paste - "$work/names" |
 
 status=0
 printed=0
+: >"$work/allowed"
+[ -f "$allowed" ] && cut -f1 "$allowed" >"$work/allowed"
 while IFS=$'\t' read -r file name; do
     keep=0
     for f in "${folders[@]}"; do
@@ -75,7 +77,9 @@ while IFS=$'\t' read -r file name; do
     done
     [ $keep -eq 1 ] || continue
     printed=$((printed + 1))
-    if [ -f "$allowed" ] && cut -f1 "$allowed" | grep -qxF -- "$name"; then
+    # A file, not a pipe: grep -q ends at the first match, and under
+    # pipefail the writer's broken pipe would fail the test.
+    if grep -qxF -- "$name" "$work/allowed"; then
         continue
     fi
     printf '%s\t%s\n' "$file" "$name"
