@@ -1376,7 +1376,6 @@ public:
     // The white piece on the square bears on the black king's zone.
     bool DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const;
     // Next to the king's file (rank): a white rook or queen backs the square from behind.
-    bool IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const;
     // After a king move: a white 7th-rank pawn beside the king promotes unhindered.
     bool CanPawnPromoteBesideWhiteKing();
     // Two rooks and a minor piece against a minor piece, the black king in a

@@ -954,21 +954,6 @@ bool TChessboard::DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const {
     return false;
 }
 
-bool TChessboard::IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const {
-    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
-    auto backed = [&](int df, int dr) {
-        for (int f = file + df, r = rank + dr; IsOnBoard(f, r); f += df, r += dr) {
-            const uint8_t code = m_aSquares[SquareOf(f, r)];
-            if (!code) continue;
-            return code == WR || code == WQ;
-        }
-        return false;
-    };
-    if (std::abs(file - kf) <= 1 && rank != kr && backed(0, -Sign(kr - rank))) return true;
-    if (std::abs(rank - kr) <= 1 && file != kf && backed(-Sign(kf - file), 0)) return true;
-    return false;
-}
-
 bool TChessboard::CanPawnPromoteBesideWhiteKing() {
     if (m_nWhiteKingRank < 6) return false;
     const int kf = m_nWhiteKingFile;
@@ -1014,7 +999,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         s /= 2;
     } else if (child && m.nPiece == WB && IsOnLongDiagonal(T) &&
                ((FileOf(T) + RankOf(T)) & 1) == ((FileOf(K) + RankOf(K)) & 1) && child->DoesPieceBearOnBlackKingZone(tf, tr) &&
-               !child->IsLineBackedByWhiteHeavyPiece(tf, tr)) {
+               !child->IsWhiteHeavyPieceBehindSquareNearBlackKing(tf, tr)) {
         const bool j = IsOnLongDiagonal(F) || node.DoesPieceBearOnBlackKingZone(int8_t(FileOf(F)), int8_t(RankOf(F)));
         const bool officer = m.nCaptured && (m.nCaptured & 0x1F) != PK_PAWN;
         if ((!j || officer) && !node.HasBlackKingMoreFlightsThan(0)) {

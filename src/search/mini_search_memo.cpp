@@ -109,13 +109,6 @@ void CopyComparedData(const TSearchThreadData& c, TSearchThreadData& v) {
     }
 }
 
-// The line's top position (the chain's parentless first board).
-const TChessboard* LineTop(const TChessboard& b) {
-    const TChessboard* top = &b;
-    while (top->m_pParent) top = top->m_pParent;
-    return top;
-}
-
 // For every square a black man stands on: the man has moved as a black
 // pawn. Below these searches only White's capture bookkeeping asks, for the
 // black piece it takes, from a position with White to move: its trace
@@ -477,7 +470,7 @@ namespace {
 
 // The epoch of the view the context matches, a new view when none does.
 uint32_t ViewEpoch(detail::TMemo& memo, TSearchContext& c, const TChessboard& b) {
-    const TChessboard* top = b.m_pProblem && b.m_pProblem->m_bReachedPosition ? LineTop(b) : nullptr;
+    const TChessboard* top = b.m_pProblem && b.m_pProblem->m_bReachedPosition ? b.GetTopmostAncestor() : nullptr;
     // The view matched last is the likeliest.
     for (uint32_t k = 0; k < detail::TMemo::kViews; ++k) {
         const uint32_t i = (memo.m_nLastView + k) % detail::TMemo::kViews;

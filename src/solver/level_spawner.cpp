@@ -539,9 +539,7 @@ void EnterLevelWorkerMode(TChessboard& node, TSharedMoveList* pSharedMoveList) {
     context.m_nWorkerMode = 3;
     context.m_pSharedMoveList = pSharedMoveList;
     StartPassCountOnThread(context);
-    const TChessboard* root = &node;
-    while (root->m_pParent) root = root->m_pParent;
-    context.m_pRootBoard = root;
+    context.m_pRootBoard = node.GetTopmostAncestor();
 }
 
 void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result) {

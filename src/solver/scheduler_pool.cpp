@@ -106,9 +106,7 @@ void RunCandidate(TSchedulerThread& thread) {
 
     TChessboard& p = *r.m_aSlotPosition[s];
     TSearchContext& worker = *p.m_pContext;
-    const TChessboard* top = &p;
-    while (top->m_pParent) top = top->m_pParent;
-    worker.m_pSearchRoot = top;
+    worker.m_pSearchRoot = p.GetTopmostAncestor();
 
     uint8_t result;
     StartPassCountOnThread(worker);
