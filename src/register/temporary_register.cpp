@@ -65,6 +65,12 @@ struct TPool {
         }
         return true;
     }
+    std::vector<T*> TakeAll() {
+        std::lock_guard<TByteSpinLock> hold(m_lock);
+        std::vector<T*> all;
+        all.swap(m_items);
+        return all;
+    }
 };
 
 TPool<TRegisterInlineBlock> g_blockPool;
@@ -290,6 +296,10 @@ void SetRegisterPoolLimit(size_t maxCount) {
         g_vectorPool.m_items.reserve(maxCount);
     } catch (const std::bad_alloc&) {
     }
+}
+void DrainRegisterPools() {
+    for (auto* block : g_blockPool.TakeAll()) delete block;
+    for (auto* v : g_vectorPool.TakeAll()) delete v;
 }
 void SetRegisterRepaintHook(TRegisterRepaintHook hook) { g_pfnRepaint.store(hook); }
 void SetRegisterMessageHook(TRegisterMessageHook hook) { g_pfnMessage.store(hook); }

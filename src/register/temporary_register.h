@@ -66,6 +66,9 @@ using TRegisterSortedVector = std::vector<TRegisterEntry>;
 // The process-wide pools of spare inline blocks and sorted vectors hold at
 // most this many each (set at start-up; 524,288 until then).
 void SetRegisterPoolLimit(size_t maxCount);
+// Frees every pooled block and vector (the fuzz targets, so that a pooled
+// block is not reported as a leak).
+void DrainRegisterPools();
 
 // The long clears repaint the main window every 600 ms so that the counts it
 // shows move; the window installs the repaint (InstallRegisterWindowHooks;
