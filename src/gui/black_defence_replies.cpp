@@ -119,6 +119,9 @@ bool IsRegisterMateWithin(TChessboard& p, uint16_t plies) {
 
 } // namespace
 
+// The register's key rule: it also refuses a king or rook that reached its
+// home square after the root, which the plain rook-and-move test would take as
+// keeping castling rights that are gone.
 bool TChessboard::IsStateImpliedBySquares() const { return IsRegisterKeyEligible(); }
 
 bool TChessboard::IsReplyKnownToLose(const TChessMove& reply) {

@@ -294,6 +294,8 @@ void ReturnToStartPosition(bool bClearFoundMoves, bool bClearStatus) {
 }
 
 void ShowPositionSummary(const TChessboard& diagram) {
+    // The summary works on its own copy: the set-up and the data flag below
+    // must not change the diagram being edited.
     TChessboard position = diagram;
     int white = 0, black = 0;
     for (uint8_t code : position.m_aSquares) {

@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
@@ -71,6 +73,19 @@ QFont SmallFont() {
 
 // The help text shrinks no further than this to fit its box.
 constexpr int kSmallestHelpPixelSize = 8;
+
+// The main solving thread shows its start position first thing; until it
+// has, the board would be drawn from the position it is replacing. A thread
+// that never gets there must not freeze the window: the wait is bounded.
+constexpr auto kStartPendingPaintWait = std::chrono::milliseconds(1000);
+
+void WaitWhileSolveStartPending() {
+    if (g_mainWindowFlags.m_bSolveStartPending.load(std::memory_order_acquire) == 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kStartPendingPaintWait;
+    while (g_mainWindowFlags.m_bSolveStartPending.load(std::memory_order_acquire) != 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+}
 
 // Window texts: Polish, English, Ukrainian.
 struct TPaintText {
@@ -431,6 +446,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // to this window directly shows the shown position only when it is one
     // of its own.
     TChessProblem* problem = const_cast<TChessProblem*>(m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem());
+    WaitWhileSolveStartPending();
     const TChessboard* board = problem ? ShownBoardOf(*problem) : nullptr;
     const TChessboard* start = problem ? problem->GetStartPosition() : nullptr;
     // Position setting lasts while the start position is shown and not finished.

@@ -285,12 +285,21 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
         std::lock_guard<std::mutex> guard(g_progressContextMutex);
         g_pProgressContext.store(nullptr);
     }
+    // A failure before the first showing must not leave the window's paint
+    // waiting for it.
+    struct TPendingClear {
+        bool m_bArmed = true;
+        ~TPendingClear() {
+            if (m_bArmed) g_mainWindowFlags.m_bSolveStartPending.store(0);
+        }
+    } pendingClear;
     TChessboard* start = problem.PrepareForSolving(0);
     if (!start) throw std::string("No start position.");
     if (IsProblemCurrent(&problem))
         ShowProblem(start, true, true);
     else
         g_mainWindowFlags.m_bSolveStartPending.store(0);
+    pendingClear.m_bArmed = false;
     WaitForPaintingToEnd();
     ClearProgressLines(number);
     g_nSelectedProgressLine = -1;

@@ -567,9 +567,9 @@ void OnVariantListCommand(int index) {
         const std::wstring& key = s_variantListKeys[size_t(index)];
         TChessProblem* problem = CurrentProblem();
         if (key.empty() || !problem) return;
-        // A key that names no variant would otherwise add an empty one.
-        const auto it = problem->m_variants.find(key);
-        if (it == problem->m_variants.end()) return;
+        // A key that names no variant gets an empty variant of that name.
+        const auto [it, added] = problem->m_variants.try_emplace(key);
+        if (added) it->second.m_sName = key;
         const TProblemVariant variant = it->second;
         PlayVariantOnBoard(variant, false, false, true);
         const std::wstring& label = s_variantListLabels[size_t(index)];

@@ -10,6 +10,7 @@
 
 #include "../support/problem_solving.h"
 #include "../support/registered_position.h"
+#include "../support/test_position.h"
 #include "board/chessboard.h"
 #include "gui/black_defence.h"
 #include "gui/commands.h"
@@ -290,6 +291,32 @@ TEST(BlackDefenceRegister, RepliesSettledByTheMatingMovesTheRegistersProve) {
     }
     EXPECT_EQ(b->EvaluateBlackRepliesFromRegister(list, false), 1);
     EXPECT_EQ(list.size(), size_t(replyCount));
+}
+
+// The registers key positions by their squares, so a king on e1 beside its
+// rook must still have that castling right; a king that stepped onto e1 after
+// the root has none, whatever the last move was.
+TEST(BlackDefenceRegister, CastlingStateMustFollowFromTheSquares) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<std::pair<const char*, const char*>> moves;
+        bool implied;
+    } const cases[] = {
+        {"king and rook untouched", "k7/8/8/8/8/8/P7/4K2R", {{"a2", "a3"}}, true},
+        {"king away and back", "k7/8/8/8/8/8/P7/4K2R", {{"e1", "f1"}, {"a8", "b8"}, {"f1", "e1"}}, false},
+        {"king onto e1 from f1", "k7/8/8/8/8/8/P7/5K1R", {{"f1", "e1"}}, false},
+        {"rook that arrived on h1", "k7/8/8/8/8/8/7R/4K3", {{"h2", "h1"}}, false},
+    };
+    for (const TCase& c : cases) {
+        testing_support::TestPosition tp(c.fen, 9);
+        const TChessboard* p = &*tp;
+        for (const auto& [from, to] : c.moves) {
+            p = tp.Play(*p, TChessMove{testing_support::Sq(from), testing_support::Sq(to), 0, 0});
+            ASSERT_NE(p, nullptr) << c.name << " " << from << to;
+        }
+        EXPECT_EQ(p->IsStateImpliedBySquares(), c.implied) << c.name;
+    }
 }
 
 TEST(BlackDefenceGuard, KindsExcludeEachOther) {

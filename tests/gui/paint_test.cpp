@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "board/chess_types.h"
@@ -278,6 +280,32 @@ TEST_F(PaintStateTest, RedoMovesAreListedAfterTheMadeMoveWithTooltips) {
     // The tool areas of this paint answer with their tooltips.
     EXPECT_EQ(window.ToolTipTextAt(QPoint(600, 100)), window.MainToolTipText(int(TMainTool::Save)));
     EXPECT_EQ(window.ToolTipTextAt(QPoint(410, 440)), window.MainToolTipText(int(TMainTool::PositionSetting)));
+}
+
+// While a solve start is pending the paint waits for the solving thread's
+// first showing, so the board is drawn from the position it shows.
+TEST_F(PaintStateTest, PaintWaitsForThePendingSolveStartToShowItsPosition) {
+    TChessboard* start = m_problem->GetStartPosition();
+    TChessboard moved = *start;
+    moved.m_pParent = start;
+    moved.m_aSquares[SquareOf(0, 0)] = 0;
+    moved.m_aSquares[SquareOf(0, 1)] = WR;
+    moved.m_shPliesLeft = uint16_t(start->m_shPliesLeft - 1);
+    ShowProblem(start, false, true);
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    g_mainWindowFlags.m_bSolveStartPending = 1;
+    std::thread solver([&moved] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ShowProblem(&moved, true, true);
+    });
+    const QImage shot = RenderWindow(window);
+    solver.join();
+    g_mainWindowFlags.m_bSolveStartPending = 0;
+    const int originY = window.PaintOriginY();
+    // a1 empty like c1, the rook on a2.
+    EXPECT_EQ(SquareInside(shot, originY, 0, 0), SquareInside(shot, originY, 2, 0));
+    EXPECT_NE(SquareInside(shot, originY, 0, 1), SquareInside(shot, originY, 2, 1));
 }
 
 TEST_F(PaintStateTest, StartStopFaceFollowsTheRunningProblems) {

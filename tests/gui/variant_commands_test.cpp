@@ -313,6 +313,20 @@ TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
     EXPECT_EQ(Infos().back(), L"Move Ra1-b2 in the stored variant is invalid");
 }
 
+// The popup's list names its variants by key; a key that names none (removed
+// meanwhile) gets an empty variant of that name, shown from the start.
+TEST_F(VariantCommandsTest, VariantListKeyWithoutVariantAddsAnEmptyOne) {
+    Play({"Ra1-a7"});
+    SetVariantListMenuEntries({L"", L"gone"}, {L"", L""});
+    OnVariantListCommand(0);
+    EXPECT_TRUE(Problem().m_variants.empty());
+    OnVariantListCommand(1);
+    ASSERT_EQ(Problem().m_variants.count(L"gone"), 1u);
+    EXPECT_EQ(Problem().m_variants.at(L"gone").m_sName, L"gone");
+    EXPECT_TRUE(Problem().m_variants.at(L"gone").GetMoves().empty());
+    EXPECT_EQ(Shown(), Problem().m_pStartPosition);
+}
+
 // Black's moves of the replay leave the wrong-bishop flag of the line as it
 // was; the make-move of the board would judge the material again.
 TEST_F(VariantCommandsTest, ReplayPlaysBlacksMovesWithItsOwnMakeMove) {
