@@ -1773,15 +1773,15 @@ public:
     // cut off, else the surviving replies (0: none survives). The recording
     // forms use the searches that keep their findings; the count-all forms
     // count every strong officer reply; the root form is the root filter's.
-    uint16_t AnalyseCandidateMove(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    uint16_t AnalyseCandidateMove(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                   bool bTestSafeCheckReply);
-    uint16_t AnalyseCandidateMoveRecording(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    uint16_t AnalyseCandidateMoveRecording(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                            bool bTestSafeCheckReply);
-    uint16_t AnalyseCandidateMoveCountAll(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    uint16_t AnalyseCandidateMoveCountAll(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                           bool bTestSafeCheckReply);
-    uint16_t AnalyseCandidateMoveRecordingCountAll(struct TMoveAnalysis& record, bool bQuickLook,
+    uint16_t AnalyseCandidateMoveRecordingCountAll(struct TWhiteMoveAnalysis& record, bool bQuickLook,
                                                    bool bCountUnpinned, bool bTestSafeCheckReply);
-    uint16_t AnalyseRootCandidateMove(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
+    uint16_t AnalyseRootCandidateMove(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
     // The white pawn on the 7th-rank square promotes without being stopped.
     bool CanWhitePawnOnSquarePromoteSafely(uint8_t square);
     // The watched figure on the square is one the blocked-figure analysis targets.
@@ -1803,7 +1803,7 @@ public:
     // counter-chance (board/white_move_verdict.cpp) ----
     // Called on the position before the move; writes the record's
     // m_bMaterialLoss and m_bSacrificeAccepted.
-    void AnalyseWhiteMoveForFilter(struct TMoveAnalysis& record, TChessboard& after);
+    void AnalyseWhiteMoveForFilter(struct TWhiteMoveAnalysis& record, TChessboard& after);
     // On the position after the move: 2 Black's capture of the moved piece
     // fails (refused, or White mates at once), 1 it leaves a line piece
     // behind White's screen of the king, 0 otherwise.
