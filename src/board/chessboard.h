@@ -604,8 +604,6 @@ public:
     uint16_t MinWhitePawnPromotionDistance() const;
     // Placement, material and last-move predicates (placement_predicates.cpp).
     bool HasWhiteQueenSafeContactCheck();
-    // The king-edge rule's name for the test above.
-    bool HasWhiteQueenSafeSquare() { return HasWhiteQueenSafeContactCheck(); }
     bool HasWhitePieceSafeContactCheck(uint8_t square);
     uint8_t IsWhiteQueenNearBlackKing() const; // a count
     uint8_t CountWhiteQueensReachingBlackKingZone() const;
@@ -2719,11 +2717,6 @@ public:
     bool ShortMateSearchWithRegisterNode();
     bool IsMateInTwoByCheckWithOneReply();
     bool IsMateInTwoNearBlackKing();
-    // The king-edge and queen rules ask these by their own names: the three-
-    // and five-ply searches above.
-    bool ShortMateSearchAfterOnlyReply() { return IsMateInTwoNearBlackKing(); }
-    bool IsMateInThreeRestricted() { return ShortMateSearchWithRegisterNode(); }
-    bool ShortMateSearchThreePlies() { return IsMateInTwoByCheckWithOneReply(); }
     // ---- Questions single cut-off rules ask after a black reply
     //      (heuristics/cut_off_rule_predicates.cpp) ----
     bool CanWhiteRecaptureIntoRegisterWin();
@@ -2872,10 +2865,6 @@ public:
     uint8_t TestMateInTwoAgainstUnblocking();
     uint8_t TestMateInTwoByCheckAgainstUnblocking();
     uint8_t TestMateInThreeAgainstUnblocking();
-    // The watched-figure rule's names for the three above.
-    uint8_t IsMateInTwoForWatchedFigure() { return TestMateInTwoAgainstUnblocking(); }
-    uint8_t ShortMateSearchThreePliesForWatchedFigure() { return TestMateInTwoByCheckAgainstUnblocking(); }
-    uint8_t IsMateInThreeByChecksForWatchedFigure() { return TestMateInThreeAgainstUnblocking(); }
     // The watched figure with this index has got away after the last black move.
     bool HasWatchedFigureBrokenFree(uint8_t index);
 
