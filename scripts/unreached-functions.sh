@@ -3,8 +3,8 @@
 # optimisation or inlining, one section per function, the linker drops every
 # section nothing refers to. An engine function counts when both `quorvane`
 # and `solve_file` drop it, a window function when `quorvane` does.
-# Templates, destructors, operators, anonymous-namespace helpers and the
-# headless host are left out.
+# Templates, destructors, operators, anonymous-namespace helpers, the
+# library's reserved names (__gthread_...) and the headless host are left out.
 #
 #   scripts/unreached-functions.sh [FOLDER...]     (default: src)
 #
@@ -61,7 +61,7 @@ cut -f1 "$work/found" | c++filt >"$work/names"
 cut -f2 "$work/found" | paste - "$work/names" |
     awk -F'\t' '{
         name = $2; head = name; sub(/\(.*/, "", head)
-        if (head ~ /</ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
+        if (head ~ /</ || head ~ /^__/ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
         print $1 "\t" $2
     }' | sort -u >"$work/list"
 

@@ -681,8 +681,6 @@ public:
     // evades first when it is to move).
     TSquareList64& ListBlackPieceDestinations(TSquareList64& out, uint8_t square);
     bool FindForcingWhiteLine(TChessMove& out);
-    uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
-    uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     uint8_t FindBlockedBlackFiguresAfterReply(const TChessMove& reply);
     // Additional watched figures (heuristics/additional_watched_figures.cpp).
     void ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t listedCount);
@@ -879,9 +877,9 @@ public:
     //      (heuristics/material_exchange_estimates.cpp) ----
     // As CanWhiteWinMaterial, but a white gain must exceed one unit, and at
     // the last white ply a black king kept within `edge` of the edge hands the
-    // verdict to the leaf test; the AnyGain form asks no minimum gain.
+    // verdict to the leaf test; after a gain of two the node filter's
+    // CanWhiteGainMaterial goes on.
     bool CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
-    bool CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
     // Black to move: every reply leaves White a safe capture of an officer.
     bool CanWhiteWinMaterialLeaf();
     bool CanWhiteTakeBlackOfficerSafely();
@@ -964,8 +962,6 @@ public:
                               TProbeCache* pCache);
     uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
     uint8_t HasLooseBlackOfficer(uint8_t flag);
-    bool BuildSeparatedBishopRestriction(int8_t file, int8_t rank, TSquareList64& work, uint8_t flag,
-                                         TSquareList& outSquares, TSquareList64& outArea);
 
     // ---- Positions owning a search context (search/) ----
     // Empties the position; with the flag it gets a new context of its own.
@@ -1430,8 +1426,6 @@ public:
     // officer, or White more than one), 1 when a pawn has no route or the set
     // holds none, 255 when they are far.
     uint8_t AreBlackPawnsFarFromKing(const TSquareList& set);
-    // With the piece on the square lifted, a 7th-rank white pawn promotes safely.
-    bool CanWhitePawnPromoteWithoutPiece(uint8_t square);
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none
@@ -1506,7 +1500,9 @@ public:
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
     // A king limit from 2 to 254 leaves out Black's king moves onto squares at
-    // most limit - 2 from the nearest edge; 255 tries them all.
+    // most limit - 2 from the nearest edge and, at the last white ply, lets a
+    // black king within the limit of both edges be won by the leaf test
+    // (CanWhiteWinMaterialLeaf); 255 tries every king move and has no leaf.
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
     // White, to move here, makes up the deficit within the plies: the capture
     // gains of at least the deficit from the balance.
@@ -1523,8 +1519,6 @@ public:
     // White's promotion threat: Black to move, White forces a promotion after
     // every reply; White to move, a safe promotion now or one Black cannot stop.
     bool HasWhitePromotionThreat();
-    // Black to move: after every reply a white 7th-rank pawn still promotes safely.
-    bool DoesPromotionSurviveEveryReply();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one
@@ -1568,9 +1562,6 @@ public:
     uint8_t AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* moves);
     uint8_t AppendWhitePromotionMoves(uint8_t count, TChessMove* moves);
-    // Safe checking promotion of the white pawn on (file, rank) of the 7th
-    // rank onto (to file, to rank) (heuristics/safe_checking_promotion.cpp).
-    bool IsSafeCheckingPromotion(int8_t file, int8_t rank, int8_t toFile, int8_t toRank);
     // White to move: a white pawn can step or take onto a square diagonally
     // in front of the black king from below (board/black_king_shelter_below.cpp).
     bool TestBlackKingShelterBelow();
@@ -2098,10 +2089,6 @@ public:
     bool CanWhiteKeepBlackKingOnEdge();
     bool HasWhiteMoveAvoidingBlackMateInOne();
     bool HasWhiteMoveAvoidingBlackMateInTwo();
-    // White to move wins more than one unit within `plies` (promotions count
-    // two less than the piece) at a position the context's material-search
-    // filter accepts; the middle argument is not used.
-    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t unused, int16_t balance);
     // The material search with the king-attack filter, from 5 plies left.
     bool CanWhiteWinMaterialWithKingAttack();
     // Three white officers bear on the black king's zone and no black officer can move.
@@ -2238,10 +2225,6 @@ public:
     uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // Defenders brought to a that also cover b, then to b covering a.
     uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
-    // The legal moves of the black piece on a after which it attacks b,
-    // then those of the piece on b after which it attacks a.
-    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
-    bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
@@ -2419,7 +2402,6 @@ public:
     bool IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList& keyWhite, TSquareList& mateSquares,
                             TSquareList& pawnMates, int8_t& level);
     bool FindWhiteMatingMove();
-    uint8_t CountSoundMovesOfBlackPiece(uint8_t square);
     uint8_t CountBlackDefensiveOfficerMoves();
     void ListPieceTargetSquares(uint8_t square, TSquareList& out);
     // The analysis' approach-square block (heuristics/sea_snake_analysis.cpp).
@@ -2948,7 +2930,6 @@ public:
     // from the figure square and the defender takes back.
     uint8_t IsInterpositionHeldAfterExchange(uint8_t figure, uint8_t target, uint8_t defender);
     bool HasCheckingMateWithOnlyReplies(uint16_t cap);
-    bool HasMateByChecksWithOnlyReplies(uint16_t plies);
     bool IsBlackPawnNextToBlackKing() const;
     uint8_t CountBlackOfficersNextToBlackKing() const;
     uint8_t CountBlackMenNextToBlackKing() const;
@@ -3298,8 +3279,6 @@ struct TTemporaryMove {
     uint8_t m_nPlaced;
     uint8_t m_nFrom;
     uint8_t m_nTo;
-    // A promotion writes a free slot of the piece-square table: kept whole.
-    uint8_t m_aWhitePieceSquares[7];
     TTemporaryMove(TChessboard* pBoard, uint8_t from, uint8_t to, uint8_t promotionKind);
     ~TTemporaryMove();
     TTemporaryMove(const TTemporaryMove&) = delete;

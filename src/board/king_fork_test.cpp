@@ -163,14 +163,14 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
         const uint8_t a = targets[0], b = targets[1];
         return anySafeArrival(GenerateBlackPieceMovesApproachingSquare(a, b, moves)) ||
                anySafeArrival(GenerateBlackPieceMovesApproachingSquare(b, a, moves)) ||
-               anySafeArrival(ListBlackMovesGuardingEachOther(a, b, moves));
+               anySafeArrival(ListBlackMovesDefendingBothSquares(a, b, moves));
     }
     const uint8_t o = firstOfficer ? targets[0] : targets[1];
     const uint8_t q = firstOfficer ? targets[1] : targets[0];
     const uint8_t kind = m_aSquares[o] & 0x1F;
     // Escape with check, then a check uncovered by the officer.
     if (kind == PK_QUEEN) {
-        if (CanBlackQueenCheckSafely(o)) return true;
+        if (CanBlackQueenGiveSafeCheck(o)) return true;
     } else {
         if (kind == PK_BISHOP || kind == PK_ROOK) {
             if (CanSliderEscapeWithCheck(*this, o, kind == PK_BISHOP)) return true;
@@ -190,7 +190,7 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
             if (moves[i].m_nFrom == o || IsSquareAttackedByBlackAfterMove(int8_t(FileOf(o)), int8_t(RankOf(o)), moves[i])) return true;
     }
     // Guarding the promotion square.
-    if (anySafeArrival(ListBlackMovesGuardingEachOther(o, q, moves))) return true;
+    if (anySafeArrival(ListBlackMovesDefendingBothSquares(o, q, moves))) return true;
     // A safe check that also defends the officer.
     const uint8_t n = GenerateBlackCheckingMoves(moves);
     const uint8_t wk = WhiteKingSquare();

@@ -22,8 +22,11 @@ inline bool CanTry(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 && b.m_shPliesLeft < kBoardStackSize;
 }
 
-// Material a move took: the piece on its arrival square in the parent, a
-// pawn for en passant (the make-move marks it with score byte 1).
+// Material a move took: the piece on its arrival square in the parent. Two
+// mends of that rule: en passant takes a pawn from another square (the
+// make-move marks it with score byte 1), which the arrival square alone
+// would count as no gain; a pass arrives on its own king's square, which the
+// rule would count as the king taken.
 inline int CapturedValue(const TChessboard& parent, const TChessMove& made) {
     const uint8_t code = parent.m_aSquares[made.m_nTo];
     if (code != 0 && made.m_nFrom != made.m_nTo) return ValueOf(code);
@@ -190,8 +193,10 @@ bool TChessboard::HasWhiteMoveAvoidingBlackMateInTwo() {
         mirror.m_shPliesLeft = 3;
         if (!mirror.TrySetUpFromSquares(true)) return true;
         mirror.m_pParent = &child;
-        // White's last move seen from the mirrored side (a double step keeps
-        // its en passant meaning).
+        // White's last move mirrored with the board: the copied move would
+        // name unmirrored squares, so the mirror lost Black's real en
+        // passant reply and could read a piece move two ranks down as a
+        // double step.
         mirror.m_move = TChessMove{uint8_t(child.m_move.m_nFrom ^ 56), uint8_t(child.m_move.m_nTo ^ 56), 0, 0};
         mirror.m_shStateFlags = uint16_t(mirror.m_shStateFlags & ~0x800u);
         mirror.m_nSpecialHeuristics = TSpecialHeuristics(mirror.m_nSpecialHeuristics & ~uint32_t(SH_DONTLETFIGUREUNBLOCK));
@@ -199,39 +204,6 @@ bool TChessboard::HasWhiteMoveAvoidingBlackMateInTwo() {
         if (!mirror.IsMateInTwo()) return true;
     }
     return false;
-}
-
-bool TChessboard::CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t /*unused*/, int16_t balance) {
-    if (!CanTry(*this) || plies == 0) return false;
-    TChessMove moves[kMaxMoves];
-    if (IsWhiteToMove()) {
-        const int n = GenerateWhiteMoves(*this, moves);
-        if (n < 0) return false;
-        for (int i = 0; i < n; ++i) {
-            TChessboard& child = ChildSlot(*this);
-            if (!child.MakeWhiteMove(moves[i])) continue;
-            const int total = balance + CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
-            const int comeback = std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue());
-            const auto filter = m_pContext->m_pfnMaterialSearchFilter;
-            if (total - comeback > 1 && (filter == nullptr || filter(child))) return true;
-            if (plies > 1 && child.CanWhiteWinMaterialWithFilter(uint8_t(plies - 1), 0, int16_t(total))) return true;
-        }
-        return false;
-    }
-    const int n = GenerateBlackMoves(*this, moves);
-    if (n < 0) return false;
-    bool madeAny = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard& child = ChildSlot(*this);
-        const uint8_t made = child.MakeBlackMove(moves[i], false);
-        if (made == 0) continue;
-        if (made == 255) return false;
-        madeAny = true;
-        const int loss = CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
-        if (!child.CanWhiteWinMaterialWithFilter(uint8_t(plies - 1), 0, int16_t(balance - loss))) return false;
-    }
-    if (madeAny) return true;
-    return m_nBlackChecker != kNoSquare; // mated: more than material; stalemated: nothing won
 }
 
 bool TChessboard::IsBlackKingOverwhelmed(TChessboard& position) {
@@ -245,10 +217,10 @@ bool TChessboard::CanWhiteWinMaterialWithKingAttack() {
     struct TRestore {
         TSearchContext& c;
         bool (*saved)(TChessboard&);
-        ~TRestore() { c.m_pfnMaterialSearchFilter = saved; }
-    } restore{c, c.m_pfnMaterialSearchFilter};
-    c.m_pfnMaterialSearchFilter = &TChessboard::IsBlackKingOverwhelmed;
-    return CanWhiteWinMaterialWithFilter(3, 0, 0);
+        ~TRestore() { c.m_pfnSubSearchFilter = saved; }
+    } restore{c, c.m_pfnSubSearchFilter};
+    c.m_pfnSubSearchFilter = &TChessboard::IsBlackKingOverwhelmed;
+    return CanWhiteForceMaterialGain(3, 0);
 }
 
 bool TChessboard::DoesQueenMoveForceZugzwangTriangle(const TChessMove& move) {

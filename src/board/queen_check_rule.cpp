@@ -201,8 +201,11 @@ uint8_t TChessboard::FindMateIgnoringRepeatedQueenChecks() {
             }
             return 1;
         }
+        // The key leaves castling and en passant rights out: a "no mate" of a
+        // position with such rights would be read for its twin without them,
+        // where Black may lack the defence, so only eligible positions store.
         if (m_shPliesAtRoot > 9 && m_shPliesLeft >= 3 && !IsOnlyStopAimedAtThread(problem, context) &&
-            IsRegisterKeyEligible() && reg.HasRoomForInsert()) {
+            IsRegisterKeyEligible()) {
             TMoveRestrictionKeyMarker marker(*this);
             reg.InsertDoubtful(m_shPliesLeft, *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
         }

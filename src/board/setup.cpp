@@ -233,7 +233,6 @@ TTemporaryMove::TTemporaryMove(TChessboard* pBoard, uint8_t from, uint8_t to, ui
     : m_pBoard(pBoard), m_nCaptured(pBoard->m_aSquares[to]), m_nMoving(pBoard->m_aSquares[from]),
       m_nPlaced(pBoard->m_aSquares[from]), m_nFrom(from), m_nTo(to) {
     TChessboard& b = *pBoard;
-    std::memcpy(m_aWhitePieceSquares, b.m_aWhitePieceSquares, sizeof(m_aWhitePieceSquares));
     b.m_aSquares[from] = 0;
     if (m_nMoving & PK_KING) {
         b.m_aSquares[to] = 0;
@@ -271,14 +270,12 @@ TTemporaryMove::~TTemporaryMove() {
             b.m_nBlackKingFile = int8_t(FileOf(m_nFrom));
             b.m_nBlackKingRank = int8_t(RankOf(m_nFrom));
         }
-        std::memcpy(b.m_aWhitePieceSquares, m_aWhitePieceSquares, sizeof(m_aWhitePieceSquares));
         return;
     }
     b.m_aSquares[m_nTo] = 0;
     RemoveFromDerivedFields(b, m_nTo, m_nPlaced);
     if (m_nCaptured) b.PutPiece(m_nTo, m_nCaptured);
     b.PutPiece(m_nFrom, m_nMoving);
-    std::memcpy(b.m_aWhitePieceSquares, m_aWhitePieceSquares, sizeof(m_aWhitePieceSquares));
 }
 
 void TChessboard::UpdateCountsAfterWhitePromotion(const TChessMove& move) {

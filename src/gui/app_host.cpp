@@ -165,6 +165,10 @@ void TAppHost::ShowUnownedInformation(const std::wstring& text, const std::wstri
     Invoke([&] { RunBox(nullptr, QMessageBox::Information, text, caption, QMessageBox::Ok); });
 }
 
+void TAppHost::ShowPlainMessage(const std::wstring& text, const std::wstring& caption, bool owned) {
+    Invoke([&] { RunBox(owned ? m_window.data() : nullptr, QMessageBox::NoIcon, text, caption, QMessageBox::Ok); });
+}
+
 void TAppHost::CopyTextToClipboard(const std::string& text) {
     Invoke([&] {
         if (auto* window = qobject_cast<TMainWindow*>(m_window.data())) ::CopyTextToClipboard(*window, text);

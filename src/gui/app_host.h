@@ -39,6 +39,7 @@ public:
     // TWindowHost
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) override;
     void ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) override;
+    void ShowPlainMessage(const std::wstring& text, const std::wstring& caption, bool owned = true) override;
     TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override;
     void Repaint(bool erase = false) override;
     void RefreshMenuState() override;

@@ -38,7 +38,6 @@
 #include "problem/position_analysis.h"
 #include "problem/problem_file.h"
 #include "problem/short_notation.h"
-#include "problem/temp_problem_file.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
 
@@ -485,9 +484,9 @@ void ShowPositionInNewInstance() {
                                                     position->m_aSquares);
     if (text.empty()) return;
     const std::string prefix = problem ? std::to_string(problem->m_nNumber) + "_" : std::string();
-    std::filesystem::path path;
-    if (WriteTempProblemFile(prefix, L"1 " + text, CommentCompatibilityMode.load() != 0, path))
-        StartProgramInstance(path.string());
+    std::string path = prefix;
+    const std::wstring body = L"1 " + text;
+    if (WriteTextToNewTmpFile(path, &body, CommentCompatibilityMode.load() != 0)) StartProgramInstance(path);
 }
 
 std::string BuildPositionIdText(const uint8_t* squares, bool withFen, const TChessboard* board) {

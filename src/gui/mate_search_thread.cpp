@@ -268,9 +268,6 @@ void RunMateSearch(TRun& run) {
     }
     problem.m_nRootMoveCount = P.RemoveIllegalWhiteMoves(moves, count);
     problem.m_nProgressRounds = 0x8000;
-    // The short depths of a run without stored settings would fill the bar
-    // many times over before the real search starts.
-    if (!settingsApplied) problem.m_bSkipProgress = 1;
 
     RunMateSearchStages(problem, P, RootOf(P), run.m_ladder, 0, askHeuristics, searchFlags, run.m_bFound,
                         run.m_found, run.m_result);
@@ -286,7 +283,6 @@ void EndProblemRun(TChessProblem& problem) {
     problem.m_bReachedPosition = 0;
     problem.m_bReachedPositionSearch = 0;
     problem.m_bAnalysisMateSearch = 0;
-    problem.m_bSkipProgress = 0;
 }
 
 void ReportError(TRun& run, const std::wstring& text, bool wide, const std::string& narrow) {

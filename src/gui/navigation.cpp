@@ -157,7 +157,7 @@ void ReleaseProblemMemory(bool restoreStatus) {
         problem->m_tempRegister.Clear(0, true);
         problem->ClearPositionCostMap();
     }
-    if (CountRunningProblems() == 0) {
+    if (NoProblemRunning()) {
         TCriticalSectionLock hold(g_csStatus);
         g_globalRegisterSet.ReleaseRegisters(false);
     }

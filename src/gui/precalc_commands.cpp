@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QPointer>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <functional>
@@ -227,7 +228,7 @@ std::string TypeOf(const TChessboard& board) {
 // Any thread: the status text is locked and the repaint is queued.
 void ShowVerificationProgress(const std::string& text) { SetStatusMessage(std::wstring(text.begin(), text.end())); }
 
-void GenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+void GenerationProgress(int mate, double percent, int black, int atLeast) {
     ReportGenerationProgress(mate, percent, black, atLeast);
     const std::string text = GetGenerationStatusText();
     SetStatusMessage(std::wstring(text.begin(), text.end()));
@@ -286,13 +287,10 @@ void GenerateCommand() {
         },
         [result] {
             if (*result == 1) {
-                ShowInformation(Lang(L"Sukces", L"Success", L"Успіх"));
+                ShowInformation(L"Success");
                 SetStatusMessage(std::wstring());
             } else {
-                SetStatusMessageInLanguage([failed = *result == 0] {
-                    return failed ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
-                                  : Lang(L"Anulowano", L"Cancelled", L"Скасовано");
-                });
+                SetStatusMessage(*result == 0 ? L"Failure" : L"Cancelled");
             }
         });
 }
@@ -360,9 +358,20 @@ void VerifyFilesCommand(bool bFromShownType) {
             // switched off for the run.
             UseDataPackedForRandomAccess = 0;
             GlobalRegisterForceDiskAccess = 0;
+            // The main board shows each type as it is checked: command 199
+            // resumes from the type the board shows.
             const auto show = [](const TChessboard& board) {
-                const std::string type = board.BuildPositionTypeString();
-                SetStatusMessage(L"Verifying " + std::wstring(type.begin(), type.end()) + L"...");
+                WindowHost().Invoke([&board] {
+                    TChessboard* shown = ShownBoard();
+                    if (shown && shown->m_shPliesAtRoot != shown->m_shPliesLeft) {
+                        ReturnToStartPosition(true, false);
+                        shown = ShownBoard();
+                    }
+                    if (!shown || shown->m_shPliesAtRoot != shown->m_shPliesLeft) return;
+                    std::memcpy(shown->m_aSquares, board.m_aSquares, sizeof shown->m_aSquares);
+                    shown->TrySetUpFromSquares(false);
+                    Redraw();
+                });
             };
             VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show,
                                        ShowVerificationProgress);

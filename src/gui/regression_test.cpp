@@ -156,7 +156,7 @@ void WaitUntilIdle() {
             g_nMoveAnimations.load() != 0)
             continue;
         TCriticalSectionLock hold(g_csRunningProblems);
-        if (CountRunningProblems() == 0) return;
+        if (NoProblemRunning()) return;
     }
 }
 

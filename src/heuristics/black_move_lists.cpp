@@ -1,28 +1,9 @@
 // Lists and tests of single black moves that the reply ordering asks about:
 // captures onto a square, moves that bring a defender to two squares, moves
-// off a line, safe queen checks, and whether a move leaves a square covered.
+// off a line, and whether a move leaves a square covered.
 // Moves are tried in place and taken back; the position comes back as given.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
-
-namespace {
-
-// The legal moves of the black piece on `from`: its evasions in check.
-uint8_t LegalBlackPieceMoves(TChessboard& b, uint8_t from, TChessMove* moves) {
-    uint8_t n;
-    if (b.m_nBlackChecker != kNoSquare) {
-        TChessMove all[kMaxMoves];
-        const uint8_t m = b.GenerateBlackCheckEvasions(all);
-        n = 0;
-        for (uint8_t i = 0; i < m; ++i)
-            if (all[i].m_nFrom == from) moves[n++] = all[i];
-    } else {
-        n = b.GenerateBlackPieceMoves(from, moves);
-    }
-    return b.RemoveIllegalBlackMoves(moves, n);
-}
-
-} // namespace
 
 uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves) {
     if (m_nBlackChecker != kNoSquare && m_nBlackChecker != square) return 0;
@@ -66,38 +47,6 @@ uint8_t TChessboard::ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TC
             if (DoesBlackMoveAttackSquare(p[1], candidates[i])) moves[count++] = candidates[i];
     }
     return count;
-}
-
-uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves) {
-    uint8_t count = 0;
-    const uint8_t pair[2][2] = {{a, b}, {b, a}};
-    for (const auto& p : pair) {
-        if (p[0] >= 64 || !IsBlackPiece(m_aSquares[p[0]])) continue;
-        TChessMove own[kMaxMoves];
-        const uint8_t n = LegalBlackPieceMoves(*this, p[0], own);
-        for (uint8_t i = 0; i < n && count < kMaxMoves; ++i)
-            if (DoesBlackMoveAttackSquare(p[1], own[i])) moves[count++] = own[i];
-    }
-    return count;
-}
-
-bool TChessboard::CanBlackQueenCheckSafely(uint8_t square) {
-    const uint8_t wk = WhiteKingSquare();
-    const int f = FileOf(square), r = RankOf(square);
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (df == 0 && dr == 0) continue;
-            for (int tf = f + df, tr = r + dr; IsOnBoard(tf, tr); tf += df, tr += dr) {
-                const uint8_t x = SquareOf(tf, tr);
-                const uint8_t code = m_aSquares[x];
-                if (IsBlackPiece(code) || x == wk) break;
-                if (AreAligned(x, wk) && IsBetweenEmptyExcept(m_aSquares, x, wk, square) &&
-                    !DoesBlackMoveBreakPin(square, x) && !CanWhiteTakeArrivingBlackPiece(int8_t(tf), int8_t(tr), square))
-                    return true;
-                if (code != 0) break;
-            }
-        }
-    return false;
 }
 
 uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,

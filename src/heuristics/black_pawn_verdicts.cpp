@@ -72,6 +72,15 @@ bool IsLaneBelowClear(const TChessboard& b, int file, int i) {
 
 uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_t* flag);
 
+// The verdict on a capture square, through the member of its form.
+uint8_t InnerVerdict(TChessboard& b, int8_t file, int8_t rank, TVerdictForm form) {
+    switch (form) {
+    case TVerdictForm::ThreatVerdict: return b.GetBlackPawnThreatVerdict(file, rank);
+    case TVerdictForm::Threatening: return b.IsBlackPawnThreatening(file, rank);
+    default: return b.GetBlackPawnRunVerdictNoFlag(file, rank);
+    }
+}
+
 // The blocked-pawn outcome: 0, raising the caller's flag when White holds the
 // pawn with a piece alone (no pawn or king of either side nearby below).
 uint8_t HeldPawn(TChessboard& b, int a, int i, TVerdictForm form, uint8_t* flag, bool blocker, bool wide) {
@@ -186,7 +195,7 @@ uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_
             if (cf < 0 || cf > 7 || rank == 0) continue;
             const uint8_t c = uint8_t(SquareOf(cf, rank - 1));
             if (!IsWhitePiece(b.m_aSquares[c])) continue;
-            if (rank != 1 && Verdict(b, int8_t(cf), int8_t(rank - 1), inner, nullptr) == 0) continue;
+            if (rank != 1 && InnerVerdict(b, int8_t(cf), int8_t(rank - 1), inner) == 0) continue;
             bool attacked;
             {
                 TLiftedSquare lifted(b, s);

@@ -116,26 +116,6 @@ uint8_t TChessboard::IsInterpositionHeldAfterExchange(uint8_t figure, uint8_t ta
     return afterRetake.HasMateInOne() ? 0 : 1;
 }
 
-bool TChessboard::HasMateByChecksWithOnlyReplies(uint16_t plies) {
-    if (plies == 0) return false;
-    if (HasMateInOne()) return true;
-    if (plies < 3) return false;
-    TChessMove checks[kMaxMoves];
-    const uint8_t n = GenerateWhiteCheckingMoves(checks);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard& child = ChildSlot(*this);
-        if (!child.MakeWhiteMove(checks[i])) continue;
-        TChessMove only{};
-        const uint8_t e = child.FindOnlyBlackReplyAgainstMateInOne(&only, kNoSquare);
-        if (e == 0) continue;
-        if (e >= 2) return true;
-        TChessboard& grandchild = ChildSlot(child);
-        if (grandchild.MakeBlackMove(only, false) == 1 && grandchild.HasMateByChecksWithOnlyReplies(uint16_t(plies - 2)))
-            return true;
-    }
-    return false;
-}
-
 bool TChessboard::HasCheckingMateWithOnlyReplies(uint16_t cap) {
     if (m_shPliesLeft == 1) return false;
     const uint16_t c = m_shPliesLeft > 4 ? uint16_t(5) : std::min(m_shPliesLeft, cap);
@@ -151,7 +131,7 @@ bool TChessboard::HasCheckingMateWithOnlyReplies(uint16_t cap) {
         TChessboard& grandchild = ChildSlot(child);
         // Below two plies c - 2 would wrap round to a search of 65,534 plies.
         if (grandchild.MakeBlackMove(only, false) == 1 && c >= 2 &&
-            grandchild.HasMateByChecksWithOnlyReplies(uint16_t(c - 2)))
+            grandchild.IsMateByChecksWithSingleEscapeSimple(uint16_t(c - 2)))
             return true;
     }
     return false;

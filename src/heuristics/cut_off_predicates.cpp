@@ -146,9 +146,13 @@ bool HasMateBySafeChecks(TChessboard& b, uint16_t depth) {
         if (verdict == 2) return true;
         if (verdict == 0 || escape.m_nTo == m.m_nTo) continue;
         TChessboard& grandchild = ChildSlot(child);
-        if (grandchild.MakeBlackMove(escape, false) == 1 &&
-            HasMateBySafeChecks<false, Judge>(grandchild, uint16_t(d - 2)))
+        if (grandchild.MakeBlackMove(escape, false) != 1) continue;
+        const uint16_t rest = uint16_t(d - 2);
+        if constexpr (Judge == TSafeCheckJudge::EveryReply) {
+            if (grandchild.HasWhiteMateBySafeChecksWithin(rest)) return true;
+        } else if (HasMateBySafeChecks<false, Judge>(grandchild, rest)) {
             return true;
+        }
     }
     return false;
 }
@@ -202,7 +206,10 @@ bool IsMateByChecksWithOneEscape(TChessboard& b, uint16_t bound) {
         if (!Simple && escape.m_nTo == c.m_nTo && !sacrifice) continue;
         TChessboard& grandchild = ChildSlot(child);
         if (grandchild.MakeBlackMove(escape, false) != 1) continue;
-        if (IsMateByChecksWithOneEscape<Simple>(grandchild, uint16_t(m - 2))) return true;
+        const uint16_t rest = uint16_t(m - 2);
+        if (Simple ? grandchild.IsMateByChecksWithSingleEscapeSimple(rest)
+                   : grandchild.IsMateByChecksWithSingleEscape(rest))
+            return true;
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // classes they give.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
@@ -184,15 +185,17 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             for (int s = 0; s < 64 && bishop < 0; ++s)
                 if ((m_aSquares[s] & 0x9F) == BB) bishop = s;
             if (bishop >= 0 && IsBishopSeparatedByOwnPawns(*this, bishop)) {
-                TSquareList64 work{};
+                uint8_t path[64] = {};
+                uint8_t visited[65] = {};
                 TSquareList walls{};
-                TSquareList64 area{};
-                if (BuildSeparatedBishopRestriction(int8_t(FileOf(bishop)), int8_t(RankOf(bishop)), work, 0, walls,
-                                                    area)) {
+                if (IsBishopPocketSealed(m_aSquares, int8_t(FileOf(bishop)), int8_t(RankOf(bishop)), path, 0, walls,
+                                         visited)) {
                     m_nSpecialHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
                     m_nMoveRestriction = uint8_t((m_nMoveRestriction & ~MR_MODE) | 3);
                     ctx.m_aBishopCageWalls = walls;
-                    ctx.m_aBishopCageSquares = area;
+                    TSquareList64& area = ctx.m_aBishopCageSquares;
+                    area.m_nCount = visited[64];
+                    std::memcpy(area.m_aSquares, visited, 64);
                 }
             }
         }
@@ -473,12 +476,4 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     problem.ApplySpecialHeuristicOptions(*this);
     return bKeep800 ? uint16_t(word | 0x800) : word;
-}
-
-// The walls of the bishop's area have no rule to build from: without them
-// the mode would take the bishop, and Black's spare moves inside its area,
-// off the board, so the restriction never applies.
-bool TChessboard::BuildSeparatedBishopRestriction(int8_t, int8_t, TSquareList64&, uint8_t, TSquareList&,
-                                                  TSquareList64&) {
-    return false;
 }

@@ -206,10 +206,10 @@ bool IsKingStepTowardsEdge(const TChessboard& b, const TChessMove& m, int limit)
     return b.m_aSquares[m.m_nFrom] == BK && m.m_nFrom != m.m_nTo && SmallerEdgeDistance(m.m_nTo) <= limit;
 }
 
-// The material search near the edge; AnyGain drops the minimum gain of the
-// white node's success test and stays in its own form.
-template <bool AnyGain>
-bool WinMaterialNearEdge(TChessboard& b, uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
+} // namespace
+
+bool TChessboard::CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
+    TChessboard& b = *this;
     if (!b.m_pContext || b.m_shPliesLeft == 0 || plies == 0) return false; // no stack slot below
     TChessMove moves[kMaxMoves];
     if (plies & 1) {
@@ -221,13 +221,15 @@ bool WinMaterialNearEdge(TChessboard& b, uint8_t plies, int16_t target, int16_t 
             TChessboard& child = ChildSlot(b);
             TChessMove move = moves[i];
             if (!child.MakeWhiteMove(move)) continue;
-            if (total >= target && (AnyGain || gained > 1) &&
+            if (total >= target && gained > 1 &&
                 total - std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue()) >= target)
                 return true;
             if (plies > 1) {
-                const bool deeper = (AnyGain || gained > 1)
-                                        ? WinMaterialNearEdge<true>(child, uint8_t(plies - 1), target, int16_t(total), edge)
-                                        : WinMaterialNearEdge<false>(child, uint8_t(plies - 1), target, int16_t(total), edge);
+                // Once two units are won, the node filter's gain search (no
+                // minimum gain) goes on.
+                const bool deeper =
+                    gained > 1 ? child.CanWhiteGainMaterial(uint8_t(plies - 1), target, int16_t(total), uint8_t(edge < 0 ? 0 : edge))
+                               : child.CanWhiteWinMaterialNearEdge(uint8_t(plies - 1), target, int16_t(total), edge);
                 if (deeper) return true;
             } else if (edge >= 2 && LargerEdgeDistance(child.BlackKingSquare()) < edge && total >= 0 &&
                        child.CanWhiteWinMaterialLeaf()) {
@@ -248,19 +250,9 @@ bool WinMaterialNearEdge(TChessboard& b, uint8_t plies, int16_t target, int16_t 
         if (r == 0) continue;
         if (r == 255) return false;
         made = true;
-        if (!WinMaterialNearEdge<AnyGain>(child, uint8_t(plies - 1), target, int16_t(balance - loss), edge)) return false;
+        if (!child.CanWhiteWinMaterialNearEdge(uint8_t(plies - 1), target, int16_t(balance - loss), edge)) return false;
     }
     return made || inCheck;
-}
-
-} // namespace
-
-bool TChessboard::CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
-    return WinMaterialNearEdge<false>(*this, plies, target, balance, edge);
-}
-
-bool TChessboard::CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
-    return WinMaterialNearEdge<true>(*this, plies, target, balance, edge);
 }
 
 bool TChessboard::CanWhiteWinMaterialLeaf() {

@@ -249,7 +249,7 @@ bool TChessboard::IsLastMovedPieceBlackPromotedPiece() const {
 bool TChessboard::IsMoveBackToPreviousSquare() const {
     if (!m_pParent || !m_pParent->m_pParent) return false;
     const TChessMove& earlier = m_pParent->m_pParent->m_move;
-    return !m_move.IsNull() && earlier.m_nFrom == m_move.m_nTo && earlier.m_nTo == m_move.m_nFrom;
+    return earlier.m_nFrom == m_move.m_nTo && earlier.m_nTo == m_move.m_nFrom;
 }
 
 bool TChessboard::DoesMoveTouchRootBlackKingSquare() const {

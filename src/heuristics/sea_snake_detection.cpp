@@ -8,6 +8,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/heuristic_setup.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -49,13 +50,6 @@ int CountLeadingRouteSteps(const std::vector<TSeaSnakeRouteStep>& route, uint8_t
     return n;
 }
 
-bool SameSquares(const TSquareList& a, const TSquareList& b) {
-    if (a.m_nCount != b.m_nCount) return false;
-    for (int i = 0; i < a.m_nCount; ++i)
-        if (!b.Contains(a.m_aSquares[i])) return false;
-    return true;
-}
-
 bool SameSquares(const TSquareList64& a, const TSquareList64& b) {
     if (a.m_nCount != b.m_nCount) return false;
     for (int i = 0; i < a.m_nCount; ++i)
@@ -68,7 +62,7 @@ bool SameMaps(const TSeaSnakePieceMap& a, const TSeaSnakePieceMap& b) {
     for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
         if (ia->first != ib->first || ia->second.size() != ib->second.size()) return false;
         for (auto ja = ia->second.begin(), jb = ib->second.begin(); ja != ia->second.end(); ++ja, ++jb)
-            if (ja->first != jb->first || !SameSquares(ja->second, jb->second)) return false;
+            if (ja->first != jb->first || !AreSquareListsEqual(ja->second, jb->second)) return false;
     }
     return true;
 }
@@ -206,7 +200,7 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
         } else if (kept && problem) {
             if (c.m_aSeaSnakeIgnoredBlackPieces.m_nCount == keptLists.m_ignored.m_nCount &&
                 SameSquares(c.m_aSeaSnakeIgnoredBlackPieces, keptLists.m_ignored) &&
-                SameSquares(c.m_aSeaSnakeExcludedAttackers, keptLists.m_excluded) &&
+                AreSquareListsEqual(c.m_aSeaSnakeExcludedAttackers, keptLists.m_excluded) &&
                 SameMaps(problem->m_seaSnakePieces, keptLists.m_pieces)) {
                 join = true;
             } else {

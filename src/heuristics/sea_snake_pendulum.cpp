@@ -182,19 +182,19 @@ bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList&
             const uint8_t n = ListBlackAttackers(m_nWhiteKingFile, m_nWhiteKingRank, attackers);
             if (n > 0 && !MoveWhiteKingOffSquare(m_nWhiteKingFile, m_nWhiteKingRank))
                 m_nWhiteChecker = n == 1 ? uint8_t(attackers[0] & kEntrySquare) : 64;
-            // Only a move FindWhiteMatingMove found names a key piece; a quick
-            // mate leaves no move of its own.
+            // Only a move the forcing-move search found names a key piece; a
+            // quick mate leaves no move of its own.
             bool byMatingMove = false;
             if (IsWhiteToMove()) {
                 mating = HasQuickWhiteMate(*this);
-                if (!mating) mating = byMatingMove = FindWhiteMatingMove();
+                if (!mating) mating = byMatingMove = FindSafeWhiteMoveForcingMate();
             } else if (m_nBlackChecker == kNoSquare && m_shPliesLeft > 0) {
                 TChessboard& pass = trial_moves::ChildSlot(*this);
                 const uint8_t checker = m_nWhiteChecker;
                 pass.MakeBlackNullMoveIfNotInCheck();
                 pass.m_nWhiteChecker = checker;
                 mating = HasQuickWhiteMate(pass);
-                if (!mating) mating = byMatingMove = pass.FindWhiteMatingMove();
+                if (!mating) mating = byMatingMove = pass.FindSafeWhiteMoveForcingMate();
             }
             if (byMatingMove && m_pContext) {
                 const TChessMove found = m_pContext->m_foundMateMove;

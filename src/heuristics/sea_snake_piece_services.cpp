@@ -22,13 +22,6 @@ TChessboard* BlackToMove(TChessboard& b) {
     return pass.MakeWhiteNullMove() ? &pass : nullptr;
 }
 
-// The move leaves White neither the moved piece, nor the queen on a vacated
-// diagonal, nor a mate in one.
-bool IsSoundBlackMove(TChessboard& child) {
-    return !child.CanLastMovedPieceBeWon() && !child.CanWhiteTakeBlackQueenOnVacatedDiagonal() &&
-           !child.HasMateInOne();
-}
-
 bool IsOfficer(uint8_t code) { return IsBlackPiece(code) && code != BK && code != BP; }
 
 // A mate in two within three plies, whatever the plies left; the mating
@@ -124,24 +117,6 @@ bool TChessboard::IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList&
     pawnMates = pawnPushes;
     if (cls > level) level = cls;
     return true;
-}
-
-uint8_t TChessboard::CountSoundMovesOfBlackPiece(uint8_t square) {
-    if (square >= 64 || !IsBlackPiece(m_aSquares[square]) || !HasRoom(*this)) return 255;
-    TChessboard* p = BlackToMove(*this);
-    if (!p) return 255;
-    TChessMove moves[kMaxMoves];
-    const int n = trial_moves::GenerateBlackMoves(*p, moves);
-    if (n < 0) return 255;
-    uint8_t count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (moves[i].m_nFrom != square || moves[i].IsNull()) continue;
-        TChessboard& child = trial_moves::ChildSlot(*p);
-        const uint8_t made = child.MakeBlackMove(moves[i], false);
-        if (made == 0) continue;
-        if (made == 255 || IsSoundBlackMove(child)) ++count;
-    }
-    return count;
 }
 
 // Every officer move that escapes a mate in one counts: a move is never

@@ -37,7 +37,7 @@ bool AnyProblemRunning() {
 
 bool IsNoProblemBeingSolved() {
     TCriticalSectionLock lock(g_csRunningProblems);
-    return CountRunningProblems() == 0;
+    return NoProblemRunning();
 }
 
 bool IsProblemRunning(int number, bool markStopping) {

@@ -39,6 +39,12 @@ public:
     virtual void ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) {
         ShowInformation(text, caption);
     }
+    // A box with an OK button and no icon; blocks until closed. `owned`
+    // false makes a box without owner window.
+    virtual void ShowPlainMessage(const std::wstring& text, const std::wstring& caption, bool owned = true) {
+        (void)owned;
+        ShowInformation(text, caption);
+    }
     // A Yes/No/Cancel question (question icon); blocks until answered.
     virtual TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) = 0;
     // Repaints the main window (queued; returns at once).
@@ -89,6 +95,9 @@ public:
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool) override {
         Record(L"warning", text, caption);
     }
+    void ShowPlainMessage(const std::wstring& text, const std::wstring& caption, bool) override {
+        Record(L"message", text, caption);
+    }
     void Repaint(bool erase) override {
         ++m_nRepaints;
         if (erase) ++m_nErasingRepaints;
@@ -112,7 +121,7 @@ public:
     }
 
     struct TEvent {
-        std::wstring m_kind; // "question", "information", "warning", "clipboard"
+        std::wstring m_kind; // "question", "information", "warning", "message", "clipboard"
         std::wstring m_text;
         std::wstring m_caption;
     };

@@ -169,7 +169,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                 double x = reg.GetCustomLetterSquare(b, 0);
                 if (freeMen > 1) x += reg.GetCustomLetterSquare(b, unsigned(second)) / span;
                 const double percent = 100.0 * x / span;
-                pfnProgress(int16_t(level), percent, 0, int16_t(bound));
+                pfnProgress(int(level), percent, 0, int(bound));
                 lastTick = now;
             }
         }

@@ -18,9 +18,9 @@ struct TSquareList64;
 class TChessProblem;
 class TGlobalRegister;
 
-// Progress callback: mate number, percent, 1 on Black passes, the promotion
-// bound in moves (negative: none).
-using TGenerationProgressCallback = void (*)(int16_t mate, double percent, uint8_t black, int16_t atLeast);
+// Progress callback: mate number, percent, 1 on Black passes, the at-least
+// mate in moves (a negative one is left out of the status line).
+using TGenerationProgressCallback = void (*)(int mate, double percent, int black, int atLeast);
 
 // What one generation thread receives; alive until the thread is joined.
 struct TGenerateThreadParams {
@@ -73,9 +73,9 @@ uint8_t RunGenerateMainLoop2WithoutPieceLists(TGenerateThreadParams& params);
 uint32_t GenerateThreadProc(TGenerateThreadParams* pParams);
 
 void PrepareGenerationRun(const uint8_t* pPawnFlags, uint64_t indexCount);
-void ReportGenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast);
+void ReportGenerationProgress(int mate, double percent, int black, int atLeast);
 // The status line the progress report shows (without the memory part).
-std::string GenerationProgressText(int16_t mate, double percent, uint8_t black, int16_t atLeast);
+std::string GenerationProgressText(int mate, double percent, int black, int atLeast);
 
 // The last progress line (the window shows it as its status text).
 std::string GetGenerationStatusText();

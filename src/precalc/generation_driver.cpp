@@ -418,7 +418,7 @@ void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
     g_nGenerationIndexCount.store(indexCount);
 }
 
-std::string GenerationProgressText(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+std::string GenerationProgressText(int mate, double percent, int black, int atLeast) {
     char line[160];
     if (atLeast < 0)
         std::snprintf(line, sizeof line, "Searching for #%d%s: %0.2f%%", mate, black ? " (b)" : "", percent);
@@ -428,7 +428,7 @@ std::string GenerationProgressText(int16_t mate, double percent, uint8_t black, 
     return line;
 }
 
-void ReportGenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+void ReportGenerationProgress(int mate, double percent, int black, int atLeast) {
     const auto memory = [](const char* name, uint64_t mib) {
         char part[48];
         if (mib < 1000) std::snprintf(part, sizeof part, "%s%dMB", name, int(mib));
@@ -746,9 +746,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             const bool ok = dataWritten && WriteWholeAtomically(iter, levelBytes(level), 4, 0, &opened);
             if (!ok) {
                 Remove(marker);
-                WindowHost().ShowInformation((opened ? L"Error writing to file: " : L"Cannot open file to write: ") +
-                                                 (dataWritten ? iter : data).wstring(),
-                                             BoxCaption(TBoxKind::Error, language));
+                WindowHost().ShowPlainMessage((opened ? L"Error writing to file: " : L"Cannot open file to write: ") +
+                                                  (dataWritten ? iter : data).wstring(),
+                                              BoxCaption(TBoxKind::Error, language));
                 return 0;
             }
             Remove(marker);

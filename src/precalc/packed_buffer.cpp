@@ -177,9 +177,9 @@ std::pair<void*, uint64_t> CRandomAccessLZWBuffer<T, N, X, S, L, Y>::UnpackAll()
     }
     if (total == m_nElementCount) return {array, m_nElementCount};
     NoteDamage();
-    WindowHost().ShowWarning(LanguageId.load() == 0 ? L"Błąd podczas rozpakowywania danych LZW do pamięci"
-                                                    : L"Error unpacking LZW data",
-                             L"Error", false);
+    WindowHost().ShowPlainMessage(LanguageId.load() == 0 ? L"Błąd podczas rozpakowywania danych LZW do pamięci"
+                                                         : L"Error unpacking LZW data",
+                                  L"Error", false);
     std::free(array);
     return {nullptr, 0};
 }

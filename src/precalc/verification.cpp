@@ -331,19 +331,19 @@ uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard
                                                 L" already exists\nApply second-pass fixes to data?",
                                             BoxCaption(TBoxKind::Question, LanguageId.load()));
     }
-    std::vector<uint32_t> secondPassSet;
-    if (bSecondPass && !g_bBatchVerification.load()) {
-        bool useSet = false;
-        if (!ReadSecondPassSet(s.m_sType, s.m_nIndexCount, secondPassSet, useSet)) return 0;
-        s.m_bSecondPass = useSet;
-        s.m_pSecondPassSet = useSet ? &secondPassSet : nullptr;
-    }
     if (bPartial) {
         const uint16_t m = r->FindMaxMateIndexes(nullptr, 0, false);
         if (!g_bBatchVerification.load())
             WindowHost().ShowInformation(L"Max. mate in the partially generated file is #" + std::to_wstring(m),
                                          BoxCaption(TBoxKind::Information, LanguageId.load()));
         s.m_nPartialBound = m ? uint16_t(2 * m - 1) : 0;
+    }
+    std::vector<uint32_t> secondPassSet;
+    if (bSecondPass && !g_bBatchVerification.load()) {
+        bool useSet = false;
+        if (!ReadSecondPassSet(s.m_sType, s.m_nIndexCount, secondPassSet, useSet)) return 0;
+        s.m_bSecondPass = useSet;
+        s.m_pSecondPassSet = useSet ? &secondPassSet : nullptr;
     }
     if (firstByte != 255 && s.m_nFixMode != 0) {
         s.m_pDataFile = std::fopen(data.c_str(), "rb+");
@@ -543,6 +543,9 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
         std::string type(n, 'Q');
         std::vector<std::string> missing;
         do {
+            // The window marks the problem solving for the whole command, so
+            // its Stop can come while types are only being looked up: it ends
+            // the command there, before any further box of missing types.
             if (pProblem && pProblem->m_nRunState.load() == RS_STOP) return;
             if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
             if (!BuildTypePosition(board, type)) continue;
@@ -566,7 +569,9 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
             const std::string shownType = TypeStringOf(board);
             WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
             g_globalRegisterSet.MarkGeneration(checked, true);
-            const uint64_t faults = VerifyPositionTypeThreadProc(pProblem, board, false, 0, threads, nullptr, false, progress);
+            std::string status;
+            const uint64_t faults = VerifyPositionTypeThreadProc(pProblem, board, false, 0, threads, &status, false, progress);
+            if (progress && !status.empty()) progress(status);
             g_globalRegisterSet.MarkGeneration(checked, false);
             const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
             std::string line = "Verification of precalculated data for position type " + shownType + " complete";

@@ -471,8 +471,10 @@ void TChessProblem::SetThreadCount(uint8_t wanted) {
 
 void TChessProblem::EnsureSearchContext() {
     if (!m_pProofCounts) m_pProofCounts = std::make_unique<TProofCountTables>();
-    if (m_pStartPosition && !m_pStartPosition->m_pContext)
+    if (m_pStartPosition && !m_pStartPosition->m_pContext) {
         m_pStartPosition->m_pContext = new TSearchContext(m_pStartPosition);
+        m_pStartPosition->m_pContext->m_pStartBoard = m_pStartPosition;
+    }
 }
 
 void TChessProblem::ReleaseSearchContext() {

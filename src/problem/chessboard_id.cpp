@@ -79,9 +79,13 @@ void TChessboardId::ToBoard(uint8_t* out) const {
             ++pos;
             continue;
         }
-        if (pos + 5 > count) throw std::string("Wrong chessboard id");
+        // The code bits are read as they stand, also past the count; past
+        // the 40 bytes they read as 0 rather than beyond the buffer.
         int shortCode = 0;
-        for (int b = 0; b < 4; ++b) shortCode |= BitAt(*this, pos + 1 + b) << b;
+        for (int b = 0; b < 4; ++b) {
+            const int k = pos + 1 + b;
+            if (k < kMaxBits) shortCode |= BitAt(*this, k) << b;
+        }
         if (shortCode > 11) throw std::string("Unknown figure short code");
         out[sq] = kCodeOfShortCode[shortCode];
         pos += 5;

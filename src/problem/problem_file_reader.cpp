@@ -746,6 +746,8 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     uint32_t defaultFlags = 0, headerFlags = 0;
 
     const std::string numberText = GetIdentifier(c);
+    // A number above INT_MAX would overflow the problem number (read and
+    // written as an int): refused rather than stored wrapped.
     const uint64_t number = LeadingNumber(numberText, uint64_t(INT_MAX) + 1);
     if (number > uint64_t(INT_MAX)) Fail("Problem number out of range: " + TokenForMessage(numberText));
     problem.m_nNumber = uint32_t(number);

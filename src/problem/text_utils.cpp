@@ -332,7 +332,9 @@ bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCo
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
     fs::path candidate;
+    // Bounded: a folder full of earlier files must not keep the window here forever.
     for (uint64_t n = 1;; ++n) {
+        if (n >= 100000) return false;
         std::string name = base + std::to_string(n) + ".cp";
         if (bCommentFile) name += 'x';
         candidate = folder / name;

@@ -262,10 +262,11 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
             remember(replies[i]);
 
             // A mate that took a promoted piece also answers the other
-            // promotions of the same pawn move.
+            // promotions of the same pawn move; the ordinary node keeps them
+            // when they end the batch, the analysis node skips them always.
             if (replies[i].PromotionKind() != 0 && ctx.m_bMateTakesPromotedPiece) {
                 ctx.m_bMateTakesPromotedPiece = 0;
-                SkipSiblingPromotions(ctx, replies, count, i, p, true);
+                SkipSiblingPromotions(ctx, replies, count, i, p, Mode == 0);
             }
         }
 

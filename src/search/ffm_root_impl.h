@@ -164,6 +164,8 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
     int i = 0;
     if (mode == 1 || mode == 2) {
         m_nCount = std::min<uint8_t>(m_c.m_nWorkerMoveCount, kMaxMoves);
+        // A worker handed a count without a list searches nothing rather
+        // than copying from a null pointer.
         if (m_nCount && m_c.m_pWorkerMoves)
             std::memcpy(m_aList, m_c.m_pWorkerMoves, sizeof(TChessMove) * m_nCount);
         else
@@ -171,6 +173,8 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
     } else if (mode >= 3 && m_c.m_pSharedMoveList) {
         m_pShared = m_c.m_pSharedMoveList;
         {
+            // The spawner may still be writing the shared list: copied
+            // under its lock (a data race otherwise).
             std::lock_guard<std::mutex> hold(m_pShared->m_mutex);
             m_nCount = std::min<uint8_t>(m_pShared->m_nCount, kMaxMoves);
             std::memcpy(m_aList, m_pShared->m_aMoves, sizeof(TChessMove) * m_nCount);
@@ -180,8 +184,10 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
         // Mode 0, and a shared mode without its list (there is nothing to
         // copy from): the root's own list.
         BuildOwnList();
-        // An empty list is doubtful, decided by SH_FINDFORCEDMATE.
-        if (m_bListEmpty) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
+        // An empty list is doubtful, decided by SH_FINDFORCEDMATE; the log
+        // roots record the deciding bit.
+        if constexpr (Log)
+            if (m_bListEmpty) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
     }
     if (i >= m_nCount) return NoMate();
 

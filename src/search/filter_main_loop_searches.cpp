@@ -62,7 +62,8 @@ int PromotionValue(const TChessMove& move, int less) {
 // The capture-gain search; `gainRules` selects the variant of the
 // follow-up test (promotion worth 3 less, a 7th-rank pawn worth 3 to Black,
 // no officer condition). A king limit from 2 up to 254 leaves out the black
-// king's moves onto squares at most limit - 2 from the nearest edge.
+// king's moves onto squares at most limit - 2 from the nearest edge, and at
+// the last white ply hands a king near the edge to the leaf test.
 int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules,
                       int kingLimit = 255) {
     if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
@@ -77,8 +78,12 @@ int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TCh
             return 0;
     }
     TChessMove moves[kMaxMoves];
+    const bool limitKing = kingLimit >= 2 && kingLimit < 255;
     if (plies & 1) {
         const uint8_t n = GenerateWhiteCandidates(b, moves);
+        const uint8_t kingSquare = b.BlackKingSquare();
+        const bool kingNearEdge = limitKing && main_loop::EdgeDistance(FileOf(kingSquare)) < kingLimit &&
+                                  main_loop::EdgeDistance(RankOf(kingSquare)) < kingLimit;
         int winners = 0;
         for (int i = 0; i < n; ++i) {
             TChessboard& c = NextSlot(b);
@@ -93,6 +98,10 @@ int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TCh
             }
             if (!wins && plies > 1)
                 wins = CaptureGainSearch(c, plies - 1, threshold, g + balance, nullptr, gainRules, kingLimit) != 0;
+            // At the last ply a black king held near the edge may be mated
+            // instead of losing material.
+            else if (!wins && gainRules && kingNearEdge && g + balance >= 0)
+                wins = c.CanWhiteWinMaterialLeaf();
             if (!wins) continue;
             if (!out) return 1;
             moves[i].m_nScore = 0;
@@ -101,7 +110,6 @@ int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TCh
         return winners;
     }
     const uint8_t n = GenerateBlackReplies(b, moves);
-    const bool limitKing = kingLimit >= 2 && kingLimit < 255;
     const uint8_t blackKing = b.BlackKingSquare();
     bool any = false;
     for (int i = 0; i < n; ++i) {
@@ -584,21 +592,4 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
 
 uint8_t TChessboard::FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance) {
     return uint8_t(MaterialWinSearch(*this, plies, out, balance));
-}
-
-bool TChessboard::DoesPromotionSurviveEveryReply() {
-    TChessMove replies[kMaxMoves];
-    const int n = black_node::GenerateAllBlackReplies(*this, replies);
-    if (n < 0) return false;
-    bool any = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard& c = NextSlot(*this);
-        TChessMove move = replies[i];
-        const uint8_t made = c.MakeBlackMove(move, false);
-        if (made == 0) continue;
-        if (made == 255) return false;
-        any = true;
-        if (light_promotion::FindSafeWhitePromotion(c) == 0) return false;
-    }
-    return any || m_nBlackChecker != kNoSquare;
 }

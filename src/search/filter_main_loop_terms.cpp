@@ -106,7 +106,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
                 if (!queenHit) AddFine(m, -2);
             }
         }
-        if (f.nMainPromotingPawnSquare != 0 && move.PromotionKind() == 0 && c.DoesPromotionSurviveEveryReply())
+        if (f.nMainPromotingPawnSquare != 0 && move.PromotionKind() == 0 && c.HasSafePromotionAfterEveryBlackReply())
             AddWeighted(m, -2);
         if (BlackOfficers(node) == 1) AddFine(m, -2);
     } else {

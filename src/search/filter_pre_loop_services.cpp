@@ -1,24 +1,10 @@
-// Board services of the main pass's pre-loop analysis: promotion without a piece, how far the
-// black king is from its pawns, and the white king's route to a square.
+// Board services of the main pass's pre-loop analysis: how far the black
+// king is from its pawns, and the white king's route to a square.
 #include <cstring>
 
 #include "board/piece_counts.h"
 #include "board/piece_scans.h"
 #include "search/filter_pre_loop_stages.h"
-
-bool TChessboard::CanWhitePawnPromoteWithoutPiece(uint8_t square) {
-    const uint8_t code = m_aSquares[square];
-    if (!code || (code & 0x1F) == PK_KING) return CanWhitePawnPromoteSafely();
-    const uint8_t whiteChecker = m_nWhiteChecker, blackChecker = m_nBlackChecker;
-    const TPieceRemoval removal(this, square);
-    m_nWhiteChecker = ComputeBlackCheckerCode(m_nWhiteKingFile, m_nWhiteKingRank);
-    m_nBlackChecker = ComputeWhiteCheckerCode(m_nBlackKingFile, m_nBlackKingRank);
-    const bool promotes = CanWhitePawnPromoteSafely();
-    PutPiece(square, removal.m_nCode);
-    m_nWhiteChecker = whiteChecker;
-    m_nBlackChecker = blackChecker;
-    return promotes;
-}
 
 // The same measure as the late stages': route lengths from the black king's
 // route search, with White's single officer lifted.

@@ -87,8 +87,12 @@ inline uint8_t CastlingState(const TChessboard& b) {
 
 // The nearest earlier position of the line that the position repeats: 4, 6,
 // 8 ... plies up, reached by reversible moves only, with the same squares and
-// the same black castling rights (a different state walks on); null when none.
+// the same castling state (a different state walks on); null when none. The
+// state is Black's rights alone, or with BothSides both sides' (the white
+// node's rule).
+template <bool BothSides = false>
 inline const TChessboard* FindLineRepetition(const TChessboard& position) {
+    auto state = [](const TChessboard& b) { return BothSides ? int(CastlingState(b)) : BlackCastlingRights(b); };
     const TChessboard* cur = &position;
     int castling = -1;
     for (bool first = true;; first = false) {
@@ -99,8 +103,8 @@ inline const TChessboard* FindLineRepetition(const TChessboard& position) {
         cur = b;
         if (first) continue; // two plies up: one move each cannot repeat the squares
         if (std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
-        if (castling < 0) castling = BlackCastlingRights(position);
-        if (BlackCastlingRights(*cur) == castling) return cur;
+        if (castling < 0) castling = state(position);
+        if (state(*cur) == castling) return cur;
     }
 }
 

@@ -55,7 +55,7 @@ inline TChessboard& ChildSlot(const TChessboard& from) {
     return child;
 }
 
-// Probe nodes never count: the nodes this thread added to the problem's node
+// A deepening's nodes never count: the nodes this thread added to the problem's node
 // counter within the scope are taken off again when it ends (other threads
 // count into the same counter meanwhile); for the searches of the
 // Black-defence analysis the proof counter goes back to its value at

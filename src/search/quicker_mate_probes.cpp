@@ -84,7 +84,6 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
         CanBlackPawnMoveUnblockFigure())
         return 0;
 
-    const TNodeCountScope nodes(*this, Mode != 0);
     const THeuristicsScope heuristics(*this);
     m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_REDUCTIONTOGLOBREGPOS);
     const uint16_t maxDepth = uint16_t(std::min(((P / 3) | 1) + 1, 14));
@@ -186,7 +185,6 @@ template uint8_t TChessboard::ProbePinnedRookNullMove<2>();
 bool TChessboard::ProbeRookQueenQuickerMate() {
     const uint16_t P = m_shPliesLeft;
     if (P <= 10) return false;
-    const TNodeCountScope nodes(*this);
     const int kingFile = m_nBlackKingFile, kingRank = m_nBlackKingRank;
     const uint8_t king = BlackKingSquare();
 

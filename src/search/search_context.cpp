@@ -167,7 +167,6 @@ TSearchContext::TSearchContext(const TChessboard* pOwner) : TSearchThreadData{},
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Cannot allocate memory");
     }
-    m_pStartBoard = pOwner;
     m_pRootBoard = pOwner;
 }
 
@@ -239,7 +238,7 @@ void TSearchContext::AssignThreadData(const TSearchContext& source) {
     m_bOwnsMovesLog = m_bOwnsMovesLog && m_pMovesLog != nullptr;
 }
 
-TSearchThreadData TSearchContext::CopyThreadDataForAnalysis() const {
+TSearchThreadData TSearchContext::CopyConstructThreadData() const {
     TSearchThreadData copy;
     CopyThreadData(copy, *this);
     for (auto& p : copy.m_apMoveListByPly) p = nullptr;
@@ -325,6 +324,7 @@ void TChessboard::ResetWithContext(bool bWithContext) {
     m_nRootKind = 1;
     std::memset(m_aWatchedFigures, 255, sizeof(m_aWatchedFigures));
     m_pContext = bWithContext ? new TSearchContext(this) : nullptr;
+    if (m_pContext) m_pContext->m_pStartBoard = this;
 }
 
 void TChessboard::CopyWithClonedContext(const TChessboard& source) {

@@ -181,9 +181,6 @@ struct TSearchThreadData {
     // the white move a key-square or queen-against-rooks search found.
     uint8_t m_nKeySquareGuardPawn;
     TChessMove m_keySquareMove;
-    // The position test the material-gain search asks at its successes
-    // (none: every success counts); set only for the length of one search.
-    bool (*m_pfnMaterialSearchFilter)(TChessboard& position);
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid, with their count in m_nCount
@@ -706,22 +703,16 @@ struct TSearchContext : TSearchThreadData {
     TSearchContext(const TSearchContext&) = delete;
     TSearchContext& operator=(const TSearchContext&) = delete;
 
-    // Saves the plain per-thread part, byte for byte, and puts it back; the
-    // heuristic relaxation count leaves the context as it found it this way.
-    TSearchThreadData CopyConstructThreadData() const {
-        TSearchThreadData copy;
-        CopyThreadData(copy, *this);
-        return copy;
-    }
+    // A copy of the plain per-thread part, assigned back after a nested solve
+    // or a relaxation count. The per-ply move lists are left out: they point
+    // into frames that are gone by the time the copy is put back. The solve
+    // vectors stay with the context (no assignment brings them back).
+    TSearchThreadData CopyConstructThreadData() const;
     void AssignThreadData(const TSearchThreadData& source) { CopyThreadData(*this, source); }
     static void DestroyThreadData(TSearchThreadData&) {}
     // The whole per-thread part of another context: the driver data, a copy
     // of its scheduler-record map (records shared) and the plain block.
     void AssignThreadData(const TSearchContext& source);
-    // A saved copy for use outside the search (the window's analyses): the
-    // plain block without the per-ply move lists, which point into the
-    // source's frames.
-    TSearchThreadData CopyThreadDataForAnalysis() const;
 
     // A new context for newRoot with a copy of this stack (all 600 positions
     // pointing at the clone) and of the per-thread part.

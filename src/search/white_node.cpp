@@ -592,7 +592,7 @@ int TWhiteNode<L, M>::SetUpScheduler() {
         const bool aimed = state >= RS_PAUSE && IsAimedAt(m_pr, m_c);
         const uint8_t pause = LoadPauseRequest(m_c);
         if (pause >= 2) return 0;
-        if (aimed && state == RS_STOP) return 0;
+        if (aimed && state == RS_STOP && IsStopConfirmed(m_pr, m_c)) return 0;
         if (aimed && state == RS_HAND_OVER) {
             if (m_pr.m_shHandOverMoveNumber > int(m_p)) return 0;
             break; // taken by the move loop of this node
@@ -716,7 +716,7 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
 
     // Repetition of an earlier position of the line.
     const uint16_t searchPlies = m_pr.m_shSearchPlies;
-    const TChessboard* earlier = FindLineRepetition(child);
+    const TChessboard* earlier = FindLineRepetition<true>(child);
     bool cut = false;
     int earlierPlies = 0;
     if (earlier && IsCountedRepetitionPlies(*earlier, child, searchPlies)) {
@@ -730,7 +730,7 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
             // position further up in its turn.
             if (m_p > 15 || (e - child.m_shPliesLeft <= 4 && m_c.m_nDeepeningNesting == 0)) {
                 cut = true;
-            } else if (const TChessboard* further = FindLineRepetition(*earlier)) {
+            } else if (const TChessboard* further = FindLineRepetition<true>(*earlier)) {
                 cut = IsCountedRepetitionPlies(*further, *earlier, searchPlies);
             }
         }

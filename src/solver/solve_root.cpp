@@ -15,6 +15,7 @@
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "precalc/global_register.h"
+#include "precalc/packed_buffer.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
@@ -120,7 +121,9 @@ bool DecidePrecalculatedData(TChessboard& root, bool bTrueRoot) {
         if (askRegister) {
             TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &root);
             if (!reg) return false;
-            const bool on = !(reg->UsesDiskAccess() && plies < 13);
+            auto* const packed = reg->GetPackedBuffer();
+            const bool onDisk = reg->UsesDiskAccess() || (packed && packed->IsOnDisk());
+            const bool on = !(onDisk && plies < 13);
             g_globalRegisterSet.ReleaseRegister(reg, false);
             return on;
         }
@@ -247,13 +250,11 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     else
         root.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
 
-    // Early thread request.
-    // Like the later request, it is asked once per solve of the problem.
-    if (bMayRequestThreads && !problem.m_bThreadCountRenegotiated && plies >= 13 && (root.m_shSearchFlags & 0x20) &&
-        pSolutions && pSolutions->size() >= 4 && !((*pSolutions)[0].m_nPromotion & 0x40)) {
-        problem.m_bThreadCountRenegotiated = 1;
+    // Early thread request. After a No the problem's driver calls again with
+    // the request forbidden, so it needs no mark of its own.
+    if (bMayRequestThreads && plies >= 13 && (root.m_shSearchFlags & 0x20) && pSolutions && pSolutions->size() >= 4 &&
+        !((*pSolutions)[0].m_nPromotion & 0x40))
         return 252;
-    }
 
     // Root moves.
     TChessMove moves[kMaxMoves + 64];

@@ -178,7 +178,6 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     // State, context and register.
     // A pause or a stop the user asked for while the solve was starting holds.
     problem.EnterRunStateAtDriverStart();
-    problem.m_bTimedOut = 0;
     const TPassCountSpan passCount(context, problem);
     if (trueRoot) {
         if (!reached) context.ResetForSolve(true);
@@ -280,7 +279,10 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
                 if (AreStopRulesMet(problem, solutions.size())) return 1;
                 count = RemoveMovesInVector(&root, count, moves, solutions);
             }
-            if (TSearchObserverCallback observer = GetSearchObserverCallback()) observer(nullptr, nullptr);
+            // The key is this thread's stack, as its entry was made: the
+            // observer compares it, never reads it.
+            if (TSearchObserverCallback observer = GetSearchObserverCallback())
+                observer(nullptr, reinterpret_cast<std::string*>(context.m_aBoardStack));
         }
     }
 

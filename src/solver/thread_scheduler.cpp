@@ -633,7 +633,6 @@ bool TSchedulerRecord::SetSlotPaused(uint8_t slot, bool bPause, bool bFromRecord
     if (!bFromRecord)
         while (m_bPauseBusy.load()) std::this_thread::yield();
     bool resumed = false;
-    bool paused;
     {
         std::lock_guard<std::recursive_mutex> lock(m_cs);
         if (m_aFinished[slot].load(std::memory_order_acquire) || !m_aWorker[slot]) return false;
@@ -659,11 +658,11 @@ bool TSchedulerRecord::SetSlotPaused(uint8_t slot, bool bPause, bool bFromRecord
             m_aSlotPaused[slot].store(1, std::memory_order_release);
             StorePauseRequest(worker, 1);
         }
-        paused = m_aSlotPaused[slot].load() != 0;
     }
-    // The searches the candidate started follow its state.
+    // The searches the candidate started follow the call, also where this
+    // slot stays paused (a record-wide resume of a slot whose own pause holds).
     TSchedulerRecord* handled = nullptr;
-    CascadeIntoWorker(slot, paused, handled);
+    CascadeIntoWorker(slot, bPause, handled);
     if (bPause) PauseChildren(handled);
     return resumed;
 }
@@ -717,6 +716,9 @@ void TSchedulerRecord::AbortCandidates(bool bWait) {
                 auto& records = worker.m_schedulerRecords;
                 auto it = records.find(uint16_t(m_shPliesLeft | 1));
                 if (it != records.end()) {
+                    // The deeper records do not wait: this thread holds the
+                    // scheduler lock, which their candidates may need to end
+                    // (a deadlock); each record's destructor waits for its own.
                     for (auto deeper = it; deeper != records.begin();) {
                         --deeper;
                         deeper->second->AbortCandidates(false);
@@ -725,6 +727,14 @@ void TSchedulerRecord::AbortCandidates(bool bWait) {
                 }
             }
             if (bWait && m_aFinishedEvent[s]) events[waitCount++] = m_aFinishedEvent[s];
+        }
+        // Second pass: every slot still running is told again; the waits
+        // follow outside the lock.
+        for (int s = 0; s < kSchedulerSlots; ++s) {
+            if (!IsRunning(s) || !m_aWorker[s]) continue;
+            TSearchContext& worker = *m_aWorker[s]->m_pContext;
+            std::atomic_ref<uint32_t>(worker.m_nAbortCount).fetch_add(1, std::memory_order_relaxed);
+            StorePauseRequest(worker, 2);
         }
     }
     for (int k = 0; k < waitCount; ++k) events[k]->Wait();

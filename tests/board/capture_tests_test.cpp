@@ -212,4 +212,16 @@ TEST(KingFork, TwoOfficersSavedByAnApproachOrAGuard) {
     EXPECT_TRUE(fork->CanWhiteKingForkBlackOfficers());
 }
 
+TEST(KingFork, ThirdPieceDefendingBothTargets) {
+    // The king on e4 forks d5 and f5; Qg8-e6 defends f5 as well where White
+    // cannot take it. Without the queen nothing saves them.
+    const uint8_t targets[2] = {Sq("d5"), Sq("f5")};
+    TestPosition defended("6qk/8/3P4/3nPn2/4K3/8/3P4/8", 2);
+    defended->m_nWhiteChecker = 0xFF;
+    EXPECT_TRUE(defended->CanBlackSaveForkedTargets(2, targets));
+    TestPosition alone("7k/8/3P4/3nPn2/4K3/8/3P4/8", 2);
+    alone->m_nWhiteChecker = 0xFF;
+    EXPECT_FALSE(alone->CanBlackSaveForkedTargets(2, targets));
+}
+
 } // namespace

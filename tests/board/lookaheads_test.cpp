@@ -162,6 +162,7 @@ TEST(PromotionReplyTests, BlackPawnRuns) {
     EXPECT_FALSE(quiet->HasListedBlackPawnFreeRun(empty));
 }
 
+// The king-attack search runs the material-gain search of the heuristics.
 TEST(Lookaheads, WhiteWinsMaterialWithFilter) {
     const struct {
         const char* fen;
@@ -182,15 +183,16 @@ TEST(Lookaheads, WhiteWinsMaterialWithFilter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, 9);
-        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->CanWhiteWinMaterialWithFilter(uint8_t(c.plies), 0, 0); }),
+        tp.m_pContext->m_pfnSubSearchFilter = [](TChessboard&) { return true; };
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->CanWhiteForceMaterialGain(uint8_t(c.plies), 0); }),
                   c.expected);
     }
 }
 
 TEST(Lookaheads, FilterDecidesTheMaterialSuccess) {
     TestPosition tp("7k/8/8/3r4/8/8/8/3R3K", 9);
-    tp.m_pContext->m_pfnMaterialSearchFilter = [](TChessboard&) { return false; };
-    EXPECT_FALSE(tp->CanWhiteWinMaterialWithFilter(3, 0, 0));
+    tp.m_pContext->m_pfnSubSearchFilter = [](TChessboard&) { return false; };
+    EXPECT_FALSE(tp->CanWhiteForceMaterialGain(3, 0));
 }
 
 TEST(Lookaheads, WhiteWinsMaterialWithKingAttack) {
@@ -214,9 +216,9 @@ TEST(Lookaheads, WhiteWinsMaterialWithKingAttack) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, c.plies);
         bool (*const sentinel)(TChessboard&) = [](TChessboard&) { return true; };
-        tp.m_pContext->m_pfnMaterialSearchFilter = sentinel;
+        tp.m_pContext->m_pfnSubSearchFilter = sentinel;
         EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->CanWhiteWinMaterialWithKingAttack(); }), c.expected);
-        EXPECT_EQ(tp.m_pContext->m_pfnMaterialSearchFilter, sentinel);
+        EXPECT_EQ(tp.m_pContext->m_pfnSubSearchFilter, sentinel);
     }
     EXPECT_TRUE(brute_force::MatesWithin("7k/8/4Q3/n7/2N5/8/8/1K4R1", 1));
 }

@@ -585,18 +585,24 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     EXPECT_EQ(m_urls.size(), 2u);
     EXPECT_TRUE(m_boxes.empty());
 
+    // The file goes to "tmp" of the working directory, which the new instance shares.
+    const fs::path working = fs::current_path();
+    fs::current_path(m_dir);
     g_nContextMenuPlyIndex = -1;
     m_window->OnCommand(252);
+    fs::current_path(working);
     ASSERT_EQ(m_started.size(), 1u);
     const fs::path written(m_started[0]);
     EXPECT_EQ(written.filename().string().rfind("7_1.cp", 0), 0u);
     EXPECT_EQ(written.parent_path().filename(), "tmp");
-    std::ifstream file(written, std::ios::binary);
+    std::ifstream file(m_dir / written, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str().rfind("UTF-8\n\n1 ", 0), 0u);
     EXPECT_NE(text.str().find("4k3/8/8/8/8/8/8/3QK3"), std::string::npos);
+    fs::current_path(m_dir);
     m_window->OnCommand(252); // the next free number
+    fs::current_path(working);
     EXPECT_EQ(fs::path(m_started[0]).filename().string().rfind("7_2.cp", 0), 0u);
 }
 

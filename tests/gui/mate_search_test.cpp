@@ -198,34 +198,6 @@ TEST_F(MateSearchTest, StagesFindKeysByDepth) {
     }
 }
 
-// A run that skips the progress of its short depths counts again at its
-// longest depth; a run that ends before it keeps skipping.
-TEST_F(MateSearchTest, SkippedProgressResumesAtTheLongestDepth) {
-    struct TCase {
-        const char* m_fen;
-        bool m_bReachesLongest;
-    };
-    const TCase cases[] = {
-        {"8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", true},        // no mate in one: depth 3 runs
-        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1 w - - 0 1", false}, // mate in one ends the run
-    };
-    for (const TCase& c : cases) {
-        TChessProblem& problem = AddProblem(1, c.m_fen, 3, false);
-        TChessboard& P = *problem.m_pStartPosition;
-        problem.m_bReachedPosition = 1;
-        problem.m_bSkipProgress = 1;
-        uint8_t found = 0;
-        TMoveVector list;
-        list.m_bUnique = 1;
-        std::wstring text;
-        RunMateSearchStages(problem, P, &P, TDepthLadder{1, 3}, 0, 0, P.m_shSearchFlags, found, list, text);
-        EXPECT_EQ(found, 1) << c.m_fen;
-        EXPECT_EQ(problem.m_bSkipProgress.load(), c.m_bReachesLongest ? 0 : 1) << c.m_fen;
-        problem.m_bReachedPosition = 0;
-        Reset();
-    }
-}
-
 // The register stage lists what the registers prove, as the service names it.
 TEST_F(MateSearchTest, RegisterStageListsTheMovesTheRegistersProve) {
     // 1.Rc1 (or 1.Ra1) and every reply is mated at once; the register knows
@@ -367,7 +339,6 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         EXPECT_EQ(problem.m_shSearchPlies, 3);
-        EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
         EXPECT_FALSE(IsProblemRunning(7, false));
     }
     Reset();

@@ -114,3 +114,19 @@ TEST(BlockadeSquareTests, SafeWhiteMoveForcingMate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlockadeSquareTests, BishopTrialCountsAForcedMateAfterASafeCapture) {
+    // The black bishop tried on h7 (from g8): White has no quick mate, but
+    // Kxb2 is safe and every reply is then mated, so the square is not
+    // available to the bishop.
+    TestPosition p("k5b1/8/8/8/8/8/1r6/K1Q4R", 9);
+    EXPECT_FALSE(brute_force::MatesWithin("k7/7b/8/8/8/8/1r6/K1Q4R", 2));
+    const TChessboard before = *p;
+    TSquareList keyWhite{};
+    EXPECT_TRUE(p->DoesBishopTrialAllowMate(Sq("g8"), Sq("h7"), keyWhite));
+    EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "heuristics/heuristic_analysis.h"
 #include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -228,3 +229,29 @@ TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
         EXPECT_EQ(cache.size(), refuted.size()); // every trial asked was answered from the table
     }
 }
+
+namespace {
+
+TEST(EndgameStage, LoneBishopInAPocketOfBlockedPawns) {
+    // The f8 bishop's dark squares are walled off by the c7-g3 pawn chain,
+    // each black pawn blocked by a white one: one-colour play, the pawns as
+    // the walls and the pocket's squares as the area.
+    TestPosition tp("k4b2/2p5/2Pp4/3Pp3/4Pp2/5Pp1/6P1/K7", 9);
+    tp->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_TRUE(tp->HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE));
+    EXPECT_EQ(tp->m_nMoveRestriction & MR_MODE, 3);
+    const TSquareList& walls = tp.m_pContext->m_aBishopCageWalls;
+    EXPECT_EQ(walls.m_nCount, 5);
+    for (const char* s : {"c7", "d6", "e5", "f4", "g3"}) EXPECT_TRUE(walls.Contains(Sq(s))) << s;
+    const TSquareList64& area = tp.m_pContext->m_aBishopCageSquares;
+    EXPECT_EQ(area.m_nCount, 9);
+    for (const char* s : {"f8", "e7", "d8", "f6", "g5", "h4", "h6", "g7", "h8"}) EXPECT_TRUE(area.Contains(Sq(s))) << s;
+
+    // A white pawn on h2 may take the g3 pawn: the pocket can be opened.
+    TestPosition open("k4b2/2p5/2Pp4/3Pp3/4Pp2/5Pp1/6PP/K7", 9);
+    open->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_FALSE(open->HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE));
+    EXPECT_NE(open->m_nMoveRestriction & MR_MODE, 3);
+}
+
+} // namespace

@@ -96,6 +96,16 @@ TEST(PlacementPredicates, FreshPromotionAndLastMoves) {
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(d->IsMoveBackToPreviousSquare());
         EXPECT_FALSE(c->IsMoveBackToPreviousSquare());
+        // A pass two plies after the same pass goes back too (one-colour
+        // play passes with the king standing).
+        TChessboard passes[3] = {*p, *p, *p};
+        passes[0].m_move = TChessMove{Sq("g3"), Sq("g3"), 0, 0};
+        passes[1].m_pParent = &passes[0];
+        passes[2].m_pParent = &passes[1];
+        passes[2].m_move = TChessMove{Sq("g3"), Sq("g3"), 0, 0};
+        EXPECT_TRUE(passes[2].IsMoveBackToPreviousSquare());
+        passes[2].m_move = TChessMove{Sq("g3"), Sq("h3"), 0, 0};
+        EXPECT_FALSE(passes[2].IsMoveBackToPreviousSquare());
         p.m_pContext->m_pRootBoard = &*p;
         EXPECT_FALSE(d->DoesMoveTouchRootBlackKingSquare());
         TChessboard* e = p.Play(*d, Mv("a8", "a7"));

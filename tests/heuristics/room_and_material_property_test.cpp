@@ -57,7 +57,7 @@ void RunPredicates(TChessboard& b, std::mt19937& rng) {
     if (b.IsWhiteToMove()) {
         CALL(b.CanWhiteTakeBlackOfficerSafely());
         CALL(b.CanWhiteWinMaterialNearEdge(1, 3, 0, 3) + b.CanWhiteWinMaterialNearEdge(3, 2, 0, 2));
-        CALL(b.CanWhiteWinMaterialNearEdgeAnyGain(1, 1, 0, 2));
+        CALL(b.CanWhiteGainMaterial(1, 1, 0, 2));
     } else {
         CALL(b.CanWhiteWinMaterialLeaf());
         CALL(b.CanWhiteWinMaterialNearEdge(2, 3, 0, 3));

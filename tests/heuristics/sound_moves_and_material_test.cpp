@@ -88,7 +88,7 @@ TEST(MaterialSearches, PromotionsCountLessNearTheEdge) {
         EXPECT_FALSE(tp->CanWhiteWinMaterial(1, 9, 0)) << plies;
         EXPECT_FALSE(tp->CanWhiteWinMaterialNearEdge(1, 8, 0, 0)) << "a queen counts 6 near the edge; plies " << plies;
         EXPECT_TRUE(tp->CanWhiteWinMaterialNearEdge(1, 6, 0, 0)) << plies;
-        EXPECT_TRUE(tp->CanWhiteWinMaterialNearEdgeAnyGain(1, 6, 0, 0)) << plies;
+        EXPECT_TRUE(tp->CanWhiteGainMaterial(1, 6, 0, 0)) << plies;
         EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << plies;
     }
 }

@@ -3,6 +3,7 @@
 // a value changed by hand found and repaired), the maximum-mate search with
 // its cache, the information tools and the type enumeration.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -449,6 +450,38 @@ TEST_F(DataToolsTest, CheckOfAllFilesListsMissingTypes) {
     // Three men without pawns: B and N need no data, Q and R have theirs.
     EXPECT_EQ(events[0].m_text, L"List of missing precalculated data for positions with 3 pieces with pawns:\nP\n\n"
                                 L"Should program look for missing precalculated data for positions with more pieces?");
+}
+
+// The check of all files ends each type's check with its status line.
+TEST_F(DataToolsTest, CheckOfAllFilesGivesEachTypeItsStatusLine) {
+    ASSERT_EQ(s_queen, 1);
+    m_host.SetAnswer(false);
+    TestPosition p("7k/8/8/8/8/8/8/KQ6", 13);
+    p.m_problem.m_nRunState = RS_RUN;
+    std::vector<std::string> lines;
+    VerifyAllPrecalculatedData(true, nullptr, &p.m_problem, 2, nullptr,
+                               [&lines](const std::string& line) { lines.push_back(line); });
+    // Q and R have data; the check of each ends with its counters.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Complete (0 fault(s) found, 0 fixable, 0 fixed)"), 2);
+    g_globalRegisterSet.ReleaseRegisters(false);
+}
+
+// A partial check names the longest mate of the data before the second pass
+// is prepared, so that a second pass that cannot run does not hide it.
+TEST_F(DataToolsTest, PartialCheckNamesItsLongestMateBeforeTheSecondPass) {
+    ASSERT_EQ(s_queen, 1);
+    std::filesystem::remove(VerificationLogName("Q", false));
+    TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    p.m_problem.m_nRunState = RS_RUN;
+    std::string status;
+    const size_t before = m_host.Events().size();
+    EXPECT_EQ(VerifyPositionTypeThreadProc(&p.m_problem, *p, true, 0, 2, &status, true), 0u);
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), before + 2);
+    EXPECT_EQ(events[before].m_text, L"Max. mate in the partially generated file is #10");
+    EXPECT_EQ(events[before + 1].m_text.substr(0, 16), L"Cannot open file");
+    g_globalRegisterSet.ReleaseRegisters(false);
 }
 
 TEST(TypeEnumerationTest, NextTypeStringsAndTypesWithoutData) {

@@ -337,6 +337,36 @@ TEST_F(QueenGenerationTest, LoopStopsAtOnceForAStoppedProblemAndFailsOnABadType)
     EXPECT_EQ(found.load(), foundBefore);
 }
 
+namespace {
+std::vector<int> g_reportedAtLeast;
+void RecordAtLeast(int, double, int, int atLeast) { g_reportedAtLeast.push_back(atLeast); }
+} // namespace
+
+// The at-least value is the bound / 2 + 1 of the unsigned 16-bit bound, so the
+// driver's -1 (no data below the type) reads 32768.
+TEST_F(QueenGenerationTest, LoopReportsTheBoundAsAtLeastMate) {
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    r.m_pData = static_cast<uint8_t*>(std::malloc(r.GetIndexCount()));
+    r.m_nDataIndexCount = r.GetIndexCount();
+    r.m_bGenerating = 1;
+    g_nGenerationIndexCount = r.GetIndexCount();
+    TLoopBoard loop;
+    loop.m_owner.m_problem.m_nRunState = RS_RUN;
+    for (const auto& [bound, atLeast] : {std::pair<uint16_t, int>{0xFFFF, 32768}, {9, 5}}) {
+        std::memset(r.m_pData, 127, r.GetIndexCount());
+        std::atomic<uint8_t> all{1}, stop{0};
+        std::atomic<uint64_t> found{0}, lastTick{0};
+        g_reportedAtLeast.clear();
+        EXPECT_EQ((Generate_MainLoop2<EIndexScheme::Triangle, false, EPrecalcSide::White, EDataStorage::Plain>(
+                      &r, &loop.m_owner.m_problem, &loop.m_board, &r, 1, bound, nullptr, RecordAtLeast, &lastTick,
+                      &all, &found, 1, 0, &stop)),
+                  1);
+        ASSERT_FALSE(g_reportedAtLeast.empty()) << bound;
+        EXPECT_EQ(g_reportedAtLeast[0], atLeast) << bound;
+    }
+    EXPECT_EQ(GenerationProgressText(1, 0.0, 0, 32768), "Searching for #1 (of at least #32768) : 0.00%");
+}
+
 // A full queue is written as one batch before the next value is queued.
 TEST_F(QueenGenerationTest, FullBitDataQueueIsWrittenBeforeTheNextValue) {
     TGlobalRegister r(PositionTypeCodeOfString("Q"));
@@ -684,7 +714,7 @@ TEST(GenerationProgressTest, StatusLineOfALevel) {
 
 namespace {
 std::vector<int16_t> g_progressMates;
-void RecordProgress(int16_t mate, double, uint8_t, int16_t) { g_progressMates.push_back(mate); }
+void RecordProgress(int mate, double, int, int) { g_progressMates.push_back(mate); }
 
 // One run of the king-and-queen type, every question answered Yes; the
 // run's result, and no message other than the questions.
@@ -735,7 +765,7 @@ struct TSeenDuringRun {
     uint8_t packed = 255, disk = 255, tempRatio = 255;
 };
 TSeenDuringRun g_seen;
-void RecordSettings(int16_t, double, uint8_t, int16_t) {
+void RecordSettings(int, double, int, int) {
     g_seen = {UseDataPackedForRandomAccess.load(), GlobalRegisterForceDiskAccess.load(), MaxMemRatioForTempReg.load()};
 }
 } // namespace

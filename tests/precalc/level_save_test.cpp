@@ -186,6 +186,9 @@ TEST_F(LevelSaveTest, LevelFileThatCannotBeWrittenIsNamedInTheFailure) {
     const std::wstring text = host.Events()[0].m_text; // Events() hands out a copy
     const std::wstring iter = DataFile(scope, ".iter").wstring();
     EXPECT_TRUE(text == L"Error writing to file: " + iter || text == L"Cannot open file to write: " + iter) << text;
+    // A plain OK box (no icon) under the "Error" caption.
+    EXPECT_EQ(host.Events()[0].m_kind, L"message");
+    EXPECT_EQ(host.Events()[0].m_caption, L"Error");
     EXPECT_FALSE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
 }
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/settings.h"
+#include "platform/window_host.h"
 #include "precalc/packed_buffer.h"
 #include "support/scoped_temp_dir.h"
 
@@ -295,11 +297,21 @@ TEST(PackedBufferTest, DamagedBlocksReadAsUnknown) {
         CPackedReader8K8 reader(true);
         ASSERT_TRUE(reader.LoadFromFile(file, disk));
         for (uint64_t i = 0; i < 20000; i += 997) (void)reader.GetElement(i, i % 2 == 0);
-        // Blocks that do not decode to the element count give nothing back.
+        // Blocks that do not decode to the element count give nothing back,
+        // with a plain OK box (no icon) saying so.
+        THeadlessWindowHost host;
+        g_pWindowHost = &host;
         auto [array, count] = reader.UnpackAll();
+        g_pWindowHost = nullptr;
         EXPECT_EQ(array, nullptr);
         EXPECT_EQ(count, 0u);
         std::free(array);
+        const auto events = host.Events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].m_kind, L"message");
+        EXPECT_EQ(events[0].m_text, LanguageId.load() == 0 ? L"Błąd podczas rozpakowywania danych LZW do pamięci"
+                                                           : L"Error unpacking LZW data");
+        EXPECT_EQ(events[0].m_caption, L"Error");
     }
 
     // Cut short after an on-disk load: the lost blocks read as unknown.

@@ -181,6 +181,19 @@ TEST(ChessboardIdTest, TrailingBitsAfterTheLastSquareAreIgnored) {
     EXPECT_EQ(0, std::memcmp(out, squares, 64));
 }
 
+// The count may end inside the last piece's code bits: they read as they
+// stand (0 past the count), so a text cut after the king's marker bit still
+// gives the white king on h8.
+TEST(ChessboardIdTest, CodeBitsPastTheCountReadAsTheyStand) {
+    uint8_t squares[64];
+    SquaresOf("7K/8/8/8/8/8/8/kR6", squares);
+    const std::string full = ToAlphanum6(TChessboardId(squares));
+    ASSERT_EQ(full.size(), 13u);
+    uint8_t out[64];
+    ASSERT_TRUE(BoardFromIdText(out, full.substr(0, 12)));
+    EXPECT_EQ(0, std::memcmp(out, squares, 64));
+}
+
 TEST(ChessboardIdTest, Alphanum5AndCaseMask) {
     const uint8_t allSet = 0x1F, zero[2] = {};
     EXPECT_EQ(ToAlphanum5(&allSet, 5), "v");

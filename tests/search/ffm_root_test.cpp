@@ -184,6 +184,21 @@ TEST(FFMRoot, ReplyIndexIsStoredBeforeItsLine) {
     EXPECT_TRUE(std::is_sorted(g_replyIndexAtLine.begin(), g_replyIndexAtLine.end(), std::less_equal<int>()));
 }
 
+// A root whose own list is empty names the forced-mate rule as its reason
+// only with the log on; a log-off root leaves the reason as it was.
+TEST(FFMRoot, EmptyOwnListNamesTheForcedMateRuleOnlyWithTheLog) {
+    constexpr int32_t kEarlier = 7;
+    for (const uint8_t log : {uint8_t(1), uint8_t(0)}) {
+        TScopedTempDir dir;
+        TestPosition tp("8/8/8/2k5/8/8/8/K7", 7); // bare kings: no candidate
+        PrepareRoot(tp, 0, 7);
+        tp.m_pContext->m_rootMove = Mv("a1", "a2");
+        tp.m_pContext->m_nCutOffHeuristicBit = kEarlier;
+        EXPECT_EQ(FindMateFFMRoot(*tp, TFFMRootVariant{0, 1, log, 0}), 0);
+        EXPECT_EQ(tp.m_pContext->m_nCutOffHeuristicBit, log ? int32_t(SH_FINDFORCEDMATE) : kEarlier) << int(log);
+    }
+}
+
 // Run control before the stored root move.
 TEST(FFMRoot, StopPauseAndAbandonBeforeTheRootMove) {
     const struct {

@@ -418,6 +418,28 @@ TEST(MainLoopSearches, GainSearchKingLimitLeavesOutKingMovesNearTheEdge) {
     }
 }
 
+// At the last white ply a black king near the edge is handed to the leaf
+// test: whatever Black replies, Rxa8 takes the boxed bishop safely, though it
+// is worth less than the threshold.
+TEST(MainLoopSearches, GainSearchLastPlyAsksTheLeafTestNearTheEdge) {
+    const struct {
+        const char* fen;
+        uint8_t kingLimit;
+        bool gains;
+    } cases[] = {
+        {"b6k/1p6/8/8/8/8/8/R1K5", 2, true},
+        {"b6k/1p6/8/8/8/8/8/R1K5", 255, false}, // no king rules
+        {"b6k/1p6/8/8/8/8/8/R1K5", 1, false},   // a limit below 2 has no leaf
+        {"b7/1p6/8/8/4k3/8/8/R1K5", 2, false},  // the king in the middle
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 5);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanWhiteGainMaterial(1, 10, 0, c.kingLimit), c.gains) << c.fen << " " << int(c.kingLimit);
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof before));
+    }
+}
+
 TEST(MainLoopSearches, BlackWinsAPieceOnlyWhenWhiteCannotHoldIt) {
     const struct {
         const char* fen;
@@ -780,7 +802,7 @@ TEST(MainLoopPromotion, PromotionSurvivesEveryReply) {
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, 4);
-        EXPECT_EQ(p->DoesPromotionSurviveEveryReply(), c.survives) << c.fen;
+        EXPECT_EQ(p->HasSafePromotionAfterEveryBlackReply(), c.survives) << c.fen;
     }
 }
 

@@ -194,7 +194,7 @@ TEST(PreLoopPromotion, MinorPieceThatStopsThePromotion) {
     // The g8 knight is all that keeps the g7 pawn back.
     TestPosition tp("6n1/6P1/8/8/8/8/8/k6K", kWhiteToMove);
     EXPECT_FALSE(tp->CanWhitePawnPromoteSafely());
-    EXPECT_TRUE(tp->CanWhitePawnPromoteWithoutPiece(Sq("g8")));
+    EXPECT_TRUE(tp->CanWhiteForcePromotionWithoutPiece(Sq("g8")));
     EXPECT_EQ(tp->m_aSquares[Sq("g8")], BN);
     EXPECT_EQ(tp->m_aPieceCounts[PC_BN], 1);
 
@@ -209,6 +209,20 @@ TEST(PreLoopPromotion, MinorPieceThatStopsThePromotion) {
     g.nBlackMinorSquare = Sq("g8");
     ComputeImmediatePromotionFacts(*tp, g);
     EXPECT_EQ(g.bPromotionAtStake, g.bPromotionDecisive) << "outside lone-queen mode";
+
+    // The e7 knight guards c8: without it c6-c7 promotes by force (the
+    // black king on a8 is then left without a move), from the 6th rank.
+    TestPosition sixth("k7/4n3/1KP5/8/8/8/8/8", kWhiteToMove);
+    EXPECT_FALSE(sixth->CanWhiteForcePromotion());
+    EXPECT_TRUE(sixth->CanWhiteForcePromotionWithoutPiece(Sq("e7")));
+    TNodeFilterFrame h;
+    h.nLoneQueenMode = 1;
+    h.nBlackMinorSquare = Sq("e7");
+    ComputeImmediatePromotionFacts(*sixth, h);
+    EXPECT_FALSE(h.bPromotionNow);
+    EXPECT_FALSE(h.bPromotionDecisive);
+    EXPECT_TRUE(h.bPromotionAtStake);
+    EXPECT_EQ(sixth->m_aSquares[Sq("e7")], BN);
 }
 
 TEST(PreLoopPawnFacts, LeadingPawnOnTheSeventhAndSixthRank) {

@@ -280,7 +280,8 @@ TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
         EXPECT_EQ(box[1], testing_support::Sq("h2"));
         EXPECT_EQ(box[3], testing_support::Sq("e5"));
         EXPECT_EQ(testing_support::MoveText(tp.m_pContext->m_zugzwangMateMove), "e5h2");
-        EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "the probe's nodes are given back";
+        // Outside a deepening nothing takes the probe's own nodes back.
+        EXPECT_GT(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "the probe's nodes count";
     }
 }
 

@@ -274,11 +274,16 @@ TEST(SearchContext, ResetPlyTablesAndAnalysisCopy) {
     ctx.m_apMoveListByPly[4] = list;
     ctx.m_apSolveVectors[2] = std::make_unique<std::vector<TChessMove>>();
 
-    // The saved copy of the relaxation count is exact; the analysis copy drops
-    // the lists that point into this thread's frames.
-    EXPECT_EQ(ctx.CopyConstructThreadData().m_apMoveListByPly[4], list);
-    EXPECT_EQ(ctx.CopyThreadDataForAnalysis().m_apMoveListByPly[4], nullptr);
-    EXPECT_EQ(ctx.CopyThreadDataForAnalysis().m_aMoveCountByPly[4], 2);
+    // The saved copy drops the lists that point into this thread's frames
+    // and keeps the rest; put back, it leaves no list behind.
+    const TSearchThreadData saved = ctx.CopyConstructThreadData();
+    EXPECT_EQ(saved.m_apMoveListByPly[4], nullptr);
+    EXPECT_EQ(saved.m_aMoveCountByPly[4], 2);
+    EXPECT_EQ(saved.m_aSlotByPly[4], 1);
+    ctx.AssignThreadData(saved);
+    EXPECT_EQ(ctx.m_apMoveListByPly[4], nullptr);
+    EXPECT_EQ(ctx.m_aMoveCountByPly[4], 2);
+    EXPECT_TRUE(ctx.m_apSolveVectors[2]);
 
     ctx.ResetPlyTables();
     EXPECT_EQ(ctx.m_aSlotByPly[4], 255);
@@ -291,7 +296,9 @@ TEST(SearchContext, ResetPlyTablesAndAnalysisCopy) {
 TEST(SearchContext, NewContextDefaults) {
     TChessboard owner{};
     TSearchContext ctx(&owner);
-    EXPECT_EQ(ctx.m_pStartBoard, &owner);
+    // Only the root is the owner; a creator that starts searches from the
+    // owner names it the start board itself.
+    EXPECT_EQ(ctx.m_pStartBoard, nullptr);
     EXPECT_EQ(ctx.m_pRootBoard, &owner);
     EXPECT_EQ(ctx.m_shMoveCap, 0xFFFF);
     EXPECT_LT(ctx.m_nPinningQueenSquare, 0);
@@ -310,6 +317,7 @@ TEST(SearchContext, MovesLogOfACloneWithAnotherThreadIdIsItsOwn) {
     TChessboard root{};
     root.m_pProblem = &problem;
     TSearchContext source(&root);
+    source.m_pStartBoard = &root; // as a solver thread's position names itself
     source.m_nThreadId = 1;
     source.OpenMovesLog();
     ASSERT_NE(source.m_pMovesLog, nullptr);

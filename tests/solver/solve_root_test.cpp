@@ -210,6 +210,29 @@ TEST(SolveRoot, PrepareOnlyReturns255WithoutSearching) {
     EXPECT_TRUE(keys.empty());
 }
 
+// The early thread request: four known keys at 13 plies or more with the
+// classification's flag 0x20 ask for four threads, whether or not a request
+// was made earlier in the pass; a first key the filter put in front, fewer
+// plies or a forbidden request ask nothing.
+TEST(SolveRoot, EarlyThreadRequestNeedsFourKeysAndThirteenPlies) {
+    const struct {
+        int plies;
+        bool may, frontMark, asked;
+        uint8_t expected;
+    } cases[] = {{13, true, false, false, 252}, {13, true, false, true, 252}, {13, true, true, false, 255},
+                 {11, true, false, false, 255}, {13, false, false, false, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.plies << " plies, may " << c.may << ", front " << c.frontMark);
+        TestPosition tp("k7/8/2K5/8/8/8/8/7R", c.plies);
+        tp->PrepareSolvingStart(uint16_t(c.plies), true);
+        tp->m_shSearchFlags |= 0x20;
+        tp.m_problem.m_bThreadCountRenegotiated = c.asked;
+        std::vector<TChessMove> keys = {Mv("h1", "h8"), Mv("h1", "h7"), Mv("h1", "h6"), Mv("h1", "h5")};
+        if (c.frontMark) keys[0].m_nPromotion |= 0x40;
+        EXPECT_EQ(SolveRoot<0>(&tp.m_board, c.plies, &keys, false, c.may, true, true, false, 1), c.expected);
+    }
+}
+
 TEST(SolveRoot, StopFromAnotherThreadEndsTheSolveQuickly) {
     // The full opening position as a mate in eight: far beyond a quick search.
     // With the clear-on-start option the passes begin at the final pass,

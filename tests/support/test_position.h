@@ -85,6 +85,7 @@ public:
     explicit TestPosition(const std::string& fen, int pliesLeft = 1) {
         Init(m_board, fen, pliesLeft);
         m_pContext = std::make_unique<TSearchContext>(&m_board);
+        m_pContext->m_pStartBoard = &m_board; // a solver thread's position, as the problem makes it
         m_board.m_pContext = m_pContext.get();
         m_parent.m_pContext = m_pContext.get();
         m_board.SetUpFromSquares(true);
