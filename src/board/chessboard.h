@@ -604,8 +604,6 @@ public:
     uint16_t MinWhitePawnPromotionDistance() const;
     // Placement, material and last-move predicates (placement_predicates.cpp).
     bool HasWhiteQueenSafeContactCheck();
-    // The king-edge rule's name for the test above.
-    bool HasWhiteQueenSafeSquare() { return HasWhiteQueenSafeContactCheck(); }
     bool HasWhitePieceSafeContactCheck(uint8_t square);
     uint8_t IsWhiteQueenNearBlackKing() const; // a count
     uint8_t CountWhiteQueensReachingBlackKingZone() const;
@@ -1763,15 +1761,15 @@ public:
     // cut off, else the surviving replies (0: none survives). The recording
     // forms use the searches that keep their findings; the count-all forms
     // count every strong officer reply; the root form is the root filter's.
-    uint16_t AnalyseCandidateMove(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    uint16_t AnalyseCandidateMove(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                   bool bTestSafeCheckReply);
-    uint16_t AnalyseCandidateMoveRecording(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    uint16_t AnalyseCandidateMoveRecording(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                            bool bTestSafeCheckReply);
-    uint16_t AnalyseCandidateMoveCountAll(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    uint16_t AnalyseCandidateMoveCountAll(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                           bool bTestSafeCheckReply);
-    uint16_t AnalyseCandidateMoveRecordingCountAll(struct TMoveAnalysis& record, bool bQuickLook,
+    uint16_t AnalyseCandidateMoveRecordingCountAll(struct TWhiteMoveAnalysis& record, bool bQuickLook,
                                                    bool bCountUnpinned, bool bTestSafeCheckReply);
-    uint16_t AnalyseRootCandidateMove(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
+    uint16_t AnalyseRootCandidateMove(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
     // The white pawn on the 7th-rank square promotes without being stopped.
     bool CanWhitePawnOnSquarePromoteSafely(uint8_t square);
     // The watched figure on the square is one the blocked-figure analysis targets.
@@ -1793,7 +1791,7 @@ public:
     // counter-chance (board/white_move_verdict.cpp) ----
     // Called on the position before the move; writes the record's
     // m_bMaterialLoss and m_bSacrificeAccepted.
-    void AnalyseWhiteMoveForFilter(struct TMoveAnalysis& record, TChessboard& after);
+    void AnalyseWhiteMoveForFilter(struct TWhiteMoveAnalysis& record, TChessboard& after);
     // On the position after the move: 2 Black's capture of the moved piece
     // fails (refused, or White mates at once), 1 it leaves a line piece
     // behind White's screen of the king, 0 otherwise.
@@ -2700,11 +2698,6 @@ public:
     bool ShortMateSearchWithRegisterNode();
     bool IsMateInTwoByCheckWithOneReply();
     bool IsMateInTwoNearBlackKing();
-    // The king-edge and queen rules ask these by their own names: the three-
-    // and five-ply searches above.
-    bool ShortMateSearchAfterOnlyReply() { return IsMateInTwoNearBlackKing(); }
-    bool IsMateInThreeRestricted() { return ShortMateSearchWithRegisterNode(); }
-    bool ShortMateSearchThreePlies() { return IsMateInTwoByCheckWithOneReply(); }
     // ---- Questions single cut-off rules ask after a black reply
     //      (heuristics/cut_off_rule_predicates.cpp) ----
     bool CanWhiteRecaptureIntoRegisterWin();
@@ -2853,10 +2846,6 @@ public:
     uint8_t TestMateInTwoAgainstUnblocking();
     uint8_t TestMateInTwoByCheckAgainstUnblocking();
     uint8_t TestMateInThreeAgainstUnblocking();
-    // The watched-figure rule's names for the three above.
-    uint8_t IsMateInTwoForWatchedFigure() { return TestMateInTwoAgainstUnblocking(); }
-    uint8_t ShortMateSearchThreePliesForWatchedFigure() { return TestMateInTwoByCheckAgainstUnblocking(); }
-    uint8_t IsMateInThreeByChecksForWatchedFigure() { return TestMateInThreeAgainstUnblocking(); }
     // The watched figure with this index has got away after the last black move.
     bool HasWatchedFigureBrokenFree(uint8_t index);
 

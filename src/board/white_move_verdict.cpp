@@ -55,7 +55,7 @@ uint8_t BlackPawnFileBeside(const TChessboard& b, uint8_t s) {
 
 } // namespace
 
-void TChessboard::AnalyseWhiteMoveForFilter(TMoveAnalysis& A, TChessboard& Q) {
+void TChessboard::AnalyseWhiteMoveForFilter(TWhiteMoveAnalysis& A, TChessboard& Q) {
     const uint8_t T = A.m_move.m_nTo;
     const uint8_t bk = BlackKingSquare();
     const int D = KingDistance(T, bk);

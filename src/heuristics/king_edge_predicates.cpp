@@ -216,7 +216,7 @@ bool TChessboard::HasForcedMateAfterOnlyReply() {
     if (made == 0 || made == 255) return false;
     if (trial_moves::CountBlackKingFlightsKingLifted(q2) >= 2) return false;
     if (q2.m_shPliesLeft <= 1) return q2.HasMateInOne();
-    return Capped(q2, 3).ShortMateSearchAfterOnlyReply();
+    return Capped(q2, 3).IsMateInTwoNearBlackKing();
 }
 
 bool TChessboard::IsBlackPawnAdvanceExempt() {

@@ -35,10 +35,10 @@ uint8_t PhysicalCoresCapped() { return uint8_t(std::min<uint32_t>(GetProcessorCo
 
 // ---- Solution-slot pool ----
 
-bool TSolutionSlot::Contains(const TChessMove& move) const {
-    const uint8_t n = m_nPublishedCount.load(std::memory_order_acquire);
+bool IsMoveListed(const TSolutionSlot& slot, const TChessMove& move) {
+    const uint8_t n = slot.m_nPublishedCount.load(std::memory_order_acquire);
     for (uint8_t i = 0; i < n; ++i)
-        if (IsSameMove(m_aMoves[i], move)) return true;
+        if (IsSameMove(slot.m_aMoves[i], move)) return true;
     return false;
 }
 

@@ -290,7 +290,7 @@ void ApplyTieAnalysis(TChessboard& node, TNodeFilterFrame& f, int n) {
     const bool sweep = node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK);
     uint8_t lo = 255, hi = 0;
     for (int i = 0; i < k; ++i) {
-        TMoveAnalysis record;
+        TWhiteMoveAnalysis record;
         // The record holds the move as the first pass stored it: without its marks.
         TChessMove plain = mv[i];
         plain.m_nPromotion &= 0x1F;

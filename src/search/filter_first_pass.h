@@ -12,7 +12,7 @@ struct TSortIndication;
 // One candidate while the first pass scores it.
 struct TFirstPassMove {
     TChessMove* pMove = nullptr;
-    TMoveAnalysis record;
+    TWhiteMoveAnalysis record;
     int16_t r = 0;                 // the analysis result, signed
     uint8_t nPiece = 0;            // the node's piece on the from square
     uint8_t nCaptured = 0;         // the node's piece on the to square

@@ -143,7 +143,7 @@ uint8_t FirstPassScoreByte(int16_t s, uint8_t indicationOffset, bool bTablebaseR
 // ---- Base score ----
 
 EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
-    TMoveAnalysis& A = m.record;
+    TWhiteMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     TChessboard* child = A.m_pChild;
     int16_t r = m.r;
@@ -281,7 +281,7 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
 // ---- Captures, checks, losses and promotions ----
 
 void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
-    TMoveAnalysis& A = m.record;
+    TWhiteMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     const uint8_t T = M.m_nTo;
     const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
@@ -441,7 +441,7 @@ bool OnOneLine(uint8_t a, uint8_t b) {
 } // namespace
 
 EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
-    TMoveAnalysis& A = m.record;
+    TWhiteMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     TChessboard* child = A.m_pChild;
     const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();
@@ -784,7 +784,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
 }
 
 EFirstPassScore ScoreFirstPassRookMinorTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
-    TMoveAnalysis& A = m.record;
+    TWhiteMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     TChessboard* child = A.m_pChild;
     const uint8_t F = M.m_nFrom, T = M.m_nTo;
@@ -979,7 +979,7 @@ bool TChessboard::CanPawnPromoteBesideWhiteKing() {
 }
 
 void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
-    TMoveAnalysis& A = m.record;
+    TWhiteMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     TChessboard* child = A.m_pChild;
     const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();

@@ -20,7 +20,7 @@ enum : uint16_t {
     MA_KNOWN_POSITION = 32, // the only survivor leads to a known position
 };
 
-struct TMoveAnalysis {
+struct TWhiteMoveAnalysis {
     // Inputs.
     TChessMove m_move;               // from = to: White passes
     uint8_t m_bNodeKingFlag;         // handed on to the white-move verdict
@@ -82,4 +82,4 @@ struct TMoveAnalysis {
         m_shMinCaptureReplyControl = 0x7FFF;
     }
 };
-static_assert(std::is_trivially_copyable_v<TMoveAnalysis>);
+static_assert(std::is_trivially_copyable_v<TWhiteMoveAnalysis>);

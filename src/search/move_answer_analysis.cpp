@@ -231,7 +231,7 @@ TChessboard& WithPlies(TChessboard& reply, TChessboard& child, uint16_t plies, b
 
 template <class F> class TMoveAnalyser {
 public:
-    TMoveAnalyser(TChessboard& node, TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+    TMoveAnalyser(TChessboard& node, TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                   bool bTestSafeCheckReply)
         : N(node), A(record), m_bQuick(bQuickLook), m_bCountUnpinned(bCountUnpinned),
           m_bTestSafeCheck(bTestSafeCheckReply && !F::kRoot), m_nP(node.m_shPliesLeft),
@@ -254,7 +254,7 @@ private:
     bool ProvesOfficerCaptureMated(TChessboard& C, const TChessMove& S);
 
     TChessboard& N;
-    TMoveAnalysis& A;
+    TWhiteMoveAnalysis& A;
     const bool m_bQuick, m_bCountUnpinned, m_bTestSafeCheck;
     const uint16_t m_nP, m_nR;
     bool m_bPromotionThreat = false;
@@ -607,7 +607,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
             A.m_bOnlyReplyUnblocks = v == 255 ? 1 : (v == 1 && scratch.CheckUnblockedFigureAfterMove()) ? 1 : 0;
         }
     } else if (m_nCounter == 2 && m_bQuick) {
-        const TMoveAnalysis inputs = A;
+        const TWhiteMoveAnalysis inputs = A;
         A.Prepare(inputs.m_move, inputs.m_nPromotingPawnSquare, inputs.m_bNodeKingFlag, inputs.m_shKingControlScore);
         using Rerun = typename TRerunForm<F>::Type;
         return TMoveAnalyser<Rerun>(N, A, false, m_bCountUnpinned, m_bTestSafeCheck).Run();
@@ -831,28 +831,28 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
 
 } // namespace
 
-uint16_t TChessboard::AnalyseCandidateMove(TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+uint16_t TChessboard::AnalyseCandidateMove(TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                            bool bTestSafeCheckReply) {
     return TMoveAnalyser<TFormPlain>(*this, record, bQuickLook, bCountUnpinned, bTestSafeCheckReply).Run();
 }
 
-uint16_t TChessboard::AnalyseCandidateMoveRecording(TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+uint16_t TChessboard::AnalyseCandidateMoveRecording(TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                                     bool bTestSafeCheckReply) {
     return TMoveAnalyser<TFormRecording>(*this, record, bQuickLook, bCountUnpinned, bTestSafeCheckReply).Run();
 }
 
-uint16_t TChessboard::AnalyseCandidateMoveCountAll(TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+uint16_t TChessboard::AnalyseCandidateMoveCountAll(TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
                                                    bool bTestSafeCheckReply) {
     return TMoveAnalyser<TFormCountAll>(*this, record, bQuickLook, bCountUnpinned, bTestSafeCheckReply).Run();
 }
 
-uint16_t TChessboard::AnalyseCandidateMoveRecordingCountAll(TMoveAnalysis& record, bool bQuickLook,
+uint16_t TChessboard::AnalyseCandidateMoveRecordingCountAll(TWhiteMoveAnalysis& record, bool bQuickLook,
                                                             bool bCountUnpinned, bool bTestSafeCheckReply) {
     return TMoveAnalyser<TFormRecordingCountAll>(*this, record, bQuickLook, bCountUnpinned, bTestSafeCheckReply)
         .Run();
 }
 
-uint16_t TChessboard::AnalyseRootCandidateMove(TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned) {
+uint16_t TChessboard::AnalyseRootCandidateMove(TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned) {
     return TMoveAnalyser<TFormRoot>(*this, record, bQuickLook, bCountUnpinned, false).Run();
 }
 

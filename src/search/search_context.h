@@ -131,10 +131,7 @@ struct TSearchThreadData {
     };
 
     // The mating move written by the mate finders that report one.
-    union {
-        TChessMove m_foundMateMove;
-        TChessMove m_foundMove;
-    };
+    TChessMove m_foundMateMove;
 
     // The position test of a material sub-search (null outside one; the
     // service that installs one restores the previous value).

@@ -326,7 +326,7 @@ int TWhiteNode<L, M>::ProbeRegister() {
 template <int L, int M>
 int TWhiteNode<L, M>::SelfStopWhenRootMoveSolved() {
     const TSolutionSlot* slot = m_pr.m_pSolutionSlot;
-    if (!slot || slot->m_nPublishedCount.load(std::memory_order_acquire) == 0 || !slot->Contains(m_c.m_rootMove))
+    if (!slot || slot->m_nPublishedCount.load(std::memory_order_acquire) == 0 || !IsMoveListed(*slot, m_c.m_rootMove))
         return kGoOn;
     while (!m_pr.RequestRunState(RS_STOP, int16_t(m_c.m_nThreadId))) {
         if (IsStopInForce(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return 0;

@@ -382,7 +382,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
 
     for (uint8_t i = 0; i < count; ++i) {
         TChessMove& move = moves[i];
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         rec.Prepare(TChessMove{move.m_nFrom, move.m_nTo, move.PromotionKind(), 0});
         const uint16_t result = AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, plies >= 17);
         int n = result == MA_UNPLAYABLE ? -1 : int(result);
@@ -451,7 +451,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
 
     // White passing, analysed for the heuristic set-up.
     if (!problem.m_pZugzwangMoves || problem.m_pZugzwangMoves->empty()) {
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         const uint8_t king = WhiteKingSquare();
         rec.Prepare(TChessMove{king, king, 0, 0});
         AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, false);

@@ -52,7 +52,7 @@ TEST(WhiteMoveVerdict, QuietMoveLosesNothing) {
     child = *p;
     child.m_pParent = &*p;
     ASSERT_TRUE(child.MakeWhiteMove(move));
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     rec.Prepare(testing_support::Mv("h1", "e1"));
     p->AnalyseWhiteMoveForFilter(rec, child);
     EXPECT_EQ(rec.m_bMaterialLoss, 0);
@@ -87,7 +87,7 @@ TEST(WhiteMoveVerdict, CounterChancesOfThePlayedMove) {
         child.m_pParent = &*p;
         TChessMove move = testing_support::Mv(c.from, c.to, c.promotion);
         ASSERT_TRUE(child.MakeWhiteMove(move)) << c.fen;
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         rec.Prepare(testing_support::Mv(c.from, c.to, c.promotion));
         p->AnalyseWhiteMoveForFilter(rec, child);
         EXPECT_EQ(rec.m_bMaterialLoss, c.materialLoss) << c.why;

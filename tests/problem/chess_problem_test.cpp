@@ -140,8 +140,8 @@ TEST(ChessProblemSolutions, SolutionSlotPool) {
     p.AddSolution(Mv("e7", "e8", PK_QUEEN));
     p.AddSolution(Mv("e2", "e4"));
     EXPECT_EQ(p.m_pSolutionSlot->m_nCount, 2);
-    EXPECT_TRUE(p.m_pSolutionSlot->Contains(Mv("e7", "e8", PK_QUEEN | 0x80)));
-    EXPECT_FALSE(p.m_pSolutionSlot->Contains(Mv("e7", "e8", PK_ROOK)));
+    EXPECT_TRUE(IsMoveListed(*p.m_pSolutionSlot, Mv("e7", "e8", PK_QUEEN | 0x80)));
+    EXPECT_FALSE(IsMoveListed(*p.m_pSolutionSlot, Mv("e7", "e8", PK_ROOK)));
 
     TSolutionSlot* slot = p.m_pSolutionSlot;
     ReleaseSolutionSlot(p);
@@ -149,7 +149,7 @@ TEST(ChessProblemSolutions, SolutionSlotPool) {
     ASSERT_TRUE(AcquireSolutionSlot(*problems[4]));
     EXPECT_EQ(problems[4]->m_pSolutionSlot, slot);
     EXPECT_EQ(slot->m_nCount, 0); // a taken slot starts empty
-    EXPECT_FALSE(slot->Contains(Mv("e2", "e4")));
+    EXPECT_FALSE(IsMoveListed(*slot, Mv("e2", "e4")));
     for (int i = 1; i < 5; ++i) ReleaseSolutionSlot(*problems[i]);
     EXPECT_EQ(SolutionSlotsInUse(), 0u);
 }

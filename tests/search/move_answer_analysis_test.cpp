@@ -31,7 +31,7 @@ struct AnalysisRoot : SearchRoot {
     AnalysisRoot(const std::string& fen, int plies) : SearchRoot(fen, plies) { m_board.m_nRootKind = 2; }
 };
 
-uint16_t Analyse(TChessboard& b, const TChessMove& move, TMoveAnalysis& rec, bool quick) {
+uint16_t Analyse(TChessboard& b, const TChessMove& move, TWhiteMoveAnalysis& rec, bool quick) {
     rec.Prepare(move);
     return b.AnalyseRootCandidateMove(rec, quick, false);
 }
@@ -58,7 +58,7 @@ TEST(MoveAnswerAnalysis, UnplayableMovesReturnTheCodeAndLeaveOutputsClear) {
     };
     for (const Case& c : cases) {
         AnalysisRoot root(c.fen, 7);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv(c.from, c.to), rec, false), MA_UNPLAYABLE) << c.fen;
         EXPECT_NE(rec.m_pChild, nullptr);
         EXPECT_EQ(rec.m_nReplies, 0);
@@ -71,7 +71,7 @@ TEST(MoveAnswerAnalysis, MateAndStalemateAreToldApart) {
     {
         const char* fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1";
         AnalysisRoot root(fen, 7);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv("a1", "a8"), rec, false), 0);
         EXPECT_EQ(rec.m_bMates, 1);
         EXPECT_EQ(rec.m_bGivesCheck, 1);
@@ -81,7 +81,7 @@ TEST(MoveAnswerAnalysis, MateAndStalemateAreToldApart) {
     {
         const char* fen = "k7/8/2K5/8/8/8/8/1Q6";
         AnalysisRoot root(fen, 7);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv("b1", "b6"), rec, false), 0);
         EXPECT_EQ(rec.m_bMates, 0);
         EXPECT_EQ(rec.m_nReplies, 0);
@@ -106,7 +106,7 @@ TEST(MoveAnswerAnalysis, NoSurvivorMeansARealMate) {
             TChessMove moves[kMaxMoves];
             const uint8_t n = root->GenerateAllLegalWhiteMoves(moves);
             for (uint8_t i = 0; i < n; ++i) {
-                TMoveAnalysis rec;
+                TWhiteMoveAnalysis rec;
                 const uint16_t result = Analyse(*root, moves[i], rec, quick);
                 if (result != 0) continue;
                 if (rec.m_bMates) {
@@ -125,7 +125,7 @@ TEST(MoveAnswerAnalysis, QuietMoveCountsEverySurvivingReply) {
     // Far from any mate: every legal black reply survives and is sorted.
     const char* fen = "7k/6pp/8/8/8/8/8/K6R";
     AnalysisRoot root(fen, 7);
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, true);
     const auto start = brute_force::ParsePlacement(fen);
     const auto after = brute_force::MakeMove(start, brute_force::Move{0, 1, 0});
@@ -141,7 +141,7 @@ TEST(MoveAnswerAnalysis, QuietMoveCountsEverySurvivingReply) {
 TEST(MoveAnswerAnalysis, CaptureOfTheLastMatingPieceRefutes) {
     // Rh7+ hangs White's last piece: Kxh7 leaves White unable to mate.
     AnalysisRoot root("7k/8/8/8/8/8/8/K6R", 7);
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     const uint16_t result = Analyse(*root, Mv("h1", "h7"), rec, true);
     EXPECT_GE(result, MA_REFUTED);
     EXPECT_LT(result, MA_REPETITION);
@@ -189,7 +189,7 @@ TEST(MoveAnswerAnalysis, MoveRepetitionCountsOnlyInsideTheSearch) {
                                         << (c.problemWideTest ? ", problem-wide test" : ""));
         RepetitionLine line(c.searchPlies, c.rootKind);
         line.m_problem.m_bTestRepetitions.store(c.problemWideTest ? 1 : 0);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         const uint16_t result = Analyse(*line.m_aLine[4], Mv("b1", "b2"), rec, true);
         EXPECT_EQ(result == MA_REPETITION, c.repeats);
         EXPECT_EQ(rec.m_bRepetition, c.repeats ? 1 : 0);
@@ -199,7 +199,7 @@ TEST(MoveAnswerAnalysis, MoveRepetitionCountsOnlyInsideTheSearch) {
 TEST(MoveAnswerAnalysis, ReplyRepeatingAPositionIsCutOff) {
     // At the node after Rb2 Kg8, Rb1 lets Kh8 repeat the root.
     RepetitionLine line(9);
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     const uint16_t result = Analyse(*line.m_aLine[2], Mv("b2", "b1"), rec, true);
     EXPECT_GE(result, MA_CUT_OFF);
     EXPECT_LT(result, MA_REFUTED);
@@ -213,14 +213,14 @@ TEST(MoveAnswerAnalysis, TwoSurvivorsOfAQuickLookGiveTheFullRunsRecord) {
     // the analysis without it, so result and record are the full run's, the
     // inputs the caller set kept.
     AnalysisRoot root("7k/8/5K2/8/8/8/8/6R1", 7);
-    TMoveAnalysis quick, full;
+    TWhiteMoveAnalysis quick, full;
     quick.Prepare(Mv("g1", "a1"), Sq("a7"));
     full.Prepare(Mv("g1", "a1"), Sq("a7"));
     const uint16_t a = root->AnalyseRootCandidateMove(quick, true, false);
     const uint16_t b = root->AnalyseRootCandidateMove(full, false, false);
     EXPECT_EQ(full.m_nReplies, 2);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(std::memcmp(&quick, &full, sizeof(TMoveAnalysis)), 0);
+    EXPECT_EQ(std::memcmp(&quick, &full, sizeof(TWhiteMoveAnalysis)), 0);
     EXPECT_EQ(quick.m_nPromotingPawnSquare, Sq("a7"));
 }
 
@@ -228,7 +228,7 @@ TEST(MoveAnswerAnalysis, StopRequestClaimsNoMate) {
     // With a stop aimed at the thread no reply is searched: all survive.
     AnalysisRoot root("7k/8/5K2/8/8/8/8/6R1", 7);
     root.m_pContext->m_bSelfStopRequested = 1;
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     const uint16_t result = Analyse(*root, Mv("g1", "g2"), rec, false);
     EXPECT_EQ(result, rec.m_nReplies);
     EXPECT_GT(result, 0);
@@ -237,7 +237,7 @@ TEST(MoveAnswerAnalysis, StopRequestClaimsNoMate) {
 TEST(MoveAnswerAnalysis, OnePlyLeftCountsTheLegalReplies) {
     // No room for a look-ahead below the child: the replies are counted.
     AnalysisRoot root("7k/6pp/8/8/8/8/8/K6R", 1);
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
     EXPECT_EQ(result, 5);
     EXPECT_EQ(rec.m_nReplies, 5);
@@ -287,7 +287,7 @@ TEST(MoveAnswerAnalysis, LookAheadDepthFollowsTheRules) {
     for (const Case& c : cases) {
         AnalysisRoot root(c.fen, c.plies);
         root.m_problem.m_bNarrowLevels = c.narrowLevels ? 1 : 0;
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         Analyse(*root, Mv(c.from, c.to), rec, c.quick);
         EXPECT_EQ(root.m_pContext->m_shLookAhead, c.lookAhead) << c.fen << " " << c.from << c.to;
     }
@@ -334,7 +334,7 @@ TEST(MoveAnswerAnalysis, RegisterMatesOfTheReplyPosition) {
         root.m_problem.m_bReachedPositionSearch = c.reached;
         testing_support::TestPosition stored(kRookLongMateReply, 9);
         root.m_problem.m_tempRegister.Insert(5, *stored, true);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv("d1", "d7"), rec, false), c.survivors) << c.rootPlies << " " << int(c.reached);
         EXPECT_EQ(rec.m_bRegisterMate, c.marked) << c.rootPlies << " " << int(c.reached);
         EXPECT_EQ(rec.m_nReplies, 1);
@@ -366,7 +366,7 @@ TEST(MoveAnswerAnalysis, MatedRepliesCountForTheSweepingRook) {
         if (c.heuristic) root->m_nSpecialHeuristics = TSpecialHeuristics(SH_SWEEPINGWHITEROOK);
         root.m_pContext->m_sweepingRookSquares[0] = c.rook ? Sq(c.rook) : 255;
         root.m_pContext->m_sweepingRookSquares[1] = c.target ? Sq(c.target) : 255;
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv("d1", "d2"), rec, false), 0);
         EXPECT_EQ(rec.m_nSweepingRookMates, c.counted) << (c.rook ? c.rook : "-") << " " << (c.target ? c.target : "-");
     }
@@ -389,7 +389,7 @@ TEST(MoveAnswerAnalysis, DefenceAnalysisDoesNotAskThePrecalculatedData) {
         root->m_shPliesAtRoot = 11;
         root->m_shSearchFlags |= SF_PRECALCULATED_DATA;
         root.m_problem.m_bDefenceAnalysis = defence;
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv("d1", "d7"), rec, false), defence ? 1 : 0) << int(defence);
         EXPECT_EQ(rec.m_bRegisterMate, 0);
     }
@@ -424,7 +424,7 @@ TEST(MoveAnswerAnalysis, WatchedFigureEscapesHonourTheMayStepOption) {
             ctx.m_aWatchedFigureSquares[0] = Sq("a8");
         }
         ctx.m_bWatchedFigureMayStep = c.mayStep;
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
         EXPECT_GT(result, 0);
         EXPECT_LT(result, MA_CUT_OFF);
@@ -436,7 +436,7 @@ TEST(MoveAnswerAnalysis, OnlySurvivorsCaptureAndRecordedPositions) {
     // Rg7 leaves Black only Kxg7, which wins the rook off the rim.
     {
         AnalysisRoot root("7k/8/8/8/8/8/Q7/K5R1", 7);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*root, Mv("g1", "g7"), rec, true), 1);
         EXPECT_EQ(rec.m_nReplies, 1);
         EXPECT_EQ(rec.m_bMaterialLoss, 1);
@@ -462,7 +462,7 @@ TEST(MoveAnswerAnalysis, OnlySurvivorsCaptureAndRecordedPositions) {
         // A recorded position nowhere near this line changes nothing.
         squares[Sq("a2")] = WP;
         root.m_problem.m_filteredReplyPositions.insert(squares);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         EXPECT_EQ(Analyse(*after, Mv("b2", "g2"), rec, true), recorded ? MA_KNOWN_POSITION : 1);
         EXPECT_EQ(rec.m_nReplies, 1);
         EXPECT_TRUE(IsSameMove(rec.m_survivingReply, Mv("h8", "h7")));
@@ -511,7 +511,7 @@ TEST(MoveAnswerAnalysis, APassThatLeavesAPieceEnPriseLosesMaterial) {
     };
     for (const auto& c : cases) {
         AnalysisRoot root(c.fen, 7);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         const uint16_t result = Analyse(*root, Mv("a1", "a1"), rec, true);
         EXPECT_NE(result, MA_UNPLAYABLE) << c.fen;
         EXPECT_EQ(rec.m_bMaterialLoss, c.loss ? 1 : 0) << c.fen;
@@ -524,7 +524,7 @@ TEST(MoveAnswerAnalysis, APassThatLeavesAPieceEnPriseLosesMaterial) {
 TEST(MoveAnswerAnalysis, ABlackPassCountsAsAKingReply) {
     AnalysisRoot root("8/8/8/7k/8/8/8/K5R1", 7);
     root->m_nMoveRestriction = 1;
-    TMoveAnalysis rec;
+    TWhiteMoveAnalysis rec;
     const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
     ASSERT_GT(result, 0);
     ASSERT_LT(result, MA_CUT_OFF);
@@ -548,7 +548,7 @@ TEST(MoveAnswerAnalysis, ControlMinimaFollowTheSurvivors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + c.to);
         AnalysisRoot root(c.fen, 7);
-        TMoveAnalysis rec;
+        TWhiteMoveAnalysis rec;
         const uint16_t result = Analyse(*root, Mv(c.from, c.to), rec, true);
         ASSERT_GT(result, 0);
         ASSERT_LT(result, MA_CUT_OFF);
