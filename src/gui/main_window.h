@@ -295,6 +295,9 @@ private:
     void SyncPooledToolTip(size_t index);
     void SyncToolTips();
     QString m_aMoveListToolTips[42];
+    // The rectangle each cell tooltip was last given (left, top, right, bottom;
+    // right and bottom exclusive): a rectangle is sent only when it changed.
+    int32_t m_aMoveListToolTipSent[42][4] = {};
     std::vector<std::pair<QRect, QString>> m_pooledToolTips;
     size_t m_nPooledToolTipsInUse = 0;
     std::vector<QRect> m_toolAreas;

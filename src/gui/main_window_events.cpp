@@ -311,6 +311,9 @@ void TMainWindow::CreateToolTips() {
     for (int index = 41; index >= 0; --index) {
         const QRect area = MoveListCellToolTipArea(index);
         m_moveListToolTips[size_t(index)] = CreateTooltip(this, info, &area, QString(), nullptr);
+        int32_t* const sent = m_aMoveListToolTipSent[index];
+        sent[0] = area.left(), sent[1] = area.top(), sent[2] = area.left() + area.width(),
+        sent[3] = area.top() + area.height();
     }
     m_pooledToolTipObjects.assign(kPooledToolTipCount, nullptr);
     for (size_t index = kPooledToolTipCount; index-- > 0;) {
@@ -341,7 +344,12 @@ QRect TMainWindow::MoveListCellToolTipArea(int index) const {
     // A cell without text leaves the point to the tools below it.
     if (m_aMoveListToolTips[index].isEmpty()) return QRect();
     const int rowHeight = std::max(m_nPaintRowHeight, 1);
-    return ToolTipArea(QRect(kMoveListLeft + 80 * (index % 2), kMoveListTop + rowHeight * (index / 2), 80, rowHeight));
+    // The cell less its right 15 pixels, at least 15 wide.
+    TRect cell;
+    cell.SetRectSides(kMoveListLeft + 80 * (index % 2), kMoveListTop + rowHeight * (index / 2),
+                      kMoveListLeft + 80 * (index % 2) + 80, kMoveListTop + rowHeight * (index / 2 + 1));
+    cell.right = std::max(cell.left + 15, cell.right - 15);
+    return ToolTipArea(QRect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top));
 }
 
 QRect TMainWindow::PooledToolTipArea(size_t index) const {
@@ -358,7 +366,16 @@ void TMainWindow::SyncMainToolTip(int tool) {
 
 void TMainWindow::SyncMoveListCellToolTip(int index) {
     if (size_t(index) >= m_moveListToolTips.size()) return;
-    m_moveListToolTips[size_t(index)]->SetRect(MoveListCellToolTipArea(index));
+    const QRect area = MoveListCellToolTipArea(index);
+    TRect next;
+    next.SetRectSides(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+    int32_t* const sent = m_aMoveListToolTipSent[index];
+    TRect last;
+    last.SetRectSides(sent[0], sent[1], sent[2], sent[3]);
+    if (next.RectsDiffer(last)) {
+        m_moveListToolTips[size_t(index)]->SetRect(area);
+        sent[0] = next.left, sent[1] = next.top, sent[2] = next.right, sent[3] = next.bottom;
+    }
     m_moveListToolTips[size_t(index)]->SetText(m_aMoveListToolTips[index]);
 }
 

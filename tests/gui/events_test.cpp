@@ -282,6 +282,13 @@ TEST(WindowEvents, TooltipsFollowThePainterAndThePool) {
     window.SetMoveListCellToolTip(3, QStringLiteral("third"));    // row 1, column 1
     const QPoint cell(440 + 80 + 10, 130 + 25 + 5);
     EXPECT_EQ(window.ToolTipTextAt(cell), QStringLiteral("third"));
+    // A cell's tooltip leaves out the cell's right 15 pixels.
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(440 + 80 + 64, 130 + 25 + 5)), QStringLiteral("third"));
+    EXPECT_TRUE(window.ToolTipTextAt(QPoint(440 + 80 + 65, 130 + 25 + 5)).isEmpty());
+    // A new text over the same rectangle keeps the tooltip where it was.
+    window.SetMoveListCellToolTip(3, QStringLiteral("third again"));
+    EXPECT_EQ(window.ToolTipTextAt(cell), QStringLiteral("third again"));
+    window.SetMoveListCellToolTip(3, QStringLiteral("third"));
     window.ClearToolTipText(3);
     EXPECT_TRUE(window.ToolTipTextAt(cell).isEmpty());
 
