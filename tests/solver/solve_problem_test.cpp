@@ -373,11 +373,24 @@ TEST(SolveProblemResultLine, ProgressLinesGoToTheStandardErrorBesideTheResult) {
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
     EXPECT_NE(out.find("Prob.#1 M0 "), std::string::npos) << out;
     // A progress line with the moves from the root, numbered by plies, such
-    // as "Pass 1SH:2200005h, 11. Nd4-b3, 4.2% 4281".
-    EXPECT_TRUE(std::regex_search(err, std::regex(R"(Pass \d+[^\r]*, 11\. [KQRBN]?[a-h][1-8][-:][a-h][1-8]\S*, [^\r]*% \d+ *\r)")))
-        << err;
-    // Nothing else: progress and per-second lines only.
-    EXPECT_TRUE(std::regex_match(err, std::regex(R"(((Pass [^\r]*|1\.\.\. \d+ sec\(s\)\.\.\.     )\r)*)"))) << err;
+    // as "Pass 1SH:2200005h, 11. Nd4-b3, 4.2% 4281"; nothing else but
+    // progress and per-second lines. Matched line by line: a regex over the
+    // whole output recurses once per character.
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), '\r') << err;
+    const std::regex progress(R"(Pass \d+.*, 11\. [KQRBN]?[a-h][1-8][-:][a-h][1-8]\S*, .*% \d+ *)");
+    const std::regex anyLine(R"(Pass .*|1\.\.\. \d+ sec\(s\)\.\.\.     )");
+    bool sawProgress = false;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = err.find('\r', start);
+        const std::string line = err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_TRUE(std::regex_match(line, anyLine)) << line;
+        sawProgress = sawProgress || std::regex_match(line, progress);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    EXPECT_TRUE(sawProgress) << err;
 }
 
 // The per-second line goes to the standard error also when that is a file
