@@ -3,6 +3,7 @@
 # optimisation or inlining, one section per function, the linker drops every
 # section nothing refers to. An engine function counts when both `quorvane`
 # and `solve_file` drop it, a window function when `quorvane` does.
+# A library member no symbol pulls into a link counts as dropped whole.
 # Templates, destructors, operators, anonymous-namespace helpers, the
 # library's reserved names (__gthread_...) and the headless host are left out.
 #
@@ -25,7 +26,7 @@ jobs=$(nproc 2>/dev/null || echo 4)
 # and a function inlined into every caller would count as dropped.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Unreached \
     -DCMAKE_CXX_FLAGS="-O0 -fno-inline -DNDEBUG -ffunction-sections -fdata-sections" \
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--print-gc-sections" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--print-gc-sections -Wl,--trace,--trace" >/dev/null
 cmake --build "$dir" -j"$jobs" --target quorvane_engine quorvane_gui >/dev/null
 # Link each program afresh so that the linker reports what it drops.
 work=$(mktemp -d)
@@ -36,32 +37,44 @@ for prog in quorvane solve_file; do
         { cat "$work/$prog.log" >&2; exit 2; }
 done
 
-# The mangled names a library drops in one link.
-dropped() { # log library
-    sed -n "s/.*removing unused section '\\.text\\.\\([^']*\\)' in file '[^']*$2[^']*'.*/\\1/p" "$1" | sort -u
-}
-dropped "$work/quorvane.log" libquorvane_engine.a >"$work/eq"
-dropped "$work/solve_file.log" libquorvane_engine.a >"$work/es"
-comm -12 "$work/eq" "$work/es" >"$work/dropped"
-dropped "$work/quorvane.log" libquorvane_gui.a >>"$work/dropped"
-
-# Where each function is defined: the object's source path.
+# Where each function is defined: the object's source path. A function
+# defined only in one object (not weak) goes in "strong" as well: when no
+# symbol pulls that object into a link, the function is not in the program.
 for lib in quorvane_engine_obj quorvane_gui; do
     objs="$dir/CMakeFiles/$lib.dir"
     [ -d "$objs" ] || continue
     find "$objs" -name '*.o' | while read -r obj; do
         src=${obj#"$objs/"}
         src=${src%.o}
-        nm --defined-only "$obj" | awk -v src="$src" '$2 ~ /^[TtWw]$/ {print $3 "\t" src}'
+        nm --defined-only "$obj" | awk -v src="$src" -v lib="$lib" '$2 ~ /^[TtWw]$/ {
+            print $3 "\t" src >"/dev/stdout"
+            if ($2 ~ /^[Tt]$/) print lib "\t" $3 "\t" src >"/dev/stderr"
+        }'
     done
-done | sort -u -t$'\t' -k1,1 >"$work/where"
+done 2>"$work/strong" | sort -u -t$'\t' -k1,1 >"$work/where"
+
+# The mangled names a library drops in one link: the sections the linker
+# removes, and the functions of the members it never loads.
+dropped() { # log library objlib
+    {
+        sed -n "s/.*removing unused section '\\.text\\.\\([^']*\\)' in file '[^']*$2[^']*'.*/\\1/p" "$1"
+        # The linker's trace names each member it loads as "(library)member".
+        sed -n "s/^(.*$2)\\(.*\\)$/\\1/p" "$1" | sort -u |
+            awk -F'\t' -v lib="$3" 'NR == FNR { loaded[$1] = 1; next }
+                $1 == lib { m = $3; sub(/.*\//, "", m); if (!((m ".o") in loaded)) print $2 }' - "$work/strong"
+    } | sort -u
+}
+dropped "$work/quorvane.log" libquorvane_engine.a quorvane_engine_obj >"$work/eq"
+dropped "$work/solve_file.log" libquorvane_engine.a quorvane_engine_obj >"$work/es"
+comm -12 "$work/eq" "$work/es" >"$work/dropped"
+dropped "$work/quorvane.log" libquorvane_gui.a quorvane_gui >>"$work/dropped"
 
 sort -u "$work/dropped" | join -t$'\t' - "$work/where" >"$work/found" || true
 cut -f1 "$work/found" | c++filt >"$work/names"
 cut -f2 "$work/found" | paste - "$work/names" |
     awk -F'\t' '{
         name = $2; head = name; sub(/\(.*/, "", head)
-        if (head ~ /</ || head ~ /^__/ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
+        if (head ~ /</ || head ~ /^__/ || head ~ /^_GLOBAL__/ || name ~ /::~|operator|\(anonymous namespace\)|THeadlessWindowHost/) next
         print $1 "\t" $2
     }' | sort -u >"$work/list"
 
