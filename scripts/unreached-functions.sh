@@ -46,6 +46,8 @@ for lib in quorvane_engine_obj quorvane_gui; do
     find "$objs" -name '*.o' | while read -r obj; do
         src=${obj#"$objs/"}
         src=${src%.o}
+        # An object left from a source that is gone is in no program.
+        [ -f "$src" ] || continue
         nm --defined-only "$obj" | awk -v src="$src" -v lib="$lib" '$2 ~ /^[TtWw]$/ {
             print $3 "\t" src >"/dev/stdout"
             if ($2 ~ /^[Tt]$/) print lib "\t" $3 "\t" src >"/dev/stderr"
