@@ -568,7 +568,6 @@ public:
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
-    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
 
     // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
     // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
