@@ -1393,8 +1393,6 @@ public:
     uint8_t DeepenKeySquareSearchA(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchB(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchC(TChessMove& move, uint8_t n);
-    // The key square's only unpinned black attacker is an undefended black pawn: its square, else 0.
-    uint8_t FindLoneKeySquarePawnDefender(uint8_t square) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none
