@@ -2186,9 +2186,6 @@ public:
     // The black moves toward (file, rank), the piece on `excluded` left out,
     // after which White still does not cover the square.
     uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
-    // A white slider behind the white king on a line toward (file, rank):
-    // the king's steps off that line to squares Black does not attack.
-    uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
     bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
     bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
     // `excluded` = from * 256 + to.
