@@ -27,7 +27,8 @@ bool WhiteKingTakes(TChessboard& b, uint8_t t, int maxDistance) {
 
 // En passant on a black pawn that has just stepped two squares onto t.
 bool WhiteTakesEnPassant(TChessboard& b, uint8_t t) {
-    if (b.m_aSquares[t] != BP || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove()) return false;
+    if (!IsBlackPawnKind(b.m_aSquares[t]) || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove())
+        return false;
     if (b.m_move.m_nTo != t || b.m_move.m_nFrom != t + 16) return false;
     const int file = FileOf(t);
     for (int pf : {file - 1, file + 1}) {
@@ -295,7 +296,7 @@ uint8_t TChessboard::ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint
     };
     auto judge = [&](int slider, int t) {
         const uint8_t code = m_aSquares[t];
-        if (!IsBlackPiece(code) || code == BP) return;
+        if (!IsBlackPiece(code) || IsBlackPawnKind(code)) return;
         if (WinsOfficer(*this, uint8_t(slider), uint8_t(t))) {
             targets[n] = uint8_t(t);
             attackers[n] = uint8_t(slider);

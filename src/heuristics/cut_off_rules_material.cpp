@@ -118,7 +118,8 @@ namespace cut_off_rule {
 ECutOffVerdict DontLetPromotedQueenMove(TChessboard& b, TCutOffCall& call) {
     if (!b.m_pParent || !b.m_pContext || (b.m_shStateFlags & STF_BLACK_PROMOTIONS) == 0) return V::Pass;
     const uint8_t t = b.m_move.m_nTo;
-    if (b.m_aSquares[t] != BQ || b.m_pParent->m_aSquares[b.m_move.m_nFrom] == BP) return V::Pass;
+    if (b.m_aSquares[t] != BQ || IsBlackPawnKind(b.m_pParent->m_aSquares[b.m_move.m_nFrom]))
+        return V::Pass;
     if (b.m_pProblem && b.m_pProblem->m_bCheckPromotedQueenHistory && !b.CheckBlackPawnHistoryOnSquare(t))
         return V::Pass;
     if (!IsNearKingAllowed(b)) return V::Pass;
@@ -129,7 +130,7 @@ ECutOffVerdict DontLetPromotedFigureMove(TChessboard& b, TCutOffCall& call) {
     if (!b.m_pParent || !b.m_pContext || (b.m_shStateFlags & STF_BLACK_PROMOTIONS) == 0) return V::Pass;
     const uint8_t t = b.m_move.m_nTo;
     const uint8_t before = b.m_pParent->m_aSquares[b.m_move.m_nFrom];
-    if (before == BK || before == BP) return V::Pass;
+    if (before == BK || IsBlackPawnKind(before)) return V::Pass;
     if (!b.HasPieceOnSquareMovedAsBlackPawn(t) || !IsNearKingAllowed(b)) return V::Pass;
     if (b.m_aSquares[t] == BQ) {
         call.m_nRecorded = SH_DONTLETPROMOTEDQUEENMOVE;

@@ -78,6 +78,7 @@ uint8_t TChessboard::CountBlackPiecesNearBlackKing() const {
 }
 
 uint8_t TChessboard::CountBlackOfficersNearBlackKing() const {
+    // exact code: only code 130 is left out
     return uint8_t(CountInBox(*this, 2, [](uint8_t c) { return (c & BLACK) && c != BP; }) - 1);
 }
 

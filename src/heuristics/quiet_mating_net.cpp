@@ -89,7 +89,7 @@ bool TChessboard::IsBlackMoveForced(const TChessMove& move) {
         }
     if (m_aPieceCounts[PC_BP] > 0) {
         for (int s = 8; s < 64; ++s) {
-            if (m_aSquares[s] != BP) continue;
+            if (!IsBlackPawnKind(m_aSquares[s])) continue;
             const int f = FileOf(s);
             auto alternative = [&](int to) { return !IsMove(move, s, to) && !IsHeldByPin(*this, s, to); };
             if (!m_aSquares[s - 8] && alternative(s - 8)) return false;
