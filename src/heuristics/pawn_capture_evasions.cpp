@@ -27,8 +27,8 @@ uint8_t TChessboard::GenerateWhitePawnCapturesOfChecker(int8_t file, int8_t rank
         }
     }
     const uint8_t checker = m_aSquares[c];
-    if (rank == 4 && cr == 4 && std::abs(cf - file) == 1 && IsBlackPawnKind((checker & 0x82)) &&
-        m_pParent && m_move.m_nFrom == c + 16 && m_move.m_nTo == c) {
+    if (rank == 4 && cr == 4 && std::abs(cf - file) == 1 && (checker & 0x82) == 0x82 && m_pParent &&
+        m_move.m_nFrom == c + 16 && m_move.m_nTo == c) {
         // The pin is judged with the checking pawn already gone.
         m_aSquares[c] = 0;
         const bool pinned = DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(c + 8));
