@@ -243,7 +243,7 @@ bool TChessboard::CanWhiteTakeOfficerNextToBlackKing() {
             const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
             if (!IsOnBoard(f, r)) continue;
             const uint8_t s = SquareOf(f, r);
-            if (m_aSquares[s] < BB) continue;
+            if (m_aSquares[s] < BB) continue; // exact code: 0x84 or higher
             const bool kingTakes =
                 KingDistance(wk, s) == 1 && !IsSquareAttackedByBlackWithSquareEmptied(int8_t(f), int8_t(r), wk);
             bool takes;
@@ -277,7 +277,7 @@ uint8_t TChessboard::FindWhiteSliderUnmaskedByLastMove() {
             LineStep(s, wk) != -LineStep(s, a) &&
             IsPinLineToWhiteKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
             return kNoSquare;
-        if (t == kNoSquare || m_aSquares[t] < BB) return kNoSquare;
+        if (t == kNoSquare || m_aSquares[t] < BB) return kNoSquare; // exact code: 0x84 and above
         if (ValueOf(slider) < ValueOf(m_aSquares[t]) ||
             !CanBlackCaptureWithPieceRemoved(int8_t(FileOf(t)), int8_t(RankOf(t)), s))
             return t;

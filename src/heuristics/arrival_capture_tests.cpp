@@ -15,7 +15,9 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-bool IsBlackOfficerCode(uint8_t code) { return code >= BB; }
+bool IsBlackOfficerCode(uint8_t code) {
+    return code >= BB;
+} // exact code: above 130
 
 // The white king steps onto t: next to it and t not covered by Black once
 // the king has left its square.
@@ -220,6 +222,7 @@ uint8_t TChessboard::GetWhiteBestCaptureValue() {
         return uint8_t(captureTest(m_nWhiteChecker) ? checker : best);
     }
     for (uint8_t s = 0; s < 64; ++s)
+        // exact code: above 130
         if (m_aSquares[s] > BP && captureTest(s)) best = std::max<int>(best, g_aPieceValue[m_aSquares[s] & 0x1F]);
     return uint8_t(best);
 }

@@ -201,6 +201,7 @@ ECutOffVerdict DontLoseAnyFigures(TChessboard& b, TCutOffCall& call) {
     }
     if (x == WP && !(mode == 1 || (mode == 2 && RankOf(t) >= 5))) return V::Pass;
     const TChessboard* p2 = b.m_pParent->m_pParent;
+    // exact code: a black officer is 0x84 to 0x9F here
     if (p2 && p2->m_aSquares[t] >= 0x84 && p2->m_aSquares[t] <= 0x9F) return V::Pass;
     if (b.HasMateInOne()) return V::Harmless;
 
@@ -218,7 +219,7 @@ ECutOffVerdict DontLoseAnyFigures(TChessboard& b, TCutOffCall& call) {
         toFlightStep = true;
     } else if (bo == 1) {
         uint8_t o = 0;
-        while (o < 64 && b.m_aSquares[o] < 0x84) ++o;
+        while (o < 64 && b.m_aSquares[o] < 0x84) ++o; // exact code: 0x84 or more
         bool winnable = false;
         if (o < 64) {
             const int8_t of = int8_t(FileOf(o)), orank = int8_t(RankOf(o));

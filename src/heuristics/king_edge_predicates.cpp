@@ -273,7 +273,8 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
 bool TChessboard::HasWhiteWonOfficerLeavingBlackBoxed() const {
     if (!m_pParent) return false;
     const uint8_t taken = m_pParent->m_aSquares[m_move.m_nTo];
-    if (!IsBlackPiece(taken) || taken < BB || taken == BK) return false;
+    if (!IsBlackPiece(taken) || taken < BB || taken == BK)
+        return false; // exact code: 0x84 or higher
     const uint8_t* n = m_aPieceCounts;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] == 0) return true;
     TSquareList queens;

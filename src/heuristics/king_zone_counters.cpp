@@ -85,7 +85,7 @@ uint8_t TChessboard::CountBlackOfficersNearBlackKing() const {
 uint8_t TChessboard::CountBlackOfficersNearBlackKingEx(uint8_t square) const {
     uint8_t count = 0;
     VisitBox(*this, 2, [&](uint8_t code, uint8_t s) {
-        if (code <= BP || !(code & BLACK)) return;
+        if (code <= BP || !(code & BLACK)) return; // exact code: above 130
         if (s == square && IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))) return;
         ++count;
     });

@@ -277,7 +277,7 @@ bool TChessboard::CanWhiteWinMaterialLeaf() {
 bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
     const uint8_t mode = m_nMoveRestriction & MR_MODE;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aSquares[s] < BB) continue;
+        if (m_aSquares[s] < BB) continue; // exact code: 132 and above
         const int parity = (FileOf(s) + RankOf(s)) & 1;
         if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
         uint8_t capturers[40];
