@@ -52,7 +52,9 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     uint8_t attacker = kNoSquare;
     if (child.FindUnpinnedWhiteAttackerExceptKing(f, r, &attacker)) return true;
     // En passant of a black pawn that has just stepped two squares.
-    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent || (child.m_shPliesLeft & 1) == 0) return false;
+    if (!IsBlackPawnKind(child.m_aSquares[checker]) || r != 4 || !child.m_pParent ||
+        (child.m_shPliesLeft & 1) == 0)
+        return false;
     const TChessMove& last = child.m_move;
     if (last.m_nTo != checker || last.m_nFrom != checker + 16) return false;
     for (int df : {-1, 1}) {

@@ -273,7 +273,9 @@ inline void SortRepliesByScore(const TChessboard& node, TChessMove* moves, int c
 // The replies before the first refused one all start on one square, which
 // holds no black pawn; the list is read only up to that refusal.
 inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* moves, int count) {
-    if (count <= 0 || moves[0].m_nScore == kRefusedScore || node.m_aSquares[moves[0].m_nFrom] == BP) return false;
+    if (count <= 0 || moves[0].m_nScore == kRefusedScore ||
+        IsBlackPawnKind(node.m_aSquares[moves[0].m_nFrom]))
+        return false;
     for (int i = 1; i < count && moves[i].m_nScore != kRefusedScore; ++i)
         if (moves[i].m_nFrom != moves[0].m_nFrom) return false;
     return true;

@@ -63,7 +63,7 @@ bool WhiteCanTake(TChessboard& b, uint8_t sq, bool kingPastCheck = false) {
     if (kingPastCheck && b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != sq) return false;
     uint8_t out = kNoSquare;
     if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
-    if (b.m_aSquares[sq] != BP || RankOf(sq) != 4 || !b.m_pParent) return false;
+    if (!IsBlackPawnKind(b.m_aSquares[sq]) || RankOf(sq) != 4 || !b.m_pParent) return false;
     if (b.m_move.m_nTo != sq || RankOf(b.m_move.m_nFrom) != 6) return false;
     for (int df : {-1, 1}) {
         const int pf = FileOf(sq) + df;
