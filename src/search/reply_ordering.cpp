@@ -466,6 +466,18 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves))
         checked = blackLast ? blackLast->m_pParent : nullptr;
     all = all || (telling(blackEarlier) && checked && checked->m_nBlackChecker != kNoSquare);
+    // A pawn Black's last move brought to its 3rd or 2nd rank (the ranks
+    // the promoting-pawn analysis looks at), still standing and threatening.
+    if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves)) {
+        if (!all && blackLast && blackLast->m_pParent && blackLast->m_move.m_nFrom != blackLast->m_move.m_nTo) {
+            const uint8_t from = blackLast->m_move.m_nFrom, to = blackLast->m_move.m_nTo;
+            const int8_t file = int8_t(FileOf(to)), rank = int8_t(RankOf(to));
+            all = rank <= 2 && IsBlackPawnKind(blackLast->m_pParent->m_aSquares[from]) &&
+                  IsBlackPawnKind(blackLast->m_aSquares[to]) && IsBlackPawnKind(n.m_aSquares[to]) &&
+                  (const_cast<TChessboard&>(n).IsBlackPawnThreatening(file, rank) != 0 ||
+                   const_cast<TChessboard*>(blackLast)->IsBlackPawnThreatening(file, rank) != 0);
+        }
+    }
     const uint16_t upper = m_nPlies < 21 || ffm ? 6 : 8;
     const uint16_t lower = uint16_t(probeBound + 2);
     if (lower > upper) return last + 1;
