@@ -75,3 +75,25 @@ TEST(QueenCheckRule, NoMateIsStoredDoubtfulUnlessAStopAimsAtTheThread) {
     }
     TempRegisterLimitMiB.store(savedBudget);
 }
+
+// Ke1 and Rh1 on their squares: with the right, 0-0 mates (Rf1 and Kg1 take
+// f2 and g2); Rf1 alone lets the king out to g2. Reached by Kf1-e1, the
+// position has no right and no mate; its no-mate is kept out of the
+// register, whose key holds only the squares, so the twin with the right,
+// searched next, finds its mate.
+TEST(QueenCheckRule, NoMateOfAPositionThatLostItsCastlingIsNotReadForOneThatHasIt) {
+    const uint32_t savedBudget = TempRegisterLimitMiB.load();
+    TempRegisterLimitMiB.store(64);
+    TestPosition tp("8/8/8/8/4ppp1/4pkp1/8/2N1K2R", 3);
+    tp->m_shPliesAtRoot = 11;
+    tp.m_problem.m_tempRegister.Resize(0x4000, false);
+    tp.m_problem.m_tempRegister.SetMemoryLimit();
+    tp.SetLastMove("f1", "e1");
+    EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 0);
+
+    tp->m_pParent = nullptr;
+    tp->m_move = TChessMove{0, 0, 0, 0};
+    tp.m_pContext->m_pRootBoard = &*tp;
+    EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 1);
+    TempRegisterLimitMiB.store(savedBudget);
+}

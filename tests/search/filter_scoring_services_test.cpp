@@ -233,6 +233,27 @@ TEST(FilterScoringServices, FirstPassKingMarchAgainstAPawnThatRelievesTheKing) {
     }
 }
 
+TEST(FilterScoringServices, FirstPassLongDiagonalBishopUnlessAHeavyPieceBacksItsSquare) {
+    // Bxd5 takes a pawn onto the long diagonal next to the king's file and
+    // bears on f7; Black's king has no square and Ra8 mates after a pass: a
+    // third of the score, unless a white rook or queen stands behind d5 on
+    // the d-file with the file open from there towards the king.
+    struct Case {
+        const char* name;
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"nothing behind d5", "4k3/RN6/2P2KN1/3p4/8/1B6/8/8", 10},
+        {"a rook behind it", "4k3/RN6/2P2KN1/3p4/8/1B6/8/3R4", 30},
+        {"the rook behind a pawn of its own", "4k3/RN6/2P2KN1/3p4/8/1B1P4/8/3R4", 30},
+        {"a pawn on d6 shuts the file towards the king", "4k3/RN6/2PP1KN1/3p4/8/1B6/8/3R4", 10},
+    };
+    for (const Case& c : cases) {
+        LateTerms t(c.fen, 17, "b3", "d5");
+        EXPECT_EQ(t.Run(30), c.score) << c.name;
+    }
+}
+
 TEST(FilterScoringServices, FirstPassPinnedRookLine) {
     // Rg7 threatens Rg8 mate after a pass and the kings keep their distance.
     constexpr uint16_t kProbe = quicker_mate::kSearchFlagPinnedRookProbe;
