@@ -93,10 +93,7 @@ struct TZugzwangTrianglePattern {
 struct TSearchThreadData {
     const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
-    union {
-        const TChessboard* m_pRootBoard;
-        const TChessboard* m_pRootPosition;
-    };
+    const TChessboard* m_pRootBoard;
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
 
