@@ -110,10 +110,7 @@ struct TSearchThreadData {
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
     int16_t m_aStopPly[kBoardStackSize];
-    union {
-        uint8_t m_aSlotByPly[kBoardStackSize];
-        uint8_t m_aPlyMoveIndexCopy[kBoardStackSize];
-    };
+    uint8_t m_aSlotByPly[kBoardStackSize];
     union {
         uint8_t m_aMoveIndexByPly[kBoardStackSize];
         uint8_t m_aPlyMoveIndex[kBoardStackSize];
