@@ -351,7 +351,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove() {
         if (made == 0) continue;
         if (made != 1) return false; // the reply refutes the root move at once
         ++played;
-        m_c.m_aSlotByPly[cp] = m_c.m_aPlyMoveIndex[cp] = uint8_t(j);
+        m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
         if (log) reply.LogSearchTreeMove(answer, true);
         if (reply.IsRepetition()) return false;
 

@@ -111,10 +111,7 @@ struct TSearchThreadData {
     // the new position's entry to 0; nodes raise it.
     int16_t m_aStopPly[kBoardStackSize];
     uint8_t m_aSlotByPly[kBoardStackSize];
-    union {
-        uint8_t m_aMoveIndexByPly[kBoardStackSize];
-        uint8_t m_aPlyMoveIndex[kBoardStackSize];
-    };
+    uint8_t m_aMoveIndexByPly[kBoardStackSize];
     union {
         uint8_t m_aMoveCountByPly[kBoardStackSize];
         uint8_t m_aPlyMoveCount[kBoardStackSize];
