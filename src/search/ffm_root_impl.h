@@ -298,7 +298,7 @@ int TFFMRoot<Kind, Verify, Log, QuickerMate>::TakeHandOver(int& i) {
         if (i >= m_nCount) return MR_NO_MATE; // cannot happen: the probe found it
     }
     if (RequeueBeforeHandOver(m_aList, m_nCount, i, requeue)) {
-        m_c.m_aPlyMoveCount[plies] = m_nCount;
+        m_c.m_aMoveCountByPly[plies] = m_nCount;
         m_c.m_aPlyMoveList[plies] = m_aList;
     }
     // SetRunState refuses only while the problem is stopped.
@@ -336,7 +336,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove() {
         if (n < 0) return false;
     }
     const uint16_t cp = candidate.m_shPliesLeft;
-    m_c.m_aPlyMoveCount[cp] = uint8_t(n);
+    m_c.m_aMoveCountByPly[cp] = uint8_t(n);
     m_c.m_aPlyMoveList[cp] = replies;
 
     const bool knightCycleRecheck = m_bKind2Replies ? m_bKnightCycle && kRelativePartner >= 0

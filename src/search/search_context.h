@@ -112,10 +112,7 @@ struct TSearchThreadData {
     int16_t m_aStopPly[kBoardStackSize];
     uint8_t m_aSlotByPly[kBoardStackSize];
     uint8_t m_aMoveIndexByPly[kBoardStackSize];
-    union {
-        uint8_t m_aMoveCountByPly[kBoardStackSize];
-        uint8_t m_aPlyMoveCount[kBoardStackSize];
-    };
+    uint8_t m_aMoveCountByPly[kBoardStackSize];
     union {
         TChessMove* m_apMoveListByPly[kBoardStackSize];
         TChessMove* m_aPlyMoveList[kBoardStackSize];
