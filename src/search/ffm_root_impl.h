@@ -299,7 +299,7 @@ int TFFMRoot<Kind, Verify, Log, QuickerMate>::TakeHandOver(int& i) {
     }
     if (RequeueBeforeHandOver(m_aList, m_nCount, i, requeue)) {
         m_c.m_aMoveCountByPly[plies] = m_nCount;
-        m_c.m_aPlyMoveList[plies] = m_aList;
+        m_c.m_apMoveListByPly[plies] = m_aList;
     }
     // SetRunState refuses only while the problem is stopped.
     while (!m_pr.SetRunState(resumeState, resumeTarget)) {
@@ -337,7 +337,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove() {
     }
     const uint16_t cp = candidate.m_shPliesLeft;
     m_c.m_aMoveCountByPly[cp] = uint8_t(n);
-    m_c.m_aPlyMoveList[cp] = replies;
+    m_c.m_apMoveListByPly[cp] = replies;
 
     const bool knightCycleRecheck = m_bKind2Replies ? m_bKnightCycle && kRelativePartner >= 0
                                                     : UsesKnightCycle(Kind) && m_bKnightCycle;

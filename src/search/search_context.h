@@ -113,10 +113,7 @@ struct TSearchThreadData {
     uint8_t m_aSlotByPly[kBoardStackSize];
     uint8_t m_aMoveIndexByPly[kBoardStackSize];
     uint8_t m_aMoveCountByPly[kBoardStackSize];
-    union {
-        TChessMove* m_apMoveListByPly[kBoardStackSize];
-        TChessMove* m_aPlyMoveList[kBoardStackSize];
-    };
+    TChessMove* m_apMoveListByPly[kBoardStackSize];
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
