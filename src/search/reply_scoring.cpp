@@ -848,7 +848,7 @@ void ScorePromotion(TReply& r) {
 bool IsOnWatchList(const TChessboard& n, uint8_t square) {
     const TSearchContext& context = *n.m_pContext;
     const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
-    const uint8_t* list = context.m_bTrackWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    const uint8_t* list = context.m_bFollowWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
     for (uint8_t i = 0; i < count; ++i)
         if (list[i] == square) return true;
     return false;

@@ -144,12 +144,7 @@ struct TSearchThreadData {
     uint8_t m_bWatchedBlackPawns;
     uint8_t m_bWatchSetAtRoot;
     uint16_t m_shWatchStartPlies;
-    union { // the "EFF" parameter: a watched figure may step next to its square
-        uint8_t m_bFollowWatchedFigures;
-        uint8_t m_bWatchedFigureMayStep;
-        uint8_t m_bTrackWatchedFigures;
-        uint8_t m_bDontLetFigureUnblockEff;
-    };
+    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
     uint8_t m_nWatchedFigureUnderTest;
