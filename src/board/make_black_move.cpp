@@ -390,7 +390,7 @@ void TChessboard::ApplyKingEdgeRules(const TChessMove& move) {
     const int edge = BlackKingEdgeDistance();
     if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         const bool corner = IsEdgeCoordinate(FileOf(move.m_nTo)) && IsEdgeCoordinate(RankOf(move.m_nTo));
-        if (ctx->m_bDontLetKingMove ? !corner : edge != 0) m_shStateFlags |= STF_KING_EDGE_BROKEN;
+        if (ctx->m_bStrictKingOnEdge ? !corner : edge != 0) m_shStateFlags |= STF_KING_EDGE_BROKEN;
     }
     if (HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && edge >= 2) m_shStateFlags |= STF_KING_EDGE_BROKEN;
     if (m_shStateFlags & STF_KING_EDGE_BROKEN) {

@@ -433,9 +433,9 @@ void THeuristicsDialog::FillHeuristicsDialog() {
     const auto has = [&](uint32_t bit) { return (b.m_nSpecialHeuristics & bit) != 0; };
     m_labels[222]->setText(QString::fromStdWString(GetEngineModeNote(b)));
     if (c) {
-        SetChecked(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bDontLetKingMove);
+        SetChecked(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bStrictKingOnEdge);
         SetChecked(1015, Checked(1010) && c->m_bDontLetKingMoveExceptions);
-        SetChecked(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bDontLetKingMove);
+        SetChecked(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bStrictKingOnEdge);
         SetChecked(1025, c->m_bEdgeInclCorner);
         SetChecked(1030, (s & SH_KEEPKINGWITHINEXTEDGE) && !c->m_bExtEdgeStrict);
         SetChecked(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
@@ -643,7 +643,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     }
     // Edge, extended edge, surrounded king and the dynamic relaxation.
     SetBit(b, SH_KEEPKINGONTHEEDGE, k1010 || k1020);
-    c.m_bDontLetKingMove = k1010 || k1020 ? uint8_t(k1010) : 0;
+    c.m_bStrictKingOnEdge = k1010 || k1020 ? uint8_t(k1010) : 0;
     c.m_bDontLetKingMoveExceptions = k1010 || k1020 ? uint8_t(k1010 && k1015) : 0;
     SetBit(b, SH_KEEPKINGWITHINEXTEDGE, k1030 || k1031);
     c.m_bExtEdgeStrict = k1031;

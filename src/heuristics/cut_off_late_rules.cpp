@@ -203,7 +203,7 @@ ECutOffVerdict ReductionOrTriangles(TChessboard& b, TCutOffCall&) {
 
 ECutOffVerdict DontLeaveMainDiagonal(TChessboard& b, TCutOffCall&) {
     const TSearchContext& ctx = *b.m_pContext;
-    if (ctx.m_nMainDiagonalPieceSquare == 0xFF || !b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx.m_bDontLetKingMove)
+    if (ctx.m_nMainDiagonalPieceSquare == 0xFF || !b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx.m_bStrictKingOnEdge)
         return kPass;
     const TReply reply = ReplyOf(b);
     const uint8_t t = reply.to;

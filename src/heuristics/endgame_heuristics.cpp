@@ -276,7 +276,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (onEdge) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
         if (corner) {
-            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bStrictKingOnEdge = 1;
             if (wb == 2 && wq + wr + wn + wp == 0 && m_bPieceSquaresValid) {
                 for (int i = WPS_BISHOP1; i <= WPS_BISHOP2; ++i) {
                     const uint8_t s = m_aWhitePieceSquares[i];
@@ -288,7 +288,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                 }
             }
         } else if (ewOff == 0 && wr == 0) {
-            ctx.m_bDontLetKingMove = 0;
+            ctx.m_bStrictKingOnEdge = 0;
         }
     } else if (edgeDist >= 2) {
         bool pawnPromotes = false;
@@ -433,13 +433,13 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (m_shPliesAtRoot > 23 && (set & SH_KEEPKINGONTHEEDGE)) {
         const uint8_t savedSafeMode = problem.m_bSafeMode.load(std::memory_order_relaxed);
         auto probe = [&](uint32_t probed, bool forceSafeMode) {
-            const uint8_t strict = ctx.m_bDontLetKingMove, exceptions = ctx.m_bDontLetKingMoveExceptions;
+            const uint8_t strict = ctx.m_bStrictKingOnEdge, exceptions = ctx.m_bDontLetKingMoveExceptions;
             const uint32_t stateWord = m_nHeuristicStateWord;
             if (forceSafeMode) problem.m_bSafeMode.store(1, std::memory_order_relaxed);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
             const bool ok = TryHeuristicSet(probed, pCache, 0);
             problem.m_bSafeMode.store(savedSafeMode, std::memory_order_relaxed);
-            ctx.m_bDontLetKingMove = strict;
+            ctx.m_bStrictKingOnEdge = strict;
             ctx.m_bDontLetKingMoveExceptions = exceptions;
             m_nHeuristicStateWord = stateWord;
             return ok;
@@ -453,10 +453,10 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
         if (!held) {
             ctx.m_bEdgeProbesFailed = 1;
-            if (ctx.m_bDontLetKingMove == 1) {
+            if (ctx.m_bStrictKingOnEdge == 1) {
                 // The loose byte is set before its trial, not by it, so it
                 // stays when the trial fails (the edge rule goes next).
-                ctx.m_bDontLetKingMove = 0;
+                ctx.m_bStrictKingOnEdge = 0;
                 held = probe(SH_KEEPKINGONTHEEDGE, true);
             }
         }

@@ -42,7 +42,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_nRelaxationStep = 0;
     c.ResetPlyTables();
     c.m_nKingRouteSquareCount = 0;
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 0;
     c.m_bAssertBKSStrict = 0;
     c.m_nNearCornerLimit = 0;

@@ -214,7 +214,7 @@ void ApplyPredefinedHeuristicText(TChessboard& position, const std::string& text
         ChooseEdgeRule(position, SH_KEEPKINGWITHINEXTEDGE);
     } else if (StartsWith(text, "DontLetKingMove")) {
         ChooseEdgeRule(position, SH_KEEPKINGONTHEEDGE);
-        if (ctx) ctx->m_bDontLetKingMove = 1;
+        if (ctx) ctx->m_bStrictKingOnEdge = 1;
     } else if (StartsWith(text, "DontLetPromotedQueenMove")) {
         if (text.find(" NO") != std::string::npos)
             set &= ~uint32_t(SH_DONTLETPROMOTEDQUEENMOVE);

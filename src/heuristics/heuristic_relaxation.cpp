@@ -166,7 +166,7 @@ uint8_t ReleaseStep(TChessboard& b) {
 void DropKeyWhiteFigure(TChessboard& b) {
     TSearchContext& c = *b.m_pContext;
     b.m_nSpecialHeuristics &= ~uint32_t(SH_KEYWHITEFIGURE);
-    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && IsOn(b, SH_DONTLETFIGUREUNBLOCK) && c.m_bDontLetKingMove)
+    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && IsOn(b, SH_DONTLETFIGUREUNBLOCK) && c.m_bStrictKingOnEdge)
         c.m_bSwapDLFUAndKeyWhiteFigure = 1;
 }
 
@@ -213,7 +213,7 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
         return DropAndEnd(b, SH_ONECOLORPLAYPOSSIBLE);
     }
     if (IsOn(b, SH_KEEPKINGNEARCORNER)) return DropAndEnd(b, SH_KEEPKINGNEARCORNER);
-    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bDontLetKingMove && c.m_bDontLetKingMoveExceptions &&
+    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bStrictKingOnEdge && c.m_bDontLetKingMoveExceptions &&
         c.m_bDontLetKingMoveToSurrounded)
         return relaxation::RelaxEdgeToSurrounded(b);
     const bool figureUnblockActive = IsOn(b, SH_DONTLETFIGUREUNBLOCK) || c.m_bDLFUAppliedDynamically;
@@ -225,7 +225,7 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
         DropKeyWhiteFigure(b);
         return relaxation::UsualEnd(b);
     }
-    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bDontLetKingMove) {
+    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bStrictKingOnEdge) {
         uint8_t result = 0;
         if (relaxation::RelaxStrictEdge(b, bFigureUnblockRestored, result)) return result;
     }

@@ -19,7 +19,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
     m_nHeuristicStateWord = position.m_nHeuristicStateWord;
 
     if (const TSearchContext* c = position.m_pContext) {
-        m_bDontLetKingMove = c->m_bDontLetKingMove;
+        m_bDontLetKingMove = c->m_bStrictKingOnEdge;
         m_bDontLetKingMoveExceptions = c->m_bDontLetKingMoveExceptions;
         m_bAssertBKSStrict = c->m_bAssertBKSStrict;
         m_nNearCornerLimit = c->m_nNearCornerLimit;
@@ -99,7 +99,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
 
     TSearchContext* const c = position.m_pContext;
     if (!c) return true;
-    c->m_bDontLetKingMove = m_bDontLetKingMove;
+    c->m_bStrictKingOnEdge = m_bDontLetKingMove;
     c->m_bDontLetKingMoveExceptions = m_bDontLetKingMoveExceptions;
     c->m_bAssertBKSStrict = m_bAssertBKSStrict;
     c->m_nNearCornerLimit = m_nNearCornerLimit;

@@ -436,7 +436,7 @@ ECutOffVerdict KeepKingNearCorner(TChessboard& position, TCutOffCall&) {
 
 ECutOffVerdict KeepKingOnTheEdge(TChessboard& position, TCutOffCall& call) {
     const TSearchContext& c = *position.m_pContext;
-    const bool strict = c.m_bDontLetKingMove && !(position.m_shStateFlags & 0x8000) &&
+    const bool strict = c.m_bStrictKingOnEdge && !(position.m_shStateFlags & 0x8000) &&
                         !(position.HasSpecialHeuristic(SH_FINDFORCEDMATE) && c.m_bFFMCycleTwice);
     return strict ? StrictForm(position, call) : EdgeForm(position, call);
 }

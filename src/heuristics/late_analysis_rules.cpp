@@ -87,7 +87,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             }
         }
     }
-    if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0 &&
+    if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 0 &&
         q.m_nWOff >= 2 && q.m_nKingDist <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
         CountBlackPawnsNextToBlackKing() >= 2 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) {
         Add(*this, SH_KEEPKINGWITHINEXTEDGE);
@@ -101,16 +101,16 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     // Edge strictness
     if (Has(*this, SH_KEEPKINGONTHEEDGE)) {
-        if (ctx.m_bDontLetKingMove == 1) {
+        if (ctx.m_bStrictKingOnEdge == 1) {
             const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
             uint8_t& answer = exceptions == 1 ? q.m_nStrictAnswer1 : q.m_nStrictAnswer0;
             if (!TryKeepKingOnTheEdgeCached(1, exceptions, &answer, cache)) {
-                ctx.m_bDontLetKingMove = 0;
+                ctx.m_bStrictKingOnEdge = 0;
                 if (q.m_nBKEdgeDist != 0) Clear(*this, SH_KEEPKINGONTHEEDGE);
             }
         }
         // Each round either stops or clears the exceptions, so two rounds at most.
-        for (int round = 0; round < 3 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0; ++round) {
+        for (int round = 0; round < 3 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 0; ++round) {
             bool a = false;
             if (q.m_nBKEdgeDist == 0) {
                 const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
@@ -147,13 +147,13 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
     // A king without a flight square stays on the edge, strictly
-    const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
+    const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
                               ctx.m_bDontLetKingMoveExceptions == 1;
     if ((Has(*this, SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE) || almostStrict) &&
         !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) {
         Clear(*this, SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE);
         Add(*this, SH_KEEPKINGONTHEEDGE);
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 0;
     }
     if (Has(*this, SH_DONTLOSEANYFIGURES)) Clear(*this, SH_SAVEQUEEN_ROOK);
@@ -172,8 +172,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             break;
         }
         if (r > 0) break;
-        if (ctx.m_bDontLetKingMove == 1 && q.m_nBKEdgeDist == 0) {
-            ctx.m_bDontLetKingMove = 0;
+        if (ctx.m_bStrictKingOnEdge == 1 && q.m_nBKEdgeDist == 0) {
+            ctx.m_bStrictKingOnEdge = 0;
             ctx.m_bDontLetKingMoveExceptions = 0;
             continue;
         }
@@ -181,7 +181,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     if (problem.m_pZugzwangMoves && !problem.m_pZugzwangMoves->empty()) Add(*this, SH_ZUGZWANG);
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && DetectQueenAgainstPawnShield() == 0) {
-        const bool strictEdge = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
+        const bool strictEdge = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
                                 ctx.m_bEdgeRelaxOnKingFlight == 1;
         if ((q.m_nWOff > 1 && (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) || strictEdge)) ||
             q.m_nWMat > q.m_nBMat)
@@ -207,7 +207,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         q.m_shClassWord |= 0x4000;
     // Rook behind the single defender
     if (q.m_bOneDefender && q.m_nDefenderSquare < 64 && m_aSquares[q.m_nDefenderSquare] == BR &&
-        Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 && !TestWhiteQueenLines() && q.m_nRing8 == 0) {
+        Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 && !TestWhiteQueenLines() && q.m_nRing8 == 0) {
         Clear(*this, SH_KEEPKINGONTHEEDGE);
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     }
@@ -288,7 +288,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         } else {
             SetDontLetFigureUnblockList(watched.m_nCount, watched.m_aSquares);
         }
-        if (Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
+        if (Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
             k->CountWhiteOfficersWithSafeMove() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)
             problem.m_bSafeMode = 1;
     }

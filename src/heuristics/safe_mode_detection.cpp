@@ -131,7 +131,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
                         m_nSpecialHeuristics =
                             (m_nSpecialHeuristics & ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) |
                             SH_KEEPKINGONTHEEDGE;
-                        ctx.m_bDontLetKingMove = 1;
+                        ctx.m_bStrictKingOnEdge = 1;
                         ctx.m_bSecondEdgeKingFlag = 1;
                     }
                     m_nHeuristicStateWord = ComputeHeuristicStateWord();

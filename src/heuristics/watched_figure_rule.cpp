@@ -303,7 +303,7 @@ EFigure JudgeReleasedMinorFigure(TFigureCheck& c) {
     bool officerTaken = c.k >= 4;
     const TChessboard* parent = p.m_pParent;
     const TChessboard* before = parent ? parent->m_pParent : nullptr;
-    if (p.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.ctx.m_bDontLetKingMove) {
+    if (p.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.ctx.m_bStrictKingOnEdge) {
         if (p.m_aPieceCounts[PC_BR] + p.m_aPieceCounts[PC_BQ] > p.CountWatchedBlackRooksAndQueens())
             return EFigure::Next;
         if (before && (before->m_aSquares[parent->m_move.m_nTo] & 8)) return EFigure::Next;

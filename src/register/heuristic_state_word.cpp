@@ -70,7 +70,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
         if (!(s & bit)) continue;
         switch (bit) {
         case SH_KEEPKINGONTHEEDGE:
-            w = w * 16 + 8 * (Flag(c.m_bDontLetKingMove) & ((m_shStateFlags & 0x8000) ? 0u : 1u)) +
+            w = w * 16 + 8 * (Flag(c.m_bStrictKingOnEdge) & ((m_shStateFlags & 0x8000) ? 0u : 1u)) +
                 4 * Flag(c.m_bDontLetKingMoveExceptions) + 2 * bit8 + Flag(c.m_bEdgeInclCorner);
             break;
         case SH_ONECOLORPLAYPOSSIBLE:

@@ -146,8 +146,8 @@ template <int8_t Verify> void NarrowQuickerMateSet(TChessboard& b, bool& cleared
             if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
                 const uint8_t* n = b.m_aPieceCounts;
                 bool surround;
-                if (c.m_bKeepKingOnTheEdgeStrict) {
-                    c.m_bKeepKingOnTheEdgeStrict = 0;
+                if (c.m_bStrictKingOnEdge) {
+                    c.m_bStrictKingOnEdge = 0;
                     clearedStrict = true;
                     surround = WhiteOfficers(b) == 2 && n[PC_WQ] == 1 && n[PC_WB] == 1;
                 } else {
@@ -192,7 +192,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
 
     b.m_nSpecialHeuristics = savedSet;
     b.m_nHeuristicStateWord = savedWord;
-    if (clearedStrict) b.m_pContext->m_bKeepKingOnTheEdgeStrict = 1;
+    if (clearedStrict) b.m_pContext->m_bStrictKingOnEdge = 1;
     cap = uint16_t(c);
     return mate;
 }

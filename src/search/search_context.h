@@ -169,15 +169,10 @@ struct TSearchThreadData {
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
-    // m_bDontLetKingMove or m_bKeepBlackKingStill, the search
-    // m_bStrictKingOnEdge, the FindForcedMate nodes m_bKeepKingOnTheEdgeStrict;
+    // m_bStrictKingOnEdge or m_bStrictKingOnEdge, the search
+    // m_bStrictKingOnEdge, the FindForcedMate nodes m_bStrictKingOnEdge;
     // one byte.
-    union {
-        uint8_t m_bDontLetKingMove;
-        uint8_t m_bStrictKingOnEdge;
-        uint8_t m_bKeepKingOnTheEdgeStrict;
-        uint8_t m_bKeepBlackKingStill;
-    };
+    uint8_t m_bStrictKingOnEdge;
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     union {

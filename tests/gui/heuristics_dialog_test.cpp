@@ -118,7 +118,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"move with ext.edge", tick({1010, 1030}), L"",
          [](HeuristicsDialogTest& t) {
              EXPECT_EQ(t.Start().m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
-             EXPECT_EQ(t.Context().m_bDontLetKingMove, 1);
+             EXPECT_EQ(t.Context().m_bStrictKingOnEdge, 1);
          }},
         {"corner 5 squares", both(tick({1041, 1043}), text(1042, "5")), L"",
          [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, 5); }},

@@ -373,7 +373,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
             {"strict edge: a pawn move", "6k1/8/7p/8/8/8/8/KR6", 3, "h7", "h6", 0, SH_KEEPKINGONTHEEDGE, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_bDontLetKingMove = 1;
+            p.m_pContext->m_bStrictKingOnEdge = 1;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });
     RunRuleRows(
@@ -383,7 +383,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
             {"ext edge: the second ring", "8/6k1/8/8/8/8/8/KR6", 5, "h8", "g7", 0, SH_KEEPKINGWITHINEXTEDGE, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_bDontLetKingMove = 0;
+            p.m_pContext->m_bStrictKingOnEdge = 0;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });
     RunRuleRows(
@@ -426,7 +426,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
         },
         [](TestPosition& p) {
             p.m_pContext->m_nMainDiagonalPieceSquare = Sq("d4");
-            p.m_pContext->m_bDontLetKingMove = 1;
+            p.m_pContext->m_bStrictKingOnEdge = 1;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });
 

@@ -109,7 +109,7 @@ TEST(EndgameStage, FewMenFlagsAndTheCarriedPrecalculatedBit) {
         EXPECT_EQ(word & kStageBits, 0x2 | 0x4 | 0x400 | 0x800);
         EXPECT_EQ(tp->m_shSearchFlags & 0x2, 0x2);
         EXPECT_TRUE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE));
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1); // the king stands in a corner
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 1); // the king stands in a corner
     }
     {
         SCOPED_TRACE("many-men path: the search flags are left alone");
@@ -192,7 +192,7 @@ TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
     // The trial key of the edge rule alone under the given king bytes.
     auto edgeKey = [&](uint8_t strict, uint8_t exceptions) {
         TestPosition tp(fen, plies);
-        tp.m_pContext->m_bDontLetKingMove = strict;
+        tp.m_pContext->m_bStrictKingOnEdge = strict;
         tp.m_pContext->m_bDontLetKingMoveExceptions = exceptions;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         tp.m_problem.m_bSafeMode = 1;
@@ -222,7 +222,7 @@ TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
         tp->AnalyseEndgameHeuristics(true, false, &cache);
         EXPECT_EQ(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE), r.edge);
         EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE));
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, r.strict);
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, r.strict);
         EXPECT_EQ(tp.m_pContext->m_bDontLetKingMoveExceptions, r.exceptions);
         EXPECT_EQ(tp.m_pContext->m_bEdgeProbesFailed, r.failed);
         EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 0);

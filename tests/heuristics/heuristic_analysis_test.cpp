@@ -124,7 +124,7 @@ TEST(HeuristicAnalysis, PassRecordWithPlainPassesSwitchesEverythingOff) {
 TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     AnalysisRoot p(kManyMen);
     TSearchContext& c = *p->m_pContext;
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nRelaxEdgeOnCaptures = 3;
     c.m_nMainDiagonalPieceSquare = 5;
@@ -148,7 +148,7 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     EXPECT_EQ(c.m_bMateBeyondIteration, 0);
     EXPECT_EQ(c.m_aMoveIndexByPly[40], 255);
     EXPECT_EQ(c.m_aMoveCountByPly[40], 0);
-    EXPECT_EQ(c.m_bDontLetKingMove, 1);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 1);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
     EXPECT_EQ(c.m_nRelaxEdgeOnCaptures, 0);
     EXPECT_EQ(c.m_nMainDiagonalPieceSquare, kNoSquare);

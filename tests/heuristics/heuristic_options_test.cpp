@@ -262,7 +262,7 @@ TEST_F(PredefinedHeuristics, EdgeRulesFollowTheTextOrder) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 9);
     ApplyPredefinedHeuristicTexts(*tp, {"AssertBKS", "DontLetKingMove", "ExtEdge"});
     EXPECT_EQ(tp->m_nSpecialHeuristics & kEdgeRules, SH_KEEPKINGWITHINEXTEDGE);
-    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1);
+    EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 1);
     EXPECT_EQ(tp.m_pContext->m_bAssertBKSStrict, 0);
 
     TestPosition strict("4k3/8/8/8/8/8/8/4K2R", 9);

@@ -53,7 +53,7 @@ std::string Describe(const std::vector<TStep>& steps) {
 
 // Plain start values: no strict king rules, nothing analysed.
 void PlainContext(TSearchContext& c) {
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 0;
     c.m_nFFMKind = 2;
     c.m_nFFMStartKind = 2;
@@ -97,7 +97,7 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
 // Sets and the set after each step, down to the empty set.
 TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
     const auto strictEdge = [](TSearchContext& c) {
-        c.m_bDontLetKingMove = 1;
+        c.m_bStrictKingOnEdge = 1;
         c.m_bDontLetKingMoveExceptions = 1;
     };
     const struct {
@@ -273,7 +273,7 @@ TEST(KingEdgeRelaxation, StrictEdgeWithAnalysisFlagBecomesSurroundOnceEarlierRul
     TestPosition tp("k7/8/8/8/8/8/8/4K2R", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = c.m_bDontLetKingMoveExceptions = c.m_bDontLetKingMoveToSurrounded = 1;
+    c.m_bStrictKingOnEdge = c.m_bDontLetKingMoveExceptions = c.m_bDontLetKingMoveToSurrounded = 1;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGNEARCORNER;
     const std::vector<TStep> steps = RelaxToEnd(*tp);
     EXPECT_EQ(Describe(steps), Describe({{1, SH_KEEPKINGONTHEEDGE},
@@ -286,16 +286,16 @@ TEST(KingEdgeRelaxation, ExceptionsComeOneStepBeforeTheStrictFormGoes) {
     TestPosition tp("7k/6pp/8/8/8/8/8/R3K2Q", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_nInitialMobileBlackPieces = 1;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 1);
-    EXPECT_EQ(c.m_bDontLetKingMove, 1);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 1);
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE)); // plain form now
-    EXPECT_EQ(c.m_bDontLetKingMove, 0);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0);
     // Then the ext-edge rule (White has more material) and, with one flight
     // left, the surround rule.
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
@@ -309,13 +309,13 @@ TEST(KingEdgeRelaxation, StrictFormOnTheSecondRankIsLeftToTheLaterRules) {
     TestPosition tp("8/6k1/8/8/8/8/8/R3K2Q", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nInitialMobileBlackPieces = 5;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)); // rule E4 dropped it
-    EXPECT_EQ(c.m_bDontLetKingMove, 1);                          // E3 never ran
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 1);                          // E3 never ran
 }
 
 TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
@@ -338,7 +338,7 @@ TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
         TestPosition tp(k.fen, 21);
         TSearchContext& c = *tp.m_pContext;
         PlainContext(c);
-        c.m_bDontLetKingMove = 1;
+        c.m_bStrictKingOnEdge = 1;
         c.m_bDontLetKingMoveExceptions = 1;
         c.m_nInitialMobileBlackPieces = 2;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
@@ -371,13 +371,13 @@ TEST(KingEdgeRelaxation, ExceptionsByTheKingsNeighboursAndTheOfficersLeft) {
         TestPosition tp(k.fen, 21);
         TSearchContext& c = *tp.m_pContext;
         PlainContext(c);
-        c.m_bDontLetKingMove = 1;
+        c.m_bStrictKingOnEdge = 1;
         c.m_nInitialMobileBlackPieces = 1;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
         EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
         EXPECT_EQ(c.m_bDontLetKingMoveExceptions, k.exceptions ? 1 : 0);
-        EXPECT_EQ(c.m_bDontLetKingMove, k.exceptions ? 1 : 0); // else the strict form goes at once
+        EXPECT_EQ(c.m_bStrictKingOnEdge, k.exceptions ? 1 : 0); // else the strict form goes at once
     }
 }
 
@@ -806,7 +806,7 @@ TEST(WatchedFigureRelaxation, FigureUnblockIsSwitchedOffForOneStepUnderTheStrict
     TestPosition tp("k7/8/8/8/8/8/8/4K2R", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nWatchedFigureCount = 3;
     c.m_bFollowWatchedFigures = 1;
@@ -817,7 +817,7 @@ TEST(WatchedFigureRelaxation, FigureUnblockIsSwitchedOffForOneStepUnderTheStrict
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK));
     EXPECT_EQ(c.m_bRestoreDLFU, 0);
-    EXPECT_EQ(c.m_bDontLetKingMove, 0); // the strict form went in the same step
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0); // the strict form went in the same step
     const std::vector<TStep> rest = RelaxToEnd(*tp);
     EXPECT_EQ(rest.back().m_nSet, 0u);
 }
@@ -828,7 +828,7 @@ TEST(WatchedFigureRelaxation, KeyFigureAndWatchedFiguresTakeTurnsUnderTheStrictE
     TestPosition tp("8/1k6/8/8/8/8/8/3BK2R", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nWatchedFigureCount = 0;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK | SH_KEYWHITEFIGURE;

@@ -51,7 +51,7 @@ TEST(HeuristicSetTrials, TrialsRestoreEverything) {
     p->m_nSpecialHeuristics = SH_AREKINGSNEAR | SH_KEYWHITEFIGURE;
     p->m_nMoveRestriction = 0x05; // one-colour play and a loss count
     p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 0;
     p.m_problem.m_bSafeMode = 0;
     const TChessboard before = *p;
@@ -61,7 +61,7 @@ TEST(HeuristicSetTrials, TrialsRestoreEverything) {
     p->TryStrictKingOnTheEdge(&cache);
     p->TryCombinedHeuristics(SH_DONTLETPROMOTEDQUEENMOVE, SH_KEEPKINGONTHEEDGE, &cache);
     EXPECT_TRUE(SameBoard(before, *p));
-    EXPECT_EQ(c.m_bDontLetKingMove, 0);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
     EXPECT_EQ(p.m_problem.m_bSafeMode.load(), 0);
     EXPECT_EQ(p.m_problem.m_bHeuristicTrialSearch.load(), 0);
@@ -187,7 +187,7 @@ TEST(HeuristicSetTrials, ExtraWatchedRookGoesWhenItAddsNoFlightRule) {
         };
         c.m_extraWatchedFigures.Clear();
         c.m_extraWatchedFigures.Insert(Sq("h8"));
-        c.m_bDontLetKingMove = row.dontLetKingMove;
+        c.m_bStrictKingOnEdge = row.dontLetKingMove;
         p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE;
         TProbeCache cache;
         // The key of the trial with one rook watched and the other set aside.

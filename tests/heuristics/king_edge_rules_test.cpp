@@ -27,7 +27,7 @@ const char* VerdictName(ECutOffVerdict v) {
 // with the edge rule in its edge form.
 void AfterReply(TestPosition& p, const char* from, const char* to) {
     p.SetLastMove(from, to);
-    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bStrictKingOnEdge = 0;
     p.m_pContext->m_bDontLetKingMoveExceptions = 0;
 }
 
@@ -66,14 +66,14 @@ TEST(KeepKingOnTheEdge, StrictFormJudgesOnlyKingMoves) {
     TestPosition p("7k/8/8/8/8/8/8/KR6", 3);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     AfterReply(p, "g8", "h8");
-    p.m_pContext->m_bDontLetKingMove = 1;
+    p.m_pContext->m_bStrictKingOnEdge = 1;
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
 
     // A pawn move without exceptions: next rule.
     TestPosition q("6k1/8/7p/8/8/8/8/KR6", 3);
     q->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    q.m_pContext->m_bDontLetKingMove = 1;
+    q.m_pContext->m_bStrictKingOnEdge = 1;
     q.SetLastMove("h7", "h6");
     q.m_pContext->m_bDontLetKingMoveExceptions = 0;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*q, call), ECutOffVerdict::Pass);
@@ -84,7 +84,7 @@ TEST(KeepKingOnTheEdge, StrictFormKingMoveIntoMateIsHarmless) {
     TestPosition p("7k/8/6K1/8/8/8/8/R7", 3);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     AfterReply(p, "g8", "h8");
-    p.m_pContext->m_bDontLetKingMove = 1;
+    p.m_pContext->m_bStrictKingOnEdge = 1;
     ASSERT_TRUE(p->HasMateInOne());
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Harmless);
@@ -190,7 +190,7 @@ TEST(KeepKingOnTheEdge, StrictFormAfterAWhiteCaptureJudgesOnlyRecaptures) {
         SCOPED_TRACE(row.name);
         TestPosition p("8/5k2/8/8/8/2R5/8/K7", 3);
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | row.extra;
-        p.m_pContext->m_bDontLetKingMove = 1;
+        p.m_pContext->m_bStrictKingOnEdge = 1;
         p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         p->m_shPliesAtRoot = uint16_t(3 + row.pliesFromRoot);
         p->m_move = Mv("g8", "f7");

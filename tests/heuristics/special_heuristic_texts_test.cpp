@@ -20,7 +20,7 @@ constexpr const char* kKings = "4k3/8/8/8/8/8/8/4K3";
 struct NeutralPosition : TestPosition {
     NeutralPosition() : TestPosition(kKings, 9) {
         TSearchContext& c = *m_pContext;
-        c.m_bDontLetKingMove = 0;
+        c.m_bStrictKingOnEdge = 0;
         c.m_bDontLetKingMoveExceptions = 0;
         c.m_bEdgeIncludesInnerCorners = 0;
         c.m_nEdgeRelaxCaptureCount = 0;
@@ -76,25 +76,25 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
     const Case cases[] = {
         // The edge: strict marks, the inner corners and the relaxation items.
         {"edge free", SH_KEEPKINGONTHEEDGE, [](NeutralPosition&) {}, ""},
-        {"edge strict", SH_KEEPKINGONTHEEDGE, [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = 1; }, "STRICT"},
+        {"edge strict", SH_KEEPKINGONTHEEDGE, [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = 1; }, "STRICT"},
         {"edge strict with exceptions", SH_KEEPKINGONTHEEDGE,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
          "ALMOST_STRICT"},
         {"exceptions alone", SH_KEEPKINGONTHEEDGE, [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMoveExceptions = 1; },
          ""},
         {"edge strict with corners", SH_KEEPKINGONTHEEDGE,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
          "STRICT,incl.corner"},
         {"edge with captures", SH_KEEPKINGONTHEEDGE,
          [](NeutralPosition& p) {
-             p.Ctx().m_bDontLetKingMove = 1;
+             p.Ctx().m_bStrictKingOnEdge = 1;
              p.Ctx().m_nEdgeRelaxCaptureCount = 3;
              p.Ctx().m_bExtEdgeStrict = 1;
          },
          "STRICT,C3f,strict"},
         {"edge relaxation kept for the extended edge", SH_KEEPKINGONTHEEDGE,
          [](NeutralPosition& p) {
-             p.Ctx().m_bDontLetKingMove = 1;
+             p.Ctx().m_bStrictKingOnEdge = 1;
              p.Ctx().m_nEdgeRelaxCaptureCount = 3;
              p.Ctx().m_bEdgeRelaxExtEdgeOnly = 1;
          },
@@ -123,7 +123,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
              c.m_shEdgeRelaxCheckPly = 5;
              c.m_bEdgeIncludesInnerCorners = 1;
              c.m_bExtEdgeStrict = 1;
-             c.m_bDontLetKingMove = 1; // the other rule's mark
+             c.m_bStrictKingOnEdge = 1; // the other rule's mark
          },
          "C3f,A,D1,M5,incl.corner,strict"},
         // One-colour play: the low two bits only.
@@ -264,13 +264,13 @@ TEST(SpecialHeuristicTexts, TextOfWholeSets) {
         {"no quick mode in safe mode", 0, 1, [](NeutralPosition& p) { p.m_problem.m_bSafeMode = 1; }, ""},
         {"two rules without parameters", SH_AREKINGSNEAR | SH_ZUGZWANG, 0, [](NeutralPosition&) {},
          "SH_AREKINGSNEAR, SH_ZUGZWANG"},
-        {"strict edge", SH_KEEPKINGONTHEEDGE, 0, [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = 1; },
+        {"strict edge", SH_KEEPKINGONTHEEDGE, 0, [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = 1; },
          "SH_DONTLETKINGMOVE"},
         {"strict edge with exceptions", SH_KEEPKINGONTHEEDGE, 0,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
          "SH_DONTLETKINGMOVE(excptns)"},
         {"strict edge with corners keeps its name", SH_KEEPKINGONTHEEDGE, 0,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
          "SH_KEEPKINGONTHEEDGE(STRICT,incl.corner)"},
         {"figures not applied dynamically", 0, 0, [](NeutralPosition& p) { p.Ctx().m_bApplyDLFUDynamically = 0; },
          " (CannotApplyDLFUDynamically)"},

@@ -372,9 +372,9 @@ TEST(HeuristicStateWord, DifferentParametersGiveDifferentWords) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K3", 5);
     TSearchContext& c = *tp.m_pContext;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED;
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     const uint32_t base = tp->ComputeHeuristicStateWord();
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     const uint32_t strict = tp->ComputeHeuristicStateWord();
     c.m_bAssertBKSStrict = 1;
     const uint32_t both = tp->ComputeHeuristicStateWord();

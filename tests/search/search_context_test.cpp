@@ -307,7 +307,7 @@ TEST(SearchContext, NewContextDefaults) {
     EXPECT_EQ(ctx.m_aBoardStack[599].m_pContext, nullptr); // zeroed stack
     // The strict king-on-the-edge byte has one home under both names.
     ctx.m_bStrictKingOnEdge = 1;
-    EXPECT_EQ(ctx.m_bDontLetKingMove, 1);
+    EXPECT_EQ(ctx.m_bStrictKingOnEdge, 1);
 }
 
 TEST(SearchContext, MovesLogOfACloneWithAnotherThreadIdIsItsOwn) {
