@@ -395,7 +395,7 @@ void TChessboard::ApplyKingEdgeRules(const TChessMove& move) {
     if (HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && edge >= 2) m_shStateFlags |= STF_KING_EDGE_BROKEN;
     if (m_shStateFlags & STF_KING_EDGE_BROKEN) {
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
-        const int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shKingEdgeMoveAllowance);
+        const int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shEdgeRelaxDeferMoves);
         ctx->m_shKingEdgePlyBound = uint16_t(bound > 1 ? bound : 1);
     }
 }

@@ -133,11 +133,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                             m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
                             ctx.m_bCaptureKnightOnly = 0;
                             ctx.m_nRelaxEdgeOnCaptures = 1;
-                            ctx.m_shDeferCheckMoves = 3;
+                            ctx.m_shEdgeRelaxDeferMoves = 3;
                         }
                     } else {
                         ctx.m_nRelaxEdgeOnCaptures = 1;
-                        ctx.m_shDeferCheckMoves = 1;
+                        ctx.m_shEdgeRelaxDeferMoves = 1;
                     }
                 } else if (ewOff == 2 && wb + wn == 1 && bn == 1) {
                     m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
@@ -146,12 +146,12 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                         m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) |
                                                SH_KEEPKINGWITHINEXTEDGE;
                     ctx.m_nRelaxEdgeOnCaptures = 1;
-                    ctx.m_shDeferCheckMoves = 2;
+                    ctx.m_shEdgeRelaxDeferMoves = 2;
                 }
             }
             if (br == 1 && ewOff == 1 && ewq == 1) {
                 ctx.m_nRelaxEdgeOnCaptures = 1;
-                ctx.m_shDeferCheckMoves = 0;
+                ctx.m_shEdgeRelaxDeferMoves = 0;
             }
         }
         // King on the edge with room to run.

@@ -142,12 +142,12 @@ bool Defer(TChessboard& b, TCutOffCall& call) {
         if (winnable == 0) {
             if (n.P == 0) return true;
             const uint8_t pawn = b.FindLastWhitePawnSquare();
-            if (pawn < 64 && pawn / 8 < 7 - int(c.m_shDeferCheckMoves)) return true;
+            if (pawn < 64 && pawn / 8 < 7 - int(c.m_shEdgeRelaxDeferMoves)) return true;
         }
     }
     if (call.m_pReply) {
         call.m_pReply->m_nPromotion |= kCutOffMark;
-        const int deadline = int(b.m_shPliesLeft) - 2 * int(c.m_shDeferCheckMoves);
+        const int deadline = int(b.m_shPliesLeft) - 2 * int(c.m_shEdgeRelaxDeferMoves);
         c.m_shDeferDeadline = uint16_t(std::max(1, deadline));
     }
     return false;
@@ -339,7 +339,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
         }
     }
     if (b.m_shStateFlags & STF_KING_EDGE_BROKEN) return DeferredViolation(b);
-    if (c.m_shDeferCheckMoves != 0 && c.m_nRelaxEdgeOnCaptures != 0 && !c.m_bEdgeRelaxExtEdgeOnly)
+    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nRelaxEdgeOnCaptures != 0 && !c.m_bEdgeRelaxExtEdgeOnly)
         return Defer(b, call) ? V::Refutes : V::Pass;
     if (n.WhiteOfficers() >= 2) {
         const bool skipChecks = !innerCorner && b.CountBlackKingFlightsUpToTwo() > 1 &&
@@ -400,7 +400,7 @@ V OutOfExtEdgeForm(TChessboard& b, TCutOffCall& call) {
             (n.B + n.N == 0 && KingDistanceOfKings(b) > 2) || c.m_nMobileBlackOfficersAtRoot != 0;
         if (!skipLadder && RunLadder(b, ELadder::D)) return V::Harmless;
     }
-    if (c.m_shDeferCheckMoves == 0 || relaxAt == 0) return V::Refutes;
+    if (c.m_shEdgeRelaxDeferMoves == 0 || relaxAt == 0) return V::Refutes;
     return Defer(b, call) ? V::Refutes : V::Pass;
 }
 

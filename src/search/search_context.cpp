@@ -118,7 +118,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bRestoreDLFU = 0;
     m_bSwapDLFUAndKeyWhiteFigure = 0;
     m_bEdgeToSurroundedPending = 0;
-    m_shKingEdgeMoveAllowance = 0;
+    m_shEdgeRelaxDeferMoves = 0;
     m_shKingEdgePlyBound = 0;
     m_nMainDiagonalSquare = kNoSquare;
     m_seaSnakeParams = TSeaSnakeParameters::Fresh();

@@ -175,11 +175,7 @@ struct TSearchThreadData {
     uint8_t m_bStrictKingOnEdge;
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
-    union {
-        uint16_t m_shEdgeRelaxDeferMoves;
-        uint16_t m_shKingEdgeMoveAllowance;
-        uint16_t m_shDeferCheckMoves;
-    };
+    uint16_t m_shEdgeRelaxDeferMoves;
     union {
         uint16_t m_shEdgeRelaxCheckPly;
         uint16_t m_shKingEdgePlyBound;

@@ -379,7 +379,7 @@ TEST(MakeBlackMove, MarkedKingMovesBreakTheEdgeRules) {
         TestPosition tp("k7/8/8/8/8/8/8/4K3", 6);
         tp->m_nSpecialHeuristics = c.rule;
         tp.m_pContext->m_bStrictKingOnEdge = c.strict;
-        tp.m_pContext->m_shKingEdgeMoveAllowance = 1;
+        tp.m_pContext->m_shEdgeRelaxDeferMoves = 1;
         tp.m_pContext->m_shKingEdgePlyBound = 77;
         TChessboard* child;
         TChessMove plain = Mv("a8", c.to);

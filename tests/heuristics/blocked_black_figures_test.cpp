@@ -311,7 +311,7 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
-        ctx.m_shDeferCheckMoves = c.defer;
+        ctx.m_shEdgeRelaxDeferMoves = c.defer;
         THeuristicAnalysisRun q;
         q.m_nBKEdgeDist = c.edgeDist;
         q.m_nBKFlights = 5;

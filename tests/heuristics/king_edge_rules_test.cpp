@@ -234,7 +234,7 @@ TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
 TEST(KeepKingOnTheEdge, DeferralMarksTheReplyAndKeepsTheDeadlineAboveZero) {
     TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_shDeferCheckMoves = 4;
+    p.m_pContext->m_shEdgeRelaxDeferMoves = 4;
     p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
     AfterReply(p, "g8", "f7");
     TChessMove reply = Mv("g8", "f7");

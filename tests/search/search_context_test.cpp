@@ -80,7 +80,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nKeyWhiteFigureSquare = 27;
     c.m_bKeyWhiteFigureIsRook = 1;
     c.m_bKeyFigureTrialRunning = 1;
-    c.m_shKingEdgeMoveAllowance = 2;
+    c.m_shEdgeRelaxDeferMoves = 2;
     c.m_shKingEdgePlyBound = 11;
     c.m_shSaveQueenRookMarker = 13;
     const uint8_t mobile[4] = {1, 2, 0, 1};
@@ -145,7 +145,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_nKeyWhiteFigureSquare, kNoSquare);
     EXPECT_EQ(c.m_bKeyWhiteFigureIsRook, 0);
     EXPECT_EQ(c.m_bKeyFigureTrialRunning, 0);
-    EXPECT_EQ(c.m_shKingEdgeMoveAllowance, 0);
+    EXPECT_EQ(c.m_shEdgeRelaxDeferMoves, 0);
     EXPECT_EQ(c.m_shKingEdgePlyBound, 0);
     EXPECT_EQ(c.m_shSaveQueenRookMarker, 0);
 }

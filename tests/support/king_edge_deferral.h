@@ -10,7 +10,7 @@ namespace testing_support {
 
 inline void ArmKingEdgeDeferral(TestPosition& p) {
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_shDeferCheckMoves = 4;
+    p.m_pContext->m_shEdgeRelaxDeferMoves = 4;
     p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
     p.m_pContext->m_bStrictKingOnEdge = 0;
     p.m_pContext->m_bDontLetKingMoveExceptions = 0;
