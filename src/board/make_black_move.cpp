@@ -396,6 +396,6 @@ void TChessboard::ApplyKingEdgeRules(const TChessMove& move) {
     if (m_shStateFlags & STF_KING_EDGE_BROKEN) {
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
         const int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shEdgeRelaxDeferMoves);
-        ctx->m_shKingEdgePlyBound = uint16_t(bound > 1 ? bound : 1);
+        ctx->m_shEdgeRelaxCheckPly = uint16_t(bound > 1 ? bound : 1);
     }
 }

@@ -148,13 +148,13 @@ bool Defer(TChessboard& b, TCutOffCall& call) {
     if (call.m_pReply) {
         call.m_pReply->m_nPromotion |= kCutOffMark;
         const int deadline = int(b.m_shPliesLeft) - 2 * int(c.m_shEdgeRelaxDeferMoves);
-        c.m_shDeferDeadline = uint16_t(std::max(1, deadline));
+        c.m_shEdgeRelaxCheckPly = uint16_t(std::max(1, deadline));
     }
     return false;
 }
 
 V DeferredViolation(const TChessboard& b) {
-    return b.m_shPliesLeft < b.m_pContext->m_shDeferDeadline ? V::Refutes : V::Pass;
+    return b.m_shPliesLeft < b.m_pContext->m_shEdgeRelaxCheckPly ? V::Refutes : V::Pass;
 }
 
 uint8_t RootBlackKingSquare(const TChessboard& b) {

@@ -119,7 +119,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bSwapDLFUAndKeyWhiteFigure = 0;
     m_bEdgeToSurroundedPending = 0;
     m_shEdgeRelaxDeferMoves = 0;
-    m_shKingEdgePlyBound = 0;
+    m_shEdgeRelaxCheckPly = 0;
     m_nMainDiagonalSquare = kNoSquare;
     m_seaSnakeParams = TSeaSnakeParameters::Fresh();
     m_aSeaSnakeRootPawnSquares.Clear();

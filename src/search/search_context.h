@@ -176,11 +176,7 @@ struct TSearchThreadData {
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves;
-    union {
-        uint16_t m_shEdgeRelaxCheckPly;
-        uint16_t m_shKingEdgePlyBound;
-        uint16_t m_shDeferDeadline;
-    };
+    uint16_t m_shEdgeRelaxCheckPly;
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn

@@ -225,9 +225,9 @@ TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
     AfterReply(p, "g8", "f7");
     p->m_shStateFlags |= STF_KING_EDGE_BROKEN;
     TCutOffCall call;
-    p.m_pContext->m_shDeferDeadline = 5;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 5;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
-    p.m_pContext->m_shDeferDeadline = 6;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 6;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
 }
 
@@ -242,13 +242,13 @@ TEST(KeepKingOnTheEdge, DeferralMarksTheReplyAndKeepsTheDeadlineAboveZero) {
     call.m_pReply = &reply;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
     EXPECT_TRUE(reply.m_nPromotion & kCutOffMark);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 1);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 1);
 
     // Without the reply nothing is marked, and the rule still passes.
-    p.m_pContext->m_shDeferDeadline = 77;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 77;
     TCutOffCall nullCall;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, nullCall), ECutOffVerdict::Pass);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 
     // Black has nothing left to win and White no pawn: fires at once.
     p.m_pContext->m_bSkipDeferCheck = 1;

@@ -81,7 +81,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_bKeyWhiteFigureIsRook = 1;
     c.m_bKeyFigureTrialRunning = 1;
     c.m_shEdgeRelaxDeferMoves = 2;
-    c.m_shKingEdgePlyBound = 11;
+    c.m_shEdgeRelaxCheckPly = 11;
     c.m_shSaveQueenRookMarker = 13;
     const uint8_t mobile[4] = {1, 2, 0, 1};
     std::memcpy(c.m_aRootMobileBlackOfficerCounts, mobile, 4);
@@ -146,7 +146,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_bKeyWhiteFigureIsRook, 0);
     EXPECT_EQ(c.m_bKeyFigureTrialRunning, 0);
     EXPECT_EQ(c.m_shEdgeRelaxDeferMoves, 0);
-    EXPECT_EQ(c.m_shKingEdgePlyBound, 0);
+    EXPECT_EQ(c.m_shEdgeRelaxCheckPly, 0);
     EXPECT_EQ(c.m_shSaveQueenRookMarker, 0);
 }
 

@@ -14,7 +14,7 @@ inline void ArmKingEdgeDeferral(TestPosition& p) {
     p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
     p.m_pContext->m_bStrictKingOnEdge = 0;
     p.m_pContext->m_bDontLetKingMoveExceptions = 0;
-    p.m_pContext->m_shDeferDeadline = 77;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 77;
 }
 
 } // namespace testing_support
