@@ -282,7 +282,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
+                        ctx.m_nMainDiagonalSquare = kNoSquare;
                         break;
                     }
                 }

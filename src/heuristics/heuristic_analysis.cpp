@@ -55,7 +55,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bApplyDLFUDynamically = 1;
     c.m_bWatchedBlackPawns = 0;
     c.m_bWatchSetAtRoot = 0;
-    c.m_nMainDiagonalPieceSquare = kNoSquare;
+    c.m_nMainDiagonalSquare = kNoSquare;
     c.m_nSingleQueenMateKind = kNoSquare;
     c.m_aSingleQueenFixedSquares.Clear();
     c.m_aSingleQueenFreePawnSquares.Clear();
@@ -168,7 +168,7 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
                                   int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
         return;
     m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-    c.m_nMainDiagonalPieceSquare = s;
+    c.m_nMainDiagonalSquare = s;
     if (m_pProblem) m_pProblem->m_bSafeMode = 1;
 }
 

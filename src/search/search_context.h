@@ -180,10 +180,7 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
-    union { // piece bound to the main diagonal; 255 none
-        uint8_t m_nMainDiagonalSquare;
-        uint8_t m_nMainDiagonalPieceSquare;
-    };
+    uint8_t m_nMainDiagonalSquare; // piece bound to the main diagonal; 255 none
     // The preliminary FindForcedMate pass runs with the real set saved in
     // m_nSavedSpecialHeuristics: its flag is also the saved-set flag.
     union {
