@@ -114,7 +114,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = x * 2 - 18;
         else
             w = (x + Signed(c.m_nVerifyHeuristics)) * 2 - 28;
-        w += c.m_bFFMSavedSet;
+        w += c.m_bFFMPreliminaryPass;
     }
     if (s & SH_SINGLEQUEENMATE) w = w * 4 + c.m_nSingleQueenMateKind;
     return w;

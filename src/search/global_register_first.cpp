@@ -118,7 +118,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
     int count = 0;
     bool restricted = false;
     if (HasSpecialHeuristic(SH_FINDFORCEDMATE) && int(budget) >= int(ctx.m_nFFMKind) - 2 &&
-        ctx.m_bFFMSavedSet == 0) {
+        ctx.m_bFFMPreliminaryPass == 0) {
         count = GenerateFFMCandidatesForContext(moves, IsKnightCheckCycleRepetition(8));
         restricted = true;
     } else {

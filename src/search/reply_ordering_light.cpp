@@ -44,7 +44,7 @@ struct TLightOrderingScope {
         m_nSavedSet = m_node.m_nSpecialHeuristics;
         m_nSavedWord = m_node.m_nHeuristicStateWord;
         const int32_t k = 8 * (m_ctx.m_bApplyDLFUDynamically != 0) + int32_t(m_ctx.m_nFFMKind);
-        const int32_t saved = int32_t(m_ctx.m_bFFMSavedSet);
+        const int32_t saved = int32_t(m_ctx.m_bFFMPreliminaryPass);
         const int32_t word = m_ctx.m_bRepeatFFMCycle ? 16 * k - 18 + saved
                                                          : 2 * (8 * k + int32_t(m_ctx.m_nVerifyHeuristics)) - 28 + saved;
         m_nNarrowedWord = uint32_t(word);

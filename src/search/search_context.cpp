@@ -66,7 +66,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nFFMRelaxSteps = 0;
     m_bFFMAddCapturesNearKing = 1;
     m_nVerifyHeuristics = -1; // partially
-    m_bFFMSavedSet = 0;
+    m_bFFMPreliminaryPass = 0;
     m_nPauseRequest = 0;
     m_bLetRelaxHeuristics = 1;
     m_bHeuristicsFallback = 1;

@@ -183,13 +183,7 @@ struct TSearchThreadData {
     uint8_t m_nMainDiagonalSquare; // piece bound to the main diagonal; 255 none
     // The preliminary FindForcedMate pass runs with the real set saved in
     // m_nSavedSpecialHeuristics: its flag is also the saved-set flag.
-    union {
-        uint8_t m_bFFMPreliminaryPass;
-        uint8_t m_bFFMSavedSet;
-        uint8_t m_bSavedHeuristicSet;
-        uint8_t m_bInitialEdgeHeuristicsPass;
-        uint8_t m_bFFMInitialEdgePass;
-    };
+    uint8_t m_bFFMPreliminaryPass;
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;

@@ -44,7 +44,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nFFMKind = 6;
     c.m_nFFMRelaxSteps = 3;
     c.m_bFFMAddCapturesNearKing = 0;
-    c.m_bFFMSavedSet = 1;
+    c.m_bFFMPreliminaryPass = 1;
     c.m_nVerifyHeuristics = 1;
     c.m_nPauseRequest = 2;
     c.m_bLetRelaxHeuristics = 0;
@@ -108,7 +108,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_nFFMKind, 2);
     EXPECT_EQ(c.m_nFFMRelaxSteps, 0) << "the FindForcedMate step limit";
     EXPECT_EQ(c.m_bFFMAddCapturesNearKing, 1);
-    EXPECT_EQ(c.m_bFFMSavedSet, 0);
+    EXPECT_EQ(c.m_bFFMPreliminaryPass, 0);
     EXPECT_EQ(c.m_nVerifyHeuristics, -1);
     EXPECT_EQ(c.m_nPauseRequest, 0);
     EXPECT_EQ(c.m_bLetRelaxHeuristics, 1);
