@@ -111,7 +111,7 @@ bool TChessboard::ApplyWhiteCaptureHeuristics(const TChessMove& move, uint8_t ca
     if (ctx.m_nMobileBlackOfficersAtRoot == 0) return true;
     const bool open = !(rules & SH_ASSERTBLACKKINGSURROUNDED) &&
                       (c[PC_WQ] || (c[PC_BP] < 5 && CountBlackPawnsAroundBlackKing() < 3));
-    const bool heavy = ctx.m_nBlackHeavyPiecesAtRoot != 0 &&
+    const bool heavy = ctx.m_nRootBlackHeavyPieces != 0 &&
                        (WhiteOfficers(c) > 1 || (c[PC_WQ] && KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 3));
     if (!open && !heavy) return true;
     if (IsWhiteHeavyPieceEnPrise(kNoSquare)) return true;

@@ -145,7 +145,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bMateTakesPromotedPiece = 0;
     m_nBlockedFigureCount = 0;
     m_nMobileBlackOfficersAtRoot = 255;
-    m_nBlackHeavyPiecesAtRoot = 0;
+    m_nRootBlackHeavyPieces = 0;
     ResetPlyTables();
 }
 
@@ -153,11 +153,11 @@ void TSearchThreadData::ResetForBoardMateSearch() {
     uint8_t mobileOfficers[sizeof(m_aRootMobileBlackOfficerCounts)];
     std::memcpy(mobileOfficers, m_aRootMobileBlackOfficerCounts, sizeof(mobileOfficers));
     const uint8_t mobileAtRoot = m_nMobileBlackOfficersAtRoot;
-    const uint8_t heavyAtRoot = m_nBlackHeavyPiecesAtRoot;
+    const uint8_t heavyAtRoot = m_nRootBlackHeavyPieces;
     ResetForSolve(true);
     std::memcpy(m_aRootMobileBlackOfficerCounts, mobileOfficers, sizeof(mobileOfficers));
     m_nMobileBlackOfficersAtRoot = mobileAtRoot;
-    m_nBlackHeavyPiecesAtRoot = heavyAtRoot;
+    m_nRootBlackHeavyPieces = heavyAtRoot;
 }
 
 TSearchContext::TSearchContext(const TChessboard* pOwner) : TSearchThreadData{}, m_aBoardStack(nullptr) {

@@ -194,10 +194,7 @@ struct TSearchThreadData {
     uint8_t m_bPromotedFigureStrict;
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
-    union { // black queens and rooks of the root
-        uint8_t m_nBlackHeavyPiecesAtRoot;
-        uint8_t m_nRootBlackHeavyPieces;
-    };
+    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex;

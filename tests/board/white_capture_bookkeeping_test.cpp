@@ -291,7 +291,7 @@ TEST(WhiteCaptureHeuristics, CaptureTimeRelaxation) {
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
         ctx.m_bAutoRelaxEdgeHeuristics = c.autoRelax;
         ctx.m_nMobileBlackOfficersAtRoot = 1;
-        ctx.m_nBlackHeavyPiecesAtRoot = 1;
+        ctx.m_nRootBlackHeavyPieces = 1;
         TChessboard* child = tp.Play(*tp, Mv(c.from, c.to));
         ASSERT_NE(child, nullptr) << c.name;
         EXPECT_EQ(child->m_nSpecialHeuristics, c.expected) << c.name;

@@ -86,7 +86,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     const uint8_t mobile[4] = {1, 2, 0, 1};
     std::memcpy(c.m_aRootMobileBlackOfficerCounts, mobile, 4);
     c.m_nMobileBlackOfficersAtRoot = 4;
-    c.m_nBlackHeavyPiecesAtRoot = 2;
+    c.m_nRootBlackHeavyPieces = 2;
 }
 
 // The values of the solve reset; the root-analysis counts are checked by the
@@ -445,7 +445,7 @@ TEST(SearchContext, SolveResetRestoresEveryPerSolveField) {
     EXPECT_EQ(ctx.m_pRootBoard, &owner);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[i], 255) << i;
     EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 255);
-    EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 0);
+    EXPECT_EQ(ctx.m_nRootBlackHeavyPieces, 0);
     EXPECT_EQ(ctx.m_pMovesLog, log);
     ctx.m_pMovesLog = nullptr;
 
@@ -491,7 +491,7 @@ TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[2], 0);
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[3], 1);
     EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 4);
-    EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 2);
+    EXPECT_EQ(ctx.m_nRootBlackHeavyPieces, 2);
     // Everything else as the solve reset leaves it.
     // Byte copies, so that padding compares equal as well.
     alignas(TSearchThreadData) unsigned char mineBytes[sizeof(TSearchThreadData)];
@@ -503,7 +503,7 @@ TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     auto& theirs = *reinterpret_cast<TSearchThreadData*>(theirsBytes);
     std::memcpy(theirs.m_aRootMobileBlackOfficerCounts, mine.m_aRootMobileBlackOfficerCounts, 4);
     theirs.m_nMobileBlackOfficersAtRoot = mine.m_nMobileBlackOfficersAtRoot;
-    theirs.m_nBlackHeavyPiecesAtRoot = mine.m_nBlackHeavyPiecesAtRoot;
+    theirs.m_nRootBlackHeavyPieces = mine.m_nRootBlackHeavyPieces;
     EXPECT_NE(theirs.m_nMiniSearchMemoEpoch, mine.m_nMiniSearchMemoEpoch);
     theirs.m_nMiniSearchMemoEpoch = mine.m_nMiniSearchMemoEpoch;
     EXPECT_EQ(std::memcmp(static_cast<const void*>(&mine), static_cast<const void*>(&theirs), sizeof mine), 0);
