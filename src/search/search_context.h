@@ -202,10 +202,7 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    union { // nesting of the special-heuristic cut-off test
-        uint8_t m_nCutOffNesting;
-        uint8_t m_nCutOffTestNesting;
-    };
+    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.

@@ -32,13 +32,13 @@ constexpr int32_t kSentinel = 0x5A5A;
 Outcome RunBoth(TChessboard& b, TChessMove* reply = nullptr) {
     TSearchContext& ctx = *b.m_pContext;
     ctx.m_nCutOffHeuristicBit = kSentinel;
-    const uint8_t nesting = ctx.m_nCutOffTestNesting;
+    const uint8_t nesting = ctx.m_nCutOffNesting;
     Outcome o;
     o.plain = TestSpecialHeuristicsCutOff<0>(&b, reply);
-    EXPECT_EQ(ctx.m_nCutOffTestNesting, nesting);
+    EXPECT_EQ(ctx.m_nCutOffNesting, nesting);
     EXPECT_EQ(ctx.m_nCutOffHeuristicBit, kSentinel);
     o.logged = TestSpecialHeuristicsCutOff<1>(&b, reply);
-    EXPECT_EQ(ctx.m_nCutOffTestNesting, nesting);
+    EXPECT_EQ(ctx.m_nCutOffNesting, nesting);
     o.recorded = ctx.m_nCutOffHeuristicBit;
     return o;
 }
@@ -94,7 +94,7 @@ TEST(CutOffTestFrame, NullReplyGivesTheSameResultWithoutMarks) {
     const int withNull = TestSpecialHeuristicsCutOff<0>(&*p, nullptr);
     EXPECT_EQ(withMove, withNull);
     EXPECT_EQ(reply.m_nPromotion & kCutOffMark, kCutOffMark);
-    EXPECT_EQ(p.m_pContext->m_nCutOffTestNesting, 0);
+    EXPECT_EQ(p.m_pContext->m_nCutOffNesting, 0);
 }
 
 struct RuleRow {
