@@ -207,11 +207,7 @@ struct TSearchThreadData {
 
     // Search state.
     // The quicker-mate deepening.
-    union { // 0 outside any deepening
-        uint8_t m_nDeepeningNesting;
-        uint8_t m_nQuickerMateNesting;
-        uint8_t m_bQuickerMateDeepening;
-    };
+    uint8_t m_nDeepeningNesting; // 0 outside any deepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
     union { // what a longer register or precalc mate may exceed the plies by
