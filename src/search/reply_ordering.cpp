@@ -246,7 +246,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessb
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
     if (m_facts.m_bShallow14 || m_node.m_shPliesAtRoot <= 9 || !m_node.m_pProblem) return false;
-    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nDeepeningNesting != 0 && m_ctx.m_shQuickerMateExtraMoves != 0))
+    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nDeepeningNesting != 0 && m_ctx.m_shDeepeningExtraMoves != 0))
         return false;
     if (!child.IsRegisterKeyEligible()) return false;
     uint8_t answer;

@@ -210,11 +210,7 @@ struct TSearchThreadData {
     uint8_t m_nDeepeningNesting; // 0 outside any deepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    union { // what a longer register or precalc mate may exceed the plies by
-        uint16_t m_shDeepeningExtraMoves;
-        uint16_t m_shQuickerMateExtraMoves;
-        uint16_t m_shQuickerMateAllowance;
-    };
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by
     union {
         uint8_t m_bMateBeyondIteration;
         uint8_t m_bQuickerMateAllowanceUsed;
