@@ -211,10 +211,7 @@ struct TSearchThreadData {
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
     uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by
-    union {
-        uint8_t m_bMateBeyondIteration;
-        uint8_t m_bQuickerMateAllowanceUsed;
-    };
+    uint8_t m_bMateBeyondIteration;
     uint8_t m_bLoneOfficerExtension;
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
