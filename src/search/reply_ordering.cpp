@@ -133,7 +133,7 @@ private:
     int m_nResult = 0;
 
     bool DeepeningRuns() const { return m_ctx.m_nDeepeningNesting != 0; }
-    bool ShortMateProbeRuns() const { return m_ctx.m_bNoQuickerMate != 0; }
+    bool ShortMateProbeRuns() const { return m_ctx.m_nMiniSearchNesting != 0; }
     // Horizon slots: the slot of this node's ply and the one above it.
     int16_t& NodeHorizon() { return m_ctx.m_aStopPly[m_nPlies - 1]; }
     void CopyHorizonUp() { m_ctx.m_aStopPly[m_nPlies] = m_ctx.m_aStopPly[m_nPlies - 1]; }

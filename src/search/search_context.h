@@ -219,10 +219,7 @@ struct TSearchThreadData {
     // its nesting and records its outermost position). The quicker-mate
     // services read the nesting as "no deepening now", the reply ordering the
     // position as the probe's root: one byte and one pointer.
-    union {
-        uint8_t m_nMiniSearchNesting;
-        uint8_t m_bNoQuickerMate;
-    };
+    uint8_t m_nMiniSearchNesting;
     union {
         const TChessboard* m_pMiniSearchOuterBoard;
         const TChessboard* m_pShortProbeRoot;

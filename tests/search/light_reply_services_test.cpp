@@ -206,7 +206,7 @@ TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
     // Bare kings: White cannot mate, the first budget already shows it.
     TestPosition quiet("7k/8/8/8/8/8/8/K7", 9);
     EXPECT_NE(FindShortestMateInRange(*quiet, 2, 8, false), 0);
-    EXPECT_EQ(quiet->m_pContext->m_bNoQuickerMate, 0);
+    EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);
     EXPECT_EQ(quiet->m_pContext->m_pShortProbeRoot, &*quiet);
     // The split rules and the black node's hand-over level read the same
     // nesting and outer position.

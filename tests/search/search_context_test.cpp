@@ -67,7 +67,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_bLoneOfficerExtension = 1;
     c.m_bNoNullMoveProbe = 1;
     c.m_shDeepeningStartPlies = 21;
-    c.m_bNoQuickerMate = 2;
+    c.m_nMiniSearchNesting = 2;
     c.m_pShortProbeRoot = board;
     c.m_bSelfStopRequested = 1;
     c.m_bPromotedFigureStrict = 1;
@@ -131,7 +131,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_bLoneOfficerExtension, 0);
     EXPECT_EQ(c.m_bNoNullMoveProbe, 0);
     EXPECT_EQ(c.m_shDeepeningStartPlies, 0);
-    EXPECT_EQ(c.m_bNoQuickerMate, 0);
+    EXPECT_EQ(c.m_nMiniSearchNesting, 0);
     EXPECT_EQ(c.m_pShortProbeRoot, nullptr);
     EXPECT_EQ(c.m_bSelfStopRequested, 0);
     EXPECT_EQ(c.m_bPromotedFigureStrict, 0) << "the watched-figure check flag";
