@@ -67,7 +67,7 @@ bool IsHandOverConfirmed(TChessProblem& problem, const TSearchContext& context) 
 
 // A hand-over below the level where the outermost range search started.
 bool LeavesBelowRangeRoot(TChessProblem& problem, const TSearchContext& context) {
-    const TChessboard* root = context.m_pShortProbeRoot;
+    const TChessboard* root = context.m_pMiniSearchOuterBoard;
     return root && IsHandOverConfirmed(problem, context) && int(root->m_shPliesLeft) < int(problem.m_shHandOverMoveNumber);
 }
 

@@ -400,9 +400,9 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
             // A hand-over aimed at this thread below the probe's start ends
             // the node without passing the horizon up.
             TChessProblem* problem = m_node.m_pProblem;
-            if (problem && m_ctx.m_pShortProbeRoot &&
+            if (problem && m_ctx.m_pMiniSearchOuterBoard &&
                 black_node::IsStateConfirmed(*problem, m_ctx, RS_HAND_OVER) &&
-                m_ctx.m_pShortProbeRoot->m_shPliesLeft < problem->m_shHandOverMoveNumber)
+                m_ctx.m_pMiniSearchOuterBoard->m_shPliesLeft < problem->m_shHandOverMoveNumber)
                 return -3;
             CopyHorizonUp();
         }

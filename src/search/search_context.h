@@ -220,10 +220,7 @@ struct TSearchThreadData {
     // services read the nesting as "no deepening now", the reply ordering the
     // position as the probe's root: one byte and one pointer.
     uint8_t m_nMiniSearchNesting;
-    union {
-        const TChessboard* m_pMiniSearchOuterBoard;
-        const TChessboard* m_pShortProbeRoot;
-    };
+    const TChessboard* m_pMiniSearchOuterBoard;
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register
     // Square of a white queen pinning a black rook, recorded once per search;

@@ -207,7 +207,7 @@ TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
     TestPosition quiet("7k/8/8/8/8/8/8/K7", 9);
     EXPECT_NE(FindShortestMateInRange(*quiet, 2, 8, false), 0);
     EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);
-    EXPECT_EQ(quiet->m_pContext->m_pShortProbeRoot, &*quiet);
+    EXPECT_EQ(quiet->m_pContext->m_pMiniSearchOuterBoard, &*quiet);
     // The split rules and the black node's hand-over level read the same
     // nesting and outer position.
     EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);

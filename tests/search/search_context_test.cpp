@@ -68,7 +68,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_bNoNullMoveProbe = 1;
     c.m_shDeepeningStartPlies = 21;
     c.m_nMiniSearchNesting = 2;
-    c.m_pShortProbeRoot = board;
+    c.m_pMiniSearchOuterBoard = board;
     c.m_bSelfStopRequested = 1;
     c.m_bPromotedFigureStrict = 1;
     static const uint8_t rootMoveBytes[1] = {0x80};
@@ -132,7 +132,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_bNoNullMoveProbe, 0);
     EXPECT_EQ(c.m_shDeepeningStartPlies, 0);
     EXPECT_EQ(c.m_nMiniSearchNesting, 0);
-    EXPECT_EQ(c.m_pShortProbeRoot, nullptr);
+    EXPECT_EQ(c.m_pMiniSearchOuterBoard, nullptr);
     EXPECT_EQ(c.m_bSelfStopRequested, 0);
     EXPECT_EQ(c.m_bPromotedFigureStrict, 0) << "the watched-figure check flag";
     EXPECT_EQ(c.m_pRootMoveResults, nullptr);
