@@ -240,7 +240,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::QueenCaptureFallback() {
     if (m_b.m_shPliesAtRoot - m_b.m_shPliesLeft > 2 &&
         grand->HasPieceMovedAsBlackPawnSinceRoot(square))
         return false;
-    if (!m_c.m_bHeuristicFallback) return false;
+    if (!m_c.m_bHeuristicsFallback) return false;
     // The kind-2 search below the stored root move, as the relative hands each
     // reply position on: run on the root itself it would prove whichever root
     // move mates, and the short searches and the register probe at its own

@@ -228,10 +228,7 @@ struct TSearchThreadData {
     int8_t m_nPinningQueenSquare;
     // Four flag bytes; the second is the "Enable heur.fallback" setting.
     uint8_t m_bFlagByte0;
-    union {
-        uint8_t m_bHeuristicsFallback;
-        uint8_t m_bHeuristicFallback;
-    };
+    uint8_t m_bHeuristicsFallback;
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
     // Start-position analyses already made (set by the heuristic set-up,
