@@ -110,7 +110,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
 
     if (s & SH_FINDFORCEDMATE) {
         const uint32_t x = (w * 8 + c.m_nFFMKind) * 8;
-        if (c.m_bRepeatFFMCycle)
+        if (c.m_bFFMCycleTwice)
             w = x * 2 - 18;
         else
             w = (x + Signed(c.m_nVerifyHeuristics)) * 2 - 28;

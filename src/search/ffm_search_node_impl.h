@@ -141,7 +141,7 @@ template <int8_t Verify> void NarrowQuickerMateSet(TChessboard& b, bool& cleared
         b.m_nSpecialHeuristics = 0;
     } else {
         b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
-        if (c.m_bRunFFMCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
+        if (c.m_bFFMCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
         if constexpr (Verify < 0) {
             if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
                 const uint8_t* n = b.m_aPieceCounts;

@@ -229,7 +229,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessboard& child, TChessMove& move) {
     if (!m_node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || m_ctx.m_nVerifyHeuristics >= 0 ||
-        m_ctx.m_bRunFFMCycleTwice != 0)
+        m_ctx.m_bFFMCycleTwice != 0)
         return false;
     const uint32_t childWord = child.m_nHeuristicStateWord;
     child.m_nSpecialHeuristics = m_narrowing.m_nSavedSet;
@@ -430,7 +430,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     // verifying search and the doubled cycle probe here.
     const bool ffm = n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     const bool ffmProbes =
-        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bRepeatFFMCycle != 0;
+        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bFFMCycleTwice != 0;
     if (m_nPlies <= 13 || m_ctx.m_nFilterNesting != 0 || n.HasSpecialHeuristic(kExcluded) || (ffm && !ffmProbes))
         return last + 1;
     const uint8_t* c = n.m_aPieceCounts;

@@ -697,7 +697,7 @@ void ScoreCapture(TReply& r) {
     // captures near the black king (then for pieces near it), weigh it.
     const TSearchContext& ctx = *r.node.m_pContext;
     const bool ffmNarrow = ctx.m_nFFMKind < 5;
-    const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bRunFFMCycleTwice != 0 ||
+    const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bFFMCycleTwice != 0 ||
                                    (ctx.m_bFFMCapturesNearBlackKing == 0 && ffmNarrow));
     if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);

@@ -243,13 +243,8 @@ struct TSearchThreadData {
     uint8_t m_nFFMKind;
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
-    // on; the search-context core calls it m_bRunFFMCycleTwice. One byte.
-    union {
-        uint8_t m_bFFMCycleTwice;
-        uint8_t m_bRepeatFFMCycle;
-        uint8_t m_bFFMDoubleCycle;
-        uint8_t m_bRunFFMCycleTwice;
-    };
+    // on; the search-context core calls it m_bFFMCycleTwice. One byte.
+    uint8_t m_bFFMCycleTwice;
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;

@@ -331,7 +331,7 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
         {"FindForcedMate cycle twice, preliminary pass", SH_FINDFORCEDMATE,
          [](TSearchContext& c, TChessboard&) {
              c.m_nFFMKind = 5;
-             c.m_bRepeatFFMCycle = 1;
+             c.m_bFFMCycleTwice = 1;
              c.m_bFFMPreliminaryPass = 1;
          },
          40u * 2u - 18u + 1u},

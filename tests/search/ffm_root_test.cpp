@@ -782,7 +782,7 @@ TEST(FFMRoot, DriversChooseTheDispatcherByVerification) {
         TSearchContext& ctx = *tp.m_pContext;
         ctx.m_nVerifyHeuristics = c.verify;
         ctx.m_bFFMPreliminaryPass = c.preliminary;
-        ctx.m_bRepeatFFMCycle = c.twice;
+        ctx.m_bFFMCycleTwice = c.twice;
         EXPECT_EQ(ChooseFFMRootVerify(ctx), c.expected)
             << int(c.verify) << " " << int(c.preliminary) << " " << int(c.twice);
     }
