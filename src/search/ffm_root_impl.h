@@ -163,7 +163,7 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
     // Entry 4: the candidates, always a private copy.
     int i = 0;
     if (mode == 1 || mode == 2) {
-        m_nCount = std::min<uint8_t>(m_c.m_nWorkerMoveCount, kMaxMoves);
+        m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
         // A worker handed a count without a list searches nothing rather
         // than copying from a null pointer.
         if (m_nCount && m_c.m_pWorkerMoves)
