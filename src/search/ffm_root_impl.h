@@ -166,8 +166,8 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
         m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
         // A worker handed a count without a list searches nothing rather
         // than copying from a null pointer.
-        if (m_nCount && m_c.m_pWorkerMoves)
-            std::memcpy(m_aList, m_c.m_pWorkerMoves, sizeof(TChessMove) * m_nCount);
+        if (m_nCount && m_c.m_pWorkerList)
+            std::memcpy(m_aList, m_c.m_pWorkerList, sizeof(TChessMove) * m_nCount);
         else
             m_nCount = 0;
     } else if (mode >= 3 && m_c.m_pSharedMoveList) {

@@ -259,10 +259,7 @@ struct TSearchThreadData {
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
     uint8_t m_nWorkerListCount;
-    union {
-        TChessMove* m_pWorkerList;
-        TChessMove* m_pWorkerMoves;
-    };
+    TChessMove* m_pWorkerList;
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
