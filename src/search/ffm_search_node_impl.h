@@ -304,7 +304,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
                     const TSearchObserverCallback observer = GetSearchObserverCallback();
                     if (observer) observer(&b, nullptr);
                     if ((observer && !ReportsWithoutTick(row.m_nBlock)) || rules.m_bProgressTickAlways)
-                        context.m_nProgressTime = TickCount64();
+                        context.m_nLastProgressTick = TickCount64();
                 }
             }
             uint16_t cap = 0;

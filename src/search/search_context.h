@@ -271,10 +271,7 @@ struct TSearchThreadData {
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep;
-    union {
-        uint64_t m_nLastProgressTick;
-        uint64_t m_nProgressTime;
-    };
+    uint64_t m_nLastProgressTick;
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
