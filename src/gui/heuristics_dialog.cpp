@@ -436,7 +436,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetChecked(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bStrictKingOnEdge);
         SetChecked(1015, Checked(1010) && c->m_bDontLetKingMoveExceptions);
         SetChecked(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bStrictKingOnEdge);
-        SetChecked(1025, c->m_bEdgeInclCorner);
+        SetChecked(1025, c->m_bEdgeIncludesInnerCorners);
         SetChecked(1030, (s & SH_KEEPKINGWITHINEXTEDGE) && !c->m_bExtEdgeStrict);
         SetChecked(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
         m_edits[1042]->setText(QString::number(std::abs(int(c->m_nNearCornerLimit))));
@@ -627,7 +627,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         return false;
     }
     // Near corner.
-    c.m_bEdgeInclCorner = k1025;
+    c.m_bEdgeIncludesInnerCorners = k1025;
     SetBit(b, SH_KEEPKINGNEARCORNER, k1041);
     if (k1041) {
         const bool squares = Checked(1043);

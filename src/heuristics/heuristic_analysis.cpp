@@ -49,7 +49,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_nRelaxEdgeOnCaptures = 0;
     c.m_bEdgeRelaxCountPawns = 0;
     c.m_bEdgeRelaxOnAdvancedPawn = 0;
-    c.m_bEdgeInclCorner = 0;
+    c.m_bEdgeIncludesInnerCorners = 0;
     c.m_nDontLoseFiguresPawns = 0;
     c.m_bSaveQueenRookCheck = 1;
     c.m_bApplyDLFUDynamically = 1;

@@ -43,7 +43,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bRelaxEdgeExtEdgeOnly = c->m_bEdgeRelaxExtEdgeOnly;
         m_bSkipDeferCheck = c->m_bSkipDeferCheck;
         m_bAutoRelaxEdge = c->m_bAutoRelaxEdgeHeuristics;
-        m_bEdgeInclCorner = c->m_bEdgeInclCorner;
+        m_bEdgeInclCorner = c->m_bEdgeIncludesInnerCorners;
         m_nDontLoseFiguresPawns = c->m_nDontLoseFiguresPawns;
         m_nDontLoseFiguresAllowance = c->m_nDontLoseFiguresAllowance;
         m_bLetRelaxHeuristics = c->m_bLetRelaxHeuristics;
@@ -120,7 +120,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bEdgeRelaxExtEdgeOnly = m_bRelaxEdgeExtEdgeOnly;
     c->m_bSkipDeferCheck = m_bSkipDeferCheck;
     c->m_bAutoRelaxEdgeHeuristics = m_bAutoRelaxEdge;
-    c->m_bEdgeInclCorner = m_bEdgeInclCorner;
+    c->m_bEdgeIncludesInnerCorners = m_bEdgeInclCorner;
     c->m_nDontLoseFiguresPawns = m_nDontLoseFiguresPawns;
     c->m_nDontLoseFiguresAllowance = m_nDontLoseFiguresAllowance;
     c->m_bLetRelaxHeuristics = m_bLetRelaxHeuristics;

@@ -74,15 +74,15 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
                                          c[PC_WB] + c[PC_WN] > 0 && ctx.m_nMobileBlackOfficersAtRoot == 0 &&
                                          CountKingNeighboursOnWhiteRookLines() > 1);
             if (goOn) {
-                const uint8_t oldInclCorner = ctx.m_bEdgeInclCorner;
-                if (d == 0) ctx.m_bEdgeInclCorner = 1;
+                const uint8_t oldInclCorner = ctx.m_bEdgeIncludesInnerCorners;
+                if (d == 0) ctx.m_bEdgeIncludesInnerCorners = 1;
                 uint8_t fresh = 255;
                 if (TryKeepKingWithinExtEdgeCached(0, &fresh, cache)) {
                     Add(*this, SH_KEEPKINGWITHINEXTEDGE);
                     if (d == 255) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
                     else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);
                 } else {
-                    ctx.m_bEdgeInclCorner = oldInclCorner;
+                    ctx.m_bEdgeIncludesInnerCorners = oldInclCorner;
                 }
             }
         }
@@ -119,7 +119,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
                 a = answer == 1;
             }
             if (ctx.m_bDontLetKingMoveExceptions == 0 && IsCornerInnerSquareFree()) {
-                ctx.m_bEdgeInclCorner = 1;
+                ctx.m_bEdgeIncludesInnerCorners = 1;
                 a = TryKeepKingOnTheEdge(0, 0, 0, cache);
             }
             if (a) break;

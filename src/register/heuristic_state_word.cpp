@@ -71,7 +71,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
         switch (bit) {
         case SH_KEEPKINGONTHEEDGE:
             w = w * 16 + 8 * (Flag(c.m_bStrictKingOnEdge) & ((m_shStateFlags & 0x8000) ? 0u : 1u)) +
-                4 * Flag(c.m_bDontLetKingMoveExceptions) + 2 * bit8 + Flag(c.m_bEdgeInclCorner);
+                4 * Flag(c.m_bDontLetKingMoveExceptions) + 2 * bit8 + Flag(c.m_bEdgeIncludesInnerCorners);
             break;
         case SH_ONECOLORPLAYPOSSIBLE:
             w = w * 4 + (m_nMoveRestriction & 3);
@@ -80,7 +80,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = (w * 64 + Signed(c.m_anZugzwangTriangleParams[0])) * 64 + Signed(c.m_anZugzwangTriangleParams[1]);
             break;
         case SH_KEEPKINGWITHINEXTEDGE:
-            w = w * 16 + 8 * Flag(c.m_nRelaxEdgeOnCaptures) + 4 * Flag(c.m_bEdgeInclCorner) +
+            w = w * 16 + 8 * Flag(c.m_nRelaxEdgeOnCaptures) + 4 * Flag(c.m_bEdgeIncludesInnerCorners) +
                 2 * Flag(c.m_bExtEdgeStrict) + bit8;
             break;
         case SH_SAVEQUEEN_ROOK:

@@ -279,10 +279,7 @@ struct TSearchThreadData {
     // start-position analysis, cleared when the relaxation drops the rule.
     uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
-    union { // edge rules also count b2, b7, g2, g7
-        uint8_t m_bEdgeIncludesInnerCorners;
-        uint8_t m_bEdgeInclCorner;
-    };
+    uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7
     union { // "C": relax after this many captures, 0 off
         uint8_t m_nEdgeRelaxCaptureCount;
         uint8_t m_nRelaxEdgeOnCaptures;
