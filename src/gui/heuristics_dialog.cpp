@@ -447,7 +447,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetChecked(1445, c->m_bEdgeRelaxExtEdgeOnly);
         SetChecked(1450, c->m_bSkipDeferCheck);
         SetChecked(1452, c->m_bAutoRelaxEdgeHeuristics);
-        m_edits[1420]->setText(QString::number(c->m_nRelaxEdgeOnCaptures));
+        m_edits[1420]->setText(QString::number(c->m_nEdgeRelaxCaptureCount));
         m_edits[1440]->setText(QString::number(c->m_shEdgeRelaxDeferMoves));
         SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawns == 1);
         SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawns > 1);
@@ -654,21 +654,21 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     c.m_bAutoRelaxEdgeHeuristics = Checked(1452);
     c.m_bEdgeRelaxOnAdvancedPawn = Checked(1407);
     // Relaxation on captures and the deferred check.
-    c.m_nRelaxEdgeOnCaptures = uint8_t(atoiOf(1420));
-    if (c.m_nRelaxEdgeOnCaptures == 0 && trimmed(1420) != "0") {
+    c.m_nEdgeRelaxCaptureCount = uint8_t(atoiOf(1420));
+    if (c.m_nEdgeRelaxCaptureCount == 0 && trimmed(1420) != "0") {
         Message(Tr(L"Niepoprawna ilość zdobytych figur do rozluźnienia heurystyk bandowych",
                    L"Invalid number of figures to capture for relaxation of edge heuristics",
                    L"Недійсна кількість фігур для захоплення для ослаблення евристики країв "));
         return false;
     }
-    if (c.m_nRelaxEdgeOnCaptures != 0) c.m_bEdgeRelaxCountPawns = Checked(1416);
+    if (c.m_nEdgeRelaxCaptureCount != 0) c.m_bEdgeRelaxCountPawns = Checked(1416);
     c.m_shEdgeRelaxDeferMoves = uint16_t(atoiOf(1440));
     if (c.m_shEdgeRelaxDeferMoves == 0 && trimmed(1440) != "0") {
         Message(Tr(L"Niepoprawna ilość ruchów opóźnienia", L"Invalid number of moves to defer",
                    L"Неправильна кількість ходів затримки"));
         return false;
     }
-    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nRelaxEdgeOnCaptures == 0 && c.m_bEdgeRelaxOnAdvancedPawn == 0) {
+    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nEdgeRelaxCaptureCount == 0 && c.m_bEdgeRelaxOnAdvancedPawn == 0) {
         Message(L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected.");
         return false;
     }

@@ -132,11 +132,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                         if (HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) {
                             m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
                             ctx.m_bCaptureKnightOnly = 0;
-                            ctx.m_nRelaxEdgeOnCaptures = 1;
+                            ctx.m_nEdgeRelaxCaptureCount = 1;
                             ctx.m_shEdgeRelaxDeferMoves = 3;
                         }
                     } else {
-                        ctx.m_nRelaxEdgeOnCaptures = 1;
+                        ctx.m_nEdgeRelaxCaptureCount = 1;
                         ctx.m_shEdgeRelaxDeferMoves = 1;
                     }
                 } else if (ewOff == 2 && wb + wn == 1 && bn == 1) {
@@ -145,12 +145,12 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     if (onEdge && HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE))
                         m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) |
                                                SH_KEEPKINGWITHINEXTEDGE;
-                    ctx.m_nRelaxEdgeOnCaptures = 1;
+                    ctx.m_nEdgeRelaxCaptureCount = 1;
                     ctx.m_shEdgeRelaxDeferMoves = 2;
                 }
             }
             if (br == 1 && ewOff == 1 && ewq == 1) {
-                ctx.m_nRelaxEdgeOnCaptures = 1;
+                ctx.m_nEdgeRelaxCaptureCount = 1;
                 ctx.m_shEdgeRelaxDeferMoves = 0;
             }
         }

@@ -46,7 +46,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bDontLetKingMoveExceptions = 0;
     c.m_bAssertBKSStrict = 0;
     c.m_nNearCornerLimit = 0;
-    c.m_nRelaxEdgeOnCaptures = 0;
+    c.m_nEdgeRelaxCaptureCount = 0;
     c.m_bEdgeRelaxCountPawns = 0;
     c.m_bEdgeRelaxOnAdvancedPawn = 0;
     c.m_bEdgeIncludesInnerCorners = 0;

@@ -37,7 +37,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_shDeferCheckPly = c->m_shEdgeRelaxCheckPly;
         m_shSaveQueenRookPly = c->m_shSaveQueenRookMarker;
         m_bSaveRook = c->m_bSaveRook;
-        m_nRelaxEdgeOnCaptures = c->m_nRelaxEdgeOnCaptures;
+        m_nRelaxEdgeOnCaptures = c->m_nEdgeRelaxCaptureCount;
         m_bRelaxEdgeCountPawns = c->m_bEdgeRelaxCountPawns;
         m_bRelaxEdgeOnAdvancedPawn = c->m_bEdgeRelaxOnAdvancedPawn;
         m_bRelaxEdgeExtEdgeOnly = c->m_bEdgeRelaxExtEdgeOnly;
@@ -114,7 +114,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_shEdgeRelaxCheckPly = m_shDeferCheckPly;
     c->m_shSaveQueenRookMarker = m_shSaveQueenRookPly;
     c->m_bSaveRook = m_bSaveRook;
-    c->m_nRelaxEdgeOnCaptures = m_nRelaxEdgeOnCaptures;
+    c->m_nEdgeRelaxCaptureCount = m_nRelaxEdgeOnCaptures;
     c->m_bEdgeRelaxCountPawns = m_bRelaxEdgeCountPawns;
     c->m_bEdgeRelaxOnAdvancedPawn = m_bRelaxEdgeOnAdvancedPawn;
     c->m_bEdgeRelaxExtEdgeOnly = m_bRelaxEdgeExtEdgeOnly;

@@ -272,7 +272,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
     if (E == 0 && !sweeping && !c.m_bKeyWhiteFigureIsRook) return V::Pass;
     if (sweeping && !b.HasBlackOfficersWithoutFreshPromotion() && n.WhiteOfficers() > 0) return V::Pass;
     if (!c.m_bEdgeRelaxExtEdgeOnly) {
-        if (c.m_nRelaxEdgeOnCaptures != 0) {
+        if (c.m_nEdgeRelaxCaptureCount != 0) {
             int blackOfficers = n.BlackOfficers();
             const uint8_t to = b.m_move.m_nTo;
             const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
@@ -280,7 +280,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
             if ((b.m_move.m_nPromotion & 0x1F) != 0 && b.IsSquareAttackedByWhite(tf, tr) &&
                 !b.IsSquareAttackedByBlack(tf, tr))
                 --blackOfficers;
-            if (BalanceGain(b, blackOfficers) >= int(c.m_nRelaxEdgeOnCaptures)) return V::Pass;
+            if (BalanceGain(b, blackOfficers) >= int(c.m_nEdgeRelaxCaptureCount)) return V::Pass;
         }
         if (c.m_bEdgeRelaxOnAdvancedPawn && b.IsWhitePromotionUnpreventable()) return V::Pass;
     }
@@ -339,7 +339,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
         }
     }
     if (b.m_shStateFlags & STF_KING_EDGE_BROKEN) return DeferredViolation(b);
-    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nRelaxEdgeOnCaptures != 0 && !c.m_bEdgeRelaxExtEdgeOnly)
+    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nEdgeRelaxCaptureCount != 0 && !c.m_bEdgeRelaxExtEdgeOnly)
         return Defer(b, call) ? V::Refutes : V::Pass;
     if (n.WhiteOfficers() >= 2) {
         const bool skipChecks = !innerCorner && b.CountBlackKingFlightsUpToTwo() > 1 &&
@@ -362,7 +362,7 @@ V OutOfExtEdgeForm(TChessboard& b, TCutOffCall& call) {
     const TChessboard* p2 = p1 ? p1->m_pParent : nullptr;
 
     if (E < 2 || (p1 && (p1->m_move.m_nPromotion & 0x1F) == PK_QUEEN)) return V::Pass;
-    const int relaxAt = c.m_nRelaxEdgeOnCaptures;
+    const int relaxAt = c.m_nEdgeRelaxCaptureCount;
     if (relaxAt != 0) {
         int gain = BalanceGain(b, n.BlackOfficers());
         if (gain == relaxAt - 1) {

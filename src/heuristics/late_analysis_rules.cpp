@@ -95,7 +95,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     // Lone black queen
     if (Has(*this, kEdgeBits) && whiteHeavy == 0 && !q.m_bCanPromote && IsLoneFreeBlackQueen(*this)) {
-        ctx.m_nRelaxEdgeOnCaptures = 1;
+        ctx.m_nEdgeRelaxCaptureCount = 1;
         ctx.m_shEdgeRelaxDeferMoves = 0;
         ctx.m_bEdgeRelaxExtEdgeOnly = 0;
     }

@@ -131,11 +131,11 @@ void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
 
     // Capture relaxation of the edge rules: queen against a rook, alone or with minor pieces.
     if (BlackOfficers(*this) == 1 && n[PC_BR] == 1 && q.m_nWOff == 1 && q.m_nWQ == 1) {
-        c.m_nRelaxEdgeOnCaptures = 1;
+        c.m_nEdgeRelaxCaptureCount = 1;
         c.m_shEdgeRelaxDeferMoves = 0;
     } else if (n[PC_WQ] == 1 && n[PC_WR] + n[PC_WB] + n[PC_WN] == 0 && n[PC_BR] == 1 && n[PC_BQ] == 0 &&
                n[PC_BB] + n[PC_BN] >= 1) {
-        c.m_nRelaxEdgeOnCaptures = uint8_t(n[PC_BB] + n[PC_BN] + 1);
+        c.m_nEdgeRelaxCaptureCount = uint8_t(n[PC_BB] + n[PC_BN] + 1);
         c.m_shEdgeRelaxDeferMoves = 0;
     }
 

@@ -80,7 +80,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = (w * 64 + Signed(c.m_anZugzwangTriangleParams[0])) * 64 + Signed(c.m_anZugzwangTriangleParams[1]);
             break;
         case SH_KEEPKINGWITHINEXTEDGE:
-            w = w * 16 + 8 * Flag(c.m_nRelaxEdgeOnCaptures) + 4 * Flag(c.m_bEdgeIncludesInnerCorners) +
+            w = w * 16 + 8 * Flag(c.m_nEdgeRelaxCaptureCount) + 4 * Flag(c.m_bEdgeIncludesInnerCorners) +
                 2 * Flag(c.m_bExtEdgeStrict) + bit8;
             break;
         case SH_SAVEQUEEN_ROOK:

@@ -280,10 +280,7 @@ struct TSearchThreadData {
     uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
     uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7
-    union { // "C": relax after this many captures, 0 off
-        uint8_t m_nEdgeRelaxCaptureCount;
-        uint8_t m_nRelaxEdgeOnCaptures;
-    };
+    uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off
     uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook

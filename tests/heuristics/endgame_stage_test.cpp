@@ -62,7 +62,7 @@ TEST(EndgameStage, RookAloneParameters) {
         tp.m_pContext->m_nCaptureKnightMode = 1; // the filter's knight values need mode 0
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 3);
-        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 1);
+        EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 1);
         EXPECT_EQ(tp.m_pContext->m_nCaptureKnightMode, 0);
     }
     {
@@ -70,7 +70,7 @@ TEST(EndgameStage, RookAloneParameters) {
         TestPosition tp("1b6/8/8/4k3/8/2K5/8/7R", 9);
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 1);
-        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 1);
+        EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 1);
     }
     {
         SCOPED_TRACE("against a knight, the king without a flight: no capture rule");
@@ -78,7 +78,7 @@ TEST(EndgameStage, RookAloneParameters) {
         TestPosition tp("k7/8/K7/8/8/8/n7/1R6", 9);
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));
-        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+        EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 0);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(EndgameStage, WithoutPieceSquaresOnlyTheMaterialPatternsAreSkipped) {
     tp->m_bPieceSquaresValid = 0;
     tp->AnalyseEndgameHeuristics(true, false, nullptr);
     EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));     // the rook-against-knight pattern
-    EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+    EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 0);
     EXPECT_TRUE(tp->HasSpecialHeuristic(SH_AREKINGSNEAR));       // a later rule still runs
 }
 

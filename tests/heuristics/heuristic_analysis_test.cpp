@@ -126,7 +126,7 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     TSearchContext& c = *p->m_pContext;
     c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 1;
-    c.m_nRelaxEdgeOnCaptures = 3;
+    c.m_nEdgeRelaxCaptureCount = 3;
     c.m_nMainDiagonalSquare = 5;
     c.m_bSaveQueenRookCheck = 0;
     p.m_problem.m_shLFQMDepth = 9;
@@ -150,7 +150,7 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     EXPECT_EQ(c.m_aMoveCountByPly[40], 0);
     EXPECT_EQ(c.m_bStrictKingOnEdge, 1);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
-    EXPECT_EQ(c.m_nRelaxEdgeOnCaptures, 0);
+    EXPECT_EQ(c.m_nEdgeRelaxCaptureCount, 0);
     EXPECT_EQ(c.m_nMainDiagonalSquare, kNoSquare);
     EXPECT_EQ(c.m_bSaveQueenRookCheck, 1);
     EXPECT_EQ(p.m_problem.m_shLFQMDepth, -1);

@@ -145,7 +145,7 @@ TEST(KeepKingOnTheEdge, CapturesRelaxationCountsFromTheProblemsStart) {
         AfterReply(p, "g8", "f7");
         uint8_t* m = p->m_pProblem->m_startMaterial;
         m[2] = row.start[0], m[3] = row.start[1], m[4] = row.start[2], m[5] = row.start[3];
-        p.m_pContext->m_nRelaxEdgeOnCaptures = row.relaxAt;
+        p.m_pContext->m_nEdgeRelaxCaptureCount = row.relaxAt;
         p.m_pContext->m_bEdgeRelaxCountPawns = row.countPawns;
         TCutOffCall call;
         const ECutOffVerdict v = cut_off_rule::KeepKingOnTheEdge(*p, call);
@@ -235,7 +235,7 @@ TEST(KeepKingOnTheEdge, DeferralMarksTheReplyAndKeepsTheDeadlineAboveZero) {
     TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     p.m_pContext->m_shEdgeRelaxDeferMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    p.m_pContext->m_nEdgeRelaxCaptureCount = 3;
     AfterReply(p, "g8", "f7");
     TChessMove reply = Mv("g8", "f7");
     TCutOffCall call;

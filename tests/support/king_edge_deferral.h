@@ -11,7 +11,7 @@ namespace testing_support {
 inline void ArmKingEdgeDeferral(TestPosition& p) {
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     p.m_pContext->m_shEdgeRelaxDeferMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    p.m_pContext->m_nEdgeRelaxCaptureCount = 3;
     p.m_pContext->m_bStrictKingOnEdge = 0;
     p.m_pContext->m_bDontLetKingMoveExceptions = 0;
     p.m_pContext->m_shEdgeRelaxCheckPly = 77;
