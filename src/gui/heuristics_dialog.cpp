@@ -449,8 +449,8 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetChecked(1452, c->m_bAutoRelaxEdgeHeuristics);
         m_edits[1420]->setText(QString::number(c->m_nEdgeRelaxCaptureCount));
         m_edits[1440]->setText(QString::number(c->m_shEdgeRelaxDeferMoves));
-        SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawns == 1);
-        SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawns > 1);
+        SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode == 1);
+        SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
         m_edits[1091]->setText(SquareText(c->m_nMainDiagonalSquare));
         SetChecked(1106, c->m_bPromotedFigureStrict);
         if (s & SH_DONTLETFIGUREUNBLOCK)
@@ -682,7 +682,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         return false;
     }
     SetBit(b, SH_DONTLOSEANYFIGURES, Checked(1080) || Checked(1082) || Checked(1084));
-    c.m_nDontLoseFiguresPawns = Checked(1082) ? 1 : Checked(1084) ? 2 : 0;
+    c.m_nDontLoseFiguresPawnMode = Checked(1082) ? 1 : Checked(1084) ? 2 : 0;
     // Main diagonal.
     SetBit(b, SH_DONTLEAVEMAINDIAGONAL, Checked(1090));
     {

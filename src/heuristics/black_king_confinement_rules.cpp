@@ -265,7 +265,7 @@ bool TConfinementRules::SurroundPass(bool firstPass) {
         m.m_nBMat > m.m_nWMat) {
         Change(SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_SAVEQUEEN_ROOK |
                                           SH_DONTLETBLACKQUEENCHECKTWICE | SH_ASSERTBLACKKINGSURROUNDED);
-        ctx.m_nDontLoseFiguresPawns = 2;
+        ctx.m_nDontLoseFiguresPawnMode = 2;
         m.m_bPawnsBeforePromo = true;
         if (b.m_pProblem) b.m_pProblem->m_bSafeMode = 1;
     }

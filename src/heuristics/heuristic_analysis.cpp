@@ -50,7 +50,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bEdgeRelaxCountPawns = 0;
     c.m_bEdgeRelaxOnAdvancedPawn = 0;
     c.m_bEdgeIncludesInnerCorners = 0;
-    c.m_nDontLoseFiguresPawns = 0;
+    c.m_nDontLoseFiguresPawnMode = 0;
     c.m_bSaveQueenRookCheck = 1;
     c.m_bApplyDLFUDynamically = 1;
     c.m_bWatchedBlackPawns = 0;

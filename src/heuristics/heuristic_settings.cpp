@@ -44,7 +44,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bSkipDeferCheck = c->m_bSkipDeferCheck;
         m_bAutoRelaxEdge = c->m_bAutoRelaxEdgeHeuristics;
         m_bEdgeInclCorner = c->m_bEdgeIncludesInnerCorners;
-        m_nDontLoseFiguresPawns = c->m_nDontLoseFiguresPawns;
+        m_nDontLoseFiguresPawns = c->m_nDontLoseFiguresPawnMode;
         m_nDontLoseFiguresAllowance = c->m_nDontLoseFiguresAllowance;
         m_bLetRelaxHeuristics = c->m_bLetRelaxHeuristics;
         m_bHeuristicFallback = c->m_bHeuristicsFallback;
@@ -121,7 +121,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bSkipDeferCheck = m_bSkipDeferCheck;
     c->m_bAutoRelaxEdgeHeuristics = m_bAutoRelaxEdge;
     c->m_bEdgeIncludesInnerCorners = m_bEdgeInclCorner;
-    c->m_nDontLoseFiguresPawns = m_nDontLoseFiguresPawns;
+    c->m_nDontLoseFiguresPawnMode = m_nDontLoseFiguresPawns;
     c->m_nDontLoseFiguresAllowance = m_nDontLoseFiguresAllowance;
     c->m_bLetRelaxHeuristics = m_bLetRelaxHeuristics;
     c->m_bHeuristicsFallback = m_bHeuristicFallback;

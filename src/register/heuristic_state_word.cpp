@@ -87,7 +87,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = w * 4 + 2 * Flag(c.m_bSaveRook) + ((m_shStateFlags & 0x20) ? 1 : 0);
             break;
         case SH_DONTLOSEANYFIGURES:
-            w = w * 4 + c.m_nDontLoseFiguresPawns;
+            w = w * 4 + c.m_nDontLoseFiguresPawnMode;
             break;
         case SH_ASSERTBLACKKINGSURROUNDED:
             w = w * 2 + Flag(c.m_bAssertBKSStrict);

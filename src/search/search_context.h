@@ -284,10 +284,7 @@ struct TSearchThreadData {
     uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
-    union { // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
-        uint8_t m_nDontLoseFiguresPawnMode;
-        uint8_t m_nDontLoseFiguresPawns;
-    };
+    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
     // counting once): the set-up names it m_bAssertBKSStrict, the post-move
     // rules m_bEdgeFlightsOnce; one byte.

@@ -127,7 +127,7 @@ TEST(BlackKingConfinementRules, PromotionRaceSwitchesToSafeMode) {
     THeuristicAnalysisRun m = Measure(*tp);
     ASSERT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
     tp->ApplyBlackKingConfinementRules(m, nullptr);
-    EXPECT_EQ(tp.m_pContext->m_nDontLoseFiguresPawns, 2); // "incl.pawnsBeforePromo"
+    EXPECT_EQ(tp.m_pContext->m_nDontLoseFiguresPawnMode, 2); // "incl.pawnsBeforePromo"
     EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 1);
 }
 
