@@ -441,7 +441,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetChecked(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
         m_edits[1042]->setText(QString::number(std::abs(int(c->m_nNearCornerLimit))));
         SetChecked(c->m_nNearCornerLimit >= 0 ? 1043 : 1044, true);
-        SetChecked(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bAssertBKSStrict);
+        SetChecked(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bEdgeFlightsOnce);
         SetChecked(1407, c->m_bEdgeRelaxOnAdvancedPawn);
         SetChecked(1416, c->m_bEdgeRelaxCountPawns);
         SetChecked(1445, c->m_bEdgeRelaxExtEdgeOnly);
@@ -648,7 +648,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     SetBit(b, SH_KEEPKINGWITHINEXTEDGE, k1030 || k1031);
     c.m_bExtEdgeStrict = k1031;
     SetBit(b, SH_ASSERTBLACKKINGSURROUNDED, Checked(1040) || k1046);
-    c.m_bAssertBKSStrict = k1046;
+    c.m_bEdgeFlightsOnce = k1046;
     c.m_bEdgeRelaxExtEdgeOnly = Checked(1445);
     c.m_bSkipDeferCheck = Checked(1450);
     c.m_bAutoRelaxEdgeHeuristics = Checked(1452);

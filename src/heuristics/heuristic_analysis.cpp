@@ -44,7 +44,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_nKingRouteSquareCount = 0;
     c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 0;
-    c.m_bAssertBKSStrict = 0;
+    c.m_bEdgeFlightsOnce = 0;
     c.m_nNearCornerLimit = 0;
     c.m_nEdgeRelaxCaptureCount = 0;
     c.m_bEdgeRelaxCountPawns = 0;

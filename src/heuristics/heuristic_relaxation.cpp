@@ -255,8 +255,8 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
             return DropAndEnd(b, SH_DONTLOSEANYFIGURES);
     }
     if (IsOn(b, SH_ASSERTBLACKKINGSURROUNDED)) {
-        if (c.m_bAssertBKSStrict) {
-            c.m_bAssertBKSStrict = 0;
+        if (c.m_bEdgeFlightsOnce) {
+            c.m_bEdgeFlightsOnce = 0;
             return relaxation::UsualEnd(b);
         }
         return DropAndEnd(b, SH_ASSERTBLACKKINGSURROUNDED);

@@ -21,7 +21,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
     if (const TSearchContext* c = position.m_pContext) {
         m_bDontLetKingMove = c->m_bStrictKingOnEdge;
         m_bDontLetKingMoveExceptions = c->m_bDontLetKingMoveExceptions;
-        m_bAssertBKSStrict = c->m_bAssertBKSStrict;
+        m_bAssertBKSStrict = c->m_bEdgeFlightsOnce;
         m_nNearCornerLimit = c->m_nNearCornerLimit;
         // The lists hold 8 entries whatever the count says.
         m_nWatchedFigureCount = std::min(c->m_nWatchedFigureCount, kWatchedListSize);
@@ -101,7 +101,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     if (!c) return true;
     c->m_bStrictKingOnEdge = m_bDontLetKingMove;
     c->m_bDontLetKingMoveExceptions = m_bDontLetKingMoveExceptions;
-    c->m_bAssertBKSStrict = m_bAssertBKSStrict;
+    c->m_bEdgeFlightsOnce = m_bAssertBKSStrict;
     c->m_nNearCornerLimit = m_nNearCornerLimit;
     c->m_nWatchedFigureCount = std::min(m_nWatchedFigureCount, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);

@@ -176,7 +176,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
         break;
     case SH_KEYSQUARE: text = Sq(ctx.m_nKeySquare); break;
     case SH_ASSERTBLACKKINGSURROUNDED:
-        if (ctx.m_bAssertBKSStrict) text = "strict";
+        if (ctx.m_bEdgeFlightsOnce) text = "strict";
         break;
     case SH_KEYWHITEFIGURE: text = Sq(ctx.m_nKeyWhiteFigureSquare); break;
     case SH_KEEPKINGNEARCORNER: {

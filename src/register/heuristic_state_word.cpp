@@ -90,7 +90,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = w * 4 + c.m_nDontLoseFiguresPawnMode;
             break;
         case SH_ASSERTBLACKKINGSURROUNDED:
-            w = w * 2 + Flag(c.m_bAssertBKSStrict);
+            w = w * 2 + Flag(c.m_bEdgeFlightsOnce);
             break;
         case SH_CAPTUREKNIGHT:
             w = w * 2 + Flag(c.m_bCaptureKnightOnly);

@@ -286,12 +286,9 @@ struct TSearchThreadData {
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
     uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
-    // counting once): the set-up names it m_bAssertBKSStrict, the post-move
+    // counting once): the set-up names it m_bEdgeFlightsOnce, the post-move
     // rules m_bEdgeFlightsOnce; one byte.
-    union {
-        uint8_t m_bAssertBKSStrict;
-        uint8_t m_bEdgeFlightsOnce;
-    };
+    uint8_t m_bEdgeFlightsOnce;
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
     union {

@@ -393,7 +393,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
             {"surround: a held king", "k7/8/8/3B4/8/8/8/K6R", 3, "b8", "a8", 0, SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_bAssertBKSStrict = 1;
+            p.m_pContext->m_bEdgeFlightsOnce = 1;
             p.m_pContext->m_bFFMCycleTwice = 1;
         });
     RunRuleRows(

@@ -123,7 +123,7 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
         {"without its relaxable flag the promoted-queen rule goes with the whole set", "k7/8/8/8/8/8/8/4K2R",
          SH_DONTLETPROMOTEDQUEENMOVE | SH_AREKINGSNEAR, 0, nullptr, {{1, SH_DONTLETPROMOTEDQUEENMOVE}, {0, 0}}},
         {"the strict surround rule first loses its strictness", "k7/8/8/8/8/8/8/4K2R", SH_ASSERTBLACKKINGSURROUNDED,
-         0, [](TSearchContext& c) { c.m_bAssertBKSStrict = 1; }, {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+         0, [](TSearchContext& c) { c.m_bEdgeFlightsOnce = 1; }, {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
         {"dropping the key figure ends with 1 even when nothing is left", "k7/8/8/8/8/8/8/4K2R", SH_KEYWHITEFIGURE, 0,
          nullptr, {{1, 0}, {0, 0}}},
         {"the key figure goes before the strict edge when the cornered king is boxed by its own men",

@@ -38,7 +38,7 @@ struct NeutralPosition : TestPosition {
         c.m_bFFMCycleTwice = 0;
         c.m_bPromotedFigureStrict = 0;
         c.m_nDontLoseFiguresPawnMode = 0;
-        c.m_bAssertBKSStrict = 0;
+        c.m_bEdgeFlightsOnce = 0;
         c.m_nKingNearCornerLimit = 0;
         c.m_nKeySquare = 255;
         c.m_nKeyWhiteFigureSquare = 255;
@@ -188,7 +188,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
          "incl.pawnsBeforePromo"},
         {"pawn mode above 2", SH_DONTLOSEANYFIGURES, [](NeutralPosition& p) { p.Ctx().m_nDontLoseFiguresPawnMode = 7; },
          "incl.pawnsBeforePromo"},
-        {"surrounded strict", SH_ASSERTBLACKKINGSURROUNDED, [](NeutralPosition& p) { p.Ctx().m_bAssertBKSStrict = 1; },
+        {"surrounded strict", SH_ASSERTBLACKKINGSURROUNDED, [](NeutralPosition& p) { p.Ctx().m_bEdgeFlightsOnce = 1; },
          "strict"},
         // Key line, diagonal, square and figure.
         {"key line d", SH_KEYLINE, [](NeutralPosition& p) { p.m_problem.m_nHeuristicParamByte = 3; }, "D"},
@@ -221,7 +221,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
          },
          "D4,E5"},
         // Rules without parameters, unnamed bits and several bits.
-        {"kings near", SH_AREKINGSNEAR, [](NeutralPosition& p) { p.Ctx().m_bAssertBKSStrict = 1; }, ""},
+        {"kings near", SH_AREKINGSNEAR, [](NeutralPosition& p) { p.Ctx().m_bEdgeFlightsOnce = 1; }, ""},
         {"zugzwang", SH_ZUGZWANG, [](NeutralPosition& p) { p.Ctx().m_nKeySquare = Sq("e4"); }, ""},
         {"unnamed bit", 0x100, [](NeutralPosition& p) { p.Ctx().m_nKeySquare = Sq("e4"); }, ""},
         {"two bits", SH_KEYSQUARE | SH_KEYWHITEFIGURE, [](NeutralPosition& p) { p.Ctx().m_nKeySquare = Sq("e4"); }, ""},

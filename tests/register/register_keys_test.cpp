@@ -376,12 +376,12 @@ TEST(HeuristicStateWord, DifferentParametersGiveDifferentWords) {
     const uint32_t base = tp->ComputeHeuristicStateWord();
     c.m_bStrictKingOnEdge = 1;
     const uint32_t strict = tp->ComputeHeuristicStateWord();
-    c.m_bAssertBKSStrict = 1;
+    c.m_bEdgeFlightsOnce = 1;
     const uint32_t both = tp->ComputeHeuristicStateWord();
     EXPECT_NE(base, strict);
     EXPECT_NE(strict, both);
     // Bit 15 of the state flags cancels the strict flag.
     tp->m_shStateFlags |= 0x8000;
-    c.m_bAssertBKSStrict = 0;
+    c.m_bEdgeFlightsOnce = 0;
     EXPECT_EQ(tp->ComputeHeuristicStateWord(), base);
 }
