@@ -291,10 +291,7 @@ struct TSearchThreadData {
     uint8_t m_bEdgeFlightsOnce;
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
-    union {
-        uint8_t m_bCaptureKnightOnly;
-        uint8_t m_nCaptureKnightMode;
-    };
+    uint8_t m_bCaptureKnightOnly;
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;

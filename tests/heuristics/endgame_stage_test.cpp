@@ -59,11 +59,11 @@ TEST(EndgameStage, RookAloneParameters) {
     {
         SCOPED_TRACE("against a knight with a flight: deferral 3, relaxation after one capture");
         TestPosition tp("1n6/8/8/4k3/8/2K5/8/7R", 9);
-        tp.m_pContext->m_nCaptureKnightMode = 1; // the filter's knight values need mode 0
+        tp.m_pContext->m_bCaptureKnightOnly = 1; // the filter's knight values need mode 0
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 3);
         EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 1);
-        EXPECT_EQ(tp.m_pContext->m_nCaptureKnightMode, 0);
+        EXPECT_EQ(tp.m_pContext->m_bCaptureKnightOnly, 0);
     }
     {
         SCOPED_TRACE("against a bishop: only the parameters (1, 1)");
