@@ -439,8 +439,8 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetChecked(1025, c->m_bEdgeIncludesInnerCorners);
         SetChecked(1030, (s & SH_KEEPKINGWITHINEXTEDGE) && !c->m_bExtEdgeStrict);
         SetChecked(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
-        m_edits[1042]->setText(QString::number(std::abs(int(c->m_nNearCornerLimit))));
-        SetChecked(c->m_nNearCornerLimit >= 0 ? 1043 : 1044, true);
+        m_edits[1042]->setText(QString::number(std::abs(int(c->m_nKingNearCornerLimit))));
+        SetChecked(c->m_nKingNearCornerLimit >= 0 ? 1043 : 1044, true);
         SetChecked(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bEdgeFlightsOnce);
         SetChecked(1407, c->m_bEdgeRelaxOnAdvancedPawn);
         SetChecked(1416, c->m_bEdgeRelaxCountPawns);
@@ -639,7 +639,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                        L"Недійсна максимальна відстань від кута в параметрі евристики 'Keep king near corner'"));
             return false;
         }
-        c.m_nNearCornerLimit = int8_t(squares ? d : -d);
+        c.m_nKingNearCornerLimit = int8_t(squares ? d : -d);
     }
     // Edge, extended edge, surrounded king and the dynamic relaxation.
     SetBit(b, SH_KEEPKINGONTHEEDGE, k1010 || k1020);

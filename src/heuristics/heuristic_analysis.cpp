@@ -45,7 +45,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 0;
     c.m_bEdgeFlightsOnce = 0;
-    c.m_nNearCornerLimit = 0;
+    c.m_nKingNearCornerLimit = 0;
     c.m_nEdgeRelaxCaptureCount = 0;
     c.m_bEdgeRelaxCountPawns = 0;
     c.m_bEdgeRelaxOnAdvancedPawn = 0;

@@ -22,7 +22,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bDontLetKingMove = c->m_bStrictKingOnEdge;
         m_bDontLetKingMoveExceptions = c->m_bDontLetKingMoveExceptions;
         m_bAssertBKSStrict = c->m_bEdgeFlightsOnce;
-        m_nNearCornerLimit = c->m_nNearCornerLimit;
+        m_nNearCornerLimit = c->m_nKingNearCornerLimit;
         // The lists hold 8 entries whatever the count says.
         m_nWatchedFigureCount = std::min(c->m_nWatchedFigureCount, kWatchedListSize);
         for (uint8_t i = 0; i < kWatchedListSize; ++i) {
@@ -102,7 +102,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bStrictKingOnEdge = m_bDontLetKingMove;
     c->m_bDontLetKingMoveExceptions = m_bDontLetKingMoveExceptions;
     c->m_bEdgeFlightsOnce = m_bAssertBKSStrict;
-    c->m_nNearCornerLimit = m_nNearCornerLimit;
+    c->m_nKingNearCornerLimit = m_nNearCornerLimit;
     c->m_nWatchedFigureCount = std::min(m_nWatchedFigureCount, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureRootSquares, m_aWatchedFigureRootSquares, kWatchedListSize);

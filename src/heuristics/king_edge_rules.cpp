@@ -428,7 +428,7 @@ V MoveUnlessOnEdgeForm(TChessboard& b) {
 namespace cut_off_rule {
 
 ECutOffVerdict KeepKingNearCorner(TChessboard& position, TCutOffCall&) {
-    const int n = position.m_pContext->m_nNearCornerLimit;
+    const int n = position.m_pContext->m_nKingNearCornerLimit;
     const int df = kCornerDistance[position.m_nBlackKingFile], dr = kCornerDistance[position.m_nBlackKingRank];
     const bool far = n > 0 ? df + dr > n : std::max(df, dr) > -n;
     return far && !position.HasMateInOne() ? V::Refutes : V::Pass;

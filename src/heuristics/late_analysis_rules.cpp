@@ -238,7 +238,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // Near corner
     if (const uint8_t limit = ComputeKingNearCornerLimit(); limit != 0) {
         Add(*this, SH_KEEPKINGNEARCORNER | SH_DONTLETPROMOTEDQUEENMOVE);
-        ctx.m_nNearCornerLimit = int8_t(limit);
+        ctx.m_nKingNearCornerLimit = int8_t(limit);
         Clear(*this, SH_DONTLETPROMOTEDFIGUREMOVE | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE);
         if (c[PC_WB] >= 4) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
         else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);

@@ -99,7 +99,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = w * 2 + 1;
             break;
         case SH_KEEPKINGNEARCORNER: {
-            const int p = c.m_nNearCornerLimit;
+            const int p = c.m_nKingNearCornerLimit;
             w = w * 8 + Signed(static_cast<int8_t>(p + 1 + (p < 0 ? 1 : 0)));
             break;
         }

@@ -295,10 +295,7 @@ struct TSearchThreadData {
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
-    union { // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
-        int8_t m_nKingNearCornerLimit;
-        int8_t m_nNearCornerLimit;
-    };
+    int8_t m_nKingNearCornerLimit; // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
     // Further parameters set by the start-position analysis and kept by the
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change

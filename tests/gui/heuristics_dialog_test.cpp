@@ -121,9 +121,9 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
              EXPECT_EQ(t.Context().m_bStrictKingOnEdge, 1);
          }},
         {"corner 5 squares", both(tick({1041, 1043}), text(1042, "5")), L"",
-         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, 5); }},
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nKingNearCornerLimit, 5); }},
         {"corner 2 moves", both(tick({1041, 1044}), text(1042, "2")), L"",
-         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, -2); }},
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nKingNearCornerLimit, -2); }},
         {"corner 6 squares", both(tick({1041, 1043}), text(1042, "6")), L"Invalid maximum distance from corner", nullptr},
         {"corner 3 moves", both(tick({1041, 1044}), text(1042, "3")), L"Invalid maximum distance from corner", nullptr},
         {"corner empty", both(tick({1041, 1043}), text(1042, "")), L"Invalid maximum distance from corner", nullptr},
@@ -274,7 +274,7 @@ TEST_F(HeuristicsDialogTest, ControlsFollowTheTemplatesOrder) {
 
 TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
     Start().m_nSpecialHeuristics = SH_KEEPKINGNEARCORNER;
-    Context().m_nNearCornerLimit = -2;
+    Context().m_nKingNearCornerLimit = -2;
     m_problem->m_shLFQMDepth = 13;
     {
         auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);

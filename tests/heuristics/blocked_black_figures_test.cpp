@@ -358,7 +358,7 @@ TEST(LateAnalysisRules, NearCornerReplacesTheEdgeRules) {
         EXPECT_TRUE(set & SH_DONTLETPROMOTEDQUEENMOVE);
         EXPECT_EQ(set & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE), 0u);
         EXPECT_EQ((set & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
-        EXPECT_EQ(p->m_pContext->m_nNearCornerLimit, int8_t(limit));
+        EXPECT_EQ(p->m_pContext->m_nKingNearCornerLimit, int8_t(limit));
     }
 }
 

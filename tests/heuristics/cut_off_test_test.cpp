@@ -365,7 +365,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
              SH_KEEPKINGNEARCORNER},
             {"near corner: c2 is near enough", "8/8/8/8/8/8/2k5/K7", 3, "d3", "c2", 0, SH_KEEPKINGNEARCORNER, 0, 0},
         },
-        [](TestPosition& p) { p.m_pContext->m_nNearCornerLimit = 3; });
+        [](TestPosition& p) { p.m_pContext->m_nKingNearCornerLimit = 3; });
     RunRuleRows(
         {
             {"strict edge: the king leaves its square", "7k/8/8/8/8/8/8/KR6", 3, "g8", "h8", 0, SH_KEEPKINGONTHEEDGE,

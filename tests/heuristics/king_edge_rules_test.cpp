@@ -46,7 +46,7 @@ TEST(KeepKingNearCorner, DistanceBoundsInSquaresAndMoves) {
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 3);
-        p.m_pContext->m_nNearCornerLimit = row.bound;
+        p.m_pContext->m_nKingNearCornerLimit = row.bound;
         TCutOffCall call;
         EXPECT_EQ(cut_off_rule::KeepKingNearCorner(*p, call), row.expected) << row.fen << " " << int(row.bound);
     }
@@ -55,7 +55,7 @@ TEST(KeepKingNearCorner, DistanceBoundsInSquaresAndMoves) {
 TEST(KeepKingNearCorner, MateInOneNeverFires) {
     // Kh6 is no corner, but Qh1 mates.
     TestPosition p("8/8/5K1k/8/8/8/8/6Q1", 3);
-    p.m_pContext->m_nNearCornerLimit = 0;
+    p.m_pContext->m_nKingNearCornerLimit = 0;
     ASSERT_TRUE(p->HasMateInOne());
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingNearCorner(*p, call), ECutOffVerdict::Pass);

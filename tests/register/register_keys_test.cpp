@@ -348,13 +348,13 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
         {"near corner, negative limit", SH_KEEPKINGNEARCORNER,
          [](TSearchContext& c, TChessboard&) {
              c.m_bApplyDLFUDynamically = 1;
-             c.m_nNearCornerLimit = -2;
+             c.m_nKingNearCornerLimit = -2;
          },
          1u * 8u + 0u},
         {"near corner, positive limit", SH_KEEPKINGNEARCORNER,
          [](TSearchContext& c, TChessboard&) {
              c.m_bApplyDLFUDynamically = 1;
-             c.m_nNearCornerLimit = 3;
+             c.m_nKingNearCornerLimit = 3;
          },
          1u * 8u + 4u},
     };
