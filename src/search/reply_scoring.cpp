@@ -698,7 +698,7 @@ void ScoreCapture(TReply& r) {
     const TSearchContext& ctx = *r.node.m_pContext;
     const bool ffmNarrow = ctx.m_nFFMKind < 5;
     const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bFFMCycleTwice != 0 ||
-                                   (ctx.m_bFFMCapturesNearBlackKing == 0 && ffmNarrow));
+                                   (ctx.m_bFFMAddCapturesNearKing == 0 && ffmNarrow));
     if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {

@@ -300,12 +300,7 @@ struct TSearchThreadData {
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    union { // FindForcedMate adds captures near the black king
-        uint8_t m_bFFMAddCapturesNearKing;
-        uint8_t m_bFFMCapturesNearKing;
-        uint8_t m_bFFMCapturesNearBlackKing;
-        uint8_t m_bAddCapturesNearBlackKing;
-    };
+    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
