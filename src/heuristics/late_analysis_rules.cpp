@@ -203,7 +203,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         keyFigure < 64 && AreOnDiagonal(keyFigure, diagonalSquare))
         Clear(*this, SH_KEYWHITEFIGURE);
     if (Has(*this, SH_SINGLEQUEENMATE)) Clear(*this, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE | SH_REDUCTIONTOGLOBREGPOS);
-    if (ctx.m_nInitialMobileBlackPieces == 0 && WhiteOfficers(*this) >= 2 && whiteHeavy >= 1)
+    if (ctx.m_nRootMobileBlackPieces == 0 && WhiteOfficers(*this) >= 2 && whiteHeavy >= 1)
         q.m_shClassWord |= 0x4000;
     // Rook behind the single defender
     if (q.m_bOneDefender && q.m_nDefenderSquare < 64 && m_aSquares[q.m_nDefenderSquare] == BR &&

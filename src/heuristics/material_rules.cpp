@@ -39,7 +39,7 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
 void ApplyFindForcedMateRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
     c.m_bFFMCycleTwice = 0;
-    if (b.m_shPliesLeft < 11 || c.m_nInitialMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOne() == 0)
+    if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOne() == 0)
         return;
     const int16_t white = int16_t(q.m_nWMat), black = int16_t(q.m_nBMat);
     if (b.PrefersVerifiedFindForcedMate(white, black, q.m_nBKFlights)) {

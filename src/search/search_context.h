@@ -401,10 +401,7 @@ struct TSearchThreadData {
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
     uint8_t m_bQueenChecksRuleRelaxable;
-    union { // black men with a legal move at the root (pawn pushes counted)
-        uint8_t m_nInitialMobileBlackPieces;
-        uint8_t m_nRootMobileBlackPieces;
-    };
+    uint8_t m_nRootMobileBlackPieces; // black men with a legal move at the root (pawn pushes counted)
     uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
     uint8_t m_nUnblockedBlackOfficers;
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release

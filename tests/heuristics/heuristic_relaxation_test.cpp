@@ -287,7 +287,7 @@ TEST(KingEdgeRelaxation, ExceptionsComeOneStepBeforeTheStrictFormGoes) {
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
     c.m_bStrictKingOnEdge = 1;
-    c.m_nInitialMobileBlackPieces = 1;
+    c.m_nRootMobileBlackPieces = 1;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
@@ -311,7 +311,7 @@ TEST(KingEdgeRelaxation, StrictFormOnTheSecondRankIsLeftToTheLaterRules) {
     PlainContext(c);
     c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
-    c.m_nInitialMobileBlackPieces = 5;
+    c.m_nRootMobileBlackPieces = 5;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)); // rule E4 dropped it
@@ -340,7 +340,7 @@ TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
         PlainContext(c);
         c.m_bStrictKingOnEdge = 1;
         c.m_bDontLetKingMoveExceptions = 1;
-        c.m_nInitialMobileBlackPieces = 2;
+        c.m_nRootMobileBlackPieces = 2;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1) << k.name;
         EXPECT_EQ(tp->m_nSpecialHeuristics, k.first) << k.name;
@@ -372,7 +372,7 @@ TEST(KingEdgeRelaxation, ExceptionsByTheKingsNeighboursAndTheOfficersLeft) {
         TSearchContext& c = *tp.m_pContext;
         PlainContext(c);
         c.m_bStrictKingOnEdge = 1;
-        c.m_nInitialMobileBlackPieces = 1;
+        c.m_nRootMobileBlackPieces = 1;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
         EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));

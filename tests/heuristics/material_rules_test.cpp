@@ -22,12 +22,12 @@ struct RuleRun {
         c.m_nVerifyHeuristics = -1;
         c.m_nEdgeRelaxCaptureCount = 0;
         c.m_shEdgeRelaxDeferMoves = 5;
-        c.m_nInitialMobileBlackPieces = mobileBlackPieces;
+        c.m_nRootMobileBlackPieces = mobileBlackPieces;
         c.m_bApplyDLFUDynamically = 1;
         THeuristicAnalysisRun run;
         tp->MeasureRootForAnalysis(run);
         tp->m_nSpecialHeuristics = 0;
-        c.m_nInitialMobileBlackPieces = mobileBlackPieces;
+        c.m_nRootMobileBlackPieces = mobileBlackPieces;
         tp->ApplyMaterialRules(run);
     }
     TSearchContext& Ctx() { return *tp->m_pContext; }
