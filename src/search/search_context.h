@@ -425,10 +425,7 @@ struct TSearchThreadData {
 
     // Sea-snake candidate generator: its released pieces and king-step targets.
     TSquareList m_aSeaSnakeReleasedPieces;
-    union { // the king's tempo is taken from the tracked piece's square
-        uint8_t m_bPendulumCheckSeen;
-        uint8_t m_bSeaSnakeSquareParity;
-    };
+    uint8_t m_bPendulumCheckSeen; // the king's tempo is taken from the tracked piece's square
     TSquareList m_aSeaSnakeSquares;  // squares whose pawns bear on the king's walk
     uint8_t m_bSeaSnakeDirectStep;   // the direct step in spite of black pawn targets
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
