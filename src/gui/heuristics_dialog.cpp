@@ -544,7 +544,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
                                                         {1605, 6}, {1611, 7}, {1612, 8}, {1614, 9}};
         for (const auto& [id, kind] : kinds) SetChecked(id, c->m_nFFMKind == kind);
         SetChecked(1606, c->m_bFFMAddCapturesNearKing);
-        m_edits[1631]->setText(QString::number(c->m_nFFMRelaxTimes));
+        m_edits[1631]->setText(QString::number(c->m_nFFMRelaxSteps));
     }
     SetChecked(1600, has(SH_FINDFORCEDMATE));
     if (p) m_edits[1626]->setText(p->m_shLFQMDepth < 0 ? QString() : QString::number(p->m_shLFQMDepth / 2 + 1));
@@ -907,7 +907,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
             return false;
         }
         c.m_nFFMStartKind = kind;
-        c.m_nFFMRelaxTimes = uint8_t(n);
+        c.m_nFFMRelaxSteps = uint8_t(n);
         if (n != 0 && c.m_bLetRelaxHeuristics == 0)
             Message(Tr(L"Uwaga: rozluźnianie heurystyk wyłączone, więc ustawienie dla FFM (",
                        L"Note: relaxation of heuristics is off, so setting for FFM (",

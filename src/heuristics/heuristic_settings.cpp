@@ -52,7 +52,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bApplyDLFUDynamically = c->m_bApplyDLFUDynamically;
         m_bPromotedFigureStrict = c->m_bPromotedFigureStrict;
         m_nFFMKind = c->m_nFFMKind;
-        m_nFFMRelaxTimes = c->m_nFFMRelaxTimes;
+        m_nFFMRelaxTimes = c->m_nFFMRelaxSteps;
         m_nFFMStartKind = c->m_nFFMStartKind;
         m_bFFMAddCapturesNearKing = c->m_bFFMAddCapturesNearKing;
         m_nVerifyHeuristics = uint8_t(c->m_nVerifyHeuristics);
@@ -129,7 +129,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bApplyDLFUDynamically = m_bApplyDLFUDynamically;
     c->m_bPromotedFigureStrict = m_bPromotedFigureStrict;
     c->m_nFFMKind = m_nFFMKind;
-    c->m_nFFMRelaxTimes = m_nFFMRelaxTimes;
+    c->m_nFFMRelaxSteps = m_nFFMRelaxTimes;
     c->m_nFFMStartKind = m_nFFMStartKind;
     c->m_bFFMAddCapturesNearKing = m_bFFMAddCapturesNearKing;
     c->m_nVerifyHeuristics = int8_t(m_nVerifyHeuristics);

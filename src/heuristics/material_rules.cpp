@@ -22,14 +22,14 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
     const uint8_t* n = b.m_aPieceCounts;
     const int officers = WhiteOfficers(b);
     c.m_nVerifyHeuristics = 1;
-    c.m_nFFMRelaxTimes = 0;
+    c.m_nFFMRelaxSteps = 0;
     if (q.m_nWMat <= q.m_nBMat / 2) {
         if (n[PC_WQ] + n[PC_WR] == 0 && q.m_nKingDist == 2 && q.m_nWMat / 2 + 2 * q.m_nWMat < q.m_nBMat && q.m_nBKFlights == 0)
-            c.m_nFFMRelaxTimes = 3;
+            c.m_nFFMRelaxSteps = 3;
         else if (officers == 1 && b.CountBlackPiecesNextToBlackKing() >= 2 && b.CountBlackPiecesNearBlackKing() >= 4)
-            c.m_nFFMRelaxTimes = 1;
+            c.m_nFFMRelaxSteps = 1;
     } else if (q.m_nWMat + q.m_nWMat / 2 <= q.m_nBMat && officers <= 2 && q.m_nKingDist == 2) {
-        c.m_nFFMRelaxTimes = 2;
+        c.m_nFFMRelaxSteps = 2;
     }
     c.m_nFFMKind = 3;
     c.m_nFFMStartKind = 3;

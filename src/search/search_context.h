@@ -430,10 +430,7 @@ struct TSearchThreadData {
     uint8_t m_bSeaSnakeDirectStep;   // the direct step in spite of black pawn targets
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
-    union { // steps the relaxation may raise the kind above the start kind
-        uint8_t m_nFFMRelaxSteps;
-        uint8_t m_nFFMRelaxTimes;
-    };
+    uint8_t m_nFFMRelaxSteps; // steps the relaxation may raise the kind above the start kind
     uint8_t m_nFFMFirstCycleSteps;
 
     // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----

@@ -161,7 +161,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"FFM #2 and 4 steps", both(tick({1600, 1604, 1608}), text(1631, "4")), L"",
          [](HeuristicsDialogTest& t) {
              EXPECT_EQ(t.Context().m_nFFMKind, 5);
-             EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 4);
+             EXPECT_EQ(t.Context().m_nFFMRelaxSteps, 4);
          }},
         {"FFM #2 and 5 steps", both(tick({1600, 1604}), text(1631, "5")),
          L"Number of heuristics relaxations for FFM is too large (max = 4 => #5)", nullptr},
@@ -170,7 +170,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"FFM steps without relaxation",
          both(both(tick({1600}), text(1631, "2")), [](THeuristicsDialog& d) { d.SetChecked(1608, false); }),
          L"Note: relaxation of heuristics is off, so setting for FFM (2 time(s)) will be ignored",
-         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 2); }},
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxSteps, 2); }},
         {"sea snake with its squares",
          both(tick({1360}), [](THeuristicsDialog& d) {
              d.Edit(1362)->setText(QStringLiteral("d6"));
