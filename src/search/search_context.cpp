@@ -136,7 +136,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
     m_bEdgeRelaxOnKingFlight = 0;
-    m_bBishopHoldsBlackPawns = 0;
+    m_bBlackPawnBarrier = 0;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;
     m_sqKeyFigureOfNode = kNoSquare;

@@ -439,10 +439,7 @@ struct TSearchThreadData {
     // More than two black pawns held back only by a white bishop: set by the
     // start-position analysis, read by the save-queen-or-rook and
     // watched-figure cut-off rules.
-    union {
-        uint8_t m_bBlackPawnBarrier;
-        uint8_t m_bBishopHoldsBlackPawns;
-    };
+    uint8_t m_bBlackPawnBarrier;
     uint8_t m_nRootWhiteHeavyPieces;
     uint8_t m_nRootWhiteMinorPieces;
     uint8_t m_nRootImmobileWhiteFigures;
