@@ -49,7 +49,7 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             countKind(square);
         }
         ctx->m_nWatchedFigureCount = count;
-        ctx->m_nWatchedMinorFigureCount = minors;
+        ctx->m_nWatchedMinorCount = minors;
         // At the root too: a list set there would otherwise keep the root
         // squares of the list before it, and the counts below the root would
         // look at the wrong figures.

@@ -412,7 +412,7 @@ bool TChessboard::DropWatchedMinorFigures() {
         c.m_aWatchedFigureRootSquares[i] = kept[i]; // the relaxation works on the root
         ++c.m_nWatchedFigureCount;
     }
-    c.m_nWatchedMinorFigureCount = 0;
+    c.m_nWatchedMinorCount = 0;
     return true;
 }
 

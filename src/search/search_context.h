@@ -407,7 +407,7 @@ struct TSearchThreadData {
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
     uint8_t m_nReleasableRookCount;
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
-    uint8_t m_nWatchedMinorFigureCount;
+    uint8_t m_nWatchedMinorCount;
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
 
     // ---- Sea-snake analysis (heuristics/sea_snake_*.cpp) ----

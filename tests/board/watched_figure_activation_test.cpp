@@ -43,7 +43,7 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
         for (size_t i = 0; i < c.listed.size(); ++i) ctx.m_aWatchedFigureSquares[i] = c.listed[i];
         ctx.m_extraWatchedFigures.Clear();
         for (uint8_t s : c.extra) ctx.m_extraWatchedFigures.Insert(s);
-        ctx.m_nWatchedMinorFigureCount = 9;
+        ctx.m_nWatchedMinorCount = 9;
 
         tp->ActivateDontLetFigureUnblock();
         tp->ActivateDontLetFigureUnblock(); // again: nothing is added twice
@@ -58,7 +58,7 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
                 EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[i], want) << i;
             }
         }
-        EXPECT_EQ(ctx.m_nWatchedMinorFigureCount, c.minors);
+        EXPECT_EQ(ctx.m_nWatchedMinorCount, c.minors);
         EXPECT_EQ(ctx.m_bWatchedBlackPawns, c.pawnFlag);
     }
 }

@@ -718,7 +718,7 @@ TEST(WatchedFigureRelaxation, MinorFiguresAreDroppedBesideAQueen) {
         c.m_aWatchedFigureSquares[i] = c.m_aWatchedFigureRootSquares[i] = tp->m_aWatchedFigures[i] = squares[i];
     }
     c.m_nWatchedFigureCount = 4;
-    c.m_nWatchedMinorFigureCount = 2;
+    c.m_nWatchedMinorCount = 2;
     ASSERT_TRUE(tp->DropWatchedMinorFigures());
     EXPECT_EQ(c.m_nSavedWatchedFigureCount, 4);
     ASSERT_EQ(c.m_nWatchedFigureCount, 2);
@@ -728,7 +728,7 @@ TEST(WatchedFigureRelaxation, MinorFiguresAreDroppedBesideAQueen) {
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("c8"));
     EXPECT_EQ(c.m_aWatchedFigureSquares[2], 0);
     EXPECT_EQ(tp->m_aWatchedFigures[2], kNoSquare);
-    EXPECT_EQ(c.m_nWatchedMinorFigureCount, 0);
+    EXPECT_EQ(c.m_nWatchedMinorCount, 0);
 
     // Without a queen among them nothing changes.
     TestPosition noQueen("k7/1n6/8/3r4/8/8/8/4K2R", 21);
