@@ -59,7 +59,7 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
         m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
         if (!atRoot) {
             ctx.m_shWatchStartPlies = m_shPliesLeft;
-            ctx.m_bWatchSetAtRoot = 0;
+            ctx.m_bWatchedListSetAtRoot = 0;
             if (isPawnLike()) ctx.m_bWatchedBlackPawns = 1;
         }
     }

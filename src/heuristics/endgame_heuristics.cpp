@@ -423,7 +423,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             if (!(set & SH_DONTLETFIGUREUNBLOCK)) {
                 set |= SH_DONTLETFIGUREUNBLOCK;
                 ctx.m_bWatchedBlackPawns = 0;
-                ctx.m_bWatchSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
+                ctx.m_bWatchedListSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
                 ctx.m_shWatchStartPlies = m_shPliesLeft;
             }
         }

@@ -54,7 +54,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bSaveQueenRookCheck = 1;
     c.m_bApplyDLFUDynamically = 1;
     c.m_bWatchedBlackPawns = 0;
-    c.m_bWatchSetAtRoot = 0;
+    c.m_bWatchedListSetAtRoot = 0;
     c.m_nMainDiagonalSquare = kNoSquare;
     c.m_nSingleQueenMateKind = kNoSquare;
     c.m_aSingleQueenFixedSquares.Clear();

@@ -31,7 +31,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
             m_aWatchedFigureRootSquares[i] = listed ? c->m_aWatchedFigureRootSquares[i] : 255;
         }
         m_bWatchBlackPawns = c->m_bWatchedBlackPawns;
-        m_bWatchedListFromRoot = c->m_bWatchSetAtRoot;
+        m_bWatchedListFromRoot = c->m_bWatchedListSetAtRoot;
         m_nKeyWhiteFigureSquare = c->m_nKeyWhiteFigureSquare;
         m_shDeferCheckMoves = c->m_shEdgeRelaxDeferMoves;
         m_shDeferCheckPly = c->m_shEdgeRelaxCheckPly;
@@ -107,7 +107,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureRootSquares, m_aWatchedFigureRootSquares, kWatchedListSize);
     c->m_bWatchedBlackPawns = m_bWatchBlackPawns;
-    c->m_bWatchSetAtRoot = m_bWatchedListFromRoot;
+    c->m_bWatchedListSetAtRoot = m_bWatchedListFromRoot;
     c->m_nKeyWhiteFigureSquare = m_nKeyWhiteFigureSquare;
     c->m_sqKeyFigureOfNode = m_nKeyWhiteFigureSquare;
     c->m_shEdgeRelaxDeferMoves = m_shDeferCheckMoves;

@@ -268,7 +268,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     }
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
         if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedBlackPawns = 1;
-        ctx.m_bWatchSetAtRoot = 1;
+        ctx.m_bWatchedListSetAtRoot = 1;
         ctx.m_shWatchStartPlies = m_shPliesLeft;
     }
     // Key-move position

@@ -26,11 +26,11 @@ uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData&
         base = c.m_pRootBoard ? c.m_pRootBoard : &position;
     }
     const bool bPawns = c.m_bWatchedBlackPawns != 0;
-    const bool bAtRoot = c.m_bWatchSetAtRoot != 0;
+    const bool bAtRoot = c.m_bWatchedListSetAtRoot != 0;
     const uint8_t* counts = base->m_aPieceCounts;
     uint32_t n = counts[PC_BQ] + counts[PC_BR] + counts[PC_BB] + counts[PC_BN];
     if (bPawns) n += counts[PC_BP];
-    uint32_t w = ShiftLeft(Flag(c.m_bWatchSetAtRoot), n + 1);
+    uint32_t w = ShiftLeft(Flag(c.m_bWatchedListSetAtRoot), n + 1);
 
     uint64_t v = 0;
     uint32_t m = 0;

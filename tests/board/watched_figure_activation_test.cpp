@@ -80,5 +80,5 @@ TEST(WatchActivation, FurtherFigureBelowTheRootGetsItsRootSquare) {
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("c8"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("b8"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[1], Sq("d8"));
-    EXPECT_EQ(ctx.m_bWatchSetAtRoot, 0);
+    EXPECT_EQ(ctx.m_bWatchedListSetAtRoot, 0);
 }

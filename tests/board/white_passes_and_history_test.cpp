@@ -131,14 +131,14 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     TChessboard* p4 = tp.Play(*p3, Mv("h7", "h6"));
     ASSERT_NE(p4, nullptr);
     TSearchContext& ctx = *tp.m_pContext;
-    ctx.m_bWatchSetAtRoot = 1;
+    ctx.m_bWatchedListSetAtRoot = 1;
 
     EXPECT_EQ(p4->AddWatchedFigure(Sq("e5")), 0);
     EXPECT_EQ(ctx.m_aWatchedFigureSquares[0], Sq("e5"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("e8"));
     EXPECT_EQ(p4->m_aWatchedFigures[0], Sq("e5"));
     EXPECT_EQ(ctx.m_shWatchStartPlies, p4->m_shPliesLeft);
-    EXPECT_EQ(ctx.m_bWatchSetAtRoot, 0);
+    EXPECT_EQ(ctx.m_bWatchedListSetAtRoot, 0);
     EXPECT_EQ(ctx.m_bWatchedBlackPawns, 0);
 
     // Watching began below the root with a figure: pawns stay out, the rule stays on.

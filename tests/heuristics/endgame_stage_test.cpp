@@ -128,7 +128,7 @@ TEST(EndgameStage, TwoKnightsWatchTheBlackFiguresInsteadOfTheEdge) {
     EXPECT_EQ(tp.m_pContext->m_aWatchedFigureSquares[0], Sq("d4"));
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("d4"));
     EXPECT_EQ(tp.m_pContext->m_bFigureBlockadeMark, 1);
-    EXPECT_EQ(tp.m_pContext->m_bWatchSetAtRoot, 1);
+    EXPECT_EQ(tp.m_pContext->m_bWatchedListSetAtRoot, 1);
 }
 
 TEST(EndgameStage, ATrappedQueenStillCountsAsAnOfficerForTheEdgeEnding) {

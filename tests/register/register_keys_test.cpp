@@ -340,7 +340,7 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
         // bit 1; then the dynamic-application flag (0).
         {"watched knight", SH_DONTLETFIGUREUNBLOCK,
          [](TSearchContext& c, TChessboard&) {
-             c.m_bWatchSetAtRoot = 1;
+             c.m_bWatchedListSetAtRoot = 1;
              c.m_nWatchedFigureCount = 1;
              c.m_aWatchedFigureSquares[0] = 9;
          },
