@@ -56,7 +56,7 @@ void TChessboard::ActivateDontLetFigureUnblock() {
         for (uint8_t i = 0; i < count; ++i)
             if (m_aWatchedFigures[i] < 64) ctx->m_aWatchedFigureRootSquares[i] = RootSquareOf(*this, m_aWatchedFigures[i]);
         ctx->m_bWatchedListSetAtRoot = atRoot ? 1 : 0;
-        ctx->m_shWatchStartPlies = m_shPliesLeft;
+        ctx->m_shWatchedListPlies = m_shPliesLeft;
         if (atRoot) ctx->m_bWatchedBlackPawns = pawns != 0 ? 1 : 0;
     }
     m_nHeuristicStateWord = ComputeHeuristicStateWord();

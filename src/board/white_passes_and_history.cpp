@@ -58,7 +58,7 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
         m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
         if (!atRoot) {
-            ctx.m_shWatchStartPlies = m_shPliesLeft;
+            ctx.m_shWatchedListPlies = m_shPliesLeft;
             ctx.m_bWatchedListSetAtRoot = 0;
             if (isPawnLike()) ctx.m_bWatchedBlackPawns = 1;
         }

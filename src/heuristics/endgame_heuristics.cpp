@@ -424,7 +424,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                 set |= SH_DONTLETFIGUREUNBLOCK;
                 ctx.m_bWatchedBlackPawns = 0;
                 ctx.m_bWatchedListSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
-                ctx.m_shWatchStartPlies = m_shPliesLeft;
+                ctx.m_shWatchedListPlies = m_shPliesLeft;
             }
         }
     }

@@ -269,7 +269,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
         if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedBlackPawns = 1;
         ctx.m_bWatchedListSetAtRoot = 1;
-        ctx.m_shWatchStartPlies = m_shPliesLeft;
+        ctx.m_shWatchedListPlies = m_shPliesLeft;
     }
     // Key-move position
     if (TChessboard* k = FindKeyMovePosition()) {

@@ -143,7 +143,7 @@ struct TSearchThreadData {
     uint8_t m_aWatchedFigureRootSquares[8];
     uint8_t m_bWatchedBlackPawns;
     uint8_t m_bWatchedListSetAtRoot;
-    uint16_t m_shWatchStartPlies;
+    uint16_t m_shWatchedListPlies;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.

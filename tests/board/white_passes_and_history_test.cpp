@@ -137,7 +137,7 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     EXPECT_EQ(ctx.m_aWatchedFigureSquares[0], Sq("e5"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("e8"));
     EXPECT_EQ(p4->m_aWatchedFigures[0], Sq("e5"));
-    EXPECT_EQ(ctx.m_shWatchStartPlies, p4->m_shPliesLeft);
+    EXPECT_EQ(ctx.m_shWatchedListPlies, p4->m_shPliesLeft);
     EXPECT_EQ(ctx.m_bWatchedListSetAtRoot, 0);
     EXPECT_EQ(ctx.m_bWatchedBlackPawns, 0);
 

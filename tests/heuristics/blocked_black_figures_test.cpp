@@ -500,7 +500,7 @@ TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
     p->ApplyClosingRules(q);
     const TSearchContext& c = *p->m_pContext;
     EXPECT_EQ(c.m_bWatchedListSetAtRoot, 1);
-    EXPECT_EQ(c.m_shWatchStartPlies, 13);
+    EXPECT_EQ(c.m_shWatchedListPlies, 13);
     EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
 }
 
