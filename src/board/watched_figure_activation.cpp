@@ -57,7 +57,7 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             if (m_aWatchedFigures[i] < 64) ctx->m_aWatchedFigureRootSquares[i] = RootSquareOf(*this, m_aWatchedFigures[i]);
         ctx->m_bWatchedListSetAtRoot = atRoot ? 1 : 0;
         ctx->m_shWatchedListPlies = m_shPliesLeft;
-        if (atRoot) ctx->m_bWatchedBlackPawns = pawns != 0 ? 1 : 0;
+        if (atRoot) ctx->m_bWatchedPawnAtRoot = pawns != 0 ? 1 : 0;
     }
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 }

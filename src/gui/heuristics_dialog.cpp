@@ -724,9 +724,9 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         const uint8_t* root = b.m_shPliesLeft == b.m_shPliesAtRoot || !c.m_pRootBoard
                                   ? b.m_aSquares
                                   : c.m_pRootBoard->m_aSquares;
-        c.m_bWatchedBlackPawns = 0;
+        c.m_bWatchedPawnAtRoot = 0;
         for (uint8_t i = 0; i < count; ++i)
-            if (root[c.m_aWatchedFigureSquares[i]] == BP) c.m_bWatchedBlackPawns = 1;
+            if (root[c.m_aWatchedFigureSquares[i]] == BP) c.m_bWatchedPawnAtRoot = 1;
         if (b.CanWhiteKingMarchToBlackKing(1) || b.CanReachWhiteKingMarchWithin(4, 0)) b.m_shStateFlags |= 0x4000;
         c.m_bWatchedFiguresFromDialog = 1;
     } else {

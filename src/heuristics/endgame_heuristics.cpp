@@ -422,7 +422,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             ctx.m_bFigureBlockadeMark = 1;
             if (!(set & SH_DONTLETFIGUREUNBLOCK)) {
                 set |= SH_DONTLETFIGUREUNBLOCK;
-                ctx.m_bWatchedBlackPawns = 0;
+                ctx.m_bWatchedPawnAtRoot = 0;
                 ctx.m_bWatchedListSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
                 ctx.m_shWatchedListPlies = m_shPliesLeft;
             }

@@ -53,7 +53,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_nDontLoseFiguresPawnMode = 0;
     c.m_bSaveQueenRookCheck = 1;
     c.m_bApplyDLFUDynamically = 1;
-    c.m_bWatchedBlackPawns = 0;
+    c.m_bWatchedPawnAtRoot = 0;
     c.m_bWatchedListSetAtRoot = 0;
     c.m_nMainDiagonalSquare = kNoSquare;
     c.m_nSingleQueenMateKind = kNoSquare;

@@ -30,7 +30,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
             m_aWatchedFigureSquares[i] = listed ? c->m_aWatchedFigureSquares[i] : 255;
             m_aWatchedFigureRootSquares[i] = listed ? c->m_aWatchedFigureRootSquares[i] : 255;
         }
-        m_bWatchBlackPawns = c->m_bWatchedBlackPawns;
+        m_bWatchBlackPawns = c->m_bWatchedPawnAtRoot;
         m_bWatchedListFromRoot = c->m_bWatchedListSetAtRoot;
         m_nKeyWhiteFigureSquare = c->m_nKeyWhiteFigureSquare;
         m_shDeferCheckMoves = c->m_shEdgeRelaxDeferMoves;
@@ -106,7 +106,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_nWatchedFigureCount = std::min(m_nWatchedFigureCount, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureRootSquares, m_aWatchedFigureRootSquares, kWatchedListSize);
-    c->m_bWatchedBlackPawns = m_bWatchBlackPawns;
+    c->m_bWatchedPawnAtRoot = m_bWatchBlackPawns;
     c->m_bWatchedListSetAtRoot = m_bWatchedListFromRoot;
     c->m_nKeyWhiteFigureSquare = m_nKeyWhiteFigureSquare;
     c->m_sqKeyFigureOfNode = m_nKeyWhiteFigureSquare;

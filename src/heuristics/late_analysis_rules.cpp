@@ -267,7 +267,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         WatchBlackPawns();
     }
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
-        if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedBlackPawns = 1;
+        if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedPawnAtRoot = 1;
         ctx.m_bWatchedListSetAtRoot = 1;
         ctx.m_shWatchedListPlies = m_shPliesLeft;
     }

@@ -25,7 +25,7 @@ uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData&
     } else {
         base = c.m_pRootBoard ? c.m_pRootBoard : &position;
     }
-    const bool bPawns = c.m_bWatchedBlackPawns != 0;
+    const bool bPawns = c.m_bWatchedPawnAtRoot != 0;
     const bool bAtRoot = c.m_bWatchedListSetAtRoot != 0;
     const uint8_t* counts = base->m_aPieceCounts;
     uint32_t n = counts[PC_BQ] + counts[PC_BR] + counts[PC_BB] + counts[PC_BN];

@@ -141,7 +141,7 @@ struct TSearchThreadData {
     uint8_t m_nWatchedFigureCount;
     uint8_t m_aWatchedFigureSquares[8];
     uint8_t m_aWatchedFigureRootSquares[8];
-    uint8_t m_bWatchedBlackPawns;
+    uint8_t m_bWatchedPawnAtRoot;
     uint8_t m_bWatchedListSetAtRoot;
     uint16_t m_shWatchedListPlies;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square

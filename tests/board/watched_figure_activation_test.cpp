@@ -59,7 +59,7 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
             }
         }
         EXPECT_EQ(ctx.m_nWatchedMinorCount, c.minors);
-        EXPECT_EQ(ctx.m_bWatchedBlackPawns, c.pawnFlag);
+        EXPECT_EQ(ctx.m_bWatchedPawnAtRoot, c.pawnFlag);
     }
 }
 
