@@ -64,7 +64,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bExtEdgeStrict = 0;
     c.m_bEdgeProbesFailed = 0;
     c.m_bBlackPawnBarrier = 0;
-    c.m_nSetAsideWatchedHeavyPieces = 0;
+    c.m_nWatchedHeavyAside = 0;
     // Marks that the search leaves behind; a solve from a reached position
     // skips the per-solve reset, so they start afresh here: the relaxation
     // switches of the figure-watch and key-figure rules, the save-queen mark,

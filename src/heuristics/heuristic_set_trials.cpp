@@ -251,14 +251,14 @@ uint8_t TChessboard::ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* p
                 m_aWatchedFigures[k] = k == 0 ? savedBoard[i] : kNoSquare;
             }
             ctx.m_nWatchedFigureCount = 1;
-            ctx.m_nSetAsideWatchedHeavyPieces = heavy;
+            ctx.m_nWatchedHeavyAside = heavy;
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
             auto restore = [&] {
                 std::copy(savedSquares, savedSquares + 8, ctx.m_aWatchedFigureSquares);
                 std::copy(savedRoots, savedRoots + 8, ctx.m_aWatchedFigureRootSquares);
                 std::copy(savedBoard, savedBoard + 8, m_aWatchedFigures);
                 ctx.m_nWatchedFigureCount = count;
-                ctx.m_nSetAsideWatchedHeavyPieces = 0;
+                ctx.m_nWatchedHeavyAside = 0;
                 m_nHeuristicStateWord = ComputeHeuristicStateWord();
             };
             try {

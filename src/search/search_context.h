@@ -450,7 +450,7 @@ struct TSearchThreadData {
     uint8_t m_nLastTrialPlyBound;         // ply bound of the last trial search
     // During a one-figure trial: the other watched figures that are black
     // rooks or queens; 0 otherwise.
-    uint8_t m_nSetAsideWatchedHeavyPieces;
+    uint8_t m_nWatchedHeavyAside;
     // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
     uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
     uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns

@@ -134,7 +134,7 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
             b.m_aWatchedFigures[i] = i == 0 ? square : kNoSquare;
         }
         c.m_nWatchedFigureCount = 1;
-        c.m_nSetAsideWatchedHeavyPieces = heavy;
+        c.m_nWatchedHeavyAside = heavy;
         const uint32_t word = b.ComputeHeuristicStateWord();
         c.AssignThreadData(saved);
         return std::pair<uint32_t, uint32_t>{SH_DONTLETFIGUREUNBLOCK, word};
@@ -152,7 +152,7 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
     EXPECT_EQ(p->m_aWatchedFigures[0], squares[2]);
     EXPECT_EQ(p->m_aWatchedFigures[1], kNoSquare);
     EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
-    EXPECT_EQ(c.m_nSetAsideWatchedHeavyPieces, 0);
+    EXPECT_EQ(c.m_nWatchedHeavyAside, 0);
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
 }
 
@@ -193,12 +193,12 @@ TEST(HeuristicSetTrials, ExtraWatchedRookGoesWhenItAddsNoFlightRule) {
         // The key of the trial with one rook watched and the other set aside.
         for (const uint8_t square : squares) {
             watch(&square, 1);
-            c.m_nSetAsideWatchedHeavyPieces = 1;
+            c.m_nWatchedHeavyAside = 1;
             TChessboard b = *p;
             b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
             cache[{SH_DONTLETFIGUREUNBLOCK, b.ComputeHeuristicStateWord()}] = TProbeVerdict{0, 20};
         }
-        c.m_nSetAsideWatchedHeavyPieces = 0;
+        c.m_nWatchedHeavyAside = 0;
         watch(squares, 2);
         p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
 
