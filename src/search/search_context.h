@@ -168,10 +168,7 @@ struct TSearchThreadData {
     TSquareList64 m_aKingRouteExcludedSquares;
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
-    // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
-    // m_bStrictKingOnEdge or m_bStrictKingOnEdge, the search
-    // m_bStrictKingOnEdge, the FindForcedMate nodes m_bStrictKingOnEdge;
-    // one byte.
+    // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
     uint8_t m_bStrictKingOnEdge;
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
@@ -181,8 +178,8 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
     uint8_t m_nMainDiagonalSquare; // piece bound to the main diagonal; 255 none
-    // The preliminary FindForcedMate pass runs with the real set saved in
-    // m_nSavedSpecialHeuristics: its flag is also the saved-set flag.
+    // The preliminary FindForcedMate pass (an initial pass under the edge
+    // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
     uint8_t m_bFFMPreliminaryPass;
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
@@ -216,9 +213,8 @@ struct TSearchThreadData {
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
-    // its nesting and records its outermost position). The quicker-mate
-    // services read the nesting as "no deepening now", the reply ordering the
-    // position as the probe's root: one byte and one pointer.
+    // its nesting and records its outermost position). While the nesting is
+    // set no quicker-mate deepening starts.
     uint8_t m_nMiniSearchNesting;
     const TChessboard* m_pMiniSearchOuterBoard;
 
@@ -286,8 +282,7 @@ struct TSearchThreadData {
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
     uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
-    // counting once): the set-up names it m_bEdgeFlightsOnce, the post-move
-    // rules m_bEdgeFlightsOnce; one byte.
+    // counting once).
     uint8_t m_bEdgeFlightsOnce;
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
