@@ -81,7 +81,9 @@ uint8_t CountBlockedWatched(TChessboard& b) {
     if (b.m_shPliesLeft == b.m_shPliesAtRoot || stored == 0 || !ctx->m_pRootBoard) return stored;
     uint8_t count = 0;
     for (uint8_t i = 0; i < ctx->m_nWatchedFigureCount && i < 8; ++i) {
-        const uint8_t w = ctx->m_aWatchedFigureSquares[i];
+        // The figure's square in the root position, not where the list was
+        // set: a list set below the root names squares of that position.
+        const uint8_t w = ctx->m_aWatchedFigureRootSquares[i];
         if (w >= 64 || ctx->m_pRootBoard->m_aSquares[w] != Code) continue;
         const uint8_t now = b.TrackSquareSinceRoot(w);
         if (now >= 64) continue; // taken

@@ -86,7 +86,7 @@ bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
             const uint8_t g = SquareOf(f, br + 1);
             if (b.m_aSquares[g] == BP && !b.DoesBlackMoveBreakPin(g, blocker)) guarded = true;
         }
-    if (guarded || b.IsNextToBlackBishop(int8_t(bf), int8_t(br))) return true;
+    if (guarded || b.IsBlackBishopDiagonallyAdjacent(int8_t(bf), int8_t(br))) return true;
     return !b.IsSquareAttackedByWhite(int8_t(bf), int8_t(br));
 }
 
@@ -274,9 +274,3 @@ bool TChessboard::CanBlackPawnCaptureEnPassantNow() {
     return false;
 }
 
-bool TChessboard::IsNextToBlackBishop(int8_t file, int8_t rank) const {
-    for (int df : {-1, 1})
-        for (int dr : {-1, 1})
-            if (IsOnBoard(file + df, rank + dr) && m_aSquares[SquareOf(file + df, rank + dr)] == BB) return true;
-    return false;
-}

@@ -215,7 +215,6 @@ size_t GetMaxMateBrowsingSize();
 // True when the cursor stands after the last (forward) or at the first
 // (backward) position of a non-empty set.
 bool IsMaxMateCursorAtEnd();
-bool IsMaxMateCursorAtStart();
 
 // Maximum mate of the type of the given letters (0 without data); the board
 // lends its problem and context to the scratch position.

@@ -273,7 +273,6 @@ size_t GetMaxMateBrowsingSize() { return g_maxMateBrowsing.size(); }
 
 bool IsMaxMateCursorAtEnd() { return !g_maxMateBrowsing.empty() && g_maxMateCursor == g_maxMateBrowsing.end(); }
 
-bool IsMaxMateCursorAtStart() { return g_maxMateBrowsing.empty() || g_maxMateCursor == g_maxMateBrowsing.begin(); }
 
 namespace {
 

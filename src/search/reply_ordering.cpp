@@ -498,8 +498,7 @@ template <int Mode, int FullCutOff, int LogMoves>
 int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
     if (int8_t(m_ctx.m_nKeyWhiteFigureSquare) >= 0)
-        m_ctx.m_sqKeyFigureOfNode =
-            m_node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? m_node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
+        m_ctx.m_sqKeyFigureOfNode = reply_ordering::KeyFigureSquareOfNode(m_node);
     m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
     m_facts.m_bFullCutOff = FullCutOff != 0;
     m_facts.m_bWatchedBeforeNarrowing =

@@ -72,6 +72,15 @@ inline int AdjustedAttackerCount(const uint8_t* list, int n) {
     return count;
 }
 
+// The node's key white figure: its square while SH_KEYWHITEFIGURE is set,
+// else the square of the empty pair (255, 0).
+inline uint8_t KeyFigureSquareOfNode(const TChessboard& node) {
+    if (node.HasSpecialHeuristic(SH_KEYWHITEFIGURE)) return node.FindKeyWhiteFigureSquare().m_nSquare;
+    TMoveWithByte record;
+    TSquareBytePair none;
+    return PairFromSquareAndByte(none, PackMoveWithByte(record, TChessMove{kNoSquare, 0, 0, 0}, 0)).m_nSquare;
+}
+
 // Minor pieces count as rooks when no heavy piece of either colour is left.
 inline int ValueClass(const TChessboard& node, uint8_t kind) {
     const int v = ValueClassOfKind(kind);
