@@ -49,15 +49,15 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             countKind(square);
         }
         ctx->m_nWatchedFigureCount = count;
-        ctx->m_nWatchedMinorFigureCount = minors;
+        ctx->m_nWatchedMinorCount = minors;
         // At the root too: a list set there would otherwise keep the root
         // squares of the list before it, and the counts below the root would
         // look at the wrong figures.
         for (uint8_t i = 0; i < count; ++i)
             if (m_aWatchedFigures[i] < 64) ctx->m_aWatchedFigureRootSquares[i] = RootSquareOf(*this, m_aWatchedFigures[i]);
-        ctx->m_bWatchSetAtRoot = atRoot ? 1 : 0;
-        ctx->m_shWatchStartPlies = m_shPliesLeft;
-        if (atRoot) ctx->m_bWatchedBlackPawns = pawns != 0 ? 1 : 0;
+        ctx->m_bWatchedListSetAtRoot = atRoot ? 1 : 0;
+        ctx->m_shWatchedListPlies = m_shPliesLeft;
+        if (atRoot) ctx->m_bWatchedPawnAtRoot = pawns != 0 ? 1 : 0;
     }
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 }

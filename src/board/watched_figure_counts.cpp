@@ -36,5 +36,5 @@ uint8_t TChessboard::CountWatchedBlackRooksAndQueens() const {
         const uint8_t s = m_aWatchedFigures[i];
         if (s < 64 && (m_aSquares[s] & 0x88) == 0x88) ++heavy;
     }
-    return uint8_t(heavy + (ctx ? ctx->m_nSetAsideWatchedHeavyPieces : 0));
+    return uint8_t(heavy + (ctx ? ctx->m_nWatchedHeavyAside : 0));
 }

@@ -62,13 +62,13 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
         m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
         if (!atRoot) {
-            ctx.m_shWatchStartPlies = m_shPliesLeft;
-            ctx.m_bWatchSetAtRoot = 0;
-            if (isPawnLike()) ctx.m_bWatchedBlackPawns = 1;
+            ctx.m_shWatchedListPlies = m_shPliesLeft;
+            ctx.m_bWatchedListSetAtRoot = 0;
+            if (isPawnLike()) ctx.m_bWatchedPawnAtRoot = 1;
         }
     }
-    if (atRoot && !ctx.m_bWatchedBlackPawns && isPawnLike()) ctx.m_bWatchedBlackPawns = 1;
-    if (!ctx.m_bWatchedBlackPawns && isPawnLike()) return kNoSquare;
+    if (atRoot && !ctx.m_bWatchedPawnAtRoot && isPawnLike()) ctx.m_bWatchedPawnAtRoot = 1;
+    if (!ctx.m_bWatchedPawnAtRoot && isPawnLike()) return kNoSquare;
     if (ctx.m_nWatchedFigureCount >= 8) return kNoSquare;
 
     const uint8_t i = ctx.m_nWatchedFigureCount++;

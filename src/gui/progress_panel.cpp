@@ -284,7 +284,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         x += 5;
         const TSearchContext* context = board->m_pContext;
         const int8_t verify = context ? LoadByte(context->m_nVerifyHeuristics) : 0;
-        const bool bTwice = context && LoadByte(context->m_bRepeatFFMCycle) != 0;
+        const bool bTwice = context && LoadByte(context->m_bFFMCycleTwice) != 0;
         // The gate under which the search swaps the king rules for
         // SH_KEEPKINGWITHINEXTEDGE.
         const bool bSubstituted = context && LoadByte(context->m_bEdgeRelaxForFFMAllowed) != 0;

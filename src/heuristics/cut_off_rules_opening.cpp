@@ -110,7 +110,7 @@ ECutOffVerdict SaveQueenOrRook(TChessboard& b, TCutOffCall& call) {
         const bool parentQueen = parent.m_aPieceCounts[PC_WQ] > 0;
         const uint8_t kind = parentQueen ? WQ : WR;
         if ((taken & kind) != kind) {
-            if (parentQueen || !ctx.m_bBishopHoldsBlackPawns || taken != WB) return ECutOffVerdict::Pass;
+            if (parentQueen || !ctx.m_bBlackPawnBarrier || taken != WB) return ECutOffVerdict::Pass;
             if (blackOfficers <= 1 && LiftedKingFlights(b) < 2) return ECutOffVerdict::Pass;
         }
         if (b.HasWhiteMateByChecks() || b.CanWhiteRecaptureIntoRegisterWin()) return ECutOffVerdict::Harmless;

@@ -132,12 +132,12 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                         if (HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) {
                             m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
                             ctx.m_bCaptureKnightOnly = 0;
-                            ctx.m_nRelaxEdgeOnCaptures = 1;
-                            ctx.m_shDeferCheckMoves = 3;
+                            ctx.m_nEdgeRelaxCaptureCount = 1;
+                            ctx.m_shEdgeRelaxDeferMoves = 3;
                         }
                     } else {
-                        ctx.m_nRelaxEdgeOnCaptures = 1;
-                        ctx.m_shDeferCheckMoves = 1;
+                        ctx.m_nEdgeRelaxCaptureCount = 1;
+                        ctx.m_shEdgeRelaxDeferMoves = 1;
                     }
                 } else if (ewOff == 2 && wb + wn == 1 && bn == 1) {
                     m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
@@ -145,13 +145,13 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     if (onEdge && HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE))
                         m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) |
                                                SH_KEEPKINGWITHINEXTEDGE;
-                    ctx.m_nRelaxEdgeOnCaptures = 1;
-                    ctx.m_shDeferCheckMoves = 2;
+                    ctx.m_nEdgeRelaxCaptureCount = 1;
+                    ctx.m_shEdgeRelaxDeferMoves = 2;
                 }
             }
             if (br == 1 && ewOff == 1 && ewq == 1) {
-                ctx.m_nRelaxEdgeOnCaptures = 1;
-                ctx.m_shDeferCheckMoves = 0;
+                ctx.m_nEdgeRelaxCaptureCount = 1;
+                ctx.m_shEdgeRelaxDeferMoves = 0;
             }
         }
         // King on the edge with room to run.
@@ -277,19 +277,19 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (onEdge) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
         if (corner) {
-            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bStrictKingOnEdge = 1;
             if (wb == 2 && wq + wr + wn + wp == 0 && m_bPieceSquaresValid) {
                 for (int i = WPS_BISHOP1; i <= WPS_BISHOP2; ++i) {
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
+                        ctx.m_nMainDiagonalSquare = kNoSquare;
                         break;
                     }
                 }
             }
         } else if (ewOff == 0 && wr == 0) {
-            ctx.m_bDontLetKingMove = 0;
+            ctx.m_bStrictKingOnEdge = 0;
         }
     } else if (edgeDist >= 2) {
         bool pawnPromotes = false;
@@ -427,9 +427,9 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             ctx.m_bFigureBlockadeMark = 1;
             if (!(set & SH_DONTLETFIGUREUNBLOCK)) {
                 set |= SH_DONTLETFIGUREUNBLOCK;
-                ctx.m_bWatchedBlackPawns = 0;
-                ctx.m_bWatchSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
-                ctx.m_shWatchStartPlies = m_shPliesLeft;
+                ctx.m_bWatchedPawnAtRoot = 0;
+                ctx.m_bWatchedListSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
+                ctx.m_shWatchedListPlies = m_shPliesLeft;
             }
         }
     }
@@ -438,13 +438,13 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (m_shPliesAtRoot > 23 && (set & SH_KEEPKINGONTHEEDGE)) {
         const uint8_t savedSafeMode = problem.m_bSafeMode.load(std::memory_order_relaxed);
         auto probe = [&](uint32_t probed, bool forceSafeMode) {
-            const uint8_t strict = ctx.m_bDontLetKingMove, exceptions = ctx.m_bDontLetKingMoveExceptions;
+            const uint8_t strict = ctx.m_bStrictKingOnEdge, exceptions = ctx.m_bDontLetKingMoveExceptions;
             const uint32_t stateWord = m_nHeuristicStateWord;
             if (forceSafeMode) problem.m_bSafeMode.store(1, std::memory_order_relaxed);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
             const bool ok = TryHeuristicSet(probed, pCache, 0);
             problem.m_bSafeMode.store(savedSafeMode, std::memory_order_relaxed);
-            ctx.m_bDontLetKingMove = strict;
+            ctx.m_bStrictKingOnEdge = strict;
             ctx.m_bDontLetKingMoveExceptions = exceptions;
             m_nHeuristicStateWord = stateWord;
             return ok;
@@ -458,10 +458,10 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
         if (!held) {
             ctx.m_bEdgeProbesFailed = 1;
-            if (ctx.m_bDontLetKingMove == 1) {
+            if (ctx.m_bStrictKingOnEdge == 1) {
                 // The loose byte is set before its trial, not by it, so it
                 // stays when the trial fails (the edge rule goes next).
-                ctx.m_bDontLetKingMove = 0;
+                ctx.m_bStrictKingOnEdge = 0;
                 held = probe(SH_KEEPKINGONTHEEDGE, true);
             }
         }

@@ -146,9 +146,9 @@ bool RelaxStrictEdge(TChessboard& b, bool bFigureUnblockRestored, uint8_t& resul
     }
     if (b.BlackKingEdgeDistance() != 0) return false;
 
-    c.m_bDontLetKingMove = 0; // the edge rule stays in its plain form
+    c.m_bStrictKingOnEdge = 0; // the edge rule stays in its plain form
     const uint8_t* n = b.m_aPieceCounts;
-    if (c.m_nInitialMobileBlackPieces <= 1) {
+    if (c.m_nRootMobileBlackPieces <= 1) {
     } else if (!(b.m_shSearchFlags & 0x2) && n[PC_WQ] + n[PC_WR] == 2 && n[PC_WB] >= 1 &&
                !b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank)) {
         ReplaceEdgeBySurround(b);

@@ -121,17 +121,17 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
                 GetMinBlackMobilityAfterQuietWhiteMove() == 0 && !IsWatched(*this, first)) {
                 const bool pawn = IsBlackPawnKind(m_aSquares[first]);
                 const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
-                if (!pawn || ctx.m_bWatchedBlackPawns || atRoot) {
+                if (!pawn || ctx.m_bWatchedPawnAtRoot || atRoot) {
                     const uint8_t i = ctx.m_nWatchedFigureCount++;
                     m_aWatchedFigures[i] = first;
                     ctx.m_aWatchedFigureSquares[i] = first;
                     ctx.m_aWatchedFigureRootSquares[i] = first;
-                    if (pawn) ctx.m_bWatchedBlackPawns = 1;
+                    if (pawn) ctx.m_bWatchedPawnAtRoot = 1;
                     if (pReleaseCache && ReleaseUnneededWatchedFigures(i, pReleaseCache) == 0) {
                         m_nSpecialHeuristics =
                             (m_nSpecialHeuristics & ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) |
                             SH_KEEPKINGONTHEEDGE;
-                        ctx.m_bDontLetKingMove = 1;
+                        ctx.m_bStrictKingOnEdge = 1;
                         ctx.m_bSecondEdgeKingFlag = 1;
                     }
                     m_nHeuristicStateWord = ComputeHeuristicStateWord();

@@ -401,7 +401,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
             m_aSquares[last.m_nTo] == BK) {
             moves[0] = TChessMove{w1.m_nTo, w1.m_nFrom, 0, 1};
             m_shSearchFlags |= kCaptureMark;
-            if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.m_bDontLetKingMove) {
+            if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.m_bStrictKingOnEdge) {
                 m_shStateFlags |= kStrictEdgeBit;
                 m_nHeuristicStateWord = ComputeHeuristicStateWord();
             }

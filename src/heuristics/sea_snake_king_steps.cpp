@@ -146,7 +146,7 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     if (pPawnFlag) *pPawnFlag = false;
 
     int q = squareB < 64 && IsBlackPiece(m_aSquares[squareB]) ? 1 : 0;
-    if (c.m_bSeaSnakeSquareParity && squareP >= 0 && squareP < 64 && squareB < 64)
+    if (c.m_bPendulumCheckSeen && squareP >= 0 && squareP < 64 && squareB < 64)
         q = KingDistance(squareB, uint8_t(squareP)) % 2 == 0 ? 1 : 0;
     if (q == 1 && king == target) {
         if (pStep) *pStep = squareB;

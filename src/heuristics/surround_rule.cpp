@@ -270,7 +270,7 @@ ECutOffVerdict AssertBlackKingSurrounded(TChessboard& position, TCutOffCall&) {
     if (!position.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return ECutOffVerdict::Pass;
     const TSearchContext& context = *position.m_pContext;
     if (position.HasSpecialHeuristic(SH_FINDFORCEDMATE) && context.m_bFFMCycleTwice) return ECutOffVerdict::Pass;
-    if (context.m_bAssertBKSStrict) return StrictForm(position);
+    if (context.m_bEdgeFlightsOnce) return StrictForm(position);
     if (position.m_shSearchFlags & SF_PLAIN_FLIGHT_LIMIT) return SearchFlagForm(position);
     return NormalForm(position);
 }

@@ -130,7 +130,7 @@ bool TChessboard::IsBlackReplyDangerousGuardPawn() { return IsBlackReplyDangerou
 bool TChessboard::IsBlackReplyDangerousImpl(bool bGuardPawn) {
     const uint8_t to = m_move.m_nTo;
     const uint8_t moved = m_aSquares[to];
-    if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_pContext && m_pContext->m_bDontLetKingMove && moved == BK &&
+    if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_pContext && m_pContext->m_bStrictKingOnEdge && moved == BK &&
         !HasMateInOne())
         return true;
     if (m_move.PromotionKind() == PK_QUEEN) {

@@ -256,7 +256,7 @@ uint8_t TChessboard::GenerateFFMCandidatesVerifiedByKind(uint8_t kind, TChessMov
 
 uint8_t TChessboard::GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t flag) {
     const TSearchContext& context = *m_pContext;
-    const bool verified = context.m_nVerifyHeuristics == 1 || context.m_bRepeatFFMCycle != 0;
+    const bool verified = context.m_nVerifyHeuristics == 1 || context.m_bFFMCycleTwice != 0;
     // Only kinds 1 and 2 receive the flag.
     switch (context.m_nFFMKind) {
     case 0: return GenerateFFMOrderingCandidates<0>(moves, 0, 0);

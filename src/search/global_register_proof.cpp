@@ -150,7 +150,7 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
         uint8_t decided = 0, level = 0, relaxation = 0;
         count = FilterNodeMoves(uint8_t(count), moves, decided, level, false, relaxation);
         m_nSpecialHeuristics |= knightBit;
-        ctx.m_nCaptureKnightMode = 0;
+        ctx.m_bCaptureKnightOnly = 0;
     } else if (d >= 11 && p >= 11) {
         uint8_t decided = 0, level = 0, relaxation = 0;
         count = FilterNodeMoves(uint8_t(count), moves, decided, level, false, relaxation);

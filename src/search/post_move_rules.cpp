@@ -296,7 +296,7 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
     }
 
     if (b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
-        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bRepeatFFMCycle) && !SurroundRuleKeeps(b, captured))
+        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMCycleTwice) && !SurroundRuleKeeps(b, captured))
         return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;

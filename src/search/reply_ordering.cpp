@@ -135,7 +135,7 @@ private:
     int m_nResult = 0;
 
     bool DeepeningRuns() const { return m_ctx.m_nDeepeningNesting != 0; }
-    bool ShortMateProbeRuns() const { return m_ctx.m_bNoQuickerMate != 0; }
+    bool ShortMateProbeRuns() const { return m_ctx.m_nMiniSearchNesting != 0; }
     // Horizon slots: the slot of this node's ply and the one above it.
     int16_t& NodeHorizon() { return m_ctx.m_aStopPly[m_nPlies - 1]; }
     void CopyHorizonUp() { m_ctx.m_aStopPly[m_nPlies] = m_ctx.m_aStopPly[m_nPlies - 1]; }
@@ -231,7 +231,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessboard& child, TChessMove& move) {
     if (!m_node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || m_ctx.m_nVerifyHeuristics >= 0 ||
-        m_ctx.m_bRunFFMCycleTwice != 0)
+        m_ctx.m_bFFMCycleTwice != 0)
         return false;
     const uint32_t childWord = child.m_nHeuristicStateWord;
     child.m_nSpecialHeuristics = m_narrowing.m_nSavedSet;
@@ -248,7 +248,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessb
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
     if (m_facts.m_bShallow14 || m_node.m_shPliesAtRoot <= 9 || !m_node.m_pProblem) return false;
-    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nQuickerMateNesting != 0 && m_ctx.m_shQuickerMateExtraMoves != 0))
+    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nDeepeningNesting != 0 && m_ctx.m_shDeepeningExtraMoves != 0))
         return false;
     if (!child.IsRegisterKeyEligible()) return false;
     uint8_t answer;
@@ -402,9 +402,9 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
             // A hand-over aimed at this thread below the probe's start ends
             // the node without passing the horizon up.
             TChessProblem* problem = m_node.m_pProblem;
-            if (problem && m_ctx.m_pShortProbeRoot &&
+            if (problem && m_ctx.m_pMiniSearchOuterBoard &&
                 black_node::IsStateConfirmed(*problem, m_ctx, RS_HAND_OVER) &&
-                m_ctx.m_pShortProbeRoot->m_shPliesLeft < problem->m_shHandOverMoveNumber)
+                m_ctx.m_pMiniSearchOuterBoard->m_shPliesLeft < problem->m_shHandOverMoveNumber)
                 return -3;
             CopyHorizonUp();
         }
@@ -432,7 +432,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     // verifying search and the doubled cycle probe here.
     const bool ffm = n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     const bool ffmProbes =
-        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bRepeatFFMCycle != 0;
+        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bFFMCycleTwice != 0;
     if (m_nPlies <= 13 || m_ctx.m_nFilterNesting != 0 || n.HasSpecialHeuristic(kExcluded) || (ffm && !ffmProbes))
         return last + 1;
     const uint8_t* c = n.m_aPieceCounts;

@@ -239,7 +239,7 @@ TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool inst
         return result;
     }
     const TSearchContext& ctx = *node.m_pContext;
-    const bool deepening = ctx.m_nQuickerMateNesting != 0;
+    const bool deepening = ctx.m_nDeepeningNesting != 0;
     int d = int(r) - int(child.m_shPliesLeft);
     if (deepening) {
         d = -1;

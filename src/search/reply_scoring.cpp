@@ -703,8 +703,8 @@ void ScoreCapture(TReply& r) {
     // captures near the black king (then for pieces near it), weigh it.
     const TSearchContext& ctx = *r.node.m_pContext;
     const bool ffmNarrow = ctx.m_nFFMKind < 5;
-    const bool reliefOff = ffm && (ctx.m_bFFMInitialEdgePass != 0 || ctx.m_bRunFFMCycleTwice != 0 ||
-                                   (ctx.m_bFFMCapturesNearBlackKing == 0 && ffmNarrow));
+    const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bFFMCycleTwice != 0 ||
+                                   (ctx.m_bFFMAddCapturesNearKing == 0 && ffmNarrow));
     if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
@@ -854,7 +854,7 @@ void ScorePromotion(TReply& r) {
 bool IsOnWatchList(const TChessboard& n, uint8_t square) {
     const TSearchContext& context = *n.m_pContext;
     const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
-    const uint8_t* list = context.m_bTrackWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    const uint8_t* list = context.m_bFollowWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
     for (uint8_t i = 0; i < count; ++i)
         if (list[i] == square) return true;
     return false;

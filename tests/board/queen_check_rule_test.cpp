@@ -34,11 +34,11 @@ TEST(QueenCheckRule, SubSearchKeepsTheProblemRegister) {
     tp.m_problem.m_tempRegister.Insert(9, *tp, true);
     const uint32_t before = tp.m_problem.m_tempRegister.GetElementCount();
     const TChessboard* root = tp.m_pContext->m_pRootBoard;
-    const uint8_t strict = tp.m_pContext->m_bDontLetKingMove;
+    const uint8_t strict = tp.m_pContext->m_bStrictKingOnEdge;
     EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1);
     EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), before);
     EXPECT_EQ(tp.m_pContext->m_pRootBoard, root);
-    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, strict);
+    EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, strict);
     tp.m_problem.m_bReachedPositionSearch = 1;
     EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1) << "no sub-search for a reached position";
 }

@@ -253,7 +253,7 @@ TEST(LateAnalysisRules, KingWithoutFlightEndsOnTheEdgeStrictly) {
     p->ApplyLateRules(q);
     EXPECT_EQ(p->m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED),
               uint32_t(SH_KEEPKINGONTHEEDGE));
-    EXPECT_EQ(p->m_pContext->m_bDontLetKingMove, 1);
+    EXPECT_EQ(p->m_pContext->m_bStrictKingOnEdge, 1);
     EXPECT_EQ(p->m_pContext->m_bDontLetKingMoveExceptions, 0);
 }
 
@@ -309,9 +309,9 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
         p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
         TSearchContext& ctx = *p->m_pContext;
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
-        ctx.m_shDeferCheckMoves = c.defer;
+        ctx.m_shEdgeRelaxDeferMoves = c.defer;
         THeuristicAnalysisRun q;
         q.m_nBKEdgeDist = c.edgeDist;
         q.m_nBKFlights = 5;
@@ -321,7 +321,7 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
         p->ApplyLateRules(q);
         const uint32_t set = p->m_nSpecialHeuristics;
         EXPECT_EQ((set & SH_KEEPKINGONTHEEDGE) != 0, c.kept);
-        EXPECT_EQ(ctx.m_bDontLetKingMove, c.dontMove);
+        EXPECT_EQ(ctx.m_bStrictKingOnEdge, c.dontMove);
         EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, c.exceptions);
         if (!c.kept && c.edgeDist == 0) {
             EXPECT_NE(set & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE), 0u);
@@ -358,7 +358,7 @@ TEST(LateAnalysisRules, NearCornerReplacesTheEdgeRules) {
         EXPECT_TRUE(set & SH_DONTLETPROMOTEDQUEENMOVE);
         EXPECT_EQ(set & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE), 0u);
         EXPECT_EQ((set & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
-        EXPECT_EQ(p->m_pContext->m_nNearCornerLimit, int8_t(limit));
+        EXPECT_EQ(p->m_pContext->m_nKingNearCornerLimit, int8_t(limit));
     }
 }
 
@@ -378,7 +378,7 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
     {
         TestPosition p(fen, 13);
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-        p->m_pContext->m_bDontLetKingMove = 0;
+        p->m_pContext->m_bStrictKingOnEdge = 0;
         p->m_pContext->m_bDontLetKingMoveExceptions = 0;
         looseEdge = {SH_KEEPKINGONTHEEDGE, p->ComputeHeuristicStateWord()};
     }
@@ -390,7 +390,7 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
             p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
             TSearchContext& ctx = *p->m_pContext;
             p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE;
-            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bStrictKingOnEdge = 1;
             ctx.m_bDontLetKingMoveExceptions = 1;
             THeuristicAnalysisRun q;
             q.m_probeCache = *seed;
@@ -399,7 +399,7 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
             q.m_nStrictAnswer0 = q.m_nStrictAnswer1 = q.m_nEdgeAnswer = q.m_nExtAnswer = 1;
             p->ApplyLateRules(q);
             *seed = q.m_probeCache;
-            dontMove = ctx.m_bDontLetKingMove;
+            dontMove = ctx.m_bStrictKingOnEdge;
             exceptions = ctx.m_bDontLetKingMoveExceptions;
             return p->m_nSpecialHeuristics;
         };
@@ -499,8 +499,8 @@ TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
     THeuristicAnalysisRun q;
     p->ApplyClosingRules(q);
     const TSearchContext& c = *p->m_pContext;
-    EXPECT_EQ(c.m_bWatchSetAtRoot, 1);
-    EXPECT_EQ(c.m_shWatchStartPlies, 13);
+    EXPECT_EQ(c.m_bWatchedListSetAtRoot, 1);
+    EXPECT_EQ(c.m_shWatchedListPlies, 13);
     EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
 }
 

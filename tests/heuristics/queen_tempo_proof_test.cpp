@@ -74,7 +74,7 @@ TEST(QueenTempoProof, LeavesTheDeferralDeadline) {
     FillSquares(target, "8/8/8/8/8/8/8/8");
     TSolutionNode root;
     (void)p->ProveQueenTempoManoeuvre(2, root.m_children, target, false, false);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }
 
 } // namespace

@@ -274,7 +274,7 @@ TEST(QuickerMateDriverServices, TrackedPieceSearchLeavesTheDeferralDeadline) {
     ArmKingEdgeDeferral(p);
     p->m_nRootKind = 2; // no reply ordering asks the cut-off test
     (void)p->FindMateWithTrackedPiece(7, kNoSquare, kNoSquare);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }
 
 TEST(QuickerMateDriverServices, TrackedPieceSearch) {

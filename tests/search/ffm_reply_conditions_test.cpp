@@ -36,7 +36,7 @@ void Prepare(TestPosition& pos, const TSettings& s) {
     TSearchContext& ctx = *pos->m_pContext;
     ctx.m_nFFMKind = uint8_t(s.kind);
     ctx.m_nVerifyHeuristics = int8_t(s.verify);
-    ctx.m_bRepeatFFMCycle = s.twice;
+    ctx.m_bFFMCycleTwice = s.twice;
     pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
 }
 

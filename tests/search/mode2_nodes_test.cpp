@@ -222,7 +222,7 @@ TEST(Mode2Nodes, DeepeningsLeaveBytesAndCountersAndHonourTheCap) {
 
 TEST(Mode2Nodes, ShortestMateSearchSwitchesTheAutomaticDeepeningOff) {
     Root tp("7k/8/5K2/8/8/8/8/6R1", 5);
-    tp.m_pContext->m_bNoQuickerMate = 1;
+    tp.m_pContext->m_nMiniSearchNesting = 1;
     EXPECT_EQ(tp->FindQuickerMateAuto<2>(), 0);
 }
 
