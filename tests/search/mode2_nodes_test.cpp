@@ -285,7 +285,7 @@ TEST(Mode2Nodes, AMateTakingThePromotedPieceAnswersTheOtherPromotionsInTheAnalys
     uint64_t nodes[2] = {0, 0};
     for (int mode : {0, 2}) {
         Root tp(kPromotions, 4);
-        tp.m_pContext->m_bNoQuickerMate = 1;
+        tp.m_pContext->m_nMiniSearchNesting = 1;
         const uint8_t r = mode == 0 ? tp->FindMateBlack<0, 0>() : tp->FindMateBlack<0, 2>();
         EXPECT_EQ(r, 1) << "mode " << mode;
         nodes[mode / 2] = tp.m_pContext->m_nPassNodes;
