@@ -548,6 +548,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     std::free(gen->m_pData);
     gen->m_pData = bitMode ? nullptr : static_cast<uint8_t*>(std::malloc(size_t(count)));
     if (!bitMode && !gen->m_pData) return 0;
+    pProblem->m_bGenerationRun = 1;
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
