@@ -292,7 +292,8 @@ TChessboard::TKnownResultCount* TChessboard::FilterMovesByKnownResults(TKnownRes
     for (const auto& [key, set] : map) {
         if (key < 0) continue;
         TMoveSet& target = (key > 0 && key <= p) ? a : key == 32767 ? b : c;
-        target.insert(set.begin(), set.end());
+        TMoveSetResult added;
+        for (const TChessMove& m : set) MoveMapFind(target, added, m);
     }
     uint8_t kept = count, known = 0;
     if (!a.empty() || !b.empty()) {
@@ -494,7 +495,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     if (problem.HasZugzwangPassListed()) {
         TChessMove stored[kMaxMoves];
         const uint8_t n = ListStoredProblemMoves(stored);
-        priority.insert(stored, stored + n);
+        TMoveSetResult added;
+        for (uint8_t i = 0; i < n; ++i) MoveMapFind(priority, added, stored[i]);
     }
     // The analysis record carries no answer entries, so no answer is known to
     // be shared between root moves and the problem's shared-answer map stays
