@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "problem/text_utils.h"
 
@@ -249,6 +250,19 @@ TEST(TextUtils, WidenByteFile) {
     EXPECT_EQ(ReadFile(tmp + ".BAK"), "older");
 
     EXPECT_FALSE(WidenByteFile(AnsiStringToWide(dir / "missing"), AnsiStringToWide(dir / "missing.tmp")));
+
+    // Killed while the wide bytes are written: the target keeps its name and
+    // its narrow bytes; a later run widens it.
+    struct TKilled {};
+    const std::string narrow(100000, '\x07');
+    WriteFile(target, narrow);
+    SetFileWriteHookForTests([](const fs::path&, std::FILE*) { throw TKilled{}; });
+    EXPECT_THROW(WidenByteFile(AnsiStringToWide(target), AnsiStringToWide(dir / "cut.tmp")), TKilled);
+    SetFileWriteHookForTests(nullptr);
+    EXPECT_EQ(ReadFile(target), narrow);
+    ASSERT_TRUE(WidenByteFile(AnsiStringToWide(target), AnsiStringToWide(dir / "cut.tmp")));
+    EXPECT_EQ(ReadFile(target).size(), 2 * narrow.size());
+    EXPECT_EQ(ReadFile(dir / "cut.tmp"), narrow);
 }
 
 TEST(TextUtils, ProcessImagePath) {
