@@ -268,7 +268,12 @@ std::string StripMoveNumbers(const std::string& text) {
 
 // ---- Files ----
 
-bool FileExists(const std::wstring& path) { return NamesFile(WidePath(path)); }
+// A regular file only: a pipe or a device under the name would block the
+// reader that opens it next.
+bool FileExists(const std::wstring& path) {
+    std::error_code ec;
+    return fs::is_regular_file(WidePath(path), ec);
+}
 
 int64_t GetFileSize64(const std::wstring& path) {
     const fs::path p = WidePath(path);

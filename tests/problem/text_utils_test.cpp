@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -167,6 +168,9 @@ TEST(TextUtils, FileQueries) {
     EXPECT_TRUE(FileExists(AnsiStringToWide(file)));
     EXPECT_FALSE(FileExists(AnsiStringToWide(dir / "missing")));
     EXPECT_FALSE(FileExists(AnsiStringToWide(dir.Path().string())));
+    const std::string pipe = dir / "pipe.lzw";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(FileExists(AnsiStringToWide(pipe))) << "a reader would block on it";
     EXPECT_EQ(GetFileSize64(AnsiStringToWide(file)), 5);
     EXPECT_EQ(GetFileSize64(AnsiStringToWide(dir / "missing")), -1);
     EXPECT_GT(GetTotalPhysicalMemory(), 0u);
