@@ -568,7 +568,6 @@ public:
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
-    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
 
     // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
     // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
@@ -1393,8 +1392,6 @@ public:
     uint8_t DeepenKeySquareSearchA(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchB(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchC(TChessMove& move, uint8_t n);
-    // The key square's only unpinned black attacker is an undefended black pawn: its square, else 0.
-    uint8_t FindLoneKeySquarePawnDefender(uint8_t square) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none
@@ -2188,9 +2185,6 @@ public:
     // The black moves toward (file, rank), the piece on `excluded` left out,
     // after which White still does not cover the square.
     uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
-    // A white slider behind the white king on a line toward (file, rank):
-    // the king's steps off that line to squares Black does not attack.
-    uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
     bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
     bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
     // `excluded` = from * 256 + to.

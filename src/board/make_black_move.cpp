@@ -159,7 +159,7 @@ bool IsAttackedByFreeBlackPawn(const TChessboard& b, uint8_t target) {
     for (int side = -1; side <= 1; side += 2) {
         if (!IsOnBoard(f + side, r)) continue;
         uint8_t s = SquareOf(f + side, r);
-        if ((b.m_aSquares[s] & 0x9F) != BP) continue;
+        if (!IsBlackPawnKind(b.m_aSquares[s])) continue;
         if (!b.DoesBlackMoveBreakPin(s, target)) return true;
     }
     return false;

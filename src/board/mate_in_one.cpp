@@ -11,7 +11,7 @@
 #include "board/single_move_mates.h"
 #include "search/search_context.h"
 
-using namespace single_move_mates;
+using single_move_mates::DoesCopiedMoveMate;
 using king_flights::TFlights;
 
 namespace {
@@ -45,6 +45,26 @@ inline bool TryPromotion(TChessboard& board, uint8_t from, uint8_t to, uint8_t k
     if (!board.IsWhiteMoveMateWithPromotion(from, to, kind)) return false;
     KeepMove<Store>(board, from, to, kind);
     return true;
+}
+
+// The single-move mate tests by name: the plain test, or with Store its
+// twin that also keeps the mating move.
+template <bool Store> inline bool MateAt(TChessboard& board, uint8_t from, uint8_t to) {
+    const int8_t ff = int8_t(FileOf(from)), fr = int8_t(RankOf(from));
+    const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
+    if constexpr (Store) return board.TryWhiteMoveAsMateInOne(ff, fr, tf, tr);
+    else return board.IsWhiteMoveMateAt(ff, fr, tf, tr);
+}
+
+template <uint8_t PieceCode, bool Store>
+inline bool PieceCheckMate(TChessboard& board, int8_t ff, int8_t fr, int8_t tf, int8_t tr) {
+    static_assert(PieceCode == WR || PieceCode == WB || PieceCode == WN);
+    if constexpr (PieceCode == WR)
+        return Store ? board.TryWhiteRookMoveAsMateInOne(ff, fr, tf, tr) : board.IsRookCheckMate(ff, fr, tf, tr);
+    else if constexpr (PieceCode == WB)
+        return Store ? board.TryWhiteBishopMoveAsMateInOne(ff, fr, tf, tr) : board.IsBishopCheckMate(ff, fr, tf, tr);
+    else
+        return Store ? board.TryWhiteKnightMoveAsMateInOne(ff, fr, tf, tr) : board.IsKnightCheckMate(ff, fr, tf, tr);
 }
 
 inline bool IsEdgeSquare(int file, int rank) {
@@ -145,6 +165,7 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
     uint8_t justDoubled = kNoSquare;
     if (r == 4 && board.m_pParent != nullptr) {
         const TChessMove& last = board.m_move;
+        // exact code: the position core tells a pawn by its code
         if (last.m_nFrom == last.m_nTo + 16 && sq[last.m_nTo] == BP && RankOf(last.m_nTo) == 4 &&
             std::abs(FileOf(last.m_nTo) - f) == 1)
             justDoubled = last.m_nTo;

@@ -123,7 +123,7 @@ int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
             if (!IsOnBoard(f, r)) continue;
             const uint8_t code = m_aSquares[SquareOf(f, r)];
             if (code == BQ) ++queens;
-            if (IsBlackPiece(code) && code != BK && code != BP) ++pieces;
+            if (IsBlackPiece(code) && code != BK && !IsBlackPawnKind(code)) ++pieces;
         }
     if (pieces > (queens ? 1 : 0)) {
         if (!m_bPieceSquaresValid) {

@@ -56,7 +56,7 @@ uint8_t TChessboard::ProbeShortMate() {
         int racers = 0;
         for (int f = 0; f < 8; ++f) {
             racers += m_aSquares[SquareOf(f, 6)] == WP;
-            racers += m_aSquares[SquareOf(f, 1)] == BP;
+            racers += IsBlackPawnKind(m_aSquares[SquareOf(f, 1)]);
         }
         if (racers >= 2) bound = 6;
     }

@@ -29,6 +29,7 @@ bool TChessboard::HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const {
         return false;
     if (m_move.m_nTo == square) {
         square = m_move.m_nFrom;
+        // exact code: the position core tells a pawn by its code
         if (m_pParent && m_pParent->m_aSquares[square] == BP) return true;
     }
     // Only Black's moves carry a black piece: two plies up at a time.
@@ -52,7 +53,10 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
     }
     int pawnLike = -1; // evaluated once, when first needed
     auto isPawnLike = [&] {
-        if (pawnLike < 0) pawnLike = (m_aSquares[square] == BP || HasPieceMovedAsBlackPawnSinceRoot(square)) ? 1 : 0;
+        // exact code: the position core tells a pawn by its code
+        if (pawnLike < 0)
+            pawnLike =
+                (m_aSquares[square] == BP || HasPieceMovedAsBlackPawnSinceRoot(square)) ? 1 : 0;
         return pawnLike == 1;
     };
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {

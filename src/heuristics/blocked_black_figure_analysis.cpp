@@ -40,7 +40,9 @@ bool IsPawnNeighbourCapturable(TChessboard& b, int square) {
     if (b.ListBlackAttackersWithXRays(Fi(square), Ra(square), list) > 2) return true;
     if (r < 6)
         for (int side : {-1, 1})
-            if (IsOnBoard(f + side, r + 1) && b.m_aSquares[SquareOf(f + side, r + 1)] == BP) return true;
+            if (IsOnBoard(f + side, r + 1) &&
+                IsBlackPawnKind(b.m_aSquares[SquareOf(f + side, r + 1)]))
+                return true;
     if (r > 1)
         for (int side : {-1, 1})
             if (IsOnBoard(f + side, r - 1) && b.m_aSquares[SquareOf(f + side, r - 1)] == WP) return false;
@@ -270,7 +272,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
             }
             if (!isBlocked && blackOfficers == 1 && (IsEdgeCoordinate(file) || IsEdgeCoordinate(rank))) {
                 bool pawnLow = false;
-                for (int q = 0; q < 16 && !pawnLow; ++q) pawnLow = m_aSquares[q] == BP;
+                for (int q = 0; q < 16 && !pawnLow; ++q) pawnLow = IsBlackPawnKind(m_aSquares[q]);
                 if (!pawnLow)
                     isBlocked = IsBlackKnightStuckOn(Fi(s), Ra(s)) || IsKnightTrappedAfterWhiteMove(*this, s);
             }

@@ -107,7 +107,8 @@ bool TChessboard::CanWhiteParryCheckWithoutKingMove() {
         }
     }
     // A pawn that has just double-stepped into check, taken en passant.
-    if (m_aSquares[checker] == BP && y == 4 && m_move.m_nTo == checker && m_move.m_nFrom == checker + 16) {
+    if (IsBlackPawnKind(m_aSquares[checker]) && y == 4 && m_move.m_nTo == checker &&
+        m_move.m_nFrom == checker + 16) {
         if (x > 0 && m_aSquares[checker - 1] == WP && CanPawnTakeEnPassant(*this, uint8_t(checker - 1), checker, true))
             return true;
         if (x < 7 && m_aSquares[checker + 1] == WP && CanPawnTakeEnPassant(*this, uint8_t(checker + 1), checker, false))

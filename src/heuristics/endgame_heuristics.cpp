@@ -50,7 +50,7 @@ bool IsBishopSeparatedByOwnPawns(const TChessboard& b, int bishop) {
                     ++empty;
                     continue;
                 }
-                if ((code & 0x9F) != BP) return false;
+                if (!IsBlackPawnKind(code)) return false;
                 break;
             }
         }
@@ -232,7 +232,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     if (m_aSquares[s] == WP && RankOf(s) >= 7 - k && RankOf(s) <= 6) pawnNearPromotion = true;
                 bool blackPawnOnKingFile = false;
                 for (int r = 1; r <= 6; ++r)
-                    if ((m_aSquares[SquareOf(m_nBlackKingFile, r)] & 0x9F) == BP) blackPawnOnKingFile = true;
+                    if (IsBlackPawnKind(m_aSquares[SquareOf(m_nBlackKingFile, r)]))
+                        blackPawnOnKingFile = true;
                 const bool allHold = wn > 0 && m_nBlackKingRank <= 3 && bp > 0 && blackPawnOnKingFile;
                 add = !pawnNearPromotion && !allHold;
             }
@@ -302,7 +303,9 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             if (low == 2) low = 1;
             for (int s = 0; s < 64; ++s) {
                 const int df = std::abs(FileOf(s) - m_nBlackKingFile), r = RankOf(s);
-                if ((m_aSquares[s] & 0x9F) == BP && df <= 1 && std::abs(r - m_nBlackKingRank) <= 1) ++blackPawnsInBox;
+                if (IsBlackPawnKind(m_aSquares[s]) && df <= 1 &&
+                    std::abs(r - m_nBlackKingRank) <= 1)
+                    ++blackPawnsInBox;
                 if (m_aSquares[s] == WP && df <= 2 && r >= low && r <= m_nBlackKingRank + 2) ++whitePawnsNear;
             }
             if (blackPawnsInBox <= 1 && whitePawnsNear <= 2) {
@@ -319,7 +322,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     for (int df = -1; df <= 1 && guarded; ++df)
                         for (int dr = -1; dr <= 1 && guarded; ++dr) {
                             const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
-                            if ((df || dr) && IsOnBoard(f, r) && (m_aSquares[SquareOf(f, r)] & 0x9F) == BP &&
+                            if ((df || dr) && IsOnBoard(f, r) &&
+                                IsBlackPawnKind(m_aSquares[SquareOf(f, r)]) &&
                                 !IsSquareAttackedByBlack(int8_t(f), int8_t(r)))
                                 guarded = false;
                         }
@@ -337,7 +341,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         std::fill(lowestBlack, lowestBlack + 8, 8);
         for (int s = 0; s < 64; ++s) {
             const int r = RankOf(s);
-            if ((m_aSquares[s] & 0x9F) == BP && r >= 1 && r <= 6) lowestBlack[FileOf(s)] = std::min(lowestBlack[FileOf(s)], r);
+            if (IsBlackPawnKind(m_aSquares[s]) && r >= 1 && r <= 6)
+                lowestBlack[FileOf(s)] = std::min(lowestBlack[FileOf(s)], r);
             if (m_aSquares[s] == WP) whitePawnFiles[FileOf(s)] = 1;
         }
         auto whiteManBelow = [&](int f) {

@@ -181,9 +181,11 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
         if (squares[k] < 0 || squares[k] > 63) throw TPredefinedTextError("Invalid square");
     // Refusals (list full, square already watched) are not errors.
     for (int k = 0; k < count; ++k)
-        if (position.m_aSquares[squares[k]] == BP) position.AddWatchedFigure(uint8_t(squares[k]));
+        if (IsBlackPawnKind(position.m_aSquares[squares[k]]))
+            position.AddWatchedFigure(uint8_t(squares[k]));
     for (int k = 0; k < count; ++k)
-        if (position.m_aSquares[squares[k]] != BP) position.AddWatchedFigure(uint8_t(squares[k]));
+        if (!IsBlackPawnKind(position.m_aSquares[squares[k]]))
+            position.AddWatchedFigure(uint8_t(squares[k]));
 }
 
 // "LFQMDepth(#n)" in moves or "LFQMDepth(plies)".

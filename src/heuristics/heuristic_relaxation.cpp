@@ -179,7 +179,8 @@ uint8_t WatchedFiguresAndFinalChain(TChessboard& b) {
             uint8_t guards[32];
             const uint8_t count = b.ListUnpinnedBlackAttackersExceptKing(b.m_nBlackKingFile, b.m_nBlackKingRank, guards);
             bool onlyPawns = true;
-            for (uint8_t i = 0; i < count && onlyPawns; ++i) onlyPawns = b.m_aSquares[guards[i] & 63] == BP;
+            for (uint8_t i = 0; i < count && onlyPawns; ++i)
+                onlyPawns = IsBlackPawnKind(b.m_aSquares[guards[i] & 63]);
             toFinalChain = onlyPawns && !b.HasActiveOfficerGuardedBlackPawn();
         }
         if (!toFinalChain) {

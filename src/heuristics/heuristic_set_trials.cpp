@@ -20,7 +20,7 @@ bool HasLatePromotions(const TChessboard& b) {
     int n = 0;
     for (int f = 0; f < 8; ++f) {
         n += b.m_aSquares[SquareOf(f, 6)] == WP;
-        n += b.m_aSquares[SquareOf(f, 1)] == BP;
+        n += IsBlackPawnKind(b.m_aSquares[SquareOf(f, 1)]);
     }
     return n >= 2;
 }
@@ -30,6 +30,7 @@ bool HasLatePromotions(const TChessboard& b) {
 bool HasFreeBlackPromotion(TChessboard& b) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 1), ahead = SquareOf(f, 0);
+        // exact code: a marked pawn may not advance
         if (b.m_aSquares[s] != BP || b.m_aSquares[ahead] != 0) continue;
         b.m_aSquares[s] = 0;
         const bool covered = b.IsSquareAttackedByWhiteScanning(int8_t(f), 0);

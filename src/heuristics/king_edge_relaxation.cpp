@@ -114,8 +114,9 @@ bool IsCentreSquareLocked(TChessboard& b, int f, int r) {
     const auto at = [&](int file, int rank) -> uint8_t {
         return IsOnBoard(file, rank) ? b.m_aSquares[SquareOf(file, rank)] : 0;
     };
-    if (at(f, r) == BP && r >= 1 && at(f, r - 1) == WP && !IsWhitePiece(at(f - 1, r - 1)) &&
-        !IsWhitePiece(at(f + 1, r - 1)) && !IsBlackPiece(at(f - 1, r)) && !IsBlackPiece(at(f + 1, r)))
+    if (IsBlackPawnKind(at(f, r)) && r >= 1 && at(f, r - 1) == WP &&
+        !IsWhitePiece(at(f - 1, r - 1)) && !IsWhitePiece(at(f + 1, r - 1)) &&
+        !IsBlackPiece(at(f - 1, r)) && !IsBlackPiece(at(f + 1, r)))
         return true;
     return b.CanWhitePawnCaptureOnSquare(int8_t(f), int8_t(r));
 }

@@ -82,10 +82,10 @@ bool DoesWhiteCaptureEndRule(const TChessboard& b, bool seaSnakeClause) {
     if (!p2) return false;
     const uint8_t to = p1->m_move.m_nTo;
     const uint8_t x = p2->m_aSquares[to];
-    bool holds = IsBlackPiece(x) && x != BP;
-    if (x == BP) {
+    bool holds = IsBlackPiece(x) && !IsBlackPawnKind(x);
+    if (IsBlackPawnKind(x)) {
         const TChessboard* g = p2->m_pParent ? p2->m_pParent->m_pParent : nullptr;
-        holds = !g || g->m_aSquares[to] != BP;
+        holds = !g || !IsBlackPawnKind(g->m_aSquares[to]);
     }
     if (!holds) return false;
     if (int(b.m_shPliesAtRoot) - int(b.m_shPliesLeft) < 3 || p2->m_move.IsNull() || !p2->m_pParent) return true;
@@ -298,7 +298,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
 
     bool violation = false, innerCorner = false;
     bool toKeyRookTest = true;
-    if (E != 0 && !(IsBlackPiece(x) && x != BP)) {
+    if (E != 0 && !(IsBlackPiece(x) && !IsBlackPawnKind(x))) {
         toKeyRookTest = false;
         if ((c.m_bEdgeIncludesInnerCorners || !(b.m_shSearchFlags & 0x2)) && IsInnerCorner(kf, kr)) {
             innerCorner = true;

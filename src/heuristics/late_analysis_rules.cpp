@@ -321,7 +321,7 @@ uint8_t TChessboard::WatchBlackOfficers() {
 uint8_t TChessboard::WatchBlackPawns() {
     uint8_t added = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (m_aSquares[s] == BP && AddWatchedFigure(s) != 255) ++added;
+        if (IsBlackPawnKind(m_aSquares[s]) && AddWatchedFigure(s) != 255) ++added;
     return added;
 }
 

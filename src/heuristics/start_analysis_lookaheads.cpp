@@ -116,7 +116,7 @@ bool TChessboard::IsBlackRookHemmedIn(uint8_t square) {
     bool officerNext = false, heavyNext = false;
     ForEachNeighbour(square, [&](uint8_t n) {
         const uint8_t code = m_aSquares[n];
-        if (IsBlackPiece(code) && code >= BB) officerNext = true;
+        if (IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP) officerNext = true; // by kind
         if (IsBlackHeavy(code)) heavyNext = true;
         return false;
     });

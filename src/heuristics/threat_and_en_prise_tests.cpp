@@ -196,7 +196,7 @@ uint8_t TChessboard::ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* r
         const uint8_t moving = m_aSquares[reply.m_nFrom];
         if (moving == BK) {
             score += 8 * (BlackKingEdgeDistance() - child.BlackKingEdgeDistance());
-        } else if (moving > BP && IsBlackPiece(moving)) {
+        } else if (moving > BP && IsBlackPiece(moving)) { // exact code: above 130
             uint8_t capturers[40];
             if (child.CanUnpinnedWhitePawnTakeOn(reply.m_nTo) ||
                 child.ListLegalWhiteCapturers(int8_t(FileOf(reply.m_nTo)), int8_t(RankOf(reply.m_nTo)), capturers))

@@ -188,8 +188,8 @@ std::wstring MaterialOfType(const std::string& type) {
     return white + black;
 }
 
-// A level that met a type without data tells which data must come first;
-// other errors stand as the loops gave them.
+} // namespace
+
 std::wstring ExplainGenerationError(const std::wstring& error, int language) {
     const std::string prefix = kNoRegisterForTypeText;
     const std::wstring widePrefix(prefix.begin(), prefix.end());
@@ -208,6 +208,8 @@ std::wstring ExplainGenerationError(const std::wstring& error, int language) {
                L"\u0438\u0446\u0456\u0439 \u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443.";
     return L"There are no data for positions of type " + named + L". Generate the data of that type first.";
 }
+
+namespace {
 
 // What a run leaves of an unfinished type: its working files, their
 // backups, the save marker, a cut save's temporaries and the records.

@@ -14,7 +14,7 @@ inline uint32_t Signed(int8_t b) { return static_cast<uint32_t>(static_cast<int3
 // Black pieces counted for the watched-figure bits: pawns only when watched
 // pawns are included.
 inline bool IsCountedBlackPiece(uint8_t code, bool bPawns) {
-    return (code & 0x80) && (bPawns || code != BP);
+    return (code & 0x80) && (bPawns || !IsBlackPawnKind(code));
 }
 
 uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData& c) {

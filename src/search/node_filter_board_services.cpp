@@ -137,6 +137,7 @@ void TChessboard::ResetTablebaseState() {}
 
 uint8_t TChessboard::FindRunningBlackPawn() {
     for (uint8_t s = 8; s < 32; ++s)
+        // exact code: a marked pawn may not run
         if (m_aSquares[s] == BP && CanBlackPawnRunUnopposed(int8_t(FileOf(s)), int8_t(RankOf(s)))) return s;
     return kNoSquare;
 }
@@ -169,7 +170,7 @@ bool TChessboard::CanMateByChecksWithin(uint16_t plies) {
 }
 
 bool TChessboard::CanBlackPawnRelieveKing(uint8_t square) {
-    if (square >= 64 || m_aSquares[square] != BP) return false;
+    if (square >= 64 || !IsBlackPawnKind(m_aSquares[square])) return false;
     const uint8_t king = BlackKingSquare();
     if (king >= 64 || KingDistance(square, king) != 1) return false;
     TChessMove moves[kMaxMoves];

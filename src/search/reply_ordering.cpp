@@ -52,7 +52,9 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     uint8_t attacker = kNoSquare;
     if (child.FindUnpinnedWhiteAttackerExceptKing(f, r, &attacker)) return true;
     // En passant of a black pawn that has just stepped two squares.
-    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent || (child.m_shPliesLeft & 1) == 0) return false;
+    if (!IsBlackPawnKind(child.m_aSquares[checker]) || r != 4 || !child.m_pParent ||
+        (child.m_shPliesLeft & 1) == 0)
+        return false;
     const TChessMove& last = child.m_move;
     if (last.m_nTo != checker || last.m_nFrom != checker + 16) return false;
     for (int df : {-1, 1}) {
@@ -464,6 +466,18 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves))
         checked = blackLast ? blackLast->m_pParent : nullptr;
     all = all || (telling(blackEarlier) && checked && checked->m_nBlackChecker != kNoSquare);
+    // A pawn Black's last move brought to its 3rd or 2nd rank (the ranks
+    // the promoting-pawn analysis looks at), still standing and threatening.
+    if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves)) {
+        if (!all && blackLast && blackLast->m_pParent && blackLast->m_move.m_nFrom != blackLast->m_move.m_nTo) {
+            const uint8_t from = blackLast->m_move.m_nFrom, to = blackLast->m_move.m_nTo;
+            const int8_t file = int8_t(FileOf(to)), rank = int8_t(RankOf(to));
+            all = rank <= 2 && IsBlackPawnKind(blackLast->m_pParent->m_aSquares[from]) &&
+                  IsBlackPawnKind(blackLast->m_aSquares[to]) && IsBlackPawnKind(n.m_aSquares[to]) &&
+                  (const_cast<TChessboard&>(n).IsBlackPawnThreatening(file, rank) != 0 ||
+                   const_cast<TChessboard*>(blackLast)->IsBlackPawnThreatening(file, rank) != 0);
+        }
+    }
     const uint16_t upper = m_nPlies < 21 || ffm ? 6 : 8;
     const uint16_t lower = uint16_t(probeBound + 2);
     if (lower > upper) return last + 1;
@@ -498,8 +512,7 @@ template <int Mode, int FullCutOff, int LogMoves>
 int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
     if (int8_t(m_ctx.m_nKeyWhiteFigureSquare) >= 0)
-        m_ctx.m_sqKeyFigureOfNode =
-            m_node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? m_node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
+        m_ctx.m_sqKeyFigureOfNode = reply_ordering::KeyFigureSquareOfNode(m_node);
     m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
     m_facts.m_bFullCutOff = FullCutOff != 0;
     m_facts.m_bWatchedBeforeNarrowing =

@@ -66,8 +66,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
     TLightOrderingScope scope(node, ctx);
     if constexpr (FullCutOff == 0) scope.Narrow();
 
-    const uint8_t keyFigure =
-        node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
+    const uint8_t keyFigure = reply_ordering::KeyFigureSquareOfNode(node);
     if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_sqKeyFigureOfNode = keyFigure;
 
     const uint16_t plies = node.m_shPliesLeft;

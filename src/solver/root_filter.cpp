@@ -440,7 +440,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         // Penalty for a piece en prise; a pawn near the king taken is worth more.
         int p = 0;
         const uint8_t captured = m_aSquares[move.m_nTo];
-        if (captured == BP && m_nBlackKingRank >= 6 && !rec.m_bMaterialLoss) {
+        if (IsBlackPawnKind(captured) && m_nBlackKingRank >= 6 && !rec.m_bMaterialLoss) {
             if (std::abs(FileOf(move.m_nTo) - m_nBlackKingFile) <= 1 && RankOf(move.m_nTo) >= 5) n -= n / 4;
         } else if (rec.m_bMaterialLoss) {
             p = 5 * PieceValue(m_aSquares[move.m_nFrom]);
