@@ -30,6 +30,7 @@
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
 #include "gui/window_resources.h"
+#include "solver/root_filter.h"
 #include "gui/solving_progress.h"
 #include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
@@ -574,7 +575,8 @@ uint16_t THeuristicsDialog::ReadSeaSnakeMoves(TMoveSet& moves) {
             TChessMove m{0, 0, 0, 0};
             ParseMoveDescription(m_position, m, w);
             if (!TryMove(m_position, m)) throw ChessException("refused");
-            moves.insert(m);
+            TMoveSetResult added;
+            MoveMapFind(moves, added, m);
         }
     } catch (...) {
         Message(Tr(L"Niepoprawny ruch: \"Sea snake: Only after\"", L"Invalid move: \nSea snake: Only after\"",

@@ -523,7 +523,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                     CountPromotableBlackPawns(m_aSquares) != 0 && m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
                     uint8_t present = kNoSquare, start = kNoSquare;
                     FindSingleDisplacedBlackOfficer(*this, q, present, start);
-                    if (WithoutSeaSnake(*this, [&] { return FindMateWithTrackedPiece(7, present, start); }))
+                    if (WithoutSeaSnake(*this, [&] { return FindSeaSnakeMate(present, start); }))
                         return Return(out, 0, 1);
                 }
             }
