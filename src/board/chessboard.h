@@ -3206,10 +3206,6 @@ public:
     bool CanBlackPawnRelieveKing(uint8_t square);
     // A black pawn next to the black king can relieve the king.
     bool IsBlackPawnNearKingMobile();
-    // Black to move, king on the edge: every reply keeps it on the edge and,
-    // within the plies, White has an answer after each (keeping the kings two
-    // squares apart when asked) that holds it there again.
-    bool CanKeepBlackKingAtEdge(uint16_t plies, bool kingsTwoApart);
     // Two knights: the black king on the edge resp. one square from it has no
     // flight that leads farther from the edge.
     bool IsTwoKnightsNetOnEdge();
