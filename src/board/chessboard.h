@@ -708,7 +708,6 @@ public:
     void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
     bool DetectBlackPawnBarrier();
     TChessboard* FindKeyMovePosition();
-    uint8_t CountWhiteOfficersWithSafeMove();
     void RemoveSeaSnakeSquaresFromWatchedList();
     void TuneAssertBlackKingSurrounded();
     // Every move of the black officer on the square is answered at once by
