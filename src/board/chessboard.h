@@ -2497,7 +2497,6 @@ public:
     void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
 
     // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
-    bool HasWhitePieceLegalMove(uint8_t square);
     bool CanWhitePieceGiveCheck(uint8_t square);
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
