@@ -707,7 +707,6 @@ public:
     void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
     bool DetectBlackPawnBarrier();
     TChessboard* FindKeyMovePosition();
-    uint8_t CountWhiteOfficersWithSafeMove();
     void RemoveSeaSnakeSquaresFromWatchedList();
     void TuneAssertBlackKingSurrounded();
     // Every move of the black officer on the square is answered at once by
@@ -2492,7 +2491,6 @@ public:
     void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
 
     // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
-    bool HasWhitePieceLegalMove(uint8_t square);
     bool CanWhitePieceGiveCheck(uint8_t square);
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
@@ -3200,10 +3198,6 @@ public:
     bool CanBlackPawnRelieveKing(uint8_t square);
     // A black pawn next to the black king can relieve the king.
     bool IsBlackPawnNearKingMobile();
-    // Black to move, king on the edge: every reply keeps it on the edge and,
-    // within the plies, White has an answer after each (keeping the kings two
-    // squares apart when asked) that holds it there again.
-    bool CanKeepBlackKingAtEdge(uint16_t plies, bool kingsTwoApart);
     // Two knights: the black king on the edge resp. one square from it has no
     // flight that leads farther from the edge.
     bool IsTwoKnightsNetOnEdge();

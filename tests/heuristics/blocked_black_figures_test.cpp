@@ -504,6 +504,30 @@ TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
     EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
 }
 
+// With the key-figure and watched-figure heuristics, the black officers are
+// all watched and the solve goes safe only when no white officer move leaves
+// Black without a reply that settles the game at once.
+TEST(LateAnalysisRules, ClosingWorkWatchesEveryOfficerWhenNoOfficerMoveForces) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool safe;
+    } cases[] = {
+        // Nh1 has safe squares, yet every knight move meets a black reply
+        // that decides the game at once.
+        {"safe knight moves, each met by a settling reply", "4k3/1n4n1/8/8/p7/1p6/8/N3K2N", true},
+        {"a knight move with no settling reply", "4k3/1n4n1/8/8/8/8/8/N3K2N", false},
+        {"both knights pinned", "k3r3/8/8/b7/8/8/3NN3/4K3", true},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 13);
+        p->m_nSpecialHeuristics = SH_KEYWHITEFIGURE | SH_DONTLETFIGUREUNBLOCK;
+        THeuristicAnalysisRun q;
+        p->ApplyClosingRules(q);
+        EXPECT_EQ(p.m_problem.m_bSafeMode.load() != 0, c.safe) << c.name;
+    }
+}
+
 } // namespace
 
 namespace {
