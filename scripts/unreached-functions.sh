@@ -11,7 +11,8 @@
 #
 # Prints "file<TAB>function" for each dropped function defined under the
 # folders; exits 1 when one of them is not in scripts/unreached-allowed.txt
-# (one line each: the function as printed here, a tab, the reason).
+# (one line each: the function as printed here, a tab, the reason), and, over
+# the whole of src, when a listed function is reached or gone.
 # UNREACHED_BUILD names the build folder (default build-unreached).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,6 +101,16 @@ while IFS=$'\t' read -r file name; do
     printf '%s\t%s\n' "$file" "$name"
     status=1
 done <"$work/list"
+# Over the whole of src, a listed function that a program reaches (or that
+# is gone) makes the list say something untrue.
+if [ "${folders[*]}" = src ]; then
+    cut -f2 "$work/list" | sort -u >"$work/names-dropped"
+    grep -v '^#' "$work/allowed" | grep -v '^$' | sort -u | comm -23 - "$work/names-dropped" >"$work/stale" || true
+    if [ -s "$work/stale" ]; then
+        sed 's/^/listed but reached or gone: /' "$work/stale"
+        status=1
+    fi
+fi
 if [ $status -eq 0 ]; then
     echo "unreached functions: none outside $allowed (${folders[*]})"
 else
