@@ -699,7 +699,6 @@ public:
     uint8_t CountKingNeighboursOnWhiteRookLines();
     // Services of the late rules; the thin ones answer constants in their
     // owners' files.
-    bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
     bool TestPromotedQueenMaterialCase();
     bool TestPromotedQueenPawnCase();
