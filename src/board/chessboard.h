@@ -3011,7 +3011,6 @@ public:
     // Sea-snake reply tests: true when Black has a defence.
     // Services of other subsystems these ask.
     uint8_t FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList& further);
-    uint8_t FindRouteTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
     uint8_t FindBlackKingGuardSquare();
     uint8_t FindRouteTargetSquareFallback(const struct TSeaSnakeKingRouteRecord& record);
     bool HasDecisiveWhiteCheck(uint8_t squareA, uint8_t squareB);
