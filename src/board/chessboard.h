@@ -3013,8 +3013,6 @@ public:
     uint8_t FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList& further);
     uint8_t FindBlackKingGuardSquare();
     uint8_t FindRouteTargetSquareFallback(const struct TSeaSnakeKingRouteRecord& record);
-    bool HasDecisiveWhiteCheck(uint8_t squareA, uint8_t squareB);
-    bool CanWhiteMateWithinPlies(uint16_t plies, uint8_t squareA, uint8_t squareB);
     // ---- The black-king-surrounded rule of the cut-off test: its flight counts
     // (heuristics/black_king_flight_counts.cpp), the confining double check
     // (heuristics/double_check_confinement.cpp) and the king approach
