@@ -882,8 +882,6 @@ public:
     // Black to move: every reply leaves White a safe capture of an officer.
     bool CanWhiteWinMaterialLeaf();
     bool CanWhiteTakeBlackOfficerSafely();
-    // Black could take the piece on the square after the white move (not played).
-    bool CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) const;
 
     // ---- Heuristic predicates, part B: blocked black pieces (heuristics/blocked_black_pieces.cpp) ----
     // No black piece but the king could move; the strict form looks past
@@ -2160,8 +2158,6 @@ public:
     // caller seeds the map and the frontier; the frontier ends empty.
     uint8_t ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
     uint8_t ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
-    // White wins the piece moved from `from` to `to` on (file, rank).
-    bool DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from, uint8_t to);
     // The knight on `knight` (having come from `previous`) stops the white pawn
     // on (pawnFile, pawnRank) that advances one rank per knight move.
     bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
