@@ -2937,10 +2937,6 @@ public:
     // Removes far black pawns for good; true when the data prove no mate in the plies left.
     bool ProbeGlobalRegisterForNoMate();
     bool CanWhiteStalemateBlack();
-    // White slider moves that pin the black piece on (file, rank) to its king
-    // (through the piece-square table, or by scanning).
-    uint8_t GenerateWhitePinningMovesByPieceList(TChessMove* moves, int8_t file, int8_t rank);
-    uint8_t GenerateWhitePinningMoves(TChessMove* moves, int8_t file, int8_t rank);
     // ---- King-edge rules of the cut-off test (heuristics/king_edge_predicates.cpp) ----
     bool CanWhitePromoteWithCheckOrThreat();
     bool IsPromotionSquareUncontestedWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
