@@ -40,6 +40,27 @@ template <bool Store> inline bool TryMove(TChessboard& board, uint8_t from, uint
     return TryMove<Store>(board, TChessMove{from, to, 0, 0});
 }
 
+// The storing form asks the named storing twins; both forms share one body.
+template <bool Store> inline bool CheckMateAt(TChessboard& board, uint8_t from, uint8_t to) {
+    if constexpr (Store)
+        return board.TryWhiteMoveAsMateInOne(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(FileOf(to)),
+                                             int8_t(RankOf(to)));
+    else
+        return MateAt<false>(board, from, to);
+}
+
+template <uint8_t PieceCode, bool Store>
+inline bool PieceCheckMateAt(TChessboard& board, int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
+    if constexpr (!Store)
+        return PieceCheckMate<PieceCode, false>(board, fromFile, fromRank, toFile, toRank);
+    else if constexpr (PieceCode == WR)
+        return board.TryWhiteRookMoveAsMateInOne(fromFile, fromRank, toFile, toRank);
+    else if constexpr (PieceCode == WB)
+        return board.TryWhiteBishopMoveAsMateInOne(fromFile, fromRank, toFile, toRank);
+    else
+        return board.TryWhiteKnightMoveAsMateInOne(fromFile, fromRank, toFile, toRank);
+}
+
 template <bool Store>
 inline bool TryPromotion(TChessboard& board, uint8_t from, uint8_t to, uint8_t kind) {
     if (!board.IsWhiteMoveMateWithPromotion(from, to, kind)) return false;
@@ -151,7 +172,7 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
     }
     // En passant that opens a line through the captured pawn's square.
     if (justDoubled != kNoSquare && (AreOnDiagonal(justDoubled, blackKing) || kr == 4) &&
-        MateAt<Store>(board, square, uint8_t(justDoubled + 8)))
+        CheckMateAt<Store>(board, square, uint8_t(justDoubled + 8)))
         return true;
 
     if (kr - r == 2) {
@@ -167,7 +188,7 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
         }
         if (std::abs(kf - f) == 2) {
             const uint8_t target = uint8_t(square + 8 + (kf - f) / 2);
-            if (IsBlackPiece(sq[target]) && MateAt<Store>(board, square, target)) return true;
+            if (IsBlackPiece(sq[target]) && CheckMateAt<Store>(board, square, target)) return true;
         }
         if (justDoubled == square + 1 && (kf == f || kf == f + 2) &&
             board.IsWhiteMoveMate(square, square + 9)) {
@@ -258,7 +279,7 @@ bool KnightChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlight
         const int tf = to[i][0], tr = to[i][1];
         if (!IsOnBoard(tf, tr) || IsWhitePiece(board.m_aSquares[SquareOf(tf, tr)])) continue;
         if (flights.Survive(WN, square, SquareOf(tf, tr), occupied)) continue;
-        if (PieceCheckMate<WN, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
+        if (PieceCheckMateAt<WN, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
             return true;
     }
     return false;
@@ -275,7 +296,7 @@ bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied, TFli
         !IsClearBetween(occupied, hit, blackKing) ||
         flights.Survive(PieceCode, SquareOf(f, r), hit, occupied))
         return false;
-    return PieceCheckMate<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
+    return PieceCheckMateAt<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
                                             int8_t(RankOf(hit)));
 }
 
@@ -302,7 +323,7 @@ bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlight
             if (AreOnDiagonal(target, blackKing)) {
                 if (!IsWhitePiece(code) && IsClearBetween(occupied, target, blackKing) &&
                     !flights.Survive(WB, square, target, occupied) &&
-                    PieceCheckMate<WB, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
+                    PieceCheckMateAt<WB, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
                     return true;
                 break;
             }
@@ -323,7 +344,7 @@ bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights&
         if (!IsWhitePiece(board.m_aSquares[target]) && IsClearBetween(occupied, square, target) &&
             IsClearBetween(occupied, target, blackKing) &&
             !flights.Survive(WR, square, target, occupied) &&
-            PieceCheckMate<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
+            PieceCheckMateAt<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
                                       int8_t(RankOf(target))))
             return true;
     }
