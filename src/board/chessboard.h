@@ -2754,8 +2754,6 @@ public:
     uint8_t HasWhiteOfficerMoveWithOpenReplies();
     // Black to move: a reply answered 255, cut off, or refuting White's short mates.
     bool HasBlackReplyDecidedAtOnce();
-    // After a white move: Black can take the piece that moved (never the king or a pawn).
-    bool CanBlackTakeLastMovedWhitePiece();
 
     // ---- Region of a black piece moving along lines (heuristics/black_piece_region.cpp) ----
     // The pinned piece can move to the target without leaving its pin line.
