@@ -14,6 +14,7 @@ bool TChessboard::IsBlackKingSurroundedByOwnPieces() const {
 
 bool TChessboard::HasActiveOfficerGuardedBlackPawn() const {
     for (uint8_t square = 0; square < 64; ++square) {
+        // exact code: the position core tells a pawn by its code
         if (m_aSquares[square] != BP) continue;
         const int f = FileOf(square), r = RankOf(square);
         uint8_t guards[32];

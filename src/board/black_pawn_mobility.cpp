@@ -54,9 +54,9 @@ bool TChessboard::CanBlackPawnMoveUnblockFigure() {
         const uint8_t a = ctx->m_aBlockedFigureSquares[k];
         if (a >= 64) continue;
         const uint8_t code = m_aSquares[a];
-        if (!IsBlackPiece(code) || code < BB) continue;
+        if (!IsBlackPiece(code) || code < BB) continue; // exact code: 0x84 and above
         for (uint8_t s = 0; s < 64; ++s) {
-            if (m_aSquares[s] != BP) continue;
+            if (!IsBlackPawnKind(m_aSquares[s])) continue;
             const int df = std::abs(FileOf(s) - FileOf(a)), dr = std::abs(RankOf(s) - RankOf(a));
             bool fits;
             if (code == BN) {

@@ -72,8 +72,8 @@ uint8_t ListLegalWhiteCapturers(TChessboard& b, uint8_t target, uint8_t* out) {
     for (uint8_t i = 0; i < n; ++i)
         if (out[i] < 64) out[k++] = out[i];
     if (kingTakes) out[k++] = wk;
-    if (b.m_aSquares[target] == BP && r == 4 && (b.m_shPliesLeft & 1) != 0 && b.m_pParent &&
-        b.m_move.m_nTo == target && b.m_move.m_nFrom == target + 16) {
+    if (IsBlackPawnKind(b.m_aSquares[target]) && r == 4 && (b.m_shPliesLeft & 1) != 0 &&
+        b.m_pParent && b.m_move.m_nTo == target && b.m_move.m_nFrom == target + 16) {
         for (int side = -1; side <= 1; side += 2) {
             if (!IsOnBoard(f + side, 4) || b.m_aSquares[SquareOf(f + side, 4)] != WP) continue;
             TChessMove ep{SquareOf(f + side, 4), uint8_t(target + 8), 0, 0};
@@ -142,7 +142,9 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
     if (m_aSquares[t] == WP && rank == 3 && m_move.m_nTo == t && m_move.m_nTo - m_move.m_nFrom == 16 &&
         (m_shPliesLeft & 1) == 0) {
         for (int side = -1; side <= 1; side += 2) {
-            if (!IsOnBoard(file + side, 3) || m_aSquares[SquareOf(file + side, 3)] != BP) continue;
+            if (!IsOnBoard(file + side, 3) ||
+                !IsBlackPawnKind(m_aSquares[SquareOf(file + side, 3)]))
+                continue;
             TChessMove ep{SquareOf(file + side, 3), SquareOf(file, 2), 0, 0};
             if (!DoesBlackMoveExposeOwnKing(ep)) return true;
         }
@@ -241,7 +243,7 @@ bool TChessboard::CanWhiteTakeOfficerNextToBlackKing() {
             const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
             if (!IsOnBoard(f, r)) continue;
             const uint8_t s = SquareOf(f, r);
-            if (m_aSquares[s] < BB) continue;
+            if (m_aSquares[s] < BB) continue; // exact code: 0x84 or higher
             const bool kingTakes =
                 KingDistance(wk, s) == 1 && !IsSquareAttackedByBlackWithSquareEmptied(int8_t(f), int8_t(r), wk);
             bool takes;
@@ -275,7 +277,7 @@ uint8_t TChessboard::FindWhiteSliderUnmaskedByLastMove() {
             LineStep(s, wk) != -LineStep(s, a) &&
             IsPinLineToWhiteKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
             return kNoSquare;
-        if (t == kNoSquare || m_aSquares[t] < BB) return kNoSquare;
+        if (t == kNoSquare || m_aSquares[t] < BB) return kNoSquare; // exact code: 0x84 and above
         if (ValueOf(slider) < ValueOf(m_aSquares[t]) ||
             !CanBlackCaptureWithPieceRemoved(int8_t(FileOf(t)), int8_t(RankOf(t)), s))
             return t;
@@ -313,8 +315,8 @@ uint8_t TChessboard::FindWhiteSliderUnmaskedByLastMove() {
 uint8_t TChessboard::CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers) {
     uint8_t n = ListBlackPiecesWonThroughVacatedSquare(m_move.m_nFrom, targets, attackers);
     const uint8_t to = m_move.m_nTo;
-    if (m_aSquares[to] == BP && FileOf(to) != FileOf(m_move.m_nFrom) && m_pParent && m_pParent->m_aSquares[to] == 0 &&
-        to + 8 < 64)
+    if (IsBlackPawnKind(m_aSquares[to]) && FileOf(to) != FileOf(m_move.m_nFrom) && m_pParent &&
+        m_pParent->m_aSquares[to] == 0 && to + 8 < 64)
         n = uint8_t(n + ListBlackPiecesWonThroughVacatedSquare(uint8_t(to + 8), targets + n, attackers + n));
     return n;
 }

@@ -242,7 +242,7 @@ uint8_t TChessboard::GenerateBlackMovesOntoEmptySquare(int8_t file, int8_t rank,
     const int target = rank * 8 + file;
     uint8_t n = 0;
 
-    if (rank <= 5 && b[target + 8] == BP)
+    if (rank <= 5 && b[target + 8] == BP) // exact code: the position core tells a pawn by its code
         AddPair(pairs, n, target + 8);
     else if (rank == 4 && b[target + 8] == 0 && b[target + 16] == BP)
         AddPair(pairs, n, target + 16);

@@ -568,7 +568,6 @@ public:
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
-    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
 
     // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
     // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
@@ -707,7 +706,6 @@ public:
     void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
     bool DetectBlackPawnBarrier();
     TChessboard* FindKeyMovePosition();
-    uint8_t CountWhiteOfficersWithSafeMove();
     void RemoveSeaSnakeSquaresFromWatchedList();
     void TuneAssertBlackKingSurrounded();
     // Every move of the black officer on the square is answered at once by
@@ -1390,8 +1388,6 @@ public:
     uint8_t DeepenKeySquareSearchA(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchB(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchC(TChessMove& move, uint8_t n);
-    // The key square's only unpinned black attacker is an undefended black pawn: its square, else 0.
-    uint8_t FindLoneKeySquarePawnDefender(uint8_t square) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none
@@ -2183,9 +2179,6 @@ public:
     // The black moves toward (file, rank), the piece on `excluded` left out,
     // after which White still does not cover the square.
     uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
-    // A white slider behind the white king on a line toward (file, rank):
-    // the king's steps off that line to squares Black does not attack.
-    uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
     bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
     bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
     // `excluded` = from * 256 + to.
@@ -2493,7 +2486,6 @@ public:
     void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
 
     // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
-    bool HasWhitePieceLegalMove(uint8_t square);
     bool CanWhitePieceGiveCheck(uint8_t square);
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
@@ -3195,10 +3187,6 @@ public:
     bool CanBlackPawnRelieveKing(uint8_t square);
     // A black pawn next to the black king can relieve the king.
     bool IsBlackPawnNearKingMobile();
-    // Black to move, king on the edge: every reply keeps it on the edge and,
-    // within the plies, White has an answer after each (keeping the kings two
-    // squares apart when asked) that holds it there again.
-    bool CanKeepBlackKingAtEdge(uint16_t plies, bool kingsTwoApart);
     // Two knights: the black king on the edge resp. one square from it has no
     // flight that leads farther from the edge.
     bool IsTwoKnightsNetOnEdge();

@@ -79,7 +79,7 @@ bool TChessboard::CanBlackCaptureAfterWhiteMove(uint8_t square, const TChessMove
     }
     if (enPassant) {
         const uint8_t captured = SquareOf(FileOf(to), RankOf(from));
-        if (m_aSquares[captured] == BP) LiftPiece(captured);
+        if (IsBlackPawnKind(m_aSquares[captured])) LiftPiece(captured);
     }
     if (arriving != moving)
         PutPromoted(*this, to, arriving);
@@ -111,7 +111,7 @@ bool TChessboard::CanBlackCaptureWhiteOfficerAfterMove(uint8_t from, uint8_t to)
     const uint8_t moving = m_aSquares[from];
     uint8_t arriving = moving;
     if (moving == WP && RankOf(to) == 7) arriving = WQ;
-    if (moving == BP && RankOf(to) == 0) arriving = BQ;
+    if (IsBlackPawnKind(moving) && RankOf(to) == 0) arriving = BQ;
     Clear(*this, from);
     Clear(*this, to);
     PutPromoted(*this, to, arriving);

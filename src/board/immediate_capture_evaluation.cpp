@@ -27,8 +27,11 @@ void SetCapturableSquare(TChessboard& b, uint8_t square) {
 // A black pawn may take on s (pin rule kept).
 bool CanBlackPawnTakeOn(const TChessboard& b, uint8_t s) {
     if (b.m_aPieceCounts[PC_BP] == 0 || RankOf(s) >= 6) return false;
-    if (FileOf(s) > 0 && b.m_aSquares[s + 7] == BP && !b.DoesBlackMoveBreakPin(uint8_t(s + 7), s)) return true;
-    return FileOf(s) < 7 && b.m_aSquares[s + 9] == BP && !b.DoesBlackMoveBreakPin(uint8_t(s + 9), s);
+    if (FileOf(s) > 0 && IsBlackPawnKind(b.m_aSquares[s + 7]) &&
+        !b.DoesBlackMoveBreakPin(uint8_t(s + 7), s))
+        return true;
+    return FileOf(s) < 7 && IsBlackPawnKind(b.m_aSquares[s + 9]) &&
+           !b.DoesBlackMoveBreakPin(uint8_t(s + 9), s);
 }
 
 // The lone-piece value wins unless the own value is higher; then the
@@ -65,17 +68,17 @@ uint8_t EvaluatePawnMove(TChessboard& b, uint8_t t) {
         if (w == 0) return Combine(b, 1);
         if (w == 1 && l > 1) {
             const uint8_t cheapest = b.FindCheapestListedPiece(l, black);
-            if (cheapest < 64 && b.m_aSquares[cheapest] == BP) return Combine(b, 1);
+            if (cheapest < 64 && IsBlackPawnKind(b.m_aSquares[cheapest])) return Combine(b, 1);
         }
     }
     if (t - b.m_move.m_nFrom == 16) {
         const uint8_t passed = uint8_t(t - 8);
         const bool passedFree = !b.IsSquareAttackedByWhite(Fi(passed), Ra(passed));
-        if (FileOf(t) > 0 && b.m_aSquares[t - 1] == BP && !b.DoesBlackMoveBreakPin(uint8_t(t - 1), passed) &&
-            passedFree)
+        if (FileOf(t) > 0 && IsBlackPawnKind(b.m_aSquares[t - 1]) &&
+            !b.DoesBlackMoveBreakPin(uint8_t(t - 1), passed) && passedFree)
             return Combine(b, 1);
-        if (FileOf(t) == 7 || b.m_aSquares[t + 1] != BP || b.DoesBlackMoveBreakPin(uint8_t(t + 1), passed) ||
-            !passedFree)
+        if (FileOf(t) == 7 || !IsBlackPawnKind(b.m_aSquares[t + 1]) ||
+            b.DoesBlackMoveBreakPin(uint8_t(t + 1), passed) || !passedFree)
             return b.CanBlackWinLoneWhiteHeavyPiece();
         return Combine(b, 1);
     }

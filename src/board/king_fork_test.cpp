@@ -27,7 +27,7 @@ bool TChessboard::DoesKingSquareForkBlackOfficers(int8_t file, int8_t rank) {
             const int f = file + df, r = rank + dr;
             if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
             const uint8_t s = SquareOf(f, r);
-            if (m_aSquares[s] >= BB) {
+            if (m_aSquares[s] >= BB) { // exact code: 0x84 and above
                 if (!IsSquareAttackedByBlackWithSquareEmptied(int8_t(f), int8_t(r), wk)) targets[n++] = s;
             } else if (r == 7 && m_aSquares[s] == 0 && m_aSquares[s - 8] == WP) {
                 uint8_t list[32];

@@ -77,7 +77,7 @@ bool HasBlackPawnOff(const TChessboard& position, int file, int rank, const uint
         const int f = file + side, r = rank + 1;
         if (!IsOnBoard(f, r)) continue;
         const uint8_t q = SquareOf(f, r);
-        if (position.m_aSquares[q] != BP) continue;
+        if (!IsBlackPawnKind(position.m_aSquares[q])) continue;
         bool walked = false;
         for (int i = 0; i < count; ++i) walked = walked || path[i] == q;
         if (!walked) return false;
@@ -219,7 +219,7 @@ bool TChessProblem::BuildKingRegionKey(TKingRegionCache&, TKingRegionKey& key, u
         return true;
     }
     for (uint8_t s : {squareA, squareB})
-        if (s < 64 && IsBlackPiece(key[s]) && key[s] != BP) {
+        if (s < 64 && IsBlackPiece(key[s]) && !IsBlackPawnKind(key[s])) {
             key[s] = 0;
             return true;
         }

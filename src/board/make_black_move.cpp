@@ -159,7 +159,7 @@ bool IsAttackedByFreeBlackPawn(const TChessboard& b, uint8_t target) {
     for (int side = -1; side <= 1; side += 2) {
         if (!IsOnBoard(f + side, r)) continue;
         uint8_t s = SquareOf(f + side, r);
-        if ((b.m_aSquares[s] & 0x9F) != BP) continue;
+        if (!IsBlackPawnKind(b.m_aSquares[s])) continue;
         if (!b.DoesBlackMoveBreakPin(s, target)) return true;
     }
     return false;
@@ -390,12 +390,12 @@ void TChessboard::ApplyKingEdgeRules(const TChessMove& move) {
     const int edge = BlackKingEdgeDistance();
     if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         const bool corner = IsEdgeCoordinate(FileOf(move.m_nTo)) && IsEdgeCoordinate(RankOf(move.m_nTo));
-        if (ctx->m_bDontLetKingMove ? !corner : edge != 0) m_shStateFlags |= STF_KING_EDGE_BROKEN;
+        if (ctx->m_bStrictKingOnEdge ? !corner : edge != 0) m_shStateFlags |= STF_KING_EDGE_BROKEN;
     }
     if (HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && edge >= 2) m_shStateFlags |= STF_KING_EDGE_BROKEN;
     if (m_shStateFlags & STF_KING_EDGE_BROKEN) {
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
-        const int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shKingEdgeMoveAllowance);
-        ctx->m_shKingEdgePlyBound = uint16_t(bound > 1 ? bound : 1);
+        const int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shEdgeRelaxDeferMoves);
+        ctx->m_shEdgeRelaxCheckPly = uint16_t(bound > 1 ? bound : 1);
     }
 }

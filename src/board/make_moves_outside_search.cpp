@@ -322,7 +322,7 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
     // search's make-move, so a root made here is the one the search makes.
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 &&
         m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_nDeepeningNesting &&
-        !ctx.m_bNoQuickerMate && !ctx.m_nReplyOrderingNesting &&
+        !ctx.m_nMiniSearchNesting && !ctx.m_nReplyOrderingNesting &&
         (capturedOnArrival || parentPromotion || WasParentMoveCapture(m_pParent)))
         ApplySingleQueenMatePattern(m_move);
     return true;

@@ -11,7 +11,7 @@
 #include "board/single_move_mates.h"
 #include "search/search_context.h"
 
-using namespace single_move_mates;
+using single_move_mates::DoesCopiedMoveMate;
 using king_flights::TFlights;
 
 namespace {
@@ -40,32 +40,31 @@ template <bool Store> inline bool TryMove(TChessboard& board, uint8_t from, uint
     return TryMove<Store>(board, TChessMove{from, to, 0, 0});
 }
 
-// The storing form asks the named storing twins; both forms share one body.
-template <bool Store> inline bool CheckMateAt(TChessboard& board, uint8_t from, uint8_t to) {
-    if constexpr (Store)
-        return board.TryWhiteMoveAsMateInOne(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(FileOf(to)),
-                                             int8_t(RankOf(to)));
-    else
-        return MateAt<false>(board, from, to);
-}
-
-template <uint8_t PieceCode, bool Store>
-inline bool PieceCheckMateAt(TChessboard& board, int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
-    if constexpr (!Store)
-        return PieceCheckMate<PieceCode, false>(board, fromFile, fromRank, toFile, toRank);
-    else if constexpr (PieceCode == WR)
-        return board.TryWhiteRookMoveAsMateInOne(fromFile, fromRank, toFile, toRank);
-    else if constexpr (PieceCode == WB)
-        return board.TryWhiteBishopMoveAsMateInOne(fromFile, fromRank, toFile, toRank);
-    else
-        return board.TryWhiteKnightMoveAsMateInOne(fromFile, fromRank, toFile, toRank);
-}
-
 template <bool Store>
 inline bool TryPromotion(TChessboard& board, uint8_t from, uint8_t to, uint8_t kind) {
     if (!board.IsWhiteMoveMateWithPromotion(from, to, kind)) return false;
     KeepMove<Store>(board, from, to, kind);
     return true;
+}
+
+// The single-move mate tests by name: the plain test, or with Store its
+// twin that also keeps the mating move.
+template <bool Store> inline bool MateAt(TChessboard& board, uint8_t from, uint8_t to) {
+    const int8_t ff = int8_t(FileOf(from)), fr = int8_t(RankOf(from));
+    const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
+    if constexpr (Store) return board.TryWhiteMoveAsMateInOne(ff, fr, tf, tr);
+    else return board.IsWhiteMoveMateAt(ff, fr, tf, tr);
+}
+
+template <uint8_t PieceCode, bool Store>
+inline bool PieceCheckMate(TChessboard& board, int8_t ff, int8_t fr, int8_t tf, int8_t tr) {
+    static_assert(PieceCode == WR || PieceCode == WB || PieceCode == WN);
+    if constexpr (PieceCode == WR)
+        return Store ? board.TryWhiteRookMoveAsMateInOne(ff, fr, tf, tr) : board.IsRookCheckMate(ff, fr, tf, tr);
+    else if constexpr (PieceCode == WB)
+        return Store ? board.TryWhiteBishopMoveAsMateInOne(ff, fr, tf, tr) : board.IsBishopCheckMate(ff, fr, tf, tr);
+    else
+        return Store ? board.TryWhiteKnightMoveAsMateInOne(ff, fr, tf, tr) : board.IsKnightCheckMate(ff, fr, tf, tr);
 }
 
 inline bool IsEdgeSquare(int file, int rank) {
@@ -166,13 +165,14 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
     uint8_t justDoubled = kNoSquare;
     if (r == 4 && board.m_pParent != nullptr) {
         const TChessMove& last = board.m_move;
+        // exact code: the position core tells a pawn by its code
         if (last.m_nFrom == last.m_nTo + 16 && sq[last.m_nTo] == BP && RankOf(last.m_nTo) == 4 &&
             std::abs(FileOf(last.m_nTo) - f) == 1)
             justDoubled = last.m_nTo;
     }
     // En passant that opens a line through the captured pawn's square.
     if (justDoubled != kNoSquare && (AreOnDiagonal(justDoubled, blackKing) || kr == 4) &&
-        CheckMateAt<Store>(board, square, uint8_t(justDoubled + 8)))
+        MateAt<Store>(board, square, uint8_t(justDoubled + 8)))
         return true;
 
     if (kr - r == 2) {
@@ -188,7 +188,7 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
         }
         if (std::abs(kf - f) == 2) {
             const uint8_t target = uint8_t(square + 8 + (kf - f) / 2);
-            if (IsBlackPiece(sq[target]) && CheckMateAt<Store>(board, square, target)) return true;
+            if (IsBlackPiece(sq[target]) && MateAt<Store>(board, square, target)) return true;
         }
         if (justDoubled == square + 1 && (kf == f || kf == f + 2) &&
             board.IsWhiteMoveMate(square, square + 9)) {
@@ -279,7 +279,7 @@ bool KnightChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlight
         const int tf = to[i][0], tr = to[i][1];
         if (!IsOnBoard(tf, tr) || IsWhitePiece(board.m_aSquares[SquareOf(tf, tr)])) continue;
         if (flights.Survive(WN, square, SquareOf(tf, tr), occupied)) continue;
-        if (PieceCheckMateAt<WN, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
+        if (PieceCheckMate<WN, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
             return true;
     }
     return false;
@@ -296,7 +296,7 @@ bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied, TFli
         !IsClearBetween(occupied, hit, blackKing) ||
         flights.Survive(PieceCode, SquareOf(f, r), hit, occupied))
         return false;
-    return PieceCheckMateAt<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
+    return PieceCheckMate<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
                                             int8_t(RankOf(hit)));
 }
 
@@ -323,7 +323,7 @@ bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlight
             if (AreOnDiagonal(target, blackKing)) {
                 if (!IsWhitePiece(code) && IsClearBetween(occupied, target, blackKing) &&
                     !flights.Survive(WB, square, target, occupied) &&
-                    PieceCheckMateAt<WB, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
+                    PieceCheckMate<WB, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
                     return true;
                 break;
             }
@@ -344,7 +344,7 @@ bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights&
         if (!IsWhitePiece(board.m_aSquares[target]) && IsClearBetween(occupied, square, target) &&
             IsClearBetween(occupied, target, blackKing) &&
             !flights.Survive(WR, square, target, occupied) &&
-            PieceCheckMateAt<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
+            PieceCheckMate<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
                                       int8_t(RankOf(target))))
             return true;
     }

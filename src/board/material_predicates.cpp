@@ -38,11 +38,15 @@ bool TChessboard::HasWhitePawnCapture() const {
         const int f = FileOf(s), r = RankOf(s);
         if (f > 0) {
             if (IsBlackPiece(m_aSquares[s + 7])) return true;
-            if (r == 4 && m_aSquares[s - 1] == BP && m_move.m_nFrom == s + 15 && m_move.m_nTo == s - 1) return true;
+            if (r == 4 && IsBlackPawnKind(m_aSquares[s - 1]) && m_move.m_nFrom == s + 15 &&
+                m_move.m_nTo == s - 1)
+                return true;
         }
         if (f < 7) {
             if (IsBlackPiece(m_aSquares[s + 9])) return true;
-            if (r == 4 && m_aSquares[s + 1] == BP && m_move.m_nFrom == s + 17 && m_move.m_nTo == s + 1) return true;
+            if (r == 4 && IsBlackPawnKind(m_aSquares[s + 1]) && m_move.m_nFrom == s + 17 &&
+                m_move.m_nTo == s + 1)
+                return true;
         }
     }
     return false;
@@ -58,6 +62,7 @@ bool TChessboard::AreWhitePawnsOnOneRookFile() const {
 bool TChessboard::HasBlackPawnOnFile(int8_t file) const {
     if (m_aPieceCounts[PC_BP] == 0) return false;
     for (int r = 1; r <= 6; ++r)
+        // exact code: the position core tells a pawn by its code
         if (m_aSquares[file + 8 * r] == BP) return true;
     return false;
 }

@@ -74,7 +74,7 @@ bool TChessboard::AreAllWhiteKnightsNeededAtBlackKing() {
 bool TChessboard::ArePawnsFitForOneColorPlay(int colour) {
     if (m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_BP] == 0) return true;
     for (uint8_t s = 8; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (SquareColour(s) == colour) return false;
         const uint8_t front = uint8_t(s - 8);
@@ -92,7 +92,7 @@ bool TChessboard::ArePawnsFitForOneColorPlay(int colour) {
     for (uint8_t s = 8; s < 56; ++s) {
         if (m_aSquares[s] != WP) continue;
         if (SquareColour(s) != colour) return false;
-        if (m_aSquares[s + 8] == BP) continue;
+        if (IsBlackPawnKind(m_aSquares[s + 8])) continue;
         const int r = RankOf(s);
         if (r < 2 || r > 4) return false;
     }

@@ -38,6 +38,6 @@ bool TChessboard::CanBlackPawnCaptureFromSquare(uint8_t square) const { return C
 bool TChessboard::CanBlackPawnCaptureWhitePiece() {
     if (m_aPieceCounts[PC_BP] == 0) return false;
     for (uint8_t s = 8; s < 64; ++s)
-        if (m_aSquares[s] == BP && CanPawnTake(*this, s, true)) return true;
+        if (IsBlackPawnKind(m_aSquares[s]) && CanPawnTake(*this, s, true)) return true;
     return false;
 }

@@ -9,17 +9,17 @@ uint8_t TChessboard::CountBlackPawnsNearPromotion(bool thirdRank) const {
     const int top = thirdRank ? 24 : 16; // a1..h2, or a1..h3
     uint8_t n = 0;
     for (int s = 0; s < top; ++s)
-        if (m_aSquares[s] == BP) ++n;
+        if (IsBlackPawnKind(m_aSquares[s])) ++n;
     return n;
 }
 
 uint8_t TChessboard::CountBlackPawnsAhead(int8_t file, int8_t rank) const {
     uint8_t n = 0;
     for (int r = rank + 1; r <= 6; ++r) {
-        if (m_aSquares[SquareOf(file, r)] == BP) ++n;
+        if (IsBlackPawnKind(m_aSquares[SquareOf(file, r)])) ++n;
         if (r < rank + 2) continue;
-        if (file > 0 && m_aSquares[SquareOf(file - 1, r)] == BP) ++n;
-        if (file < 7 && m_aSquares[SquareOf(file + 1, r)] == BP) ++n;
+        if (file > 0 && IsBlackPawnKind(m_aSquares[SquareOf(file - 1, r)])) ++n;
+        if (file < 7 && IsBlackPawnKind(m_aSquares[SquareOf(file + 1, r)])) ++n;
     }
     return n;
 }
@@ -28,7 +28,7 @@ bool TChessboard::IsWhitePawnObstructedByBlackPawns(int8_t file, int8_t rank) co
     if (rank >= 6) return false;
     for (int r = rank + 1; r <= 6; ++r)
         for (int f = file - 1; f <= file + 1; ++f)
-            if (f >= 0 && f <= 7 && m_aSquares[SquareOf(f, r)] == BP) return true;
+            if (f >= 0 && f <= 7 && IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) return true;
     return false;
 }
 
@@ -67,9 +67,9 @@ uint16_t TChessboard::MinWhitePawnPromotionDistance() const {
         uint16_t d = uint16_t(7 - rank);
         bool ahead = false, beside = false;
         for (int r = std::min(rank + 1, 7); r <= 6; ++r) {
-            ahead = ahead || m_aSquares[SquareOf(f, r)] == BP;
-            beside = beside || (f > 0 && m_aSquares[SquareOf(f - 1, r)] == BP) ||
-                     (f < 7 && m_aSquares[SquareOf(f + 1, r)] == BP);
+            ahead = ahead || IsBlackPawnKind(m_aSquares[SquareOf(f, r)]);
+            beside = beside || (f > 0 && IsBlackPawnKind(m_aSquares[SquareOf(f - 1, r)])) ||
+                     (f < 7 && IsBlackPawnKind(m_aSquares[SquareOf(f + 1, r)]));
         }
         // A black pawn straight ahead with none beside it to trade with costs a detour.
         if (ahead && !beside) d = uint16_t(d + 2);

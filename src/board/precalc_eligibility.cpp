@@ -42,13 +42,13 @@ bool TChessboard::IsFreeOfCastlingAndEnPassant() const {
     const int from = m_move.m_nFrom, to = m_move.m_nTo;
     const int file = FileOf(to);
     if (IsWhiteToMove()) {
-        if (to < 32 || to > 39 || from != to + 16 || m_aSquares[to] != BP) return true;
+        if (to < 32 || to > 39 || from != to + 16 || !IsBlackPawnKind(m_aSquares[to])) return true;
         if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != to) return true;
         if (file > 0 && m_aSquares[to - 1] == WP) return false;
         return file == 7 || m_aSquares[to + 1] != WP;
     }
     if (to < 24 || to > 31 || from != to - 16 || m_aSquares[to] != WP) return true;
     if (m_nBlackChecker != kNoSquare && m_nBlackChecker != to) return true;
-    if (file > 0 && m_aSquares[to - 1] == BP) return false;
-    return file == 7 || m_aSquares[to + 1] != BP;
+    if (file > 0 && IsBlackPawnKind(m_aSquares[to - 1])) return false;
+    return file == 7 || !IsBlackPawnKind(m_aSquares[to + 1]);
 }

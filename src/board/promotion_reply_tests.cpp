@@ -74,6 +74,7 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
     if (m_aPieceCounts[PC_BP] == 0) return false;
     const bool whiteToMove = (m_shPliesLeft & 1) != 0;
     for (uint8_t p = 8; p < 16; ++p) {
+        // exact code: a marked pawn may not advance
         if (m_aSquares[p] != BP || m_aSquares[p - 8] != 0) continue;
         const int8_t file = int8_t(FileOf(p));
         if (!whiteToMove) {
@@ -138,7 +139,7 @@ bool TChessboard::IsPromotionMaterialConditionMet() {
     }
     if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && blackOfficers > 0) {
         int low = 0;
-        for (int s = 0; s < 24; ++s) low += m_aSquares[s] == BP;
+        for (int s = 0; s < 24; ++s) low += IsBlackPawnKind(m_aSquares[s]);
         if (low >= 3) return true;
     }
     if (MaterialOfOfficers(c, false) < 11) return false;
@@ -164,7 +165,7 @@ uint8_t TChessboard::AnalyseBlackPromotionOnFile(int8_t file, int mode) {
             if (GenerateWhiteMovesExceptPiece(file, 0, others) == 0) return 255;
         }
     }
-    if (mode != 1 || m_aSquares[b2] != BP) return 1;
+    if (mode != 1 || !IsBlackPawnKind(m_aSquares[b2])) return 1;
 
     int8_t targets[3];
     int t = 0;
@@ -221,7 +222,7 @@ bool TChessboard::IsKingOrPawnNearFileBelowRank(int8_t file, int8_t ranks) const
     for (int f = std::max(0, file - 1); f <= std::min(7, file + 1); ++f) {
         for (int r = 0; r < ranks && r < 8; ++r) {
             const uint8_t c = m_aSquares[SquareOf(f, r)];
-            if (c == WK || c == WP || c == BP) return true;
+            if (c == WK || c == WP || IsBlackPawnKind(c)) return true;
         }
     }
     return false;
@@ -303,7 +304,7 @@ bool TChessboard::DidLastMoveHelpBlackPawnRun(uint8_t p) {
 bool TChessboard::HasListedBlackPawnFreeRun(const TSquareList& list) {
     for (int i = 0; i < list.m_nCount && i < 23; ++i) {
         const uint8_t s = list.m_aSquares[i];
-        if (s < 64 && m_aSquares[s] == BP && DidLastMoveHelpBlackPawnRun(s)) return true;
+        if (s < 64 && IsBlackPawnKind(m_aSquares[s]) && DidLastMoveHelpBlackPawnRun(s)) return true;
     }
     return false;
 }

@@ -81,13 +81,13 @@ class TPrivateRegisterScope {
 public:
     TPrivateRegisterScope(TChessProblem& problem, TSearchContext& context)
         : m_problem(problem), m_context(context), m_pRoot(context.m_pRootBoard),
-          m_nStrict(context.m_bDontLetKingMove) {
+          m_nStrict(context.m_bStrictKingOnEdge) {
         m_private.Resize(0x4000, false);
         m_problem.m_tempRegister.Swap(m_private);
     }
     ~TPrivateRegisterScope() {
         m_context.m_pRootBoard = m_pRoot;
-        m_context.m_bDontLetKingMove = m_nStrict;
+        m_context.m_bStrictKingOnEdge = m_nStrict;
         m_problem.m_tempRegister.Swap(m_private);
         m_private.Clear(0, true);
     }
@@ -123,7 +123,7 @@ int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
             if (!IsOnBoard(f, r)) continue;
             const uint8_t code = m_aSquares[SquareOf(f, r)];
             if (code == BQ) ++queens;
-            if (IsBlackPiece(code) && code != BK && code != BP) ++pieces;
+            if (IsBlackPiece(code) && code != BK && !IsBlackPawnKind(code)) ++pieces;
         }
     if (pieces > (queens ? 1 : 0)) {
         if (!m_bPieceSquaresValid) {
@@ -163,7 +163,7 @@ int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
         m_pContext->m_pRootBoard = &copy;
         copy.m_shPliesLeft = copy.m_shPliesAtRoot = uint16_t(slot - 1);
         copy.m_nSpecialHeuristics = 0x20000004u;
-        m_pContext->m_bDontLetKingMove = 1;
+        m_pContext->m_bStrictKingOnEdge = 1;
         copy.m_nHeuristicStateWord = copy.ComputeHeuristicStateWord();
         copy.m_pParent = nullptr;
         result = copy.FindMateIgnoringRepeatedQueenChecks();

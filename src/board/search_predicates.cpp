@@ -27,7 +27,9 @@ bool IsOpenToBlack(TChessboard& b, int f, int r) {
     const TChessMove& last = b.m_move;
     if (r == 3 && b.m_aSquares[s] == WP && last.m_nTo == s && last.m_nFrom == s - 16) {
         for (int side = -1; side <= 1; side += 2) {
-            if (f + side < 0 || f + side > 7 || b.m_aSquares[SquareOf(f + side, r)] != BP) continue;
+            if (f + side < 0 || f + side > 7 ||
+                !IsBlackPawnKind(b.m_aSquares[SquareOf(f + side, r)]))
+                continue;
             const TChessMove take{SquareOf(f + side, r), uint8_t(s - 8), 0, 0};
             if (!b.DoesBlackMoveExposeOwnKing(take)) return true;
         }

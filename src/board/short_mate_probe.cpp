@@ -31,7 +31,7 @@ uint8_t TChessboard::ProbeShortMate() {
     const int a = m_shPliesAtRoot, h = m_shPliesLeft;
     if (HasMateInOne()) return 0;
     if (a <= 11 || h <= 9) return 0;
-    if (ctx->m_nDeepeningNesting != 0 || ctx->m_bNoQuickerMate != 0) return 0;
+    if (ctx->m_nDeepeningNesting != 0 || ctx->m_nMiniSearchNesting != 0) return 0;
     const uint8_t restriction = m_nMoveRestriction & MR_MODE;
     if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (restriction == 1 || restriction == 2)) return 0;
     // Loaded precalculated data answer this position anyway; a register that
@@ -56,7 +56,7 @@ uint8_t TChessboard::ProbeShortMate() {
         int racers = 0;
         for (int f = 0; f < 8; ++f) {
             racers += m_aSquares[SquareOf(f, 6)] == WP;
-            racers += m_aSquares[SquareOf(f, 1)] == BP;
+            racers += IsBlackPawnKind(m_aSquares[SquareOf(f, 1)]);
         }
         if (racers >= 2) bound = 6;
     }

@@ -21,7 +21,8 @@ bool TChessboard::HasBlackExactlyOneLegalMove() {
             if (code == BK && KingDistance(from, to) == 1) {
                 // Black is not in check: no line runs through the king's square.
                 ok = !IsSquareAttackedByWhite(int8_t(FileOf(to)), int8_t(RankOf(to)));
-            } else if (code == BK || (code == BP && FileOf(from) != FileOf(to) && m_aSquares[to] == 0)) {
+            } else if (code == BK || (IsBlackPawnKind(code) && FileOf(from) != FileOf(to) &&
+                                      m_aSquares[to] == 0)) {
                 // Castling and en passant: played out on a copy.
                 if (!m_pContext || m_shPliesLeft == 0) return false;
                 TChessboard& child = trial_moves::ChildSlot(*this);

@@ -30,7 +30,7 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             if (square >= 64) return;
             const uint8_t code = m_aSquares[square];
             if (code == BN || code == BB) ++minors;
-            if (code == BP) ++pawns;
+            if (IsBlackPawnKind(code)) ++pawns;
         };
         for (uint8_t i = 0; i < count; ++i) {
             m_aWatchedFigures[i] = ctx->m_aWatchedFigureSquares[i];
@@ -49,15 +49,15 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             countKind(square);
         }
         ctx->m_nWatchedFigureCount = count;
-        ctx->m_nWatchedMinorFigureCount = minors;
+        ctx->m_nWatchedMinorCount = minors;
         // At the root too: a list set there would otherwise keep the root
         // squares of the list before it, and the counts below the root would
         // look at the wrong figures.
         for (uint8_t i = 0; i < count; ++i)
             if (m_aWatchedFigures[i] < 64) ctx->m_aWatchedFigureRootSquares[i] = RootSquareOf(*this, m_aWatchedFigures[i]);
-        ctx->m_bWatchSetAtRoot = atRoot ? 1 : 0;
-        ctx->m_shWatchStartPlies = m_shPliesLeft;
-        if (atRoot) ctx->m_bWatchedBlackPawns = pawns != 0 ? 1 : 0;
+        ctx->m_bWatchedListSetAtRoot = atRoot ? 1 : 0;
+        ctx->m_shWatchedListPlies = m_shPliesLeft;
+        if (atRoot) ctx->m_bWatchedPawnAtRoot = pawns != 0 ? 1 : 0;
     }
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 }

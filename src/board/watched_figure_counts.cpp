@@ -18,7 +18,7 @@ uint8_t TChessboard::CountWatchedBlackPawns() {
     const uint8_t count = ctx ? std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8) : 8;
     uint8_t pawns = 0;
     for (uint8_t i = 0; i < count; ++i)
-        if (squares[i] < 64 && board->m_aSquares[squares[i]] == BP) ++pawns;
+        if (squares[i] < 64 && IsBlackPawnKind(board->m_aSquares[squares[i]])) ++pawns;
     return pawns;
 }
 
@@ -36,5 +36,5 @@ uint8_t TChessboard::CountWatchedBlackRooksAndQueens() const {
         const uint8_t s = m_aWatchedFigures[i];
         if (s < 64 && (m_aSquares[s] & 0x88) == 0x88) ++heavy;
     }
-    return uint8_t(heavy + (ctx ? ctx->m_nSetAsideWatchedHeavyPieces : 0));
+    return uint8_t(heavy + (ctx ? ctx->m_nWatchedHeavyAside : 0));
 }

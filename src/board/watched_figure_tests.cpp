@@ -69,7 +69,7 @@ bool TChessboard::CanWatchedFigureMoveToward(uint8_t mover, uint8_t index) {
     if (sj >= 64) return false;
     const uint8_t code = m_aSquares[sj];
     const uint8_t recorded = context.m_aWatchedFigureSquares[mover];
-    const bool eff = context.m_bDontLetFigureUnblockEff != 0;
+    const bool eff = context.m_bFollowWatchedFigures != 0;
     const int fj = FileOf(sj), rj = RankOf(sj);
     const int kingFile = m_nBlackKingFile, kingRank = m_nBlackKingRank;
 

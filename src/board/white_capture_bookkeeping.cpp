@@ -104,18 +104,19 @@ bool TChessboard::ApplyWhiteCaptureHeuristics(const TChessMove& move, uint8_t ca
         return true;
     }
     if (m_shPliesLeft < 10) return true;
-    if ((rules & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepBlackKingStill) return true;
+    if ((rules & SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge) return true;
     if ((c[PC_WQ] | c[PC_WR]) == 0) return true;
     const int blackOfficers = BlackOfficers(c);
     if (blackOfficers != 0 && !(blackOfficers == 1 && (c[PC_BB] | c[PC_BN]) && c[PC_WQ])) return true;
     if (ctx.m_nMobileBlackOfficersAtRoot == 0) return true;
     const bool open = !(rules & SH_ASSERTBLACKKINGSURROUNDED) &&
                       (c[PC_WQ] || (c[PC_BP] < 5 && CountBlackPawnsAroundBlackKing() < 3));
-    const bool heavy = ctx.m_nBlackHeavyPiecesAtRoot != 0 &&
+    const bool heavy = ctx.m_nRootBlackHeavyPieces != 0 &&
                        (WhiteOfficers(c) > 1 || (c[PC_WQ] && KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 3));
     if (!open && !heavy) return true;
     if (IsWhiteHeavyPieceEnPrise(kNoSquare)) return true;
     for (int s = 0; s < 16; ++s)
+        // exact code: the position core tells a pawn by its code
         if (m_aSquares[s] == BP) return true;
 
     if (rules & SH_ASSERTBLACKKINGSURROUNDED) {
@@ -137,7 +138,7 @@ void TChessboard::ApplyWhitePromotionHeuristics(const TChessMove& move) {
     const uint8_t to = move.m_nTo;
     const uint32_t rules = m_nSpecialHeuristics;
     if ((move.m_nPromotion & 0x1F) == PK_QUEEN && (rules & kKingEdgeRules) &&
-        (!ctx.m_bKeepBlackKingStill || (rules & (SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED))) &&
+        (!ctx.m_bStrictKingOnEdge || (rules & (SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED))) &&
         WhiteOfficers(m_aPieceCounts) > 1 && !ctx.m_bNoEdgeRelaxOnQueenPromotion && m_nBlackChecker == to &&
         (m_nBlackKingFile == FileOf(to) || m_nBlackKingRank == RankOf(to)) && IsWhiteCheckerSafe(to)) {
         m_nSpecialHeuristics = rules & ~kKingEdgeRules;
@@ -262,6 +263,7 @@ bool TChessboard::IsWhiteCheckerSafe(uint8_t square) {
         !(m_shPliesLeft & 1)) {
         for (int side = -1; side <= 1; side += 2) {
             const int f = file + side;
+            // exact code: the position core tells a pawn by its code
             if (f < 0 || f > 7 || m_aSquares[square + side] != BP) continue;
             const TChessMove capture{uint8_t(square + side), uint8_t(square - 8), 0, 0};
             if (!DoesBlackMoveExposeOwnKing(capture)) return false;

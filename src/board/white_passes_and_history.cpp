@@ -29,6 +29,7 @@ bool TChessboard::HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const {
         return false;
     if (m_move.m_nTo == square) {
         square = m_move.m_nFrom;
+        // exact code: the position core tells a pawn by its code
         if (m_pParent && m_pParent->m_aSquares[square] == BP) return true;
     }
     // Only Black's moves carry a black piece: two plies up at a time.
@@ -52,19 +53,22 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
     }
     int pawnLike = -1; // evaluated once, when first needed
     auto isPawnLike = [&] {
-        if (pawnLike < 0) pawnLike = (m_aSquares[square] == BP || HasPieceMovedAsBlackPawnSinceRoot(square)) ? 1 : 0;
+        // exact code: the position core tells a pawn by its code
+        if (pawnLike < 0)
+            pawnLike =
+                (m_aSquares[square] == BP || HasPieceMovedAsBlackPawnSinceRoot(square)) ? 1 : 0;
         return pawnLike == 1;
     };
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
         m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
         if (!atRoot) {
-            ctx.m_shWatchStartPlies = m_shPliesLeft;
-            ctx.m_bWatchSetAtRoot = 0;
-            if (isPawnLike()) ctx.m_bWatchedBlackPawns = 1;
+            ctx.m_shWatchedListPlies = m_shPliesLeft;
+            ctx.m_bWatchedListSetAtRoot = 0;
+            if (isPawnLike()) ctx.m_bWatchedPawnAtRoot = 1;
         }
     }
-    if (atRoot && !ctx.m_bWatchedBlackPawns && isPawnLike()) ctx.m_bWatchedBlackPawns = 1;
-    if (!ctx.m_bWatchedBlackPawns && isPawnLike()) return kNoSquare;
+    if (atRoot && !ctx.m_bWatchedPawnAtRoot && isPawnLike()) ctx.m_bWatchedPawnAtRoot = 1;
+    if (!ctx.m_bWatchedPawnAtRoot && isPawnLike()) return kNoSquare;
     if (ctx.m_nWatchedFigureCount >= 8) return kNoSquare;
 
     const uint8_t i = ctx.m_nWatchedFigureCount++;

@@ -31,7 +31,8 @@ TSquareVerdict TestDestination(TChessboard& b, uint8_t s, uint8_t p, uint8_t t, 
         for (int pf : {tf - 1, tf + 1}) {
             if (pf < 0 || pf > 7) continue;
             const uint8_t pawn = SquareOf(pf, tr + 1);
-            if (b.m_aSquares[pawn] == BP && !b.DoesBlackMoveBreakPin(pawn, t)) return TSquareVerdict::PawnGuard;
+            if (IsBlackPawnKind(b.m_aSquares[pawn]) && !b.DoesBlackMoveBreakPin(pawn, t))
+                return TSquareVerdict::PawnGuard;
         }
     }
     uint8_t black[32], white[32];
@@ -75,7 +76,8 @@ bool HasPawnSafeMove(TChessboard& b, uint8_t s) {
         for (int df : {-1, 1}) {
             if (f + df < 0 || f + df > 7) continue;
             const uint8_t beside = SquareOf(f + df, 4);
-            if (b.m_aSquares[beside] != BP || b.m_move.m_nTo != beside || b.m_move.m_nFrom != SquareOf(f + df, 6))
+            if (!IsBlackPawnKind(b.m_aSquares[beside]) || b.m_move.m_nTo != beside ||
+                b.m_move.m_nFrom != SquareOf(f + df, 6))
                 continue;
             const TChessMove ep = MakeMove(s, SquareOf(f + df, 5));
             if (!b.DoesWhiteMoveBreakPin(s, ep.m_nTo) && !b.IsWhiteEnPassantCaptureIllegal(ep)) return true;
@@ -87,7 +89,8 @@ bool HasPawnSafeMove(TChessboard& b, uint8_t s) {
 // A black piece the slider takes at once, whatever guards it.
 bool IsWorthTakingAtOnce(uint8_t mover, uint8_t victim) {
     switch (mover) {
-    case WB: return victim != BP;
+    case WB:
+        return !IsBlackPawnKind(victim);
     case WR: return victim == BR || victim == BQ || victim == BN;
     default: return victim == BQ;
     }
@@ -168,8 +171,10 @@ enum class TWinKind { Pawn, Minor, Rook };
 bool WinsAtOnce(TWinKind kind, uint8_t capturer) {
     switch (kind) {
     case TWinKind::Pawn: return false;
-    case TWinKind::Minor: return capturer == BP;
-    default: return capturer == BP || capturer == BB || capturer == BN;
+    case TWinKind::Minor:
+        return IsBlackPawnKind(capturer);
+    default:
+        return IsBlackPawnKind(capturer) || capturer == BB || capturer == BN;
     }
 }
 
@@ -269,7 +274,8 @@ bool TChessboard::HasWhitePieceSafeMoveInCheck(uint8_t square) {
     case WR: {
         const bool bishop = code == WB;
         if (SliderReaches(*this, s, c, bishop, !bishop) && legal(c)) {
-            const bool exempt = bishop ? checker != BP : (checker == BR || checker == BQ);
+            const bool exempt =
+                bishop ? !IsBlackPawnKind(checker) : (checker == BR || checker == BQ);
             if (exempt || !blackRetakes()) return true;
         }
         for (uint8_t i = 0; i < nb; ++i) {

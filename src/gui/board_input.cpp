@@ -672,10 +672,7 @@ bool TMainWindow::ChangeStipulation(int8_t delta) {
         return false;
     }
     PushUndoSnapshot(*start, true, nullptr, nullptr);
-    const int plies = std::clamp(int(problem->m_shPlies) + 2 * int(delta), 1, 599);
-    problem->m_shPlies = uint16_t(plies);
-    problem->m_shSearchPlies = uint16_t(plies);
-    start->m_shPliesAtRoot = start->m_shPliesLeft = uint16_t(plies);
+    problem->AddSearchPlies(delta);
     // The tall window's height depends on the plies.
     ToggleProgressPanelSize(false);
     update();

@@ -30,6 +30,7 @@
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
 #include "gui/window_resources.h"
+#include "solver/root_filter.h"
 #include "gui/solving_progress.h"
 #include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
@@ -433,24 +434,24 @@ void THeuristicsDialog::FillHeuristicsDialog() {
     const auto has = [&](uint32_t bit) { return (b.m_nSpecialHeuristics & bit) != 0; };
     m_labels[222]->setText(QString::fromStdWString(GetEngineModeNote(b)));
     if (c) {
-        SetChecked(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bDontLetKingMove);
+        SetChecked(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bStrictKingOnEdge);
         SetChecked(1015, Checked(1010) && c->m_bDontLetKingMoveExceptions);
-        SetChecked(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bDontLetKingMove);
-        SetChecked(1025, c->m_bEdgeInclCorner);
+        SetChecked(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bStrictKingOnEdge);
+        SetChecked(1025, c->m_bEdgeIncludesInnerCorners);
         SetChecked(1030, (s & SH_KEEPKINGWITHINEXTEDGE) && !c->m_bExtEdgeStrict);
         SetChecked(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
-        m_edits[1042]->setText(QString::number(std::abs(int(c->m_nNearCornerLimit))));
-        SetChecked(c->m_nNearCornerLimit >= 0 ? 1043 : 1044, true);
-        SetChecked(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bAssertBKSStrict);
+        m_edits[1042]->setText(QString::number(std::abs(int(c->m_nKingNearCornerLimit))));
+        SetChecked(c->m_nKingNearCornerLimit >= 0 ? 1043 : 1044, true);
+        SetChecked(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bEdgeFlightsOnce);
         SetChecked(1407, c->m_bEdgeRelaxOnAdvancedPawn);
         SetChecked(1416, c->m_bEdgeRelaxCountPawns);
         SetChecked(1445, c->m_bEdgeRelaxExtEdgeOnly);
         SetChecked(1450, c->m_bSkipDeferCheck);
         SetChecked(1452, c->m_bAutoRelaxEdgeHeuristics);
-        m_edits[1420]->setText(QString::number(c->m_nRelaxEdgeOnCaptures));
+        m_edits[1420]->setText(QString::number(c->m_nEdgeRelaxCaptureCount));
         m_edits[1440]->setText(QString::number(c->m_shEdgeRelaxDeferMoves));
-        SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawns == 1);
-        SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawns > 1);
+        SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode == 1);
+        SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
         m_edits[1091]->setText(SquareText(c->m_nMainDiagonalSquare));
         SetChecked(1106, c->m_bPromotedFigureStrict);
         if (s & SH_DONTLETFIGUREUNBLOCK)
@@ -544,7 +545,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
                                                         {1605, 6}, {1611, 7}, {1612, 8}, {1614, 9}};
         for (const auto& [id, kind] : kinds) SetChecked(id, c->m_nFFMKind == kind);
         SetChecked(1606, c->m_bFFMAddCapturesNearKing);
-        m_edits[1631]->setText(QString::number(c->m_nFFMRelaxTimes));
+        m_edits[1631]->setText(QString::number(c->m_nFFMRelaxSteps));
     }
     SetChecked(1600, has(SH_FINDFORCEDMATE));
     if (p) m_edits[1626]->setText(p->m_shLFQMDepth < 0 ? QString() : QString::number(p->m_shLFQMDepth / 2 + 1));
@@ -574,7 +575,8 @@ uint16_t THeuristicsDialog::ReadSeaSnakeMoves(TMoveSet& moves) {
             TChessMove m{0, 0, 0, 0};
             ParseMoveDescription(m_position, m, w);
             if (!TryMove(m_position, m)) throw ChessException("refused");
-            moves.insert(m);
+            TMoveSetResult added;
+            MoveMapFind(moves, added, m);
         }
     } catch (...) {
         Message(Tr(L"Niepoprawny ruch: \"Sea snake: Only after\"", L"Invalid move: \nSea snake: Only after\"",
@@ -627,7 +629,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         return false;
     }
     // Near corner.
-    c.m_bEdgeInclCorner = k1025;
+    c.m_bEdgeIncludesInnerCorners = k1025;
     SetBit(b, SH_KEEPKINGNEARCORNER, k1041);
     if (k1041) {
         const bool squares = Checked(1043);
@@ -639,36 +641,36 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                        L"Недійсна максимальна відстань від кута в параметрі евристики 'Keep king near corner'"));
             return false;
         }
-        c.m_nNearCornerLimit = int8_t(squares ? d : -d);
+        c.m_nKingNearCornerLimit = int8_t(squares ? d : -d);
     }
     // Edge, extended edge, surrounded king and the dynamic relaxation.
     SetBit(b, SH_KEEPKINGONTHEEDGE, k1010 || k1020);
-    c.m_bDontLetKingMove = k1010 || k1020 ? uint8_t(k1010) : 0;
+    c.m_bStrictKingOnEdge = k1010 || k1020 ? uint8_t(k1010) : 0;
     c.m_bDontLetKingMoveExceptions = k1010 || k1020 ? uint8_t(k1010 && k1015) : 0;
     SetBit(b, SH_KEEPKINGWITHINEXTEDGE, k1030 || k1031);
     c.m_bExtEdgeStrict = k1031;
     SetBit(b, SH_ASSERTBLACKKINGSURROUNDED, Checked(1040) || k1046);
-    c.m_bAssertBKSStrict = k1046;
+    c.m_bEdgeFlightsOnce = k1046;
     c.m_bEdgeRelaxExtEdgeOnly = Checked(1445);
     c.m_bSkipDeferCheck = Checked(1450);
     c.m_bAutoRelaxEdgeHeuristics = Checked(1452);
     c.m_bEdgeRelaxOnAdvancedPawn = Checked(1407);
     // Relaxation on captures and the deferred check.
-    c.m_nRelaxEdgeOnCaptures = uint8_t(atoiOf(1420));
-    if (c.m_nRelaxEdgeOnCaptures == 0 && trimmed(1420) != "0") {
+    c.m_nEdgeRelaxCaptureCount = uint8_t(atoiOf(1420));
+    if (c.m_nEdgeRelaxCaptureCount == 0 && trimmed(1420) != "0") {
         Message(Tr(L"Niepoprawna ilość zdobytych figur do rozluźnienia heurystyk bandowych",
                    L"Invalid number of figures to capture for relaxation of edge heuristics",
                    L"Недійсна кількість фігур для захоплення для ослаблення евристики країв "));
         return false;
     }
-    if (c.m_nRelaxEdgeOnCaptures != 0) c.m_bEdgeRelaxCountPawns = Checked(1416);
+    if (c.m_nEdgeRelaxCaptureCount != 0) c.m_bEdgeRelaxCountPawns = Checked(1416);
     c.m_shEdgeRelaxDeferMoves = uint16_t(atoiOf(1440));
     if (c.m_shEdgeRelaxDeferMoves == 0 && trimmed(1440) != "0") {
         Message(Tr(L"Niepoprawna ilość ruchów opóźnienia", L"Invalid number of moves to defer",
                    L"Неправильна кількість ходів затримки"));
         return false;
     }
-    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nRelaxEdgeOnCaptures == 0 && c.m_bEdgeRelaxOnAdvancedPawn == 0) {
+    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nEdgeRelaxCaptureCount == 0 && c.m_bEdgeRelaxOnAdvancedPawn == 0) {
         Message(L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected.");
         return false;
     }
@@ -682,7 +684,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         return false;
     }
     SetBit(b, SH_DONTLOSEANYFIGURES, Checked(1080) || Checked(1082) || Checked(1084));
-    c.m_nDontLoseFiguresPawns = Checked(1082) ? 1 : Checked(1084) ? 2 : 0;
+    c.m_nDontLoseFiguresPawnMode = Checked(1082) ? 1 : Checked(1084) ? 2 : 0;
     // Main diagonal.
     SetBit(b, SH_DONTLEAVEMAINDIAGONAL, Checked(1090));
     {
@@ -724,9 +726,9 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         const uint8_t* root = b.m_shPliesLeft == b.m_shPliesAtRoot || !c.m_pRootBoard
                                   ? b.m_aSquares
                                   : c.m_pRootBoard->m_aSquares;
-        c.m_bWatchedBlackPawns = 0;
+        c.m_bWatchedPawnAtRoot = 0;
         for (uint8_t i = 0; i < count; ++i)
-            if (root[c.m_aWatchedFigureSquares[i]] == BP) c.m_bWatchedBlackPawns = 1;
+            if (root[c.m_aWatchedFigureSquares[i]] == BP) c.m_bWatchedPawnAtRoot = 1;
         if (b.CanWhiteKingMarchToBlackKing(1) || b.CanReachWhiteKingMarchWithin(4, 0)) b.m_shStateFlags |= 0x4000;
         c.m_bWatchedFiguresFromDialog = 1;
     } else {
@@ -907,7 +909,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
             return false;
         }
         c.m_nFFMStartKind = kind;
-        c.m_nFFMRelaxTimes = uint8_t(n);
+        c.m_nFFMRelaxSteps = uint8_t(n);
         if (n != 0 && c.m_bLetRelaxHeuristics == 0)
             Message(Tr(L"Uwaga: rozluźnianie heurystyk wyłączone, więc ustawienie dla FFM (",
                        L"Note: relaxation of heuristics is off, so setting for FFM (",

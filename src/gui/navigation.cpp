@@ -170,6 +170,7 @@ void ResetProgressPanelText(int number) {
         g_progressPanelData.m_bPlainTextMode = true;
         g_progressPanelData.m_sPlainText.clear();
         g_progressPanelData.m_nHeuristics = 0;
+        g_nProgressHeuristicWord.store(0);
     }
     ClearProgressLines(number);
 }

@@ -84,7 +84,7 @@ struct TQuickModeHold {
 
 uint8_t KingMode(const TChessboard& start) {
     if (!(start.m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !start.m_pContext ||
-        start.m_pContext->m_bDontLetKingMove == 0)
+        start.m_pContext->m_bStrictKingOnEdge == 0)
         return 0;
     return uint8_t(1 + start.m_pContext->m_bDontLetKingMoveExceptions);
 }

@@ -88,10 +88,10 @@ std::string FormatRegisterCount(const TChessboard& board) {
     return board.m_pProblem ? FormatRegisterCount(board.m_pProblem->m_tempRegister.GetElementCount()) : std::string();
 }
 
-std::string FormatPassText(uint8_t pass, uint8_t subPass, uint32_t heuristics, bool bSafeMode) {
+std::string FormatPassText(uint8_t pass, uint8_t subPass, bool bSafeMode) {
     std::string text = "Pass " + std::to_string(pass);
     if (pass < 2 && subPass != 0) text += char('a' + subPass);
-    if (heuristics != 0) text += " SH(" + Printf("%xh", heuristics) + ")";
+    if (g_nProgressHeuristicWord.load() != 0) text += " SH(" + FormatHeuristicsHex() + ")";
     text += " ";
     if (bSafeMode) text += "Safe mode ON ";
     return text;
@@ -259,7 +259,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     m_nPaintedHeuristics = d.m_nHeuristics;
     const uint8_t safeMode = problem->m_bSafeMode.load();
     const QString pass = QString::fromLatin1(
-        FormatPassText(d.m_nPass, d.m_nSubPass, d.m_nHeuristics, safeMode != 0 && safeMode == QuickMode.load()).c_str());
+        FormatPassText(d.m_nPass, d.m_nSubPass, safeMode != 0 && safeMode == QuickMode.load()).c_str());
     int w = fm.horizontalAdvance(pass);
     if (!place(w)) return;
     draw(x, y, w, lh, pass, textPen.color(), m_bHeuristicsShown);
@@ -284,7 +284,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         x += 5;
         const TSearchContext* context = board->m_pContext;
         const int8_t verify = context ? LoadByte(context->m_nVerifyHeuristics) : 0;
-        const bool bTwice = context && LoadByte(context->m_bRepeatFFMCycle) != 0;
+        const bool bTwice = context && LoadByte(context->m_bFFMCycleTwice) != 0;
         // The gate under which the search swaps the king rules for
         // SH_KEEPKINGWITHINEXTEDGE.
         const bool bSubstituted = context && LoadByte(context->m_bEdgeRelaxForFFMAllowed) != 0;

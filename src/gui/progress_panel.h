@@ -78,8 +78,9 @@ std::string FormatMemorySize(uint64_t bytes);
 // Positions in the temporary register in short form: "", "950", "4k", "1.0M".
 std::string FormatRegisterCount(uint32_t count);
 std::string FormatRegisterCount(const TChessboard& board);
-// "Pass 1b SH(201h) " and "Safe mode ON " when it applies.
-std::string FormatPassText(uint8_t pass, uint8_t subPass, uint32_t heuristics, bool bSafeMode);
+// "Pass 1b SH(201h) " and "Safe mode ON " when it applies; the heuristic
+// part shows the process-wide word the last progress refresh published.
+std::string FormatPassText(uint8_t pass, uint8_t subPass, bool bSafeMode);
 // "6*4*4" for 8 threads, 2 finished, 3 levels of 4 deeper threads.
 std::string FormatThreadText(int threads, int finished, int levels, int deeperThreads, uint32_t liveSchedulerThreads);
 // The name of one SH_* bit with its parameters, as the panel lists it.

@@ -404,7 +404,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         // A quicker-mate deepening clears the sets of its own positions.
         const TChessboard* grandparent = position->m_pParent ? position->m_pParent->m_pParent : nullptr;
         const TChessboard* shown =
-            context->m_bQuickerMateDeepening != 0 && grandparent ? grandparent : position;
+            context->m_nDeepeningNesting != 0 && grandparent ? grandparent : position;
         d.m_nHeuristics = shown == position ? position->m_nSpecialHeuristics : shown->GetShownSpecialHeuristics();
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = uint32_t(1) << b;

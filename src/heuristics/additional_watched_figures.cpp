@@ -164,7 +164,7 @@ void TChessboard::ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t 
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
-                if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == BP) ++pawnsNear;
+                if (IsOnBoard(f, r) && IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) ++pawnsNear;
             }
         if (pawnsNear > 1)
             for (uint8_t s = 0; s < 64; ++s) {

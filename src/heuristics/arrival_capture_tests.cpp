@@ -15,7 +15,9 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-bool IsBlackOfficerCode(uint8_t code) { return code >= BB; }
+bool IsBlackOfficerCode(uint8_t code) {
+    return code >= BB;
+} // exact code: above 130
 
 // The white king steps onto t: next to it and t not covered by Black once
 // the king has left its square.
@@ -27,7 +29,8 @@ bool WhiteKingTakes(TChessboard& b, uint8_t t, int maxDistance) {
 
 // En passant on a black pawn that has just stepped two squares onto t.
 bool WhiteTakesEnPassant(TChessboard& b, uint8_t t) {
-    if (b.m_aSquares[t] != BP || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove()) return false;
+    if (!IsBlackPawnKind(b.m_aSquares[t]) || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove())
+        return false;
     if (b.m_move.m_nTo != t || b.m_move.m_nFrom != t + 16) return false;
     const int file = FileOf(t);
     for (int pf : {file - 1, file + 1}) {
@@ -219,6 +222,7 @@ uint8_t TChessboard::GetWhiteBestCaptureValue() {
         return uint8_t(captureTest(m_nWhiteChecker) ? checker : best);
     }
     for (uint8_t s = 0; s < 64; ++s)
+        // exact code: above 130
         if (m_aSquares[s] > BP && captureTest(s)) best = std::max<int>(best, g_aPieceValue[m_aSquares[s] & 0x1F]);
     return uint8_t(best);
 }
@@ -295,7 +299,7 @@ uint8_t TChessboard::ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint
     };
     auto judge = [&](int slider, int t) {
         const uint8_t code = m_aSquares[t];
-        if (!IsBlackPiece(code) || code == BP) return;
+        if (!IsBlackPiece(code) || IsBlackPawnKind(code)) return;
         if (WinsOfficer(*this, uint8_t(slider), uint8_t(t))) {
             targets[n] = uint8_t(t);
             attackers[n] = uint8_t(slider);

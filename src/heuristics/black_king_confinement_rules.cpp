@@ -58,7 +58,7 @@ private:
     }
     void StrictEdge() {
         Change(SH_KEEPKINGONTHEEDGE, SH_ASSERTBLACKKINGSURROUNDED);
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         m.m_bNotEdge = false;
     }
     void Surround() { Change(SH_ASSERTBLACKKINGSURROUNDED, SH_KEEPKINGONTHEEDGE); }
@@ -126,7 +126,7 @@ void TConfinementRules::EdgeOffTheEdge() {
         if (EnoughPlies() && b.HasBlackOfficerSafeMove() == 0 && ExceptionsProbe()) {
             Change(SH_KEEPKINGONTHEEDGE,
                    m.m_nBKFlights > 1 ? uint32_t(SH_ASSERTBLACKKINGSURROUNDED) : 0u);
-            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bStrictKingOnEdge = 1;
             ctx.m_bDontLetKingMoveExceptions = 1;
             m.m_bNotEdge = false;
             if (m.m_nBKFlights) ctx.m_bEdgeRelaxOnKingFlight = 1;
@@ -149,7 +149,7 @@ void TConfinementRules::EdgeOffTheEdge() {
                                     b.CountBlockedBlackKnights() == c[PC_BN];
             if (allBlocked && b.m_pContext->m_nRootMobileBlackPieces > 1 && ZugzwangMovesEmpty()) {
                 Change(SH_KEEPKINGONTHEEDGE, 0);
-                ctx.m_bDontLetKingMove = 1;
+                ctx.m_bStrictKingOnEdge = 1;
                 if (StrictProbe()) {
                     m.m_bNotEdge = false;
                     Change(0, SH_ASSERTBLACKKINGSURROUNDED);
@@ -214,23 +214,23 @@ void TConfinementRules::EdgeOnTheEdge() {
     const int loose = b.HasLooseBlackOfficer(0) + 2;
     if (!m.m_bBKCorner && !m.m_bCanPromote && m.m_nWQR == 0 && b.CountUnblockedBlackOfficers() >= loose &&
         b.CountBlackMenAvoidingMateInOne() >= loose && ZugzwangMovesEmpty()) {
-        ctx.m_bDontLetKingMove = 0;
+        ctx.m_bStrictKingOnEdge = 0;
     } else {
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         if (!StrictProbe()) {
             if (EnoughPlies() && b.HasBlackOfficerSafeMove() == 0 && ExceptionsProbe())
                 ctx.m_bDontLetKingMoveExceptions = 1;
             else
-                ctx.m_bDontLetKingMove = 0;
+                ctx.m_bStrictKingOnEdge = 0;
         }
     }
-    if (m.m_nBKEdgeDist != 0 && ctx.m_bDontLetKingMove == 0) {
+    if (m.m_nBKEdgeDist != 0 && ctx.m_bStrictKingOnEdge == 0) {
         Change(0, SH_KEEPKINGONTHEEDGE);
         return;
     }
     Change(0, SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-    if (ctx.m_bDontLetKingMove == 0 && EnoughPlies() && m.m_nBKFlights <= 1 && b.HasBlackOfficerSafeMove() == 0) {
-        ctx.m_bDontLetKingMove = 1;
+    if (ctx.m_bStrictKingOnEdge == 0 && EnoughPlies() && m.m_nBKFlights <= 1 && b.HasBlackOfficerSafeMove() == 0) {
+        ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
     }
 }
@@ -265,7 +265,7 @@ bool TConfinementRules::SurroundPass(bool firstPass) {
         m.m_nBMat > m.m_nWMat) {
         Change(SH_DONTLOSEANYFIGURES, SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_SAVEQUEEN_ROOK |
                                           SH_DONTLETBLACKQUEENCHECKTWICE | SH_ASSERTBLACKKINGSURROUNDED);
-        ctx.m_nDontLoseFiguresPawns = 2;
+        ctx.m_nDontLoseFiguresPawnMode = 2;
         m.m_bPawnsBeforePromo = true;
         if (b.m_pProblem) b.m_pProblem->m_bSafeMode = 1;
     }
@@ -277,10 +277,10 @@ bool TConfinementRules::SurroundPass(bool firstPass) {
         Change(SH_ASSERTBLACKKINGSURROUNDED, 0);
     if (EnoughPlies() && (m.m_nBMen > 2 || m.m_nBKFlights != 0)) b.ChooseKeyWhiteFigure();
 
-    if (Has(SH_KEEPKINGONTHEEDGE) && Has(SH_KEYWHITEFIGURE) && ctx.m_bDontLetKingMove == 1) {
+    if (Has(SH_KEEPKINGONTHEEDGE) && Has(SH_KEYWHITEFIGURE) && ctx.m_bStrictKingOnEdge == 1) {
         m.m_nStrictAnswer0 = 255; // the key figure changes what the strict trial finds
         if (!StrictProbe()) {
-            ctx.m_bDontLetKingMove = 0;
+            ctx.m_bStrictKingOnEdge = 0;
             if (m.m_nBKEdgeDist != 0) {
                 Change(0, SH_KEEPKINGONTHEEDGE);
                 return firstPass;
@@ -350,7 +350,7 @@ bool TConfinementRules::OnEdgeSurroundCase() {
     const int ring = m.m_nBKFlights + b.CountBlackKingOuterRingFreeSquaresInPlace();
     // A trapped queen does not count among the officers here.
     if (c[PC_WR] >= 2 && m.m_nWOff == c[PC_WR] && m.m_nWMat < m.m_nBMat) {
-        ctx.m_bDontLetKingMove = 0;
+        ctx.m_bStrictKingOnEdge = 0;
         return true;
     }
     if (WhiteQueens() > 1) {
@@ -384,11 +384,11 @@ bool TConfinementRules::OnEdgeSurroundCase() {
         }
     }
     if (ring - m.m_nBKFlights > 3 && !Has(SH_FINDFORCEDMATE)) {
-        ctx.m_bDontLetKingMove = 0;
+        ctx.m_bStrictKingOnEdge = 0;
         return true;
     }
     if (b.CountBlackPawnsAroundBlackKing() >= 4) {
-        ctx.m_bDontLetKingMove = 0;
+        ctx.m_bStrictKingOnEdge = 0;
         return true;
     }
     if (m.m_nKingDist <= 4) {
@@ -405,7 +405,7 @@ bool TConfinementRules::OnEdgeSurroundCase() {
     TSquareList reaching;
     reaching.Clear();
     if (b.ListBlackOfficersReachingKingZone(reaching) == 0)
-        ctx.m_bDontLetKingMove = 0;
+        ctx.m_bStrictKingOnEdge = 0;
     else
         SurroundExt();
     return true;
@@ -464,7 +464,7 @@ void TConfinementRules::AfterPasses() {
             if (c[PC_BQ] + c[PC_BR] > 0 || guards >= 3 || m.m_nWMat > 3 * m.m_nBMat ||
                 (WhiteHeavy() > 1 && b.HasWhiteMoveWithMateInOneAfterAnyReply())) {
                 if (m_nBox5 == 0 && guards >= 3)
-                    ctx.m_bDontLetKingMove = 0;
+                    ctx.m_bStrictKingOnEdge = 0;
                 else
                     Change(SH_ASSERTBLACKKINGSURROUNDED, SH_KEEPKINGONTHEEDGE);
             }

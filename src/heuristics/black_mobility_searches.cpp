@@ -66,7 +66,7 @@ bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square, bool capturesOnly, 
     TChessMove moves[2 * trial_moves::kPieceRoom];
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
     const uint8_t queen = LoneQueenOnDiagonalThrough(b, square);
-    const bool pawn = b.m_aSquares[square] == BP;
+    const bool pawn = IsBlackPawnKind(b.m_aSquares[square]);
     for (uint8_t i = 0; i < n; ++i) {
         const TChessMove& move = moves[i];
         const bool straight = FileOf(move.m_nTo) == FileOf(move.m_nFrom) && b.m_aSquares[move.m_nTo] == 0;
@@ -117,7 +117,7 @@ bool IsLeftOutAsWatched(const TChessboard& b, uint8_t square) {
 bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck) {
     TChessMove moves[2 * trial_moves::kPieceRoom];
     uint8_t n = b.GenerateBlackPieceMoves(uint8_t(s), moves);
-    if (!scan.m_bPawnPushes && b.m_aSquares[s] == BP) {
+    if (!scan.m_bPawnPushes && IsBlackPawnKind(b.m_aSquares[s])) {
         uint8_t kept = 0;
         for (uint8_t i = 0; i < n; ++i)
             if (b.m_aSquares[moves[i].m_nTo] != 0 || FileOf(moves[i].m_nTo) != FileOf(moves[i].m_nFrom))
@@ -129,7 +129,8 @@ bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck
     if (scan.m_test == TTest::LegalMove || (passedOutOfCheck && !safeMove)) return n != 0;
     if (IsPredicateTest(scan.m_test)) {
         if (n == 0 || b.m_shPliesLeft < 1) return n != 0;
-        const bool capturesOnly = scan.m_test == TTest::SafeMoveEx && b.m_aSquares[s] == BP;
+        const bool capturesOnly =
+            scan.m_test == TTest::SafeMoveEx && IsBlackPawnKind(b.m_aSquares[s]);
         return CanBlackPieceMoveSafely(b, uint8_t(s), capturesOnly, scan.m_test);
     }
     if (b.m_shPliesLeft < 1) return n != 0; // no ply left to try a move: Black is not held

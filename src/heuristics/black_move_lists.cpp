@@ -14,8 +14,8 @@ uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves
         const uint8_t a = attackers[i];
         if (DoesBlackMoveBreakPin(a, square)) continue;
         // A pawn only goes diagonally to take something.
-        if (m_aSquares[a] == BP && m_aSquares[square] == 0) continue;
-        const uint8_t promotion = (m_aSquares[a] == BP && square < 8) ? PK_KNIGHT : 0;
+        if (IsBlackPawnKind(m_aSquares[a]) && m_aSquares[square] == 0) continue;
+        const uint8_t promotion = (IsBlackPawnKind(m_aSquares[a]) && square < 8) ? PK_KNIGHT : 0;
         moves[count++] = TChessMove{a, square, promotion, 0};
     }
     return count;
@@ -111,18 +111,22 @@ bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
         if (!IsBlackPiece(code)) continue;
         if (i == t) {
             // The piece standing there counts when it can move at all.
-            if (code != BP && RemoveIllegalBlackMoves(moves, GenerateBlackPieceMoves(i, moves)) > 0) return true;
+            if (!IsBlackPawnKind(code) &&
+                RemoveIllegalBlackMoves(moves, GenerateBlackPieceMoves(i, moves)) > 0)
+                return true;
             continue;
         }
         if (code == BK) {
             if (legalTo(i)) return true;
             continue;
         }
-        if (code == BP) {
-            // A pawn pinned next to its king may still take along the pin line.
-            const bool direct = (FileOf(i) == kf && i >= 8 && m_aSquares[i - 8] == 0) ||
-                                (kf != 0 && i == king - 9 && (kf == 1 || IsWhitePiece(m_aSquares[i - 9]))) ||
-                                (kf != 7 && i == king - 7 && (kf == 6 || IsWhitePiece(m_aSquares[i - 7])));
+        if (IsBlackPawnKind(code)) {
+            // A pawn pinned next to its king may still take along the pin line
+            // (a marked pawn only by its capture: it may not advance).
+            const bool direct =
+                (code == BP && FileOf(i) == kf && i >= 8 && m_aSquares[i - 8] == 0) ||
+                (kf != 0 && i == king - 9 && (kf == 1 || IsWhitePiece(m_aSquares[i - 9]))) ||
+                (kf != 7 && i == king - 7 && (kf == 6 || IsWhitePiece(m_aSquares[i - 7])));
             if (!direct && IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)))) continue;
             if (legalTo(i)) return true;
             continue;

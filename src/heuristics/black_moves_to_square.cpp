@@ -39,9 +39,11 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove*
         }
         if (t <= 47 && m_aPieceCounts[PC_BP]) {
             if (!m_aSquares[t]) {
+                // Exact codes: a marked pawn may not advance.
                 if (m_aSquares[t + 8] == BP) {
                     if (!pinned(t + 8)) PutMove(&moves[n++], t + 8, t);
-                } else if (r == 4 && !m_aSquares[t + 8] && m_aSquares[t + 16] == BP && !pinned(t + 16)) {
+                } else if (r == 4 && !m_aSquares[t + 8] && m_aSquares[t + 16] == BP &&
+                           !pinned(t + 16)) {
                     PutMove(&moves[n++], t + 16, t);
                 }
                 if (r == 2 && m_move.m_nFrom == t - 8 && m_move.m_nTo == t + 8 && m_aSquares[t + 8] == WP) {
@@ -50,13 +52,15 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove*
                         return WouldExposeBlackKingWithSquareEmptied(int8_t(FileOf(from)), int8_t(RankOf(from)),
                                                                      int8_t(f), int8_t(r), uint8_t(t + 8));
                     };
-                    if (f > 0 && m_aSquares[t + 7] == BP && !exposes(t + 7)) PutMove(&moves[n++], t + 7, t);
-                    if (f < 7 && m_aSquares[t + 9] == BP && !exposes(t + 9)) PutMove(&moves[n++], t + 9, t);
+                    if (f > 0 && IsBlackPawnKind(m_aSquares[t + 7]) && !exposes(t + 7))
+                        PutMove(&moves[n++], t + 7, t);
+                    if (f < 7 && IsBlackPawnKind(m_aSquares[t + 9]) && !exposes(t + 9))
+                        PutMove(&moves[n++], t + 9, t);
                 }
             } else if (IsWhitePiece(m_aSquares[t])) {
                 static constexpr uint8_t kKinds[4] = {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT};
                 auto capture = [&](int from) {
-                    if (m_aSquares[from] != BP || pinned(from)) return;
+                    if (!IsBlackPawnKind(m_aSquares[from]) || pinned(from)) return;
                     if (t < 8)
                         for (uint8_t kind : kKinds) PutMove(&moves[n++], from, t, kind);
                     else

@@ -12,7 +12,8 @@ bool IsBlockedChainPawn(const TChessboard& b, int file, int rank) {
     for (int dr = -1; dr <= 1; dr += 2)
         for (int df = -1; df <= 1; df += 2) {
             const int f = file + df, r = rank + dr;
-            if (f >= 0 && f < 8 && r >= 0 && r < 8 && b.m_aSquares[r * 8 + f] == BP) return true;
+            if (f >= 0 && f < 8 && r >= 0 && r < 8 && IsBlackPawnKind(b.m_aSquares[r * 8 + f]))
+                return true;
         }
     return false;
 }
@@ -23,6 +24,6 @@ bool TChessboard::DetectBlackPawnBarrier() {
     if (m_shPliesLeft <= 15 || !m_aPieceCounts[PC_WB] || m_aPieceCounts[PC_BP] <= 2) return false;
     int chained = 0;
     for (int s = 0; s < 64; ++s)
-        if (m_aSquares[s] == BP && IsBlockedChainPawn(*this, s & 7, s >> 3)) ++chained;
+        if (IsBlackPawnKind(m_aSquares[s]) && IsBlockedChainPawn(*this, s & 7, s >> 3)) ++chained;
     return chained > 2;
 }

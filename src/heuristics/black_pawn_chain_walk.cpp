@@ -39,7 +39,7 @@ private:
 
 bool HasBlackPawnAbove(const TChessboard& b, int file, int rank) {
     for (int r = rank + 1; r <= 6; ++r)
-        if (b.m_aSquares[SquareOf(file, r)] == BP) return true;
+        if (IsBlackPawnKind(b.m_aSquares[SquareOf(file, r)])) return true;
     return false;
 }
 
@@ -49,8 +49,8 @@ bool IsSideFileSettled(const TChessboard& b, int file, int rank) {
     for (int r = 0; r < 8; ++r) {
         if (r == rank) continue;
         const uint8_t code = b.m_aSquares[SquareOf(file, r)];
-        if (code == BP && r > rank) return false;
-        if (code == 0 || code == WK || code == BP) continue;
+        if (IsBlackPawnKind(code) && r > rank) return false;
+        if (code == 0 || code == WK || IsBlackPawnKind(code)) continue;
         return true;
     }
     return true;
@@ -120,7 +120,8 @@ TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareLi
 // stands in front of it or a white pawn backs it up.
 bool IsCapturingPawn(const TChessboard& b, int file, int e) {
     if (file < 0 || file > 7 || e < 1 || b.m_aSquares[SquareOf(file, e - 1)] != WP) return false;
-    return b.m_aSquares[SquareOf(file, e)] != BP || (e >= 2 && b.m_aSquares[SquareOf(file, e - 2)] == WP);
+    return !IsBlackPawnKind(b.m_aSquares[SquareOf(file, e)]) ||
+           (e >= 2 && b.m_aSquares[SquareOf(file, e - 2)] == WP);
 }
 
 bool IsRookLineToSquareEmpty(const TChessboard& b, uint8_t rookSquare, uint8_t target) {
@@ -184,7 +185,7 @@ bool WalkBlackPawnChain(TChessboard& b, int8_t file, int8_t rank, const TSquareL
                 const int wf = FileOf(w);
                 if (pin_safe::IsStepSafe(b, w, x - wf, 1, true)) {
                     for (int r = e; r <= 6; ++r) {
-                        if (b.m_aSquares[SquareOf(wf, r)] != BP) continue;
+                        if (!IsBlackPawnKind(b.m_aSquares[SquareOf(wf, r)])) continue;
                         bool holds;
                         {
                             const TLiftedWhitePawn lifted(b, w);
@@ -250,7 +251,7 @@ bool TChessboard::DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint
     if (n < 0) return false;
     for (int i = 0; i < n; ++i) {
         TChessMove reply = replies[i];
-        if (child.m_aSquares[reply.m_nFrom] == BP || reply.m_nFrom == excluded) continue;
+        if (IsBlackPawnKind(child.m_aSquares[reply.m_nFrom]) || reply.m_nFrom == excluded) continue;
         const bool capture = reply.m_nFrom != reply.m_nTo && child.m_aSquares[reply.m_nTo] != 0;
         TChessboard& after = trial_moves::ChildSlot(child);
         const uint8_t made = after.MakeBlackMove(reply, false);

@@ -65,7 +65,7 @@ bool IsLaneBelowClear(const TChessboard& b, int file, int i) {
     for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
         for (int r = 0; r < i; ++r) {
             const uint8_t c = b.m_aSquares[SquareOf(f, r)];
-            if (c == WK || c == WP || c == BP) return false;
+            if (c == WK || c == WP || IsBlackPawnKind(c)) return false;
         }
     return true;
 }
@@ -161,7 +161,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     // The first attacker pinned against its king (marked) leaves the pawn standing.
     uint8_t attacker = kNoSquare;
     if (!b.FindFirstWhiteAttackerExceptKing(a, rank, &attacker) || attacker >= 64) return 1;
-    if (b.m_aSquares[s] != BP || Officers(b, 0) != 1) {
+    if (!IsBlackPawnKind(b.m_aSquares[s]) || Officers(b, 0) != 1) {
         stop = threat;
         return taken;
     }
@@ -170,7 +170,8 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
             const int pf = a + df;
             if (pf < 0 || pf > 7) continue;
             const uint8_t p = uint8_t(SquareOf(pf, rank + 1));
-            if (b.m_aSquares[p] == BP && pin_safe::IsStepSafe(b, p, -df, -1, false)) return 255;
+            if (IsBlackPawnKind(b.m_aSquares[p]) && pin_safe::IsStepSafe(b, p, -df, -1, false))
+                return 255;
         }
     }
     if (KingDistance(b.BlackKingSquare(), s) <= 1) return 255;
@@ -209,7 +210,7 @@ uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_
     for (int i = rank - 1; i >= 0; --i) {
         const uint8_t t = uint8_t(SquareOf(a, i));
         const uint8_t code = b.m_aSquares[t];
-        if (code == BP) return 0;
+        if (IsBlackPawnKind(code)) return 0;
         if (IsWhitePiece(code)) {
             if (form == TVerdictForm::Threatening) return (i == 0 && rank == 1 && wide) ? BlockadeThreatVerdict(b, a) : 0;
             return BlockerRunVerdict(b, a, i, rank, wide, form, flag);
@@ -276,6 +277,7 @@ bool TChessboard::TestPiecePlacement(uint8_t pieceSquare, uint8_t target) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t p = uint8_t(SquareOf(f, 1));
         const uint8_t front = uint8_t(SquareOf(f, 0));
+        // exact code: a marked pawn may not advance to promote
         if (p == target || m_aSquares[p] != BP || m_aSquares[front] != 0) continue;
         uint8_t list[kListRoom];
         if (ListUnpinnedWhiteAttackersExceptKing(int8_t(f), 0, list) != 1 || list[0] != pieceSquare) continue;
@@ -324,6 +326,7 @@ bool CanWhiteTakeBlackPawn(TChessboard& b, uint8_t s) {
 
 void TChessboard::ClassifyBlackPawns(TSquareList& winnable, uint8_t* marks, TSquareList& blocked) {
     for (uint8_t s = 0; s < 64; ++s) {
+        // exact code: the classification takes the plain pawn code
         if (m_aSquares[s] != BP) continue;
         uint8_t flag = 0;
         if (GetBlackPawnRunVerdict(F(s), R(s), &flag) != 0) {
@@ -339,7 +342,7 @@ void TChessboard::ClassifyBlackPawns(TSquareList& winnable, uint8_t* marks, TSqu
 
 void TChessboard::CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* /*marks*/, TSquareList& blocked) {
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         uint8_t flag = 0;
         if (GetBlackPawnRunVerdict(F(s), R(s), &flag) != 0)
             mobile.Insert(s);
@@ -352,7 +355,7 @@ bool TChessboard::HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) co
     for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
         for (int r = rank + 1; r <= 6; ++r) {
             const uint8_t c = m_aSquares[SquareOf(f, r)];
-            if (c == WP || c == BP || c == WK) return true;
+            if (c == WP || IsBlackPawnKind(c) || c == WK) return true;
         }
     return false;
 }
@@ -362,7 +365,7 @@ bool TChessboard::HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) co
 // rank counting as a threat), so that a doubtful step keeps its mate test.
 bool TChessboard::DoesBlackPawnStepThreaten() const {
     const uint8_t s = m_move.m_nTo;
-    if (s >= 64 || m_aSquares[s] != BP) return true;
+    if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) return true;
     const int f = FileOf(s), r = RankOf(s);
     const auto hitsOfficer = [&](int rank) {
         for (const int df : {-1, 1}) {

@@ -79,7 +79,8 @@ uint8_t FindOnlyEscape(TChessboard& b, TChessMove* pOut, TEscape escape) {
 // A black pawn's step to an empty square (or a pass), no promotion, with a
 // white piece somewhere below its new square on the same file.
 bool IsQuietPawnStepAboveWhitePiece(const TChessboard& b, const TChessMove& reply) {
-    if (reply.m_nFrom >= 64 || reply.m_nTo >= 64 || b.m_aSquares[reply.m_nFrom] != BP) return false;
+    if (reply.m_nFrom >= 64 || reply.m_nTo >= 64 || !IsBlackPawnKind(b.m_aSquares[reply.m_nFrom]))
+        return false;
     if (reply.m_nPromotion != 0) return false;
     if (reply.m_nTo != reply.m_nFrom && b.m_aSquares[reply.m_nTo] != 0) return false;
     for (int s = reply.m_nTo - 8; s >= 0; s -= 8)

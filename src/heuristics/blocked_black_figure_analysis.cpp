@@ -40,7 +40,9 @@ bool IsPawnNeighbourCapturable(TChessboard& b, int square) {
     if (b.ListBlackAttackersWithXRays(Fi(square), Ra(square), list) > 2) return true;
     if (r < 6)
         for (int side : {-1, 1})
-            if (IsOnBoard(f + side, r + 1) && b.m_aSquares[SquareOf(f + side, r + 1)] == BP) return true;
+            if (IsOnBoard(f + side, r + 1) &&
+                IsBlackPawnKind(b.m_aSquares[SquareOf(f + side, r + 1)]))
+                return true;
     if (r > 1)
         for (int side : {-1, 1})
             if (IsOnBoard(f + side, r - 1) && b.m_aSquares[SquareOf(f + side, r - 1)] == WP) return false;
@@ -270,7 +272,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
             }
             if (!isBlocked && blackOfficers == 1 && (IsEdgeCoordinate(file) || IsEdgeCoordinate(rank))) {
                 bool pawnLow = false;
-                for (int q = 0; q < 16 && !pawnLow; ++q) pawnLow = m_aSquares[q] == BP;
+                for (int q = 0; q < 16 && !pawnLow; ++q) pawnLow = IsBlackPawnKind(m_aSquares[q]);
                 if (!pawnLow)
                     isBlocked = IsBlackKnightStuckOn(Fi(s), Ra(s)) || IsKnightTrappedAfterWhiteMove(*this, s);
             }
@@ -430,16 +432,16 @@ uint8_t TChessboard::FindBlockedBlackFiguresAfterReply(const TChessMove& reply) 
     uint8_t squares[8], roots[8];
     std::memcpy(squares, c.m_aWatchedFigureSquares, 8);
     std::memcpy(roots, c.m_aWatchedFigureRootSquares, 8);
-    const uint8_t pawns = c.m_bWatchedBlackPawns, atRoot = c.m_bWatchSetAtRoot;
-    const uint16_t plies = c.m_shWatchStartPlies;
+    const uint8_t pawns = c.m_bWatchedPawnAtRoot, atRoot = c.m_bWatchedListSetAtRoot;
+    const uint16_t plies = c.m_shWatchedListPlies;
     TSquareList local{};
     const uint8_t n = child.FindBlockedBlackFigures(local, 0);
     c.m_nWatchedFigureCount = count;
     c.m_nSavedWatchedFigureCount = saved;
     std::memcpy(c.m_aWatchedFigureSquares, squares, 8);
     std::memcpy(c.m_aWatchedFigureRootSquares, roots, 8);
-    c.m_bWatchedBlackPawns = pawns;
-    c.m_bWatchSetAtRoot = atRoot;
-    c.m_shWatchStartPlies = plies;
+    c.m_bWatchedPawnAtRoot = pawns;
+    c.m_bWatchedListSetAtRoot = atRoot;
+    c.m_shWatchedListPlies = plies;
     return n;
 }

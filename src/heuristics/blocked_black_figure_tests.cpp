@@ -33,7 +33,9 @@ bool IsWhitePawnTakeable(const TChessboard& b, int square) {
     uint8_t list[32];
     if (b.ListBlackAttackersWithXRays(int8_t(f), int8_t(r), list) > 2) return true;
     for (int side : {-1, 1})
-        if (r < 7 && IsOnBoard(f + side, r + 1) && b.m_aSquares[SquareOf(f + side, r + 1)] == BP) return true;
+        if (r < 7 && IsOnBoard(f + side, r + 1) &&
+            IsBlackPawnKind(b.m_aSquares[SquareOf(f + side, r + 1)]))
+            return true;
     for (int side : {-1, 1})
         if (r > 0 && IsOnBoard(f + side, r - 1) && b.m_aSquares[SquareOf(f + side, r - 1)] == WP) return false;
     const uint8_t w = b.ListWhiteAttackersWithXRays(int8_t(f), int8_t(r), list);
@@ -259,7 +261,7 @@ bool TChessboard::CanBlackPieceStep(uint8_t square) {
     const uint8_t code = m_aSquares[square];
     const int file = FileOf(square), rank = RankOf(square);
     if (code == BK) return HasFlightSquareFrom(int8_t(file), int8_t(rank));
-    if (code == BP) {
+    if (code == BP) { // exact code: the position core tells a pawn by its code
         if (rank == 0) return false;
         const int ahead = SquareOf(file, rank - 1);
         if (m_aSquares[ahead] == 0 && (file == m_nBlackKingFile || pin_safe::IsStepSafe(*this, square, 0, -1, false)))

@@ -53,15 +53,16 @@ bool IsPawnWalkBlocked(const TChessboard& b, int file, int rank) {
 bool ArePiecesBlocked(const TChessboard& b, bool strict) {
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aSquares[s];
-        if (code == BP) {
+        if (IsBlackPawnKind(code)) {
             const int file = FileOf(s), rank = RankOf(s);
             if (rank == 0) return false;
+            // A marked pawn may not advance: only its captures free it.
             if (strict) {
-                if (!IsPawnWalkBlocked(b, file, rank - 1)) return false;
+                if (code == BP && !IsPawnWalkBlocked(b, file, rank - 1)) return false;
                 continue;
             }
             const uint8_t front = b.m_aSquares[SquareOf(file, rank - 1)];
-            if (front == 0 || front == BK) return false;
+            if ((front == 0 && code == BP) || front == BK) return false;
             for (int side : {-1, 1})
                 if (IsOnBoard(file + side, rank - 1) && IsWhitePiece(b.m_aSquares[SquareOf(file + side, rank - 1)]))
                     return false;
@@ -81,7 +82,9 @@ uint8_t CountBlockedWatched(TChessboard& b) {
     if (b.m_shPliesLeft == b.m_shPliesAtRoot || stored == 0 || !ctx->m_pRootBoard) return stored;
     uint8_t count = 0;
     for (uint8_t i = 0; i < ctx->m_nWatchedFigureCount && i < 8; ++i) {
-        const uint8_t w = ctx->m_aWatchedFigureSquares[i];
+        // The figure's square in the root position, not where the list was
+        // set: a list set below the root names squares of that position.
+        const uint8_t w = ctx->m_aWatchedFigureRootSquares[i];
         if (w >= 64 || ctx->m_pRootBoard->m_aSquares[w] != Code) continue;
         const uint8_t now = b.TrackSquareSinceRoot(w);
         if (now >= 64) continue; // taken

@@ -82,10 +82,12 @@ bool IsBlockedByOwn(TChessboard& b, uint8_t s) {
 bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
     if (m_aPieceCounts[PC_BP] == 0) return false;
     for (int s = 8; s < 16; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s);
-        const bool guarded = (f > 0 && m_aSquares[s + 7] == BP && !DoesBlackMoveBreakPin(uint8_t(s + 7), uint8_t(s))) ||
-                             (f < 7 && m_aSquares[s + 9] == BP && !DoesBlackMoveBreakPin(uint8_t(s + 9), uint8_t(s)));
+        const bool guarded = (f > 0 && IsBlackPawnKind(m_aSquares[s + 7]) &&
+                              !DoesBlackMoveBreakPin(uint8_t(s + 7), uint8_t(s))) ||
+                             (f < 7 && IsBlackPawnKind(m_aSquares[s + 9]) &&
+                              !DoesBlackMoveBreakPin(uint8_t(s + 9), uint8_t(s)));
         if (guarded && IsWhiteOfficerCode(m_aSquares[s - 8])) return true;
     }
     return false;
@@ -98,7 +100,7 @@ bool TChessboard::IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const {
         const int a = list[i] & 63;
         const uint8_t code = m_aSquares[a];
         if (code == BK) continue;
-        if (code != BP) return true;
+        if (!IsBlackPawnKind(code)) return true;
         // A guarding black pawn stands a rank higher, so the climb ends.
         if (IsSquareBackedByBlackOfficer(int8_t(FileOf(a)), int8_t(RankOf(a)))) return true;
     }

@@ -18,7 +18,7 @@ bool IsEdge(int v) { return v == 0 || v == 7; }
 
 // The black pawn on (pf, pr) may take one step toward file df and down.
 bool IsGuardPawn(const TChessboard& b, int pf, int pr, int df) {
-    return IsOnBoard(pf, pr) && b.m_aSquares[SquareOf(pf, pr)] == BP &&
+    return IsOnBoard(pf, pr) && IsBlackPawnKind(b.m_aSquares[SquareOf(pf, pr)]) &&
            pin_safe::IsStepSafe(b, SquareOf(pf, pr), df, -1, false);
 }
 
@@ -31,7 +31,8 @@ bool HasGuardPawn(const TChessboard& b, int x, int y) {
 // The guard of (x, y) keeps the rook from passing: two guard pawns off the
 // edge, or a guard pawn whose own square Black holds.
 bool DoesGuardHold(TChessboard& b, int x, int y) {
-    if (!IsEdge(x) && b.m_aSquares[SquareOf(x - 1, y + 1)] == BP && b.m_aSquares[SquareOf(x + 1, y + 1)] == BP)
+    if (!IsEdge(x) && IsBlackPawnKind(b.m_aSquares[SquareOf(x - 1, y + 1)]) &&
+        IsBlackPawnKind(b.m_aSquares[SquareOf(x + 1, y + 1)]))
         return true;
     if (IsGuardPawn(b, x - 1, y + 1, 1) && b.IsSquareHeldByBlackPawnOrBishop(int8_t(x - 1), int8_t(y + 1))) return true;
     return IsGuardPawn(b, x + 1, y + 1, -1) && b.IsSquareHeldByBlackPawnOrBishop(int8_t(x + 1), int8_t(y + 1));
@@ -40,7 +41,9 @@ bool DoesGuardHold(TChessboard& b, int x, int y) {
 // The one escape square that does not count: the white king on its first
 // rank behind a black pawn that Black holds and White cannot take.
 bool IsKingSquareBehindHeldPawn(TChessboard& b, int x, int y) {
-    if (y != 0 || b.m_aSquares[SquareOf(x, 0)] != WK || b.m_aSquares[SquareOf(x, 1)] != BP) return false;
+    if (y != 0 || b.m_aSquares[SquareOf(x, 0)] != WK ||
+        !IsBlackPawnKind(b.m_aSquares[SquareOf(x, 1)]))
+        return false;
     if (!b.IsSquareAttackedByBlackExceptKing(int8_t(x), 1)) return false;
     uint8_t taker = kNoSquare;
     return b.FindUnpinnedWhiteAttackerExceptKing(int8_t(x), 1, &taker) == 0;
@@ -71,10 +74,11 @@ bool TChessboard::IsWhiteRookShutInByBlockedPawns(uint8_t square) {
             if (!IsOnBoard(x, y) || IsBlockedWhitePawn(*this, x, y)) break; // closed
             const uint8_t code = m_aSquares[SquareOf(x, y)];
             const bool guarded = HasGuardPawn(*this, x, y);
-            if (code == BP && !guarded && CanBlackCaptureOnSquare(int8_t(x), int8_t(y)) &&
+            if (IsBlackPawnKind(code) && !guarded &&
+                CanBlackCaptureOnSquare(int8_t(x), int8_t(y)) &&
                 ListUnpinnedWhiteAttackersExceptKing(int8_t(x), int8_t(y), attackers) <= 1)
                 break;
-            if ((code == BP || code == BB || code == BN) && guarded) break;
+            if ((IsBlackPawnKind(code) || code == BB || code == BN) && guarded) break;
             if (guarded && DoesGuardHold(*this, x, y)) continue;
             if (!IsKingSquareBehindHeldPawn(*this, x, y)) return false; // escapes
             break;

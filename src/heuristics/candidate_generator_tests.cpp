@@ -35,7 +35,7 @@ bool IsTrappedWhiteOfficer(TChessboard& b, uint8_t s) {
 bool CanBlackTakeDoubleStepEnPassant(TChessboard& child, uint8_t to) {
     for (int side : {-1, 1}) {
         const int f = FileOf(to) + side;
-        if (f < 0 || f > 7 || child.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        if (f < 0 || f > 7 || !IsBlackPawnKind(child.m_aSquares[SquareOf(f, 3)])) continue;
         const TChessMove capture{SquareOf(f, 3), uint8_t(to - 8), 0, 0};
         if (!child.DoesBlackMoveExposeOwnKing(capture)) return true;
     }
@@ -119,9 +119,11 @@ bool TChessboard::EvaluateWhiteKingTargetSquare(int8_t file, int8_t rank, const 
 uint8_t CountPromotableBlackPawns(const uint8_t* squares) {
     uint8_t count = 0;
     for (int s = 8; s < 16; ++s) {
-        if (squares[s] != BP) continue;
+        if (!IsBlackPawnKind(squares[s])) continue;
         const int f = FileOf(s);
-        if (!squares[s - 8] || (f > 0 && IsWhitePiece(squares[s - 9])) || (f < 7 && IsWhitePiece(squares[s - 7])))
+        // A marked pawn may not advance, only take.
+        if ((squares[s] == BP && !squares[s - 8]) || (f > 0 && IsWhitePiece(squares[s - 9])) ||
+            (f < 7 && IsWhitePiece(squares[s - 7])))
             ++count;
     }
     return count;

@@ -133,7 +133,7 @@ uint8_t TChessboard::CountBlackMenNextToBlackKing() const {
 
 uint8_t TChessboard::CountBlackPawnsWithinTwoOfBlackKing() const {
     if (m_aPieceCounts[PC_BP] == 0) return 0;
-    return CountAroundBlackKing(*this, 2, [](uint8_t code) { return code == BP; });
+    return CountAroundBlackKing(*this, 2, [](uint8_t code) { return IsBlackPawnKind(code); });
 }
 
 bool TChessboard::AreBlackOfficersBoxedIn(TSquareList& queens) const {

@@ -107,7 +107,8 @@ uint8_t TChessboard::IsInterpositionHeldAfterExchange(uint8_t figure, uint8_t ta
     if (!IsWhiteMoveLegal(*this, take)) return 1;
     TChessboard& afterTake = ChildSlot(*this);
     if (!afterTake.MakeWhiteMove(take)) return 1;
-    const bool blackPromotes = afterTake.m_aSquares[defender] == BP && RankOf(target) == 0;
+    const bool blackPromotes =
+        IsBlackPawnKind(afterTake.m_aSquares[defender]) && RankOf(target) == 0;
     TChessMove retake = MakeMove(defender, target, blackPromotes ? PK_QUEEN : 0);
     TChessboard& afterRetake = ChildSlot(afterTake);
     const uint8_t made = afterRetake.MakeBlackMove(retake, false);
@@ -142,7 +143,7 @@ bool TChessboard::IsBlackPawnNextToBlackKing() const {
     const int r0 = std::max(0, m_nBlackKingRank - 1), r1 = std::min(7, m_nBlackKingRank + 1);
     for (int r = r1; r >= r0; --r)
         for (int f = f0; f <= f1; ++f)
-            if (m_aSquares[SquareOf(f, r)] == BP) return true;
+            if (IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) return true;
     return false;
 }
 
@@ -172,7 +173,9 @@ ECutOffVerdict KeyWhiteFigure(TChessboard& b, TCutOffCall&) {
         const uint8_t f0 =
             before.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? before.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
         if (f0 >= 64 || parent.m_move.m_nFrom != f0) return kPass;
-        if (parent.m_aSquares[reply.from] == BP || !b.IsSquareAttackedByWhite(F(t), R(t))) return finalStep();
+        if (IsBlackPawnKind(parent.m_aSquares[reply.from]) ||
+            !b.IsSquareAttackedByWhite(F(t), R(t)))
+            return finalStep();
         return kPass;
     }
     if (t == k) return finalStep();
@@ -203,12 +206,12 @@ ECutOffVerdict ReductionOrTriangles(TChessboard& b, TCutOffCall&) {
 
 ECutOffVerdict DontLeaveMainDiagonal(TChessboard& b, TCutOffCall&) {
     const TSearchContext& ctx = *b.m_pContext;
-    if (ctx.m_nMainDiagonalPieceSquare == 0xFF || !b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx.m_bDontLetKingMove)
+    if (ctx.m_nMainDiagonalSquare == 0xFF || !b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx.m_bStrictKingOnEdge)
         return kPass;
     const TReply reply = ReplyOf(b);
     const uint8_t t = reply.to;
     if (t >= 64) return kPass;
-    const uint8_t cur = b.TrackSquareSinceRoot(ctx.m_nMainDiagonalPieceSquare);
+    const uint8_t cur = b.TrackSquareSinceRoot(ctx.m_nMainDiagonalSquare);
     if (cur < 64 && !OnKingDiagonal(b, cur)) {
         const bool takeable = b.CanWhitePawnCaptureOnSquare(F(t), R(t)) ||
                               (b.IsSquareAttackedByWhite(F(t), R(t)) && !b.IsSquareAttackedByBlack(F(t), R(t)));
@@ -241,7 +244,7 @@ ECutOffVerdict SweepingWhiteRook(TChessboard& b, TCutOffCall&) {
     for (const TChessboard* p = reply.parent; p && p->m_pParent; p = p->m_pParent)
         if (p->m_move.m_nTo == b0) b0 = p->m_move.m_nFrom;
     const TChessboard* root = b.m_pContext->m_pRootBoard;
-    if (root && root->m_aSquares[b0] == BP) return HarmlessOnQuickMate(b);
+    if (root && IsBlackPawnKind(root->m_aSquares[b0])) return HarmlessOnQuickMate(b);
     uint8_t n0 = kNoSquare;
     if (root) {
         const uint8_t rootKing = root->BlackKingSquare();

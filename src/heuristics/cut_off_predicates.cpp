@@ -406,7 +406,7 @@ bool CanBlackTakeEnPassant(TChessboard& c, uint8_t s) {
     if (c.m_aSquares[s] != WP || RankOf(s) != 3 || c.m_move.m_nTo != s || c.m_move.m_nFrom != s - 16) return false;
     for (int side = -1; side <= 1; side += 2) {
         const int f = FileOf(s) + side;
-        if (f < 0 || f > 7 || c.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        if (f < 0 || f > 7 || !IsBlackPawnKind(c.m_aSquares[SquareOf(f, 3)])) continue;
         const TChessMove ep{SquareOf(f, 3), uint8_t(s - 8), 0, 0};
         if (!c.DoesBlackMoveExposeOwnKing(ep)) return true;
     }
@@ -527,7 +527,7 @@ uint8_t TChessboard::ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* o
         const uint8_t k = ListBlackPiecesReachingSquare(int8_t(FileOf(g)), int8_t(RankOf(g)), pairs);
         for (uint8_t i = 0; i < k; ++i) {
             const uint8_t from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-            if (m_aSquares[from] == BP && RankOf(g) == 0) {
+            if (IsBlackPawnKind(m_aSquares[from]) && RankOf(g) == 0) {
                 for (uint8_t kind : {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT}) out[n++] = TChessMove{from, uint8_t(g), kind, 0};
             } else {
                 out[n++] = TChessMove{from, uint8_t(g), 0, 0};

@@ -24,7 +24,7 @@ bool HasRoom(const TChessboard& b) {
 bool HasBlackOfficerMove(TChessboard& b) {
     for (int s = 0; s < 64; ++s) {
         const uint8_t c = b.m_aSquares[s];
-        if (!IsBlackPiece(c) || c == BP) continue;
+        if (!IsBlackPiece(c) || IsBlackPawnKind(c)) continue;
         TChessMove moves[kMaxMoves];
         const uint8_t n = b.GenerateBlackPieceMoves(uint8_t(s), moves);
         if (b.RemoveIllegalBlackMoves(moves, n) != 0) return true;
@@ -52,14 +52,15 @@ uint8_t TChessboard::ClassifyFewBlackReplies() {
     bool allPawns = true;
     if (m_nBlackChecker != kNoSquare) {
         count = RemoveIllegalBlackMoves(moves, GenerateBlackCheckEvasions(moves));
-        for (int i = 0; i < count && i < 3; ++i) allPawns = allPawns && m_aSquares[moves[i].m_nFrom] == BP;
+        for (int i = 0; i < count && i < 3; ++i)
+            allPawns = allPawns && IsBlackPawnKind(m_aSquares[moves[i].m_nFrom]);
     } else {
         for (int s = 0; s < 64 && count < 3; ++s) {
             const uint8_t c = m_aSquares[s];
             if (!IsBlackPiece(c)) continue;
             TChessMove own[kMaxMoves];
             const uint8_t n = RemoveIllegalBlackMoves(own, GenerateBlackPieceMoves(uint8_t(s), own));
-            if (n != 0 && c != BP) allPawns = false;
+            if (n != 0 && !IsBlackPawnKind(c)) allPawns = false;
             count += n;
         }
     }
@@ -78,7 +79,7 @@ uint8_t TChessboard::HasBlackOfficerLegalMove() {
     passed.MakeWhiteNullMove();
     // The piece that checked the white king could take it after the pass.
     const uint8_t checker = m_nWhiteChecker;
-    if (checker == 64 || (checker < 64 && m_aSquares[checker] != BP)) return 1;
+    if (checker == 64 || (checker < 64 && !IsBlackPawnKind(m_aSquares[checker]))) return 1;
     return HasBlackOfficerMove(passed) ? 1 : 0;
 }
 
@@ -118,7 +119,8 @@ bool TChessboard::IsPromotionSquareSafe(int8_t file) {
     uint8_t taker;
     if (FindUnpinnedWhiteAttackerExceptKing(df, dr, &taker)) return true;
     // A black pawn that has just stepped two squares, taken en passant.
-    if (m_aSquares[d] == BP && dr == 4 && IsWhiteToMove() && m_move.m_nTo == d && m_move.m_nFrom == d + 16) {
+    if (IsBlackPawnKind(m_aSquares[d]) && dr == 4 && IsWhiteToMove() && m_move.m_nTo == d &&
+        m_move.m_nFrom == d + 16) {
         for (int side = -1; side <= 1; side += 2) {
             if (!IsOnBoard(df + side, dr) || m_aSquares[SquareOf(df + side, dr)] != WP) continue;
             const TChessMove ep{SquareOf(df + side, dr), uint8_t(d + 8), 0, 0};
@@ -148,7 +150,7 @@ uint8_t TChessboard::CountBlackOfficerGuardsAroundKing() const {
             if ((!df && !dr) || !IsOnBoard(f, r)) continue;
             uint8_t guards[32];
             const uint8_t n = ListUnpinnedBlackAttackersExceptKing(int8_t(f), int8_t(r), guards);
-            for (uint8_t i = 0; i < n; ++i) total += m_aSquares[guards[i] & 0x3F] != BP;
+            for (uint8_t i = 0; i < n; ++i) total += !IsBlackPawnKind(m_aSquares[guards[i] & 0x3F]);
         }
     return total;
 }
@@ -175,7 +177,7 @@ bool TChessboard::HasPieceOnSquareMovedAsBlackPawn(uint8_t square) {
     if (!parent || square >= 64) return false;
     uint8_t followed = square;
     if (m_move.m_nTo == square && m_move.m_nFrom < 64) {
-        if (parent->m_aSquares[m_move.m_nFrom] == BP) return true;
+        if (IsBlackPawnKind(parent->m_aSquares[m_move.m_nFrom])) return true;
         followed = m_move.m_nFrom;
     }
     // Black's earlier moves: every second position up the line.
@@ -185,7 +187,7 @@ bool TChessboard::HasPieceOnSquareMovedAsBlackPawn(uint8_t square) {
         if (!before) return false;
         const TChessMove& m = x->m_move;
         if (m.m_nTo == followed && m.m_nFrom < 64 && m.m_nFrom != m.m_nTo) {
-            if (before->m_aSquares[m.m_nFrom] == BP) return true;
+            if (IsBlackPawnKind(before->m_aSquares[m.m_nFrom])) return true;
             followed = m.m_nFrom;
         }
         x = before->m_pParent;

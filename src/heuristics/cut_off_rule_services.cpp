@@ -107,7 +107,8 @@ bool TChessboard::CanWhiteParryCheckWithoutKingMove() {
         }
     }
     // A pawn that has just double-stepped into check, taken en passant.
-    if (m_aSquares[checker] == BP && y == 4 && m_move.m_nTo == checker && m_move.m_nFrom == checker + 16) {
+    if (IsBlackPawnKind(m_aSquares[checker]) && y == 4 && m_move.m_nTo == checker &&
+        m_move.m_nFrom == checker + 16) {
         if (x > 0 && m_aSquares[checker - 1] == WP && CanPawnTakeEnPassant(*this, uint8_t(checker - 1), checker, true))
             return true;
         if (x < 7 && m_aSquares[checker + 1] == WP && CanPawnTakeEnPassant(*this, uint8_t(checker + 1), checker, false))
@@ -181,7 +182,7 @@ template <int Cap> uint8_t TChessboard::FindMateIterativeEdgeRelaxed() {
     const uint32_t savedWord = m_nHeuristicStateWord;
     const uint16_t savedEdgeBroken = m_shStateFlags & STF_KING_EDGE_BROKEN;
     const uint8_t savedInnerCorners = ctx.m_bEdgeIncludesInnerCorners;
-    const uint8_t savedDontLetKingMove = ctx.m_bDontLetKingMove;
+    const uint8_t savedDontLetKingMove = ctx.m_bStrictKingOnEdge;
     const uint8_t savedExceptions = ctx.m_bDontLetKingMoveExceptions;
     const uint8_t savedCaptures = ctx.m_nEdgeRelaxCaptureCount;
     const uint8_t savedAdvancedPawn = ctx.m_bEdgeRelaxOnAdvancedPawn;
@@ -191,7 +192,7 @@ template <int Cap> uint8_t TChessboard::FindMateIterativeEdgeRelaxed() {
     if (BlackKingEdgeDistance() == 0 || cornerDistance == 1) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
         ctx.m_bEdgeIncludesInnerCorners = 1;
-        ctx.m_bDontLetKingMove = 0;
+        ctx.m_bStrictKingOnEdge = 0;
         ctx.m_bDontLetKingMoveExceptions = 0;
         ctx.m_nEdgeRelaxCaptureCount = 0;
         ctx.m_bEdgeRelaxOnAdvancedPawn = 0;
@@ -204,7 +205,7 @@ template <int Cap> uint8_t TChessboard::FindMateIterativeEdgeRelaxed() {
     m_nHeuristicStateWord = savedWord;
     m_shStateFlags = uint16_t((m_shStateFlags & ~STF_KING_EDGE_BROKEN) | savedEdgeBroken);
     ctx.m_bEdgeIncludesInnerCorners = savedInnerCorners;
-    ctx.m_bDontLetKingMove = savedDontLetKingMove;
+    ctx.m_bStrictKingOnEdge = savedDontLetKingMove;
     ctx.m_bDontLetKingMoveExceptions = savedExceptions;
     ctx.m_nEdgeRelaxCaptureCount = savedCaptures;
     ctx.m_bEdgeRelaxOnAdvancedPawn = savedAdvancedPawn;

@@ -118,7 +118,8 @@ namespace cut_off_rule {
 ECutOffVerdict DontLetPromotedQueenMove(TChessboard& b, TCutOffCall& call) {
     if (!b.m_pParent || !b.m_pContext || (b.m_shStateFlags & STF_BLACK_PROMOTIONS) == 0) return V::Pass;
     const uint8_t t = b.m_move.m_nTo;
-    if (b.m_aSquares[t] != BQ || b.m_pParent->m_aSquares[b.m_move.m_nFrom] == BP) return V::Pass;
+    if (b.m_aSquares[t] != BQ || IsBlackPawnKind(b.m_pParent->m_aSquares[b.m_move.m_nFrom]))
+        return V::Pass;
     if (b.m_pProblem && b.m_pProblem->m_bCheckPromotedQueenHistory && !b.CheckBlackPawnHistoryOnSquare(t))
         return V::Pass;
     if (!IsNearKingAllowed(b)) return V::Pass;
@@ -129,7 +130,7 @@ ECutOffVerdict DontLetPromotedFigureMove(TChessboard& b, TCutOffCall& call) {
     if (!b.m_pParent || !b.m_pContext || (b.m_shStateFlags & STF_BLACK_PROMOTIONS) == 0) return V::Pass;
     const uint8_t t = b.m_move.m_nTo;
     const uint8_t before = b.m_pParent->m_aSquares[b.m_move.m_nFrom];
-    if (before == BK || before == BP) return V::Pass;
+    if (before == BK || IsBlackPawnKind(before)) return V::Pass;
     if (!b.HasPieceOnSquareMovedAsBlackPawn(t) || !IsNearKingAllowed(b)) return V::Pass;
     if (b.m_aSquares[t] == BQ) {
         call.m_nRecorded = SH_DONTLETPROMOTEDQUEENMOVE;
@@ -200,6 +201,7 @@ ECutOffVerdict DontLoseAnyFigures(TChessboard& b, TCutOffCall& call) {
     }
     if (x == WP && !(mode == 1 || (mode == 2 && RankOf(t) >= 5))) return V::Pass;
     const TChessboard* p2 = b.m_pParent->m_pParent;
+    // exact code: a black officer is 0x84 to 0x9F here
     if (p2 && p2->m_aSquares[t] >= 0x84 && p2->m_aSquares[t] <= 0x9F) return V::Pass;
     if (b.HasMateInOne()) return V::Harmless;
 
@@ -217,7 +219,7 @@ ECutOffVerdict DontLoseAnyFigures(TChessboard& b, TCutOffCall& call) {
         toFlightStep = true;
     } else if (bo == 1) {
         uint8_t o = 0;
-        while (o < 64 && b.m_aSquares[o] < 0x84) ++o;
+        while (o < 64 && b.m_aSquares[o] < 0x84) ++o; // exact code: 0x84 or more
         bool winnable = false;
         if (o < 64) {
             const int8_t of = int8_t(FileOf(o)), orank = int8_t(RankOf(o));

@@ -53,7 +53,7 @@ bool ThreeMovesFormA(TChessboard& b, int heavy, int minor) {
         if (s && s->m_shPliesLeft + 7 >= s->m_shPliesAtRoot) return false;
         if (b.CountBlackPiecesNearBlackKing() != 0) return false;
         for (int r = b.m_nBlackKingRank + 1; r <= 6; ++r)
-            if (b.m_aSquares[SquareOf(b.m_nBlackKingFile, r)] == BP) return false;
+            if (IsBlackPawnKind(b.m_aSquares[SquareOf(b.m_nBlackKingFile, r)])) return false;
         if (b.CountWhitePawnsInWideBlackKingZone() != 0) return false;
         return noPawns || b.MinWhitePawnPromotionDistance() > w + 1;
     }
@@ -110,7 +110,7 @@ ECutOffVerdict SaveQueenOrRook(TChessboard& b, TCutOffCall& call) {
         const bool parentQueen = parent.m_aPieceCounts[PC_WQ] > 0;
         const uint8_t kind = parentQueen ? WQ : WR;
         if ((taken & kind) != kind) {
-            if (parentQueen || !ctx.m_bBishopHoldsBlackPawns || taken != WB) return ECutOffVerdict::Pass;
+            if (parentQueen || !ctx.m_bBlackPawnBarrier || taken != WB) return ECutOffVerdict::Pass;
             if (blackOfficers <= 1 && LiftedKingFlights(b) < 2) return ECutOffVerdict::Pass;
         }
         if (b.HasWhiteMateByChecks() || b.CanWhiteRecaptureIntoRegisterWin()) return ECutOffVerdict::Harmless;

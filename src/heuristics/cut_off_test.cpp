@@ -77,10 +77,10 @@ inline uint32_t ActiveRules(uint32_t set) {
 class TCutOffNesting {
 public:
     explicit TCutOffNesting(TSearchContext* ctx) : m_pCtx(ctx) {
-        if (m_pCtx) ++m_pCtx->m_nCutOffTestNesting;
+        if (m_pCtx) ++m_pCtx->m_nCutOffNesting;
     }
     ~TCutOffNesting() {
-        if (m_pCtx) --m_pCtx->m_nCutOffTestNesting;
+        if (m_pCtx) --m_pCtx->m_nCutOffNesting;
     }
     TCutOffNesting(const TCutOffNesting&) = delete;
     TCutOffNesting& operator=(const TCutOffNesting&) = delete;

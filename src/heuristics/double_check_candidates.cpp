@@ -39,7 +39,8 @@ bool CanDiscoverAndCheck(TChessboard& b, uint8_t x, bool diagonal) {
             continue;
         }
         const uint8_t beside = SquareOf(cf, pr);
-        const bool doubleStep = pr == 4 && b.m_aSquares[c] == 0 && b.m_aSquares[beside] == BP &&
+        const bool doubleStep = pr == 4 && b.m_aSquares[c] == 0 &&
+                                IsBlackPawnKind(b.m_aSquares[beside]) &&
                                 b.m_move.m_nFrom == beside + 16 && b.m_move.m_nTo == beside;
         if (doubleStep &&
             !b.WouldExposeWhiteKingWithSquareEmptied(int8_t(pf), int8_t(pr), int8_t(cf), int8_t(pr + 1), beside))

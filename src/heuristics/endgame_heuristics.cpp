@@ -50,7 +50,7 @@ bool IsBishopSeparatedByOwnPawns(const TChessboard& b, int bishop) {
                     ++empty;
                     continue;
                 }
-                if ((code & 0x9F) != BP) return false;
+                if (!IsBlackPawnKind(code)) return false;
                 break;
             }
         }
@@ -132,12 +132,12 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                         if (HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) {
                             m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
                             ctx.m_bCaptureKnightOnly = 0;
-                            ctx.m_nRelaxEdgeOnCaptures = 1;
-                            ctx.m_shDeferCheckMoves = 3;
+                            ctx.m_nEdgeRelaxCaptureCount = 1;
+                            ctx.m_shEdgeRelaxDeferMoves = 3;
                         }
                     } else {
-                        ctx.m_nRelaxEdgeOnCaptures = 1;
-                        ctx.m_shDeferCheckMoves = 1;
+                        ctx.m_nEdgeRelaxCaptureCount = 1;
+                        ctx.m_shEdgeRelaxDeferMoves = 1;
                     }
                 } else if (ewOff == 2 && wb + wn == 1 && bn == 1) {
                     m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
@@ -145,13 +145,13 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     if (onEdge && HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE))
                         m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) |
                                                SH_KEEPKINGWITHINEXTEDGE;
-                    ctx.m_nRelaxEdgeOnCaptures = 1;
-                    ctx.m_shDeferCheckMoves = 2;
+                    ctx.m_nEdgeRelaxCaptureCount = 1;
+                    ctx.m_shEdgeRelaxDeferMoves = 2;
                 }
             }
             if (br == 1 && ewOff == 1 && ewq == 1) {
-                ctx.m_nRelaxEdgeOnCaptures = 1;
-                ctx.m_shDeferCheckMoves = 0;
+                ctx.m_nEdgeRelaxCaptureCount = 1;
+                ctx.m_shEdgeRelaxDeferMoves = 0;
             }
         }
         // King on the edge with room to run.
@@ -232,7 +232,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     if (m_aSquares[s] == WP && RankOf(s) >= 7 - k && RankOf(s) <= 6) pawnNearPromotion = true;
                 bool blackPawnOnKingFile = false;
                 for (int r = 1; r <= 6; ++r)
-                    if ((m_aSquares[SquareOf(m_nBlackKingFile, r)] & 0x9F) == BP) blackPawnOnKingFile = true;
+                    if (IsBlackPawnKind(m_aSquares[SquareOf(m_nBlackKingFile, r)]))
+                        blackPawnOnKingFile = true;
                 const bool allHold = wn > 0 && m_nBlackKingRank <= 3 && bp > 0 && blackPawnOnKingFile;
                 add = !pawnNearPromotion && !allHold;
             }
@@ -276,19 +277,19 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (onEdge) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
         if (corner) {
-            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bStrictKingOnEdge = 1;
             if (wb == 2 && wq + wr + wn + wp == 0 && m_bPieceSquaresValid) {
                 for (int i = WPS_BISHOP1; i <= WPS_BISHOP2; ++i) {
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
+                        ctx.m_nMainDiagonalSquare = kNoSquare;
                         break;
                     }
                 }
             }
         } else if (ewOff == 0 && wr == 0) {
-            ctx.m_bDontLetKingMove = 0;
+            ctx.m_bStrictKingOnEdge = 0;
         }
     } else if (edgeDist >= 2) {
         bool pawnPromotes = false;
@@ -302,7 +303,9 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             if (low == 2) low = 1;
             for (int s = 0; s < 64; ++s) {
                 const int df = std::abs(FileOf(s) - m_nBlackKingFile), r = RankOf(s);
-                if ((m_aSquares[s] & 0x9F) == BP && df <= 1 && std::abs(r - m_nBlackKingRank) <= 1) ++blackPawnsInBox;
+                if (IsBlackPawnKind(m_aSquares[s]) && df <= 1 &&
+                    std::abs(r - m_nBlackKingRank) <= 1)
+                    ++blackPawnsInBox;
                 if (m_aSquares[s] == WP && df <= 2 && r >= low && r <= m_nBlackKingRank + 2) ++whitePawnsNear;
             }
             if (blackPawnsInBox <= 1 && whitePawnsNear <= 2) {
@@ -319,7 +322,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     for (int df = -1; df <= 1 && guarded; ++df)
                         for (int dr = -1; dr <= 1 && guarded; ++dr) {
                             const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
-                            if ((df || dr) && IsOnBoard(f, r) && (m_aSquares[SquareOf(f, r)] & 0x9F) == BP &&
+                            if ((df || dr) && IsOnBoard(f, r) &&
+                                IsBlackPawnKind(m_aSquares[SquareOf(f, r)]) &&
                                 !IsSquareAttackedByBlack(int8_t(f), int8_t(r)))
                                 guarded = false;
                         }
@@ -337,7 +341,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         std::fill(lowestBlack, lowestBlack + 8, 8);
         for (int s = 0; s < 64; ++s) {
             const int r = RankOf(s);
-            if ((m_aSquares[s] & 0x9F) == BP && r >= 1 && r <= 6) lowestBlack[FileOf(s)] = std::min(lowestBlack[FileOf(s)], r);
+            if (IsBlackPawnKind(m_aSquares[s]) && r >= 1 && r <= 6)
+                lowestBlack[FileOf(s)] = std::min(lowestBlack[FileOf(s)], r);
             if (m_aSquares[s] == WP) whitePawnFiles[FileOf(s)] = 1;
         }
         auto whiteManBelow = [&](int f) {
@@ -422,9 +427,9 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             ctx.m_bFigureBlockadeMark = 1;
             if (!(set & SH_DONTLETFIGUREUNBLOCK)) {
                 set |= SH_DONTLETFIGUREUNBLOCK;
-                ctx.m_bWatchedBlackPawns = 0;
-                ctx.m_bWatchSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
-                ctx.m_shWatchStartPlies = m_shPliesLeft;
+                ctx.m_bWatchedPawnAtRoot = 0;
+                ctx.m_bWatchedListSetAtRoot = m_shPliesLeft == m_shPliesAtRoot ? 1 : 0;
+                ctx.m_shWatchedListPlies = m_shPliesLeft;
             }
         }
     }
@@ -433,13 +438,13 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (m_shPliesAtRoot > 23 && (set & SH_KEEPKINGONTHEEDGE)) {
         const uint8_t savedSafeMode = problem.m_bSafeMode.load(std::memory_order_relaxed);
         auto probe = [&](uint32_t probed, bool forceSafeMode) {
-            const uint8_t strict = ctx.m_bDontLetKingMove, exceptions = ctx.m_bDontLetKingMoveExceptions;
+            const uint8_t strict = ctx.m_bStrictKingOnEdge, exceptions = ctx.m_bDontLetKingMoveExceptions;
             const uint32_t stateWord = m_nHeuristicStateWord;
             if (forceSafeMode) problem.m_bSafeMode.store(1, std::memory_order_relaxed);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
             const bool ok = TryHeuristicSet(probed, pCache, 0);
             problem.m_bSafeMode.store(savedSafeMode, std::memory_order_relaxed);
-            ctx.m_bDontLetKingMove = strict;
+            ctx.m_bStrictKingOnEdge = strict;
             ctx.m_bDontLetKingMoveExceptions = exceptions;
             m_nHeuristicStateWord = stateWord;
             return ok;
@@ -453,10 +458,10 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
         if (!held) {
             ctx.m_bEdgeProbesFailed = 1;
-            if (ctx.m_bDontLetKingMove == 1) {
+            if (ctx.m_bStrictKingOnEdge == 1) {
                 // The loose byte is set before its trial, not by it, so it
                 // stays when the trial fails (the edge rule goes next).
-                ctx.m_bDontLetKingMove = 0;
+                ctx.m_bStrictKingOnEdge = 0;
                 held = probe(SH_KEEPKINGONTHEEDGE, true);
             }
         }

@@ -20,7 +20,7 @@ bool HasStackRoom(const TChessboard& b) {
 bool PassesFilter(const TChessboard& b, const TChessMove& m, bool capturesOnly) {
     if (!capturesOnly) return true;
     if (b.m_aSquares[m.m_nTo] != 0) return true;
-    return b.m_aSquares[m.m_nFrom] == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
+    return IsBlackPawnKind(b.m_aSquares[m.m_nFrom]) && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ bool TChessboard::HasBlackPieceSafeReply(uint8_t square, bool capturesOnly) {
     if (!HasStackRoom(*this)) return true;
     TChessMove moves[2 * trial_moves::kPieceRoom];
     const uint8_t n = GenerateBlackPieceMoves(square, moves);
-    const bool pawn = m_aSquares[square] == BP;
+    const bool pawn = IsBlackPawnKind(m_aSquares[square]);
     for (uint8_t i = 0; i < n; ++i) {
         const TChessMove move = moves[i];
         if (!PassesFilter(*this, move, capturesOnly)) continue;

@@ -147,7 +147,7 @@ bool TChessboard::ProbeGlobalRegisterForNoMate() {
     bool couldAdvance = false;
     const uint8_t king = BlackKingSquare();
     for (int s = 0; s < 64 && nRemoved < 23; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         if (KingDistance(s, king) <= 2 || FileOf(s) == FileOf(king)) continue;
         if (ShieldsBlackKing(*this, s) || ShieldsWhiteKing(*this, s)) continue;
         m_aSquares[s] = 0;

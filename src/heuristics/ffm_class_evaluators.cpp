@@ -135,7 +135,8 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
     }
 
     if (IsBlackKingInCorner(*this)) {
-        const uint8_t pieces = CountInBox(*this, king, 3, [](uint8_t c) { return IsBlackPiece(c) && c != BP; });
+        const uint8_t pieces = CountInBox(
+            *this, king, 3, [](uint8_t c) { return IsBlackPiece(c) && !IsBlackPawnKind(c); });
         return pieces == 1 && officers > 3 ? 1 : 0;
     }
     bool edgeTests = flights == 0;
@@ -151,7 +152,8 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
         int pawns = 0;
         for (int f = kf - 2; f <= kf + 2; ++f)
             for (int r = kr - 1; r <= kr + 2; ++r)
-                if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == BP && IsDefendedBlackPiece(*this, SquareOf(f, r)))
+                if (IsOnBoard(f, r) && IsBlackPawnKind(m_aSquares[SquareOf(f, r)]) &&
+                    IsDefendedBlackPiece(*this, SquareOf(f, r)))
                     ++pawns;
         if (pawns >= 3) {
             int defended = 0;
@@ -159,7 +161,8 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
                 for (int r = kr - 1; r <= kr + 1; ++r) {
                     if (!IsOnBoard(f, r)) continue;
                     const uint8_t c = m_aSquares[SquareOf(f, r)];
-                    if (IsBlackPiece(c) && c != BP && c != BK && IsDefendedBlackPiece(*this, SquareOf(f, r)))
+                    if (IsBlackPiece(c) && !IsBlackPawnKind(c) && c != BK &&
+                        IsDefendedBlackPiece(*this, SquareOf(f, r)))
                         ++defended;
                 }
             if (defended > 0 && officers >= 2) {
@@ -173,9 +176,11 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
     const uint8_t near1 = CountBlackPiecesAroundLiftedKing(*this, 1);
     const uint8_t near2 = CountBlackPiecesAroundLiftedKing(*this, 2);
     if (near1 >= 3 && near2 >= 7) return 1;
-    if (ScoreControlAroundBlackKing() >= 5 && CountInBox(*this, king, 1, [](uint8_t c) { return c == BP; }) >= 1 &&
-        CountInBox(*this, king, 2, [](uint8_t c) { return c == BP; }) >= 2 && officers + BlackOfficers(*this) >= 9 &&
-        n[PC_WQ] + n[PC_WR] + n[PC_BQ] + n[PC_BR] >= 5 && CountWhiteOfficerGuardsOfBlackKingZone() >= 3) {
+    if (ScoreControlAroundBlackKing() >= 5 &&
+        CountInBox(*this, king, 1, [](uint8_t c) { return IsBlackPawnKind(c); }) >= 1 &&
+        CountInBox(*this, king, 2, [](uint8_t c) { return IsBlackPawnKind(c); }) >= 2 &&
+        officers + BlackOfficers(*this) >= 9 && n[PC_WQ] + n[PC_WR] + n[PC_BQ] + n[PC_BR] >= 5 &&
+        CountWhiteOfficerGuardsOfBlackKingZone() >= 3) {
         TSquareList defenders;
         defenders.Clear();
         if (ListBlackDefendersOfKingZone(defenders) >= 3 && !HasWhiteSafeCheckStatic()) return 3;

@@ -42,6 +42,6 @@ bool TChessboard::HasBlackPawnAheadNearFile(int8_t file, int8_t rank) const {
 
 bool HasBlackPawnAheadOnFile(const uint8_t* squares, int8_t file, int8_t rank) {
     for (int r = rank + 1; r <= 6; ++r)
-        if (r >= 0 && squares[SquareOf(file, r)] == BP) return true;
+        if (r >= 0 && IsBlackPawnKind(squares[SquareOf(file, r)])) return true;
     return false;
 }

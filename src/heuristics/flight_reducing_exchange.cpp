@@ -110,8 +110,9 @@ TChessboard* TChessboard::FindFlightReducingExchange() {
         const uint8_t count = ListUnpinnedWhiteAttackersExceptKing(tf, tr, attackers);
         for (uint8_t i = 0; i < count; ++i) add(attackers[i], target);
         if (CanWhiteKingTake(*this, target)) add(WhiteKingSquare(), target);
-        const bool justDoubleStepped = IsWhiteToMove() && m_aSquares[target] == BP && tr == 4 &&
-                                       m_move.m_nTo == target && m_move.m_nFrom == target + 16;
+        const bool justDoubleStepped = IsWhiteToMove() && IsBlackPawnKind(m_aSquares[target]) &&
+                                       tr == 4 && m_move.m_nTo == target &&
+                                       m_move.m_nFrom == target + 16;
         if (justDoubleStepped) {
             for (int df : {-1, 1}) {
                 const int f = tf + df;
@@ -165,7 +166,7 @@ TChessboard* TChessboard::FindFlightReducingExchange() {
             const uint8_t a = attackers[i];
             const uint8_t code = child->m_aSquares[a];
             bool wins;
-            if (code == BP) {
+            if (IsBlackPawnKind(code)) {
                 wins = true;
             } else if (code == BK) {
                 child->m_aSquares[a] = 0;
@@ -190,7 +191,8 @@ TChessboard* TChessboard::FindFlightReducingExchange() {
     TChessboard* const after = &ctx.m_aBoardStack[child->m_shPliesLeft];
     *after = *child;
     after->m_pParent = child;
-    const uint8_t promotion = child->m_aSquares[winner] == BP && RankOf(won) == 0 ? PK_QUEEN : 0;
+    const uint8_t promotion =
+        IsBlackPawnKind(child->m_aSquares[winner]) && RankOf(won) == 0 ? PK_QUEEN : 0;
     TChessMove reply{winner, won, promotion, 0};
     if (after->MakeBlackMove(reply, false) == 0) return nullptr;
     return LiftedFlights(*after) <= f0 ? after : nullptr;

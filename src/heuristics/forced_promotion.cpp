@@ -136,7 +136,7 @@ uint8_t EvaluateBlackPromotionMove(TChessboard& b, uint8_t from, uint8_t to) {
 uint8_t TChessboard::GetBestBlackPromotionGain() {
     uint8_t best = 0;
     for (uint8_t s = 8; s < 16; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s);
         uint8_t c = 0;
         for (int side = -1; side <= 1; side += 2) {

@@ -42,20 +42,20 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_nRelaxationStep = 0;
     c.ResetPlyTables();
     c.m_nKingRouteSquareCount = 0;
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 0;
-    c.m_bAssertBKSStrict = 0;
-    c.m_nNearCornerLimit = 0;
-    c.m_nRelaxEdgeOnCaptures = 0;
+    c.m_bEdgeFlightsOnce = 0;
+    c.m_nKingNearCornerLimit = 0;
+    c.m_nEdgeRelaxCaptureCount = 0;
     c.m_bEdgeRelaxCountPawns = 0;
     c.m_bEdgeRelaxOnAdvancedPawn = 0;
-    c.m_bEdgeInclCorner = 0;
-    c.m_nDontLoseFiguresPawns = 0;
+    c.m_bEdgeIncludesInnerCorners = 0;
+    c.m_nDontLoseFiguresPawnMode = 0;
     c.m_bSaveQueenRookCheck = 1;
     c.m_bApplyDLFUDynamically = 1;
-    c.m_bWatchedBlackPawns = 0;
-    c.m_bWatchSetAtRoot = 0;
-    c.m_nMainDiagonalPieceSquare = kNoSquare;
+    c.m_bWatchedPawnAtRoot = 0;
+    c.m_bWatchedListSetAtRoot = 0;
+    c.m_nMainDiagonalSquare = kNoSquare;
     c.m_nSingleQueenMateKind = kNoSquare;
     c.m_aSingleQueenFixedSquares.Clear();
     c.m_aSingleQueenFreePawnSquares.Clear();
@@ -64,7 +64,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bExtEdgeStrict = 0;
     c.m_bEdgeProbesFailed = 0;
     c.m_bBlackPawnBarrier = 0;
-    c.m_nSetAsideWatchedHeavyPieces = 0;
+    c.m_nWatchedHeavyAside = 0;
     // Marks that the search leaves behind; a solve from a reached position
     // skips the per-solve reset, so they start afresh here: the relaxation
     // switches of the figure-watch and key-figure rules, the save-queen mark,
@@ -168,7 +168,7 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
                                   int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
         return;
     m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-    c.m_nMainDiagonalPieceSquare = s;
+    c.m_nMainDiagonalSquare = s;
     if (m_pProblem) m_pProblem->m_bSafeMode = 1;
 }
 

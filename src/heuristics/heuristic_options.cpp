@@ -181,9 +181,11 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
         if (squares[k] < 0 || squares[k] > 63) throw TPredefinedTextError("Invalid square");
     // Refusals (list full, square already watched) are not errors.
     for (int k = 0; k < count; ++k)
-        if (position.m_aSquares[squares[k]] == BP) position.AddWatchedFigure(uint8_t(squares[k]));
+        if (IsBlackPawnKind(position.m_aSquares[squares[k]]))
+            position.AddWatchedFigure(uint8_t(squares[k]));
     for (int k = 0; k < count; ++k)
-        if (position.m_aSquares[squares[k]] != BP) position.AddWatchedFigure(uint8_t(squares[k]));
+        if (!IsBlackPawnKind(position.m_aSquares[squares[k]]))
+            position.AddWatchedFigure(uint8_t(squares[k]));
 }
 
 // "LFQMDepth(#n)" in moves or "LFQMDepth(plies)".
@@ -209,12 +211,12 @@ void ApplyPredefinedHeuristicText(TChessboard& position, const std::string& text
         if (problem) problem->m_bSafeMode = 1;
     } else if (StartsWith(text, "AssertBKS")) {
         ChooseEdgeRule(position, SH_ASSERTBLACKKINGSURROUNDED);
-        if (ctx) ctx->m_bAssertBKSStrict = EqualsNoCase(text, "AssertBKS(strict)") ? 1 : 0;
+        if (ctx) ctx->m_bEdgeFlightsOnce = EqualsNoCase(text, "AssertBKS(strict)") ? 1 : 0;
     } else if (text == "ExtEdge") {
         ChooseEdgeRule(position, SH_KEEPKINGWITHINEXTEDGE);
     } else if (StartsWith(text, "DontLetKingMove")) {
         ChooseEdgeRule(position, SH_KEEPKINGONTHEEDGE);
-        if (ctx) ctx->m_bDontLetKingMove = 1;
+        if (ctx) ctx->m_bStrictKingOnEdge = 1;
     } else if (StartsWith(text, "DontLetPromotedQueenMove")) {
         if (text.find(" NO") != std::string::npos)
             set &= ~uint32_t(SH_DONTLETPROMOTEDQUEENMOVE);

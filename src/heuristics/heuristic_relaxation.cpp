@@ -166,7 +166,7 @@ uint8_t ReleaseStep(TChessboard& b) {
 void DropKeyWhiteFigure(TChessboard& b) {
     TSearchContext& c = *b.m_pContext;
     b.m_nSpecialHeuristics &= ~uint32_t(SH_KEYWHITEFIGURE);
-    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && IsOn(b, SH_DONTLETFIGUREUNBLOCK) && c.m_bDontLetKingMove)
+    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && IsOn(b, SH_DONTLETFIGUREUNBLOCK) && c.m_bStrictKingOnEdge)
         c.m_bSwapDLFUAndKeyWhiteFigure = 1;
 }
 
@@ -179,7 +179,8 @@ uint8_t WatchedFiguresAndFinalChain(TChessboard& b) {
             uint8_t guards[32];
             const uint8_t count = b.ListUnpinnedBlackAttackersExceptKing(b.m_nBlackKingFile, b.m_nBlackKingRank, guards);
             bool onlyPawns = true;
-            for (uint8_t i = 0; i < count && onlyPawns; ++i) onlyPawns = b.m_aSquares[guards[i] & 63] == BP;
+            for (uint8_t i = 0; i < count && onlyPawns; ++i)
+                onlyPawns = IsBlackPawnKind(b.m_aSquares[guards[i] & 63]);
             toFinalChain = onlyPawns && !b.HasActiveOfficerGuardedBlackPawn();
         }
         if (!toFinalChain) {
@@ -213,7 +214,7 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
         return DropAndEnd(b, SH_ONECOLORPLAYPOSSIBLE);
     }
     if (IsOn(b, SH_KEEPKINGNEARCORNER)) return DropAndEnd(b, SH_KEEPKINGNEARCORNER);
-    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bDontLetKingMove && c.m_bDontLetKingMoveExceptions &&
+    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bStrictKingOnEdge && c.m_bDontLetKingMoveExceptions &&
         c.m_bDontLetKingMoveToSurrounded)
         return relaxation::RelaxEdgeToSurrounded(b);
     const bool figureUnblockActive = IsOn(b, SH_DONTLETFIGUREUNBLOCK) || c.m_bDLFUAppliedDynamically;
@@ -225,7 +226,7 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
         DropKeyWhiteFigure(b);
         return relaxation::UsualEnd(b);
     }
-    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bDontLetKingMove) {
+    if (IsOn(b, SH_KEEPKINGONTHEEDGE) && c.m_bStrictKingOnEdge) {
         uint8_t result = 0;
         if (relaxation::RelaxStrictEdge(b, bFigureUnblockRestored, result)) return result;
     }
@@ -255,8 +256,8 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
             return DropAndEnd(b, SH_DONTLOSEANYFIGURES);
     }
     if (IsOn(b, SH_ASSERTBLACKKINGSURROUNDED)) {
-        if (c.m_bAssertBKSStrict) {
-            c.m_bAssertBKSStrict = 0;
+        if (c.m_bEdgeFlightsOnce) {
+            c.m_bEdgeFlightsOnce = 0;
             return relaxation::UsualEnd(b);
         }
         return DropAndEnd(b, SH_ASSERTBLACKKINGSURROUNDED);
@@ -412,7 +413,7 @@ bool TChessboard::DropWatchedMinorFigures() {
         c.m_aWatchedFigureRootSquares[i] = kept[i]; // the relaxation works on the root
         ++c.m_nWatchedFigureCount;
     }
-    c.m_nWatchedMinorFigureCount = 0;
+    c.m_nWatchedMinorCount = 0;
     return true;
 }
 

@@ -20,7 +20,7 @@ bool HasLatePromotions(const TChessboard& b) {
     int n = 0;
     for (int f = 0; f < 8; ++f) {
         n += b.m_aSquares[SquareOf(f, 6)] == WP;
-        n += b.m_aSquares[SquareOf(f, 1)] == BP;
+        n += IsBlackPawnKind(b.m_aSquares[SquareOf(f, 1)]);
     }
     return n >= 2;
 }
@@ -30,6 +30,7 @@ bool HasLatePromotions(const TChessboard& b) {
 bool HasFreeBlackPromotion(TChessboard& b) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 1), ahead = SquareOf(f, 0);
+        // exact code: a marked pawn may not advance
         if (b.m_aSquares[s] != BP || b.m_aSquares[ahead] != 0) continue;
         b.m_aSquares[s] = 0;
         const bool covered = b.IsSquareAttackedByWhiteScanning(int8_t(f), 0);
@@ -65,7 +66,7 @@ uint8_t ChooseTrialBound(TChessboard& b, bool latePromotions) {
     if (p >= 25 && wOff <= 1 && bOff == 0) return 8;
     if (p >= 23 && c[PC_WQ] == 0 && (bOff == 0 || !b.HasBlackOfficerAvoidingMateInOne())) return 6;
     const TSearchContext& ctx = *b.m_pContext;
-    if (p >= 19 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove &&
+    if (p >= 19 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge &&
         !ctx.m_bDontLetKingMoveExceptions && b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
         wOff <= 2 && c[PC_BQ] != 0 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) > 2)
         return 6;
@@ -105,17 +106,17 @@ struct TTrialSearchMark {
 // The edge parameters of a trial, put back afterwards.
 struct TEdgeParameters {
     TChessboard& m_board;
-    uint8_t m_bDontLetKingMove, m_bExceptions;
+    uint8_t m_bStrictKingOnEdge, m_bExceptions;
     uint32_t m_nSet;
     TEdgeParameters(TChessboard& b, uint8_t dontLetKingMove, uint8_t exceptions)
-        : m_board(b), m_bDontLetKingMove(b.m_pContext->m_bDontLetKingMove),
+        : m_board(b), m_bStrictKingOnEdge(b.m_pContext->m_bStrictKingOnEdge),
           m_bExceptions(b.m_pContext->m_bDontLetKingMoveExceptions), m_nSet(b.m_nSpecialHeuristics) {
-        b.m_pContext->m_bDontLetKingMove = dontLetKingMove;
+        b.m_pContext->m_bStrictKingOnEdge = dontLetKingMove;
         b.m_pContext->m_bDontLetKingMoveExceptions = exceptions;
         b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
     }
     ~TEdgeParameters() {
-        m_board.m_pContext->m_bDontLetKingMove = m_bDontLetKingMove;
+        m_board.m_pContext->m_bStrictKingOnEdge = m_bStrictKingOnEdge;
         m_board.m_pContext->m_bDontLetKingMoveExceptions = m_bExceptions;
         m_board.m_nSpecialHeuristics = m_nSet;
         m_board.m_nHeuristicStateWord = m_board.ComputeHeuristicStateWord();
@@ -220,7 +221,7 @@ uint8_t TChessboard::ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* p
     const uint8_t* c = m_aPieceCounts;
     const int whiteMaterial = 9 * c[PC_WQ] + 5 * c[PC_WR] + 3 * (c[PC_WB] + c[PC_WN]) + c[PC_WP];
     const int blackMaterial = 9 * c[PC_BQ] + 5 * c[PC_BR] + 3 * (c[PC_BB] + c[PC_BN]) + c[PC_BP];
-    const bool strictEdge = HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove;
+    const bool strictEdge = HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge;
     uint32_t trialSet = SH_DONTLETFIGUREUNBLOCK;
     if (blackMaterial > 2 * whiteMaterial && strictEdge && c[PC_WQ] == 0 && c[PC_WR] == 0 &&
         c[PC_WB] + c[PC_WN] <= 2)
@@ -251,14 +252,14 @@ uint8_t TChessboard::ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* p
                 m_aWatchedFigures[k] = k == 0 ? savedBoard[i] : kNoSquare;
             }
             ctx.m_nWatchedFigureCount = 1;
-            ctx.m_nSetAsideWatchedHeavyPieces = heavy;
+            ctx.m_nWatchedHeavyAside = heavy;
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
             auto restore = [&] {
                 std::copy(savedSquares, savedSquares + 8, ctx.m_aWatchedFigureSquares);
                 std::copy(savedRoots, savedRoots + 8, ctx.m_aWatchedFigureRootSquares);
                 std::copy(savedBoard, savedBoard + 8, m_aWatchedFigures);
                 ctx.m_nWatchedFigureCount = count;
-                ctx.m_nSetAsideWatchedHeavyPieces = 0;
+                ctx.m_nWatchedHeavyAside = 0;
                 m_nHeuristicStateWord = ComputeHeuristicStateWord();
             };
             try {

@@ -19,10 +19,10 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
     m_nHeuristicStateWord = position.m_nHeuristicStateWord;
 
     if (const TSearchContext* c = position.m_pContext) {
-        m_bDontLetKingMove = c->m_bDontLetKingMove;
+        m_bDontLetKingMove = c->m_bStrictKingOnEdge;
         m_bDontLetKingMoveExceptions = c->m_bDontLetKingMoveExceptions;
-        m_bAssertBKSStrict = c->m_bAssertBKSStrict;
-        m_nNearCornerLimit = c->m_nNearCornerLimit;
+        m_bAssertBKSStrict = c->m_bEdgeFlightsOnce;
+        m_nNearCornerLimit = c->m_nKingNearCornerLimit;
         // The lists hold 8 entries whatever the count says.
         m_nWatchedFigureCount = std::min(c->m_nWatchedFigureCount, kWatchedListSize);
         for (uint8_t i = 0; i < kWatchedListSize; ++i) {
@@ -30,21 +30,21 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
             m_aWatchedFigureSquares[i] = listed ? c->m_aWatchedFigureSquares[i] : 255;
             m_aWatchedFigureRootSquares[i] = listed ? c->m_aWatchedFigureRootSquares[i] : 255;
         }
-        m_bWatchBlackPawns = c->m_bWatchedBlackPawns;
-        m_bWatchedListFromRoot = c->m_bWatchSetAtRoot;
+        m_bWatchBlackPawns = c->m_bWatchedPawnAtRoot;
+        m_bWatchedListFromRoot = c->m_bWatchedListSetAtRoot;
         m_nKeyWhiteFigureSquare = c->m_nKeyWhiteFigureSquare;
         m_shDeferCheckMoves = c->m_shEdgeRelaxDeferMoves;
         m_shDeferCheckPly = c->m_shEdgeRelaxCheckPly;
         m_shSaveQueenRookPly = c->m_shSaveQueenRookMarker;
         m_bSaveRook = c->m_bSaveRook;
-        m_nRelaxEdgeOnCaptures = c->m_nRelaxEdgeOnCaptures;
+        m_nRelaxEdgeOnCaptures = c->m_nEdgeRelaxCaptureCount;
         m_bRelaxEdgeCountPawns = c->m_bEdgeRelaxCountPawns;
         m_bRelaxEdgeOnAdvancedPawn = c->m_bEdgeRelaxOnAdvancedPawn;
         m_bRelaxEdgeExtEdgeOnly = c->m_bEdgeRelaxExtEdgeOnly;
         m_bSkipDeferCheck = c->m_bSkipDeferCheck;
         m_bAutoRelaxEdge = c->m_bAutoRelaxEdgeHeuristics;
-        m_bEdgeInclCorner = c->m_bEdgeInclCorner;
-        m_nDontLoseFiguresPawns = c->m_nDontLoseFiguresPawns;
+        m_bEdgeInclCorner = c->m_bEdgeIncludesInnerCorners;
+        m_nDontLoseFiguresPawns = c->m_nDontLoseFiguresPawnMode;
         m_nDontLoseFiguresAllowance = c->m_nDontLoseFiguresAllowance;
         m_bLetRelaxHeuristics = c->m_bLetRelaxHeuristics;
         m_bHeuristicFallback = c->m_bHeuristicsFallback;
@@ -52,7 +52,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bApplyDLFUDynamically = c->m_bApplyDLFUDynamically;
         m_bPromotedFigureStrict = c->m_bPromotedFigureStrict;
         m_nFFMKind = c->m_nFFMKind;
-        m_nFFMRelaxTimes = c->m_nFFMRelaxTimes;
+        m_nFFMRelaxTimes = c->m_nFFMRelaxSteps;
         m_nFFMStartKind = c->m_nFFMStartKind;
         m_bFFMAddCapturesNearKing = c->m_bFFMAddCapturesNearKing;
         m_nVerifyHeuristics = uint8_t(c->m_nVerifyHeuristics);
@@ -99,29 +99,29 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
 
     TSearchContext* const c = position.m_pContext;
     if (!c) return true;
-    c->m_bDontLetKingMove = m_bDontLetKingMove;
+    c->m_bStrictKingOnEdge = m_bDontLetKingMove;
     c->m_bDontLetKingMoveExceptions = m_bDontLetKingMoveExceptions;
-    c->m_bAssertBKSStrict = m_bAssertBKSStrict;
-    c->m_nNearCornerLimit = m_nNearCornerLimit;
+    c->m_bEdgeFlightsOnce = m_bAssertBKSStrict;
+    c->m_nKingNearCornerLimit = m_nNearCornerLimit;
     c->m_nWatchedFigureCount = std::min(m_nWatchedFigureCount, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureRootSquares, m_aWatchedFigureRootSquares, kWatchedListSize);
-    c->m_bWatchedBlackPawns = m_bWatchBlackPawns;
-    c->m_bWatchSetAtRoot = m_bWatchedListFromRoot;
+    c->m_bWatchedPawnAtRoot = m_bWatchBlackPawns;
+    c->m_bWatchedListSetAtRoot = m_bWatchedListFromRoot;
     c->m_nKeyWhiteFigureSquare = m_nKeyWhiteFigureSquare;
     c->m_sqKeyFigureOfNode = m_nKeyWhiteFigureSquare;
     c->m_shEdgeRelaxDeferMoves = m_shDeferCheckMoves;
     c->m_shEdgeRelaxCheckPly = m_shDeferCheckPly;
     c->m_shSaveQueenRookMarker = m_shSaveQueenRookPly;
     c->m_bSaveRook = m_bSaveRook;
-    c->m_nRelaxEdgeOnCaptures = m_nRelaxEdgeOnCaptures;
+    c->m_nEdgeRelaxCaptureCount = m_nRelaxEdgeOnCaptures;
     c->m_bEdgeRelaxCountPawns = m_bRelaxEdgeCountPawns;
     c->m_bEdgeRelaxOnAdvancedPawn = m_bRelaxEdgeOnAdvancedPawn;
     c->m_bEdgeRelaxExtEdgeOnly = m_bRelaxEdgeExtEdgeOnly;
     c->m_bSkipDeferCheck = m_bSkipDeferCheck;
     c->m_bAutoRelaxEdgeHeuristics = m_bAutoRelaxEdge;
-    c->m_bEdgeInclCorner = m_bEdgeInclCorner;
-    c->m_nDontLoseFiguresPawns = m_nDontLoseFiguresPawns;
+    c->m_bEdgeIncludesInnerCorners = m_bEdgeInclCorner;
+    c->m_nDontLoseFiguresPawnMode = m_nDontLoseFiguresPawns;
     c->m_nDontLoseFiguresAllowance = m_nDontLoseFiguresAllowance;
     c->m_bLetRelaxHeuristics = m_bLetRelaxHeuristics;
     c->m_bHeuristicsFallback = m_bHeuristicFallback;
@@ -129,7 +129,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bApplyDLFUDynamically = m_bApplyDLFUDynamically;
     c->m_bPromotedFigureStrict = m_bPromotedFigureStrict;
     c->m_nFFMKind = m_nFFMKind;
-    c->m_nFFMRelaxTimes = m_nFFMRelaxTimes;
+    c->m_nFFMRelaxSteps = m_nFFMRelaxTimes;
     c->m_nFFMStartKind = m_nFFMStartKind;
     c->m_bFFMAddCapturesNearKing = m_bFFMAddCapturesNearKing;
     c->m_nVerifyHeuristics = int8_t(m_nVerifyHeuristics);

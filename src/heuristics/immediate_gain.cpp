@@ -20,7 +20,8 @@ bool CanWhiteWin(TChessboard& b, uint8_t x) {
     uint8_t out[32];
     if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, out) != 0) return true;
     // En passant of a pawn that has just made its double step.
-    if (b.m_aSquares[x] == BP && r == 4 && b.m_pParent && b.m_move.m_nTo == x && b.m_move.m_nFrom == x + 16) {
+    if (IsBlackPawnKind(b.m_aSquares[x]) && r == 4 && b.m_pParent && b.m_move.m_nTo == x &&
+        b.m_move.m_nFrom == x + 16) {
         for (int side = -1; side <= 1; side += 2) {
             if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != WP) continue;
             TChessMove ep{SquareOf(f + side, r), uint8_t(x + 8), 0, 0};
@@ -46,7 +47,8 @@ bool CanBlackWin(TChessboard& b, uint8_t x) {
     if (b.FindUnpinnedBlackAttackerExceptKing(f, r, out) != 0) return true;
     if (b.m_aSquares[x] == WP && r == 3 && b.m_pParent && b.m_move.m_nTo == x && b.m_move.m_nFrom + 16 == x) {
         for (int side = -1; side <= 1; side += 2) {
-            if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != BP) continue;
+            if (!IsOnBoard(f + side, r) || !IsBlackPawnKind(b.m_aSquares[SquareOf(f + side, r)]))
+                continue;
             TChessMove ep{SquareOf(f + side, r), uint8_t(x - 8), 0, 0};
             if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
         }
@@ -76,7 +78,9 @@ bool IsBlackPromotionSafe(TChessboard& b, uint8_t p, uint8_t t, bool capture) {
     for (int side = -1; side <= 1; side += 2) {
         if (!IsOnBoard(f + side, r + 1)) continue;
         const uint8_t guard = SquareOf(f + side, r + 1);
-        if (guard == p || b.m_aSquares[guard] != BP || b.DoesBlackMoveBreakPin(guard, t)) continue;
+        if (guard == p || !IsBlackPawnKind(b.m_aSquares[guard]) ||
+            b.DoesBlackMoveBreakPin(guard, t))
+            continue;
         trial_moves::TLiftedSquare lift(b, guard);
         if (b.ListUnpinnedWhiteAttackersWithXRays(f, r, out) < 2) return true;
     }
@@ -86,7 +90,7 @@ bool IsBlackPromotionSafe(TChessboard& b, uint8_t p, uint8_t t, bool capture) {
 bool HasSafeBlackPromotion(TChessboard& b) {
     const uint8_t checker = b.m_nBlackChecker;
     for (uint8_t p = 8; p < 16; ++p) {
-        if (b.m_aSquares[p] != BP) continue;
+        if (!IsBlackPawnKind(b.m_aSquares[p])) continue;
         const int file = FileOf(p);
         trial_moves::TLiftedSquare lift(b, p);
         if (checker != kNoSquare) {

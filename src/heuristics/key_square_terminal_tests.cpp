@@ -20,10 +20,12 @@ bool TChessboard::CanBlackPawnAttackSquareNextMove(uint8_t square) const {
         return !IsPinLineToBlackKing(int8_t(pf), int8_t(pr));
     };
     auto step = [&](int pf) {
+        // exact code: the candidate pawns are code 0x82
         return pf >= 0 && pf <= 7 && m_aSquares[SquareOf(pf, r + 2)] == BP && m_aSquares[SquareOf(pf, r + 1)] == 0 &&
                counts(pf, r + 2);
     };
     auto doubleStep = [&](int pf) {
+        // exact code: the candidate pawns are code 0x82
         return pf >= 0 && pf <= 7 && m_aSquares[SquareOf(pf, 6)] == BP && m_aSquares[SquareOf(pf, 5)] == 0 &&
                m_aSquares[SquareOf(pf, 4)] == 0 && counts(pf, 6);
     };
@@ -112,7 +114,7 @@ bool TChessboard::IsKeySquareCheckMateInTwo() {
         if (made == 0) continue;
         if (made == 255) return false;
         uint8_t capturers[40];
-        if (moving == BP) {
+        if (IsBlackPawnKind(moving)) {
             if (to == key) return false;
             if (RankOf(to) != 0) continue;
             if (child.ListLegalWhiteCapturers(Fi(to), Ra(to), capturers) == 0) return false;

@@ -221,13 +221,15 @@ bool TChessboard::HasForcedMateAfterOnlyReply() {
 
 bool TChessboard::IsBlackPawnAdvanceExempt() {
     const int to = m_move.m_nTo, from = m_move.m_nFrom;
-    if (m_aSquares[to] != BP || FileOf(from) != FileOf(to)) return false;
+    if (!IsBlackPawnKind(m_aSquares[to]) || FileOf(from) != FileOf(to)) return false;
     const int f = FileOf(to), r = RankOf(to);
     // A black pawn on (f +- 1, i + 1) guards (f, i) unless pinned for that capture.
     const auto defended = [&](int i) {
         for (int side = -1; side <= 1; side += 2) {
             const int pf = f + side, pr = i + 1;
-            if (At(*this, pf, pr) == BP && !IsMovePinned(*this, SquareOf(pf, pr), SquareOf(f, i), false)) return true;
+            if (IsBlackPawnKind(At(*this, pf, pr)) &&
+                !IsMovePinned(*this, SquareOf(pf, pr), SquareOf(f, i), false))
+                return true;
         }
         return false;
     };
@@ -240,7 +242,7 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
         }
         if (i < r) {
             const uint8_t code = m_aSquares[SquareOf(f, i)];
-            if (code == BP) return true;
+            if (IsBlackPawnKind(code)) return true;
             if (IsWhitePiece(code) && !defended(i)) return true;
         }
     }
@@ -271,7 +273,8 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
 bool TChessboard::HasWhiteWonOfficerLeavingBlackBoxed() const {
     if (!m_pParent) return false;
     const uint8_t taken = m_pParent->m_aSquares[m_move.m_nTo];
-    if (!IsBlackPiece(taken) || taken < BB || taken == BK) return false;
+    if (!IsBlackPiece(taken) || taken < BB || taken == BK)
+        return false; // exact code: 0x84 or higher
     const uint8_t* n = m_aPieceCounts;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] == 0) return true;
     TSquareList queens;

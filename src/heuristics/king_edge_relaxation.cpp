@@ -114,8 +114,9 @@ bool IsCentreSquareLocked(TChessboard& b, int f, int r) {
     const auto at = [&](int file, int rank) -> uint8_t {
         return IsOnBoard(file, rank) ? b.m_aSquares[SquareOf(file, rank)] : 0;
     };
-    if (at(f, r) == BP && r >= 1 && at(f, r - 1) == WP && !IsWhitePiece(at(f - 1, r - 1)) &&
-        !IsWhitePiece(at(f + 1, r - 1)) && !IsBlackPiece(at(f - 1, r)) && !IsBlackPiece(at(f + 1, r)))
+    if (IsBlackPawnKind(at(f, r)) && r >= 1 && at(f, r - 1) == WP &&
+        !IsWhitePiece(at(f - 1, r - 1)) && !IsWhitePiece(at(f + 1, r - 1)) &&
+        !IsBlackPiece(at(f - 1, r)) && !IsBlackPiece(at(f + 1, r)))
         return true;
     return b.CanWhitePawnCaptureOnSquare(int8_t(f), int8_t(r));
 }
@@ -145,9 +146,9 @@ bool RelaxStrictEdge(TChessboard& b, bool bFigureUnblockRestored, uint8_t& resul
     }
     if (b.BlackKingEdgeDistance() != 0) return false;
 
-    c.m_bDontLetKingMove = 0; // the edge rule stays in its plain form
+    c.m_bStrictKingOnEdge = 0; // the edge rule stays in its plain form
     const uint8_t* n = b.m_aPieceCounts;
-    if (c.m_nInitialMobileBlackPieces <= 1) {
+    if (c.m_nRootMobileBlackPieces <= 1) {
     } else if (!(b.m_shSearchFlags & 0x2) && n[PC_WQ] + n[PC_WR] == 2 && n[PC_WB] >= 1 &&
                !b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank)) {
         ReplaceEdgeBySurround(b);

@@ -82,10 +82,10 @@ bool DoesWhiteCaptureEndRule(const TChessboard& b, bool seaSnakeClause) {
     if (!p2) return false;
     const uint8_t to = p1->m_move.m_nTo;
     const uint8_t x = p2->m_aSquares[to];
-    bool holds = IsBlackPiece(x) && x != BP;
-    if (x == BP) {
+    bool holds = IsBlackPiece(x) && !IsBlackPawnKind(x);
+    if (IsBlackPawnKind(x)) {
         const TChessboard* g = p2->m_pParent ? p2->m_pParent->m_pParent : nullptr;
-        holds = !g || g->m_aSquares[to] != BP;
+        holds = !g || !IsBlackPawnKind(g->m_aSquares[to]);
     }
     if (!holds) return false;
     if (int(b.m_shPliesAtRoot) - int(b.m_shPliesLeft) < 3 || p2->m_move.IsNull() || !p2->m_pParent) return true;
@@ -142,19 +142,19 @@ bool Defer(TChessboard& b, TCutOffCall& call) {
         if (winnable == 0) {
             if (n.P == 0) return true;
             const uint8_t pawn = b.FindLastWhitePawnSquare();
-            if (pawn < 64 && pawn / 8 < 7 - int(c.m_shDeferCheckMoves)) return true;
+            if (pawn < 64 && pawn / 8 < 7 - int(c.m_shEdgeRelaxDeferMoves)) return true;
         }
     }
     if (call.m_pReply) {
         call.m_pReply->m_nPromotion |= kCutOffMark;
-        const int deadline = int(b.m_shPliesLeft) - 2 * int(c.m_shDeferCheckMoves);
-        c.m_shDeferDeadline = uint16_t(std::max(1, deadline));
+        const int deadline = int(b.m_shPliesLeft) - 2 * int(c.m_shEdgeRelaxDeferMoves);
+        c.m_shEdgeRelaxCheckPly = uint16_t(std::max(1, deadline));
     }
     return false;
 }
 
 V DeferredViolation(const TChessboard& b) {
-    return b.m_shPliesLeft < b.m_pContext->m_shDeferDeadline ? V::Refutes : V::Pass;
+    return b.m_shPliesLeft < b.m_pContext->m_shEdgeRelaxCheckPly ? V::Refutes : V::Pass;
 }
 
 uint8_t RootBlackKingSquare(const TChessboard& b) {
@@ -272,7 +272,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
     if (E == 0 && !sweeping && !c.m_bKeyWhiteFigureIsRook) return V::Pass;
     if (sweeping && !b.HasBlackOfficersWithoutFreshPromotion() && n.WhiteOfficers() > 0) return V::Pass;
     if (!c.m_bEdgeRelaxExtEdgeOnly) {
-        if (c.m_nRelaxEdgeOnCaptures != 0) {
+        if (c.m_nEdgeRelaxCaptureCount != 0) {
             int blackOfficers = n.BlackOfficers();
             const uint8_t to = b.m_move.m_nTo;
             const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
@@ -280,7 +280,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
             if ((b.m_move.m_nPromotion & 0x1F) != 0 && b.IsSquareAttackedByWhite(tf, tr) &&
                 !b.IsSquareAttackedByBlack(tf, tr))
                 --blackOfficers;
-            if (BalanceGain(b, blackOfficers) >= int(c.m_nRelaxEdgeOnCaptures)) return V::Pass;
+            if (BalanceGain(b, blackOfficers) >= int(c.m_nEdgeRelaxCaptureCount)) return V::Pass;
         }
         if (c.m_bEdgeRelaxOnAdvancedPawn && b.IsWhitePromotionUnpreventable()) return V::Pass;
     }
@@ -298,7 +298,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
 
     bool violation = false, innerCorner = false;
     bool toKeyRookTest = true;
-    if (E != 0 && !(IsBlackPiece(x) && x != BP)) {
+    if (E != 0 && !(IsBlackPiece(x) && !IsBlackPawnKind(x))) {
         toKeyRookTest = false;
         if ((c.m_bEdgeIncludesInnerCorners || !(b.m_shSearchFlags & 0x2)) && IsInnerCorner(kf, kr)) {
             innerCorner = true;
@@ -339,7 +339,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
         }
     }
     if (b.m_shStateFlags & STF_KING_EDGE_BROKEN) return DeferredViolation(b);
-    if (c.m_shDeferCheckMoves != 0 && c.m_nRelaxEdgeOnCaptures != 0 && !c.m_bEdgeRelaxExtEdgeOnly)
+    if (c.m_shEdgeRelaxDeferMoves != 0 && c.m_nEdgeRelaxCaptureCount != 0 && !c.m_bEdgeRelaxExtEdgeOnly)
         return Defer(b, call) ? V::Refutes : V::Pass;
     if (n.WhiteOfficers() >= 2) {
         const bool skipChecks = !innerCorner && b.CountBlackKingFlightsUpToTwo() > 1 &&
@@ -362,7 +362,7 @@ V OutOfExtEdgeForm(TChessboard& b, TCutOffCall& call) {
     const TChessboard* p2 = p1 ? p1->m_pParent : nullptr;
 
     if (E < 2 || (p1 && (p1->m_move.m_nPromotion & 0x1F) == PK_QUEEN)) return V::Pass;
-    const int relaxAt = c.m_nRelaxEdgeOnCaptures;
+    const int relaxAt = c.m_nEdgeRelaxCaptureCount;
     if (relaxAt != 0) {
         int gain = BalanceGain(b, n.BlackOfficers());
         if (gain == relaxAt - 1) {
@@ -400,7 +400,7 @@ V OutOfExtEdgeForm(TChessboard& b, TCutOffCall& call) {
             (n.B + n.N == 0 && KingDistanceOfKings(b) > 2) || c.m_nMobileBlackOfficersAtRoot != 0;
         if (!skipLadder && RunLadder(b, ELadder::D)) return V::Harmless;
     }
-    if (c.m_shDeferCheckMoves == 0 || relaxAt == 0) return V::Refutes;
+    if (c.m_shEdgeRelaxDeferMoves == 0 || relaxAt == 0) return V::Refutes;
     return Defer(b, call) ? V::Refutes : V::Pass;
 }
 
@@ -428,7 +428,7 @@ V MoveUnlessOnEdgeForm(TChessboard& b) {
 namespace cut_off_rule {
 
 ECutOffVerdict KeepKingNearCorner(TChessboard& position, TCutOffCall&) {
-    const int n = position.m_pContext->m_nNearCornerLimit;
+    const int n = position.m_pContext->m_nKingNearCornerLimit;
     const int df = kCornerDistance[position.m_nBlackKingFile], dr = kCornerDistance[position.m_nBlackKingRank];
     const bool far = n > 0 ? df + dr > n : std::max(df, dr) > -n;
     return far && !position.HasMateInOne() ? V::Refutes : V::Pass;
@@ -436,7 +436,7 @@ ECutOffVerdict KeepKingNearCorner(TChessboard& position, TCutOffCall&) {
 
 ECutOffVerdict KeepKingOnTheEdge(TChessboard& position, TCutOffCall& call) {
     const TSearchContext& c = *position.m_pContext;
-    const bool strict = c.m_bDontLetKingMove && !(position.m_shStateFlags & 0x8000) &&
+    const bool strict = c.m_bStrictKingOnEdge && !(position.m_shStateFlags & 0x8000) &&
                         !(position.HasSpecialHeuristic(SH_FINDFORCEDMATE) && c.m_bFFMCycleTwice);
     return strict ? StrictForm(position, call) : EdgeForm(position, call);
 }

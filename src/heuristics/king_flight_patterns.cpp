@@ -197,7 +197,7 @@ bool TChessboard::IsBlackKingNeighbourGuardedByBlackOfficer() const {
             uint8_t list[40];
             const uint8_t n = ListUnpinnedBlackAttackersExceptKing(int8_t(f), int8_t(r), list);
             for (int i = 0; i < n; ++i)
-                if (list[i] < 64 && m_aSquares[list[i]] != BP) return true;
+                if (list[i] < 64 && !IsBlackPawnKind(m_aSquares[list[i]])) return true;
         }
     return false;
 }

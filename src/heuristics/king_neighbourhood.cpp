@@ -157,6 +157,6 @@ uint8_t TChessboard::CountBlackPawnsAroundBlackKing() const {
     uint8_t count = 0;
     for (int f = kf - 2; f <= kf + 2; ++f)
         for (int r = kr - 2; r <= kr + 2; ++r)
-            if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == BP) ++count;
+            if (IsOnBoard(f, r) && IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) ++count;
     return count;
 }

@@ -112,7 +112,7 @@ uint8_t TChessboard::FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFi
                 bool blocked = false;
                 for (int side : {-1, 1}) {
                     const int pf = nf + side, pr = nr + 1;
-                    if (IsOnBoard(pf, pr) && m_aSquares[SquareOf(pf, pr)] == BP &&
+                    if (IsOnBoard(pf, pr) && IsBlackPawnKind(m_aSquares[SquareOf(pf, pr)]) &&
                         !IsOnRoute(route, length, SquareOf(pf, pr)))
                         blocked = true;
                 }
@@ -145,7 +145,7 @@ bool MayEnter(const TChessboard& b, const uint8_t* allowed, const uint8_t* route
     if (value == kPawnRule)
         for (int side : {-1, 1}) {
             const int pf = nf + side, pr = nr + 1;
-            if (IsOnBoard(pf, pr) && b.m_aSquares[SquareOf(pf, pr)] == BP &&
+            if (IsOnBoard(pf, pr) && IsBlackPawnKind(b.m_aSquares[SquareOf(pf, pr)]) &&
                 !IsOnRoute(route, length, SquareOf(pf, pr)))
                 return false;
         }
@@ -245,9 +245,10 @@ bool TChessboard::ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t
                 const int f = rf + df, r = rr + dr;
                 if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
                 const uint8_t q = SquareOf(f, r);
+                // exact code: a marked pawn may not advance
                 if (m_aSquares[q] != BP || allowed[q] == 0 || out.Contains(q)) continue;
                 int below = r - 1;
-                while (below >= 0 && m_aSquares[SquareOf(f, below)] == BP) --below;
+                while (below >= 0 && IsBlackPawnKind(m_aSquares[SquareOf(f, below)])) --below;
                 if (below < 0) continue;
                 const uint8_t code = m_aSquares[SquareOf(f, below)];
                 if ((code == 0 || code == WK) && out.m_nCount < 23) out.Insert(q);

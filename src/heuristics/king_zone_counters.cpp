@@ -78,13 +78,14 @@ uint8_t TChessboard::CountBlackPiecesNearBlackKing() const {
 }
 
 uint8_t TChessboard::CountBlackOfficersNearBlackKing() const {
+    // exact code: only code 130 is left out
     return uint8_t(CountInBox(*this, 2, [](uint8_t c) { return (c & BLACK) && c != BP; }) - 1);
 }
 
 uint8_t TChessboard::CountBlackOfficersNearBlackKingEx(uint8_t square) const {
     uint8_t count = 0;
     VisitBox(*this, 2, [&](uint8_t code, uint8_t s) {
-        if (code <= BP || !(code & BLACK)) return;
+        if (code <= BP || !(code & BLACK)) return; // exact code: above 130
         if (s == square && IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))) return;
         ++count;
     });

@@ -74,20 +74,20 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
                                          c[PC_WB] + c[PC_WN] > 0 && ctx.m_nMobileBlackOfficersAtRoot == 0 &&
                                          CountKingNeighboursOnWhiteRookLines() > 1);
             if (goOn) {
-                const uint8_t oldInclCorner = ctx.m_bEdgeInclCorner;
-                if (d == 0) ctx.m_bEdgeInclCorner = 1;
+                const uint8_t oldInclCorner = ctx.m_bEdgeIncludesInnerCorners;
+                if (d == 0) ctx.m_bEdgeIncludesInnerCorners = 1;
                 uint8_t fresh = 255;
                 if (TryKeepKingWithinExtEdgeCached(0, &fresh, cache)) {
                     Add(*this, SH_KEEPKINGWITHINEXTEDGE);
                     if (d == 255) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
                     else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);
                 } else {
-                    ctx.m_bEdgeInclCorner = oldInclCorner;
+                    ctx.m_bEdgeIncludesInnerCorners = oldInclCorner;
                 }
             }
         }
     }
-    if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0 &&
+    if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 0 &&
         q.m_nWOff >= 2 && q.m_nKingDist <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
         CountBlackPawnsNextToBlackKing() >= 2 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) {
         Add(*this, SH_KEEPKINGWITHINEXTEDGE);
@@ -95,22 +95,22 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     // Lone black queen
     if (Has(*this, kEdgeBits) && whiteHeavy == 0 && !q.m_bCanPromote && IsLoneFreeBlackQueen(*this)) {
-        ctx.m_nRelaxEdgeOnCaptures = 1;
+        ctx.m_nEdgeRelaxCaptureCount = 1;
         ctx.m_shEdgeRelaxDeferMoves = 0;
         ctx.m_bEdgeRelaxExtEdgeOnly = 0;
     }
     // Edge strictness
     if (Has(*this, SH_KEEPKINGONTHEEDGE)) {
-        if (ctx.m_bDontLetKingMove == 1) {
+        if (ctx.m_bStrictKingOnEdge == 1) {
             const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
             uint8_t& answer = exceptions == 1 ? q.m_nStrictAnswer1 : q.m_nStrictAnswer0;
             if (!TryKeepKingOnTheEdgeCached(1, exceptions, &answer, cache)) {
-                ctx.m_bDontLetKingMove = 0;
+                ctx.m_bStrictKingOnEdge = 0;
                 if (q.m_nBKEdgeDist != 0) Clear(*this, SH_KEEPKINGONTHEEDGE);
             }
         }
         // Each round either stops or clears the exceptions, so two rounds at most.
-        for (int round = 0; round < 3 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0; ++round) {
+        for (int round = 0; round < 3 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 0; ++round) {
             bool a = false;
             if (q.m_nBKEdgeDist == 0) {
                 const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
@@ -119,7 +119,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
                 a = answer == 1;
             }
             if (ctx.m_bDontLetKingMoveExceptions == 0 && IsCornerInnerSquareFree()) {
-                ctx.m_bEdgeInclCorner = 1;
+                ctx.m_bEdgeIncludesInnerCorners = 1;
                 a = TryKeepKingOnTheEdge(0, 0, 0, cache);
             }
             if (a) break;
@@ -147,13 +147,13 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
     // A king without a flight square stays on the edge, strictly
-    const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
+    const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
                               ctx.m_bDontLetKingMoveExceptions == 1;
     if ((Has(*this, SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE) || almostStrict) &&
         !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) {
         Clear(*this, SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE);
         Add(*this, SH_KEEPKINGONTHEEDGE);
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 0;
     }
     if (Has(*this, SH_DONTLOSEANYFIGURES)) Clear(*this, SH_SAVEQUEEN_ROOK);
@@ -172,8 +172,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             break;
         }
         if (r > 0) break;
-        if (ctx.m_bDontLetKingMove == 1 && q.m_nBKEdgeDist == 0) {
-            ctx.m_bDontLetKingMove = 0;
+        if (ctx.m_bStrictKingOnEdge == 1 && q.m_nBKEdgeDist == 0) {
+            ctx.m_bStrictKingOnEdge = 0;
             ctx.m_bDontLetKingMoveExceptions = 0;
             continue;
         }
@@ -181,7 +181,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     if (problem.m_pZugzwangMoves && !problem.m_pZugzwangMoves->empty()) Add(*this, SH_ZUGZWANG);
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && DetectQueenAgainstPawnShield() == 0) {
-        const bool strictEdge = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
+        const bool strictEdge = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
                                 ctx.m_bEdgeRelaxOnKingFlight == 1;
         if ((q.m_nWOff > 1 && (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) || strictEdge)) ||
             q.m_nWMat > q.m_nBMat)
@@ -203,11 +203,11 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         keyFigure < 64 && AreOnDiagonal(keyFigure, diagonalSquare))
         Clear(*this, SH_KEYWHITEFIGURE);
     if (Has(*this, SH_SINGLEQUEENMATE)) Clear(*this, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE | SH_REDUCTIONTOGLOBREGPOS);
-    if (ctx.m_nInitialMobileBlackPieces == 0 && WhiteOfficers(*this) >= 2 && whiteHeavy >= 1)
+    if (ctx.m_nRootMobileBlackPieces == 0 && WhiteOfficers(*this) >= 2 && whiteHeavy >= 1)
         q.m_shClassWord |= 0x4000;
     // Rook behind the single defender
     if (q.m_bOneDefender && q.m_nDefenderSquare < 64 && m_aSquares[q.m_nDefenderSquare] == BR &&
-        Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 && !TestWhiteQueenLines() && q.m_nRing8 == 0) {
+        Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 && !TestWhiteQueenLines() && q.m_nRing8 == 0) {
         Clear(*this, SH_KEEPKINGONTHEEDGE);
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     }
@@ -238,7 +238,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // Near corner
     if (const uint8_t limit = ComputeKingNearCornerLimit(); limit != 0) {
         Add(*this, SH_KEEPKINGNEARCORNER | SH_DONTLETPROMOTEDQUEENMOVE);
-        ctx.m_nNearCornerLimit = int8_t(limit);
+        ctx.m_nKingNearCornerLimit = int8_t(limit);
         Clear(*this, SH_DONTLETPROMOTEDFIGUREMOVE | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE);
         if (c[PC_WB] >= 4) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
         else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);
@@ -267,9 +267,9 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         WatchBlackPawns();
     }
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
-        if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedBlackPawns = 1;
-        ctx.m_bWatchSetAtRoot = 1;
-        ctx.m_shWatchStartPlies = m_shPliesLeft;
+        if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedPawnAtRoot = 1;
+        ctx.m_bWatchedListSetAtRoot = 1;
+        ctx.m_shWatchedListPlies = m_shPliesLeft;
     }
     // Key-move position
     if (TChessboard* k = FindKeyMovePosition()) {
@@ -288,12 +288,12 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         } else {
             SetDontLetFigureUnblockList(watched.m_nCount, watched.m_aSquares);
         }
-        if (Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
-            k->CountWhiteOfficersWithSafeMove() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)
+        if (Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
+            k->HasWhiteOfficerMoveWithOpenReplies() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)
             problem.m_bSafeMode = 1;
     }
     if (Has(*this, SH_KEYWHITEFIGURE) && Has(*this, SH_DONTLETFIGUREUNBLOCK) && !Has(*this, SH_SEASNAKE) &&
-        q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && CountWhiteOfficersWithSafeMove() == 0 &&
+        q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && HasWhiteOfficerMoveWithOpenReplies() == 0 &&
         CountBlackPiecesAvoidingMateInOne() > 1) {
         WatchBlackOfficers();
         ReleaseUnneededWatchedFigures(255, cache);
@@ -321,7 +321,7 @@ uint8_t TChessboard::WatchBlackOfficers() {
 uint8_t TChessboard::WatchBlackPawns() {
     uint8_t added = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (m_aSquares[s] == BP && AddWatchedFigure(s) != 255) ++added;
+        if (IsBlackPawnKind(m_aSquares[s]) && AddWatchedFigure(s) != 255) ++added;
     return added;
 }
 

@@ -99,7 +99,8 @@ uint8_t TChessboard::GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMov
                        IsPinAllowed(*this, uint8_t(tf + 8), target)) {
                 PutMove(moves + n++, tf + 8, target);
             }
-            if (tr == 5 && m_move.m_nFrom == target + 8 && m_move.m_nTo == target - 8 && m_aSquares[target - 8] == BP) {
+            if (tr == 5 && m_move.m_nFrom == target + 8 && m_move.m_nTo == target - 8 &&
+                IsBlackPawnKind(m_aSquares[target - 8])) {
                 for (int side : {-1, 1}) {
                     if ((side < 0 && tf == 0) || (side > 0 && tf == 7)) continue;
                     const uint8_t from = uint8_t(target - 8 + side);

@@ -10,7 +10,7 @@ uint8_t TChessboard::HasLooseBlackOfficer(uint8_t flag) {
             const int f = kf + df, r = kr + dr;
             if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
             const uint8_t code = m_aSquares[r * 8 + f];
-            if (!code || !IsBlackPiece(code) || code == BP || code == BK) continue;
+            if (!code || !IsBlackPiece(code) || IsBlackPawnKind(code) || code == BK) continue;
             if (!IsSquareAttackedByBlack(int8_t(f), int8_t(r))) return 1;
         }
     return 0;

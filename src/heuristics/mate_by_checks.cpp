@@ -75,7 +75,7 @@ private:
     int JustDoubledBeside(int s) const {
         if (RankOf(s) != 4 || !m_b.m_pParent) return kNoSquare;
         const TChessMove& last = m_b.m_move;
-        if (last.m_nFrom != last.m_nTo + 16 || m_sq[last.m_nTo] != BP) return kNoSquare;
+        if (last.m_nFrom != last.m_nTo + 16 || !IsBlackPawnKind(m_sq[last.m_nTo])) return kNoSquare;
         if (RankOf(last.m_nTo) != 4 || std::abs(FileOf(last.m_nTo) - FileOf(s)) != 1) return kNoSquare;
         return last.m_nTo;
     }

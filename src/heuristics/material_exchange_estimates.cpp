@@ -63,7 +63,7 @@ uint8_t TChessboard::GetBlackBestCaptureValue() {
         if (m_aSquares[checker] == WP && cr == 3 && m_move.m_nTo == checker && m_move.m_nFrom == checker - 16) {
             for (int side = -1; side <= 1; side += 2) {
                 const int f = cf + side;
-                if (f < 0 || f > 7 || m_aSquares[SquareOf(f, 3)] != BP) continue;
+                if (f < 0 || f > 7 || !IsBlackPawnKind(m_aSquares[SquareOf(f, 3)])) continue;
                 const TChessMove ep{uint8_t(SquareOf(f, 3)), uint8_t(checker - 8), 0, 0};
                 if (!DoesBlackMoveExposeOwnKing(ep)) return uint8_t(checkerValue);
             }
@@ -134,7 +134,7 @@ uint8_t TChessboard::GetBlackPawnPromotionGain() {
     int best = 0;
     uint8_t out[2];
     for (uint8_t s = 8; s < 16; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int8_t f = int8_t(FileOf(s));
         int c = 0;
         for (int side = -1; side <= 1; side += 2) {
@@ -277,7 +277,7 @@ bool TChessboard::CanWhiteWinMaterialLeaf() {
 bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
     const uint8_t mode = m_nMoveRestriction & MR_MODE;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aSquares[s] < BB) continue;
+        if (m_aSquares[s] < BB) continue; // exact code: 132 and above
         const int parity = (FileOf(s) + RankOf(s)) & 1;
         if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
         uint8_t capturers[40];

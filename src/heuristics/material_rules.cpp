@@ -22,14 +22,14 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
     const uint8_t* n = b.m_aPieceCounts;
     const int officers = WhiteOfficers(b);
     c.m_nVerifyHeuristics = 1;
-    c.m_nFFMRelaxTimes = 0;
+    c.m_nFFMRelaxSteps = 0;
     if (q.m_nWMat <= q.m_nBMat / 2) {
         if (n[PC_WQ] + n[PC_WR] == 0 && q.m_nKingDist == 2 && q.m_nWMat / 2 + 2 * q.m_nWMat < q.m_nBMat && q.m_nBKFlights == 0)
-            c.m_nFFMRelaxTimes = 3;
+            c.m_nFFMRelaxSteps = 3;
         else if (officers == 1 && b.CountBlackPiecesNextToBlackKing() >= 2 && b.CountBlackPiecesNearBlackKing() >= 4)
-            c.m_nFFMRelaxTimes = 1;
+            c.m_nFFMRelaxSteps = 1;
     } else if (q.m_nWMat + q.m_nWMat / 2 <= q.m_nBMat && officers <= 2 && q.m_nKingDist == 2) {
-        c.m_nFFMRelaxTimes = 2;
+        c.m_nFFMRelaxSteps = 2;
     }
     c.m_nFFMKind = 3;
     c.m_nFFMStartKind = 3;
@@ -39,7 +39,7 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
 void ApplyFindForcedMateRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
     c.m_bFFMCycleTwice = 0;
-    if (b.m_shPliesLeft < 11 || c.m_nInitialMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOne() == 0)
+    if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOne() == 0)
         return;
     const int16_t white = int16_t(q.m_nWMat), black = int16_t(q.m_nBMat);
     if (b.PrefersVerifiedFindForcedMate(white, black, q.m_nBKFlights)) {
@@ -131,11 +131,11 @@ void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
 
     // Capture relaxation of the edge rules: queen against a rook, alone or with minor pieces.
     if (BlackOfficers(*this) == 1 && n[PC_BR] == 1 && q.m_nWOff == 1 && q.m_nWQ == 1) {
-        c.m_nRelaxEdgeOnCaptures = 1;
+        c.m_nEdgeRelaxCaptureCount = 1;
         c.m_shEdgeRelaxDeferMoves = 0;
     } else if (n[PC_WQ] == 1 && n[PC_WR] + n[PC_WB] + n[PC_WN] == 0 && n[PC_BR] == 1 && n[PC_BQ] == 0 &&
                n[PC_BB] + n[PC_BN] >= 1) {
-        c.m_nRelaxEdgeOnCaptures = uint8_t(n[PC_BB] + n[PC_BN] + 1);
+        c.m_nEdgeRelaxCaptureCount = uint8_t(n[PC_BB] + n[PC_BN] + 1);
         c.m_shEdgeRelaxDeferMoves = 0;
     }
 

@@ -123,7 +123,9 @@ bool TChessboard::CanWhiteForceMaterialGain(uint8_t plies, int16_t balance) {
         TChessMove move = moves[i];
         uint8_t taken = m_aSquares[move.m_nTo];
         // En passant takes a white pawn beside the empty arrival square.
-        if (!taken && m_aSquares[move.m_nFrom] == BP && FileOf(move.m_nFrom) != FileOf(move.m_nTo)) taken = WP;
+        if (!taken && IsBlackPawnKind(m_aSquares[move.m_nFrom]) &&
+            FileOf(move.m_nFrom) != FileOf(move.m_nTo))
+            taken = WP;
         // A white pawn about to promote counts double.
         int loss = (taken == WP && RankOf(move.m_nTo) == 6) ? 2 : (IsWhitePiece(taken) ? ValueOf(taken) : 0);
         const int promoted = g_aPieceValue[move.PromotionKind()];

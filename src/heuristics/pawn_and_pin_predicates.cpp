@@ -36,10 +36,11 @@ uint8_t TChessboard::CountOtherMobileBlackPawns(uint8_t square) {
     const bool seaSnake = HasSpecialHeuristic(SH_SEASNAKE) && m_pContext;
     uint8_t count = 0;
     for (uint8_t s = 8; s < 64; ++s) {
-        if (s == square || m_aSquares[s] != BP) continue;
+        if (s == square || !IsBlackPawnKind(m_aSquares[s])) continue;
         const uint8_t below = uint8_t(s - 8);
         bool mobile = false;
-        if (!m_aSquares[below] && !DoesBlackMoveBreakPin(s, below)) {
+        // A marked pawn may not advance, only take.
+        if (m_aSquares[s] == BP && !m_aSquares[below] && !DoesBlackMoveBreakPin(s, below)) {
             // The push must not reach either square of the pendulum.
             mobile = !seaSnake || (below != m_pContext->m_seaSnakeParams.m_nPendulumSquare2 &&
                                    below != m_pContext->m_seaSnakeParams.m_nPendulumSquare1);
@@ -53,7 +54,7 @@ uint8_t TChessboard::CountOtherMobileBlackPawns(uint8_t square) {
 
 bool TChessboard::DoesBlackPawnThreatenWhiteOfficer() {
     const uint8_t s = m_move.m_nTo;
-    if (s >= 64 || m_aSquares[s] != BP) return false;
+    if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) return false;
     const int file = FileOf(s), rank = RankOf(s);
     if (rank == 0) return false;
     if ((file > 0 && IsWhiteOfficer(m_aSquares[s - 9])) || (file < 7 && IsWhiteOfficer(m_aSquares[s - 7]))) return true;
@@ -96,6 +97,6 @@ uint8_t TChessboard::GetBlackPiecePinnedBy(uint8_t square, bool pawnCounts) cons
     // A piece that moves along the same line is not held by the pin.
     const uint8_t pinned = m_aSquares[first];
     if (!IsBlackPiece(pinned) || (pinned & lineKind)) return 0;
-    if (pinned == BP && !pawnCounts) return 0;
+    if (IsBlackPawnKind(pinned) && !pawnCounts) return 0;
     return IsLineBetweenEmpty(first, uint8_t(king)) ? first : 0;
 }

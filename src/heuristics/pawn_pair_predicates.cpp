@@ -15,7 +15,7 @@ bool TChessboard::HasBlackPawnPairBeforeRookPawn(uint8_t whitePawnSquare) const 
     uint8_t pawns[64];
     int count = 0;
     for (int s = 8; s < 56; ++s)
-        if (m_aSquares[s] == BP) pawns[count++] = uint8_t(s);
+        if (IsBlackPawnKind(m_aSquares[s])) pawns[count++] = uint8_t(s);
 
     for (int i = 0; i < count; ++i) {
         const int pf = FileOf(pawns[i]), pr = RankOf(pawns[i]);

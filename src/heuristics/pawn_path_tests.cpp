@@ -37,8 +37,8 @@ bool TChessboard::IsWhitePawnPathFreeWithoutPiece(uint8_t pawnSquare, uint8_t li
     };
     for (int i = RankOf(pawnSquare) + 1; i <= 6; ++i) {
         if (at(f, i) & 0x02) return false;
-        if (f > 0 && at(f - 1, i) == BP) return false;
-        if (f < 7 && at(f + 1, i) == BP) return false;
+        if (f > 0 && IsBlackPawnKind(at(f - 1, i))) return false;
+        if (f < 7 && IsBlackPawnKind(at(f + 1, i))) return false;
     }
     return true;
 }
@@ -85,7 +85,7 @@ bool TChessboard::CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t 
     if (RankOf(blackPawn) <= rank) return false;
     if (IsPawnAttack(blackPawn, file, rank)) return true;
     const int c = blackPawn, cf = FileOf(c);
-    if (c >= 8 && (m_aSquares[c - 8] == 0 || m_aSquares[c - 8] == BP) &&
+    if (c >= 8 && (m_aSquares[c - 8] == 0 || IsBlackPawnKind(m_aSquares[c - 8])) &&
         CanBlackPawnReachSquare(file, rank, uint8_t(c - 8)))
         return true;
     if (cf > 0 && c >= 9 && IsWhitePiece(m_aSquares[c - 9]) && CanBlackPawnReachSquare(file, rank, uint8_t(c - 9)))
@@ -98,7 +98,8 @@ bool TChessboard::CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t squa
     if (RankOf(square) <= rank) return false;
     if (IsPawnAttack(square, file, rank)) return true;
     const int s = square, sf = FileOf(s);
-    if ((m_aSquares[s - 8] == 0 || m_aSquares[s - 8] == BP) && CanBlackPawnReachSquare(file, rank, uint8_t(s - 8)))
+    if ((m_aSquares[s - 8] == 0 || IsBlackPawnKind(m_aSquares[s - 8])) &&
+        CanBlackPawnReachSquare(file, rank, uint8_t(s - 8)))
         return true;
     if (sf > 0 && IsWhitePiece(m_aSquares[s - 9]) && CanBlackPawnReachSquare(file, rank, uint8_t(s - 9))) return true;
     return sf < 7 && IsWhitePiece(m_aSquares[s - 7]) && CanBlackPawnReachSquare(file, rank, uint8_t(s - 7));
@@ -111,11 +112,11 @@ bool TChessboard::HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const {
     const int pf = FileOf(whitePawn), pr = RankOf(whitePawn);
     const int k = pf == 0 ? 1 : 6;
     for (int i = 8; i < 56; ++i) {
-        if (m_aSquares[i] != BP || RankOf(i) <= pr) continue;
+        if (!IsBlackPawnKind(m_aSquares[i]) || RankOf(i) <= pr) continue;
         const int e = std::abs(FileOf(i) - pf);
         if (e > RankOf(i) - pr || std::abs(e - 1) > spare) continue;
         for (int j = 8; j < 56; ++j) {
-            if (j == i || m_aSquares[j] != BP || RankOf(j) < pr + 2) continue;
+            if (j == i || !IsBlackPawnKind(m_aSquares[j]) || RankOf(j) < pr + 2) continue;
             const int g = std::abs(FileOf(j) - k);
             if (g <= RankOf(j) - pr - 2 && g <= spare - std::abs(e - 1)) return true;
         }

@@ -61,7 +61,7 @@ bool TChessboard::CanWhitePawnPromoteInTime(uint8_t square) {
     if (bishop > 63) return false;
     const int bishopColour = (FileOf(bishop) + RankOf(bishop)) & 1;
     for (int s = pr * 8; s < 64; ++s) {
-        if (m_aSquares[s] != BP || std::abs(FileOf(s) - pf) > 1) continue;
+        if (!IsBlackPawnKind(m_aSquares[s]) || std::abs(FileOf(s) - pf) > 1) continue;
         if (((FileOf(s) + RankOf(s)) & 1) != bishopColour) return false;
     }
     return true;
@@ -126,7 +126,7 @@ bool TChessboard::IsRunningWhitePawn(int8_t file, int8_t rank) const {
         const uint8_t ahead = m_aSquares[SquareOf(file, r)];
         if (IsBlackPiece(ahead) || ahead == WP) return false;
         for (int f : {file - 1, file + 1})
-            if (f >= 0 && f <= 7 && m_aSquares[SquareOf(f, r)] == BP) return false;
+            if (f >= 0 && f <= 7 && IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) return false;
     }
     return true;
 }

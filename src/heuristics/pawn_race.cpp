@@ -152,7 +152,8 @@ uint8_t TChessboard::CountWhiteMovesToForcedPromotion(bool allowCaptures) {
 
 uint8_t TChessboard::CountWhiteMovesToPromotionAfterKingCapture(uint8_t square) {
     const int officers = m_aPieceCounts[PC_BN] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BQ];
-    if (officers > 1 || (officers == 1 && m_aSquares[square] < BB)) return kNoRace;
+    if (officers > 1 || (officers == 1 && m_aSquares[square] < BB))
+        return kNoRace; // exact code: 0x84 and above
     const uint8_t king = WhiteKingSquare();
     if (KingDistance(king, square) != 1 || !m_pContext) return kNoRace;
     {

@@ -99,7 +99,7 @@ uint8_t PinningMoves(TChessboard& b, TChessMove* moves, int file, int rank) {
             walk(false);
         if ((adf == 0) != (adr == 0) && !IsBlackStraightSlider(c) &&
             (b.m_aPieceCounts[PC_WR] || b.m_aPieceCounts[PC_WQ]) && IsBetweenEmpty(sq, p, k) &&
-            (c != BP || adr == 0 || IsStuckBlackPawn(sq, p)))
+            (!IsBlackPawnKind(c) || adr == 0 || IsStuckBlackPawn(sq, p)))
             walk(true);
     }
     // Castling that brings a rook onto the line.
@@ -113,7 +113,7 @@ uint8_t PinningMoves(TChessboard& b, TChessMove* moves, int file, int rank) {
         };
         const bool between = AreAligned(p, k) && IsBetweenEmpty(sq, p, k);
         if (sq[0] == WR && between && b.IsSquareUntouchedSinceRoot(0) &&
-            (firstRank || (FileOf(k) == 3 && FileOf(p) == 3 && p < k && c != BP))) {
+            (firstRank || (FileOf(k) == 3 && FileOf(p) == 3 && p < k && !IsBlackPawnKind(c)))) {
             const bool line = firstRank ? FileOf(p) < FileOf(k) && clear(3 + Sign(FileOf(p) - 3), Sign(FileOf(p) - 3))
                                         : clear(11, 8);
             // The make-move does not test the squares castling passes (it would put
@@ -123,7 +123,7 @@ uint8_t PinningMoves(TChessboard& b, TChessMove* moves, int file, int rank) {
                 put(4, 2, 0);
         }
         if (sq[7] == WR && between && b.IsSquareUntouchedSinceRoot(7) &&
-            (firstRank || (FileOf(k) == 5 && FileOf(p) == 5 && p < k && c != BP))) {
+            (firstRank || (FileOf(k) == 5 && FileOf(p) == 5 && p < k && !IsBlackPawnKind(c)))) {
             const bool line = firstRank ? FileOf(p) > FileOf(k) && clear(5 + Sign(FileOf(p) - 5), Sign(FileOf(p) - 5))
                                         : clear(13, 8);
             if (line && !sq[5] && !sq[6] && !b.IsSquareAttackedByBlack(5, 0) && !b.IsSquareAttackedByBlack(6, 0))

@@ -240,7 +240,7 @@ bool TChessboard::IsLastMovedPieceBlackPromotedPiece() const {
     if (from >= 8 || !m_pParent) return false;
     for (const TChessboard* p = m_pParent->m_pParent; p; p = p->m_pParent ? p->m_pParent->m_pParent : nullptr) {
         if (p->m_move.m_nTo != from || p->m_move.m_nFrom == p->m_move.m_nTo) continue;
-        if (p->m_pParent) return p->m_pParent->m_aSquares[p->m_move.m_nFrom] == BP;
+        if (p->m_pParent) return IsBlackPawnKind(p->m_pParent->m_aSquares[p->m_move.m_nFrom]);
         return p->m_move.PromotionKind() != 0 && IsBlackPiece(p->m_aSquares[from]);
     }
     return false;

@@ -6,7 +6,7 @@ bool TChessboard::TestPromotedQueenPawnCase() {
     if (m_shPliesLeft <= 13) return false;
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
     for (int f = 0; f < 8; ++f) {
-        if (m_aSquares[8 + f] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[8 + f])) continue;
         const int df = f > kf ? f - kf : kf - f, dr = kr > 1 ? kr - 1 : 1 - kr;
         if ((df > dr ? df : dr) > 2) return true;
     }

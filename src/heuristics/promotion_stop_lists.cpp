@@ -55,7 +55,7 @@ bool CanBlackTakeArrivedPiece(TChessboard& b, uint8_t d) {
     if (b.m_aSquares[d] != WP || RankOf(d) != 3 || b.m_move.m_nTo != d || b.m_move.m_nFrom != d - 16) return false;
     for (int side : {-1, 1}) {
         const int f = FileOf(d) + side;
-        if (f < 0 || f > 7 || b.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        if (f < 0 || f > 7 || !IsBlackPawnKind(b.m_aSquares[SquareOf(f, 3)])) continue;
         if (!b.DoesBlackMoveExposeOwnKing(TChessMove{SquareOf(f, 3), uint8_t(d - 8), 0, 0})) return true;
     }
     return false;

@@ -10,7 +10,7 @@ uint8_t TChessboard::DetectQueenAgainstPawnShield() {
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
             if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
-            pawns += m_aSquares[r * 8 + f] == BP;
+            pawns += IsBlackPawnKind(m_aSquares[r * 8 + f]);
         }
     return pawns >= 3 ? 1 : 0;
 }

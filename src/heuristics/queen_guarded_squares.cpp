@@ -120,11 +120,12 @@ void TChessboard::ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64&
         const int f = FileOf(s), r = RankOf(s);
         if (IsDefendedByBlackOfficerChain(int8_t(f), int8_t(r))) continue;
         bool backedAbove = false;
-        if (r < 7 && (m_aSquares[s + 8] & 0x9F) == BP) {
+        if (r < 7 && IsBlackPawnKind(m_aSquares[s + 8])) {
             uint8_t attackers[40];
             const uint8_t n = ListBlackAttackers(int8_t(f), int8_t(r + 1), attackers);
             for (uint8_t i = 0; i < n && !backedAbove; ++i)
-                if (m_aSquares[attackers[i] & 63] > 0x83) backedAbove = true;
+                if ((m_aSquares[attackers[i] & 63] & 0x1F) >= PK_BISHOP)
+                    backedAbove = true; // by kind
         }
         if (!backedAbove) listB.Insert(uint8_t(s));
     }

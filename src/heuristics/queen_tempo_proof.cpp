@@ -98,7 +98,9 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, MoveTree& tree, const TCh
         TChessMove reply = replies[i];
         const uint8_t from = reply.m_nFrom, to = reply.m_nTo;
         if (from >= 56 && m_aSquares[from - 8] == WP) continue;
-        if (m_aSquares[from] == BP && !inCheck && KingDistance(from, king) > 2 && KingDistance(to, king) > 2) continue;
+        if (IsBlackPawnKind(m_aSquares[from]) && !inCheck && KingDistance(from, king) > 2 &&
+            KingDistance(to, king) > 2)
+            continue;
         TChessboard& child = trial_moves::ChildSlot(*this);
         const uint8_t made = child.MakeBlackMove(reply, false);
         if (made == 0) continue;

@@ -137,7 +137,8 @@ uint8_t TChessboard::CollectWhiteThreatMoves(TChessMove* out) {
             continue;
         }
         const bool tookOfficer = taken && (taken & 0x1F) != PK_PAWN;
-        const bool guardsPromotion = taken == BP && child.DoesPieceStopBlackPromotion(m.m_nTo);
+        const bool guardsPromotion =
+            IsBlackPawnKind(taken) && child.DoesPieceStopBlackPromotion(m.m_nTo);
         if (IsSqueeze(child, tookOfficer || guardsPromotion ? 1 : 0)) out[count++] = m;
     }
     return count;

@@ -89,7 +89,7 @@ bool TChessboard::IsBlackMoveForced(const TChessMove& move) {
         }
     if (m_aPieceCounts[PC_BP] > 0) {
         for (int s = 8; s < 64; ++s) {
-            if (m_aSquares[s] != BP) continue;
+            if (!IsBlackPawnKind(m_aSquares[s])) continue;
             const int f = FileOf(s);
             auto alternative = [&](int to) { return !IsMove(move, s, to) && !IsHeldByPin(*this, s, to); };
             if (!m_aSquares[s - 8] && alternative(s - 8)) return false;
@@ -107,7 +107,7 @@ bool TChessboard::IsBlackMoveForced(const TChessMove& move) {
         return true;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (!IsBlackPiece(code) || code < BB) continue;
+        if (!IsBlackPiece(code) || (code & 0x1F) < PK_BISHOP) continue; // officers by kind
         if (code == BN) {
             for (const auto& j : kKnightJumpsClockwise) {
                 const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];

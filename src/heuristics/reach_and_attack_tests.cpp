@@ -106,17 +106,18 @@ uint8_t TChessboard::GenerateBlackMovesToSquare(uint8_t square, TChessMove* move
         sliders(kStraight, [](uint8_t c) { return IsBlackStraightSlider(c); });
     if (t <= 47 && m_aPieceCounts[PC_BP]) {
         if (m_aSquares[t] == 0) {
+            // Exact codes: a marked pawn may not advance.
             if (m_aSquares[t + 8] == BP)
                 PutMove(&moves[n++], t + 8, t);
             else if (rank == 4 && m_aSquares[t + 8] == 0 && m_aSquares[t + 16] == BP)
                 PutMove(&moves[n++], t + 16, t);
             if (rank == 2 && m_move.m_nFrom == t - 8 && m_move.m_nTo == t + 8 && m_aSquares[t + 8] == WP) {
-                if (file > 0 && m_aSquares[t + 7] == BP) PutMove(&moves[n++], t + 7, t);
-                if (file < 7 && m_aSquares[t + 9] == BP) PutMove(&moves[n++], t + 9, t);
+                if (file > 0 && IsBlackPawnKind(m_aSquares[t + 7])) PutMove(&moves[n++], t + 7, t);
+                if (file < 7 && IsBlackPawnKind(m_aSquares[t + 9])) PutMove(&moves[n++], t + 9, t);
             }
         } else if (IsWhitePiece(m_aSquares[t])) {
             for (const int from : {file > 0 ? t + 7 : -1, file < 7 ? t + 9 : -1}) {
-                if (from < 0 || m_aSquares[from] != BP) continue;
+                if (from < 0 || !IsBlackPawnKind(m_aSquares[from])) continue;
                 if (t < 8) {
                     for (const uint8_t p : {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT}) PutMove(&moves[n++], from, t, p);
                 } else {

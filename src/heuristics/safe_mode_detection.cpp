@@ -29,7 +29,7 @@ void Remove(TSquareList64& list, uint8_t square) {
 // A black pawn that can step while two more stand behind it on its file.
 bool HasAdvancingBlackPawnColumn(const TChessboard& b) {
     for (int s = 8; s < 56; ++s) {
-        if ((b.m_aSquares[s] & 0x9F) != BP) continue;
+        if (!IsBlackPawnKind(b.m_aSquares[s])) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (b.m_aSquares[s - 8]) continue;
         bool whiteAhead = false;
@@ -40,7 +40,7 @@ bool HasAdvancingBlackPawnColumn(const TChessboard& b) {
         for (int rr = r + 1; rr <= 6; ++rr) {
             const uint8_t code = b.m_aSquares[SquareOf(f, rr)];
             if (code == WP) break;
-            if ((code & 0x9F) == BP) ++behind;
+            if (IsBlackPawnKind(code)) ++behind;
         }
         if (behind >= 2) return true;
     }
@@ -97,7 +97,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         // One black man swinging while the white king walks: the pendulum
         // steps of the sea-snake analysis decide, without the watch rule.
         if (n == 1 && m >= 1 && Contains(whiteMobile, whiteKing) && m_aSquares[first] != BK &&
-            m_aSquares[first] != BP && !whitePawnMobile()) {
+            !IsBlackPawnKind(m_aSquares[first]) && !whitePawnMobile()) {
             const uint32_t heuristics = m_nSpecialHeuristics, state = m_nHeuristicStateWord;
             m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
@@ -119,19 +119,19 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         if (w < b) {
             if (n == 1 && dlfu && ctx.m_nWatchedFigureCount < 8 && first != blackKing &&
                 GetMinBlackMobilityAfterQuietWhiteMove() == 0 && !IsWatched(*this, first)) {
-                const bool pawn = (m_aSquares[first] & 0x9F) == BP;
+                const bool pawn = IsBlackPawnKind(m_aSquares[first]);
                 const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
-                if (!pawn || ctx.m_bWatchedBlackPawns || atRoot) {
+                if (!pawn || ctx.m_bWatchedPawnAtRoot || atRoot) {
                     const uint8_t i = ctx.m_nWatchedFigureCount++;
                     m_aWatchedFigures[i] = first;
                     ctx.m_aWatchedFigureSquares[i] = first;
                     ctx.m_aWatchedFigureRootSquares[i] = first;
-                    if (pawn) ctx.m_bWatchedBlackPawns = 1;
+                    if (pawn) ctx.m_bWatchedPawnAtRoot = 1;
                     if (pReleaseCache && ReleaseUnneededWatchedFigures(i, pReleaseCache) == 0) {
                         m_nSpecialHeuristics =
                             (m_nSpecialHeuristics & ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) |
                             SH_KEEPKINGONTHEEDGE;
-                        ctx.m_bDontLetKingMove = 1;
+                        ctx.m_bStrictKingOnEdge = 1;
                         ctx.m_bSecondEdgeKingFlag = 1;
                     }
                     m_nHeuristicStateWord = ComputeHeuristicStateWord();

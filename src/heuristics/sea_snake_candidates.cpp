@@ -28,7 +28,8 @@ void AddReleasedPiece(TSearchContext& c, uint8_t square) {
 
 bool IsBlackPawnCapture(const TChessboard& b) {
     const TChessMove& m = b.m_move;
-    return b.m_pParent && !m.IsNull() && b.m_aSquares[m.m_nTo] == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
+    return b.m_pParent && !m.IsNull() && IsBlackPawnKind(b.m_aSquares[m.m_nTo]) &&
+           FileOf(m.m_nFrom) != FileOf(m.m_nTo);
 }
 
 // The white move that produced `after` from its parent took a fresh
@@ -88,7 +89,7 @@ bool DoesPawnCaptureQualify(TChessboard& b, const TChessMove& capture) {
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t a = attackers[i] & 63;
         if (c.m_aSeaSnakeIgnoredBlackPieces.Contains(a)) continue;
-        if (b.m_aSquares[a] != BP) return false;
+        if (!IsBlackPawnKind(b.m_aSquares[a])) return false;
         const int af = FileOf(a), ar = RankOf(a);
         int whitePawnRank = -1;
         if (ar >= 1 && b.m_aSquares[SquareOf(af, ar - 1)] == WP) whitePawnRank = ar - 1;
@@ -368,7 +369,8 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                         for (int side = -1; side <= 1; side += 2) {
                             if (!IsOnBoard(af + side, ar + 1)) continue;
                             const uint8_t bp = SquareOf(af + side, ar + 1);
-                            if (m_aSquares[bp] != BP || IsBlackPiecePinned(*this, bp)) continue;
+                            if (!IsBlackPawnKind(m_aSquares[bp]) || IsBlackPiecePinned(*this, bp))
+                                continue;
                             if (!CanWhitePawnCaptureOnSquare(int8_t(af), int8_t(ar)) &&
                                 CanBlackPawnRunUnopposed(int8_t(af), int8_t(ar))) {
                                 std::memcpy(moves, deferredAdvances, sizeof(TChessMove) * n);
@@ -399,7 +401,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
             m_aSquares[last.m_nTo] == BK) {
             moves[0] = TChessMove{w1.m_nTo, w1.m_nFrom, 0, 1};
             m_shSearchFlags |= kCaptureMark;
-            if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.m_bDontLetKingMove) {
+            if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.m_bStrictKingOnEdge) {
                 m_shStateFlags |= kStrictEdgeBit;
                 m_nHeuristicStateWord = ComputeHeuristicStateWord();
             }
@@ -521,7 +523,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                     CountPromotableBlackPawns(m_aSquares) != 0 && m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
                     uint8_t present = kNoSquare, start = kNoSquare;
                     FindSingleDisplacedBlackOfficer(*this, q, present, start);
-                    if (WithoutSeaSnake(*this, [&] { return FindMateWithTrackedPiece(7, present, start); }))
+                    if (WithoutSeaSnake(*this, [&] { return FindSeaSnakeMate(present, start); }))
                         return Return(out, 0, 1);
                 }
             }

@@ -81,7 +81,8 @@ bool TChessboard::CanBlackPawnRunToPromotion(uint8_t square) {
     if (r == 1 && m_aSquares[SquareOf(f, 0)] == 0) {
         uint8_t capturers[40];
         for (int df = -1; df <= 1; df += 2) {
-            if (f + df < 0 || f + df > 7 || m_aSquares[SquareOf(f + df, 1)] != BP) continue;
+            if (f + df < 0 || f + df > 7 || !IsBlackPawnKind(m_aSquares[SquareOf(f + df, 1)]))
+                continue;
             if (ListLegalWhiteCapturers(int8_t(f), 1, capturers) == 0 &&
                 ListLegalWhiteCapturers(int8_t(f + df), 1, capturers) == 0)
                 return true;
@@ -114,6 +115,7 @@ bool TChessboard::CanBlackPawnRunToPromotion(uint8_t square) {
 
 bool TChessboard::HasBlackPawnRunningToPromotion() {
     for (int s = 0; s < 64; ++s)
+        // exact code: a marked pawn may not run
         if (m_aSquares[s] == BP && CanBlackPawnRunToPromotion(uint8_t(s))) return true;
     return false;
 }

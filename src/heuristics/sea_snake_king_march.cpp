@@ -65,7 +65,7 @@ int CountSparePawnSteps(const TChessboard& b) {
     std::memcpy(squares, b.m_aSquares, 64);
     int count = 0;
     for (int s = 8; s < 56; ++s) {
-        if (squares[s] != BP) continue;
+        if (squares[s] != BP) continue; // exact code: a marked pawn may not advance
         int t = s;
         while (t >= 8 && squares[t - 8] == 0) {
             squares[t - 8] = BP;
@@ -90,7 +90,8 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     const TChessMove last = m_move;
     const bool inCheck = m_nWhiteChecker != kNoSquare;
     const bool belowRoot = m_shPliesLeft < m_shPliesAtRoot;
-    const bool blackPawnMove = parent && !last.IsNull() && parent->m_aSquares[last.m_nFrom] == BP; // promotions too
+    const bool blackPawnMove = parent && !last.IsNull() &&
+                               IsBlackPawnKind(parent->m_aSquares[last.m_nFrom]); // promotions too
     const TChessMove w1 = parent ? parent->m_move : TChessMove{};
 
     // Region building.
@@ -108,7 +109,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             build = true;
         } else {
             const bool w1Pawn = g && !w1.IsNull() && g->m_aSquares[w1.m_nFrom] == WP;
-            const bool w1TookPawn = w1Captured && g->m_aSquares[w1.m_nTo] == BP;
+            const bool w1TookPawn = w1Captured && IsBlackPawnKind(g->m_aSquares[w1.m_nTo]);
             build = !aO || b4 || w1Pawn || w1TookPawn;
             if (!build && m_pProblem && !m_pProblem->m_seaSnakePieces.empty() && parent && g) {
                 uint8_t followed = w1.m_nTo;
@@ -304,7 +305,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             for (int r = ar + 1; r <= 6; ++r) {
                 const uint8_t code = m_aSquares[SquareOf(af, r)];
                 if (code == 0) continue;
-                pass = code == BP;
+                pass = IsBlackPawnKind(code);
                 break;
             }
         }
@@ -446,7 +447,7 @@ uint8_t TChessboard::AddCheckingPawnCaptures(uint8_t count, TChessMove* moves) {
     for (uint8_t i = 0; i < n && count < kMaxMoves; ++i) {
         const TChessMove m = all[i];
         const uint8_t mover = m_aSquares[m.m_nFrom];
-        if (mover == WK || mover == WP || m_aSquares[m.m_nTo] != BP) continue;
+        if (mover == WK || mover == WP || !IsBlackPawnKind(m_aSquares[m.m_nTo])) continue;
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove played = m;
         if (!child.MakeWhiteMove(played) || child.m_nBlackChecker == kNoSquare) continue;

@@ -115,7 +115,7 @@ uint8_t TChessboard::FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, 
         if (visited.m_nCount >= 64) return kNoSquare;
         visited.Insert(square);
     }
-    const bool pawnHere = m_aSquares[square] == BP;
+    const bool pawnHere = IsBlackPawnKind(m_aSquares[square]);
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = sf + df, r = sr + dr;
@@ -146,7 +146,7 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     if (pPawnFlag) *pPawnFlag = false;
 
     int q = squareB < 64 && IsBlackPiece(m_aSquares[squareB]) ? 1 : 0;
-    if (c.m_bSeaSnakeSquareParity && squareP >= 0 && squareP < 64 && squareB < 64)
+    if (c.m_bPendulumCheckSeen && squareP >= 0 && squareP < 64 && squareB < 64)
         q = KingDistance(squareB, uint8_t(squareP)) % 2 == 0 ? 1 : 0;
     if (q == 1 && king == target) {
         if (pStep) *pStep = squareB;
@@ -327,7 +327,7 @@ TTakeTest TestWhiteTake(TChessboard& b, uint8_t z) {
     }
     uint8_t found = kNoSquare;
     t.m_bOther = b.FindUnpinnedWhiteAttackerExceptKing(zf, zr, &found) != 0;
-    if (b.IsWhiteToMove() && b.m_aSquares[z] == BP && zr == 4 && b.m_move.m_nTo == z &&
+    if (b.IsWhiteToMove() && IsBlackPawnKind(b.m_aSquares[z]) && zr == 4 && b.m_move.m_nTo == z &&
         b.m_move.m_nFrom == z + 16) {
         for (int side : {-1, 1}) {
             const int f = zf + side;
@@ -442,7 +442,7 @@ uint8_t TChessboard::FindApproachSquareNearBlackKing() {
             if (FindUnpinnedBlackAttackerExceptKing(int8_t(qf), int8_t(qr), &defender) != 0) {
                 const uint8_t d = uint8_t(defender & 0x3F);
                 // A pawn that is itself loose and stuck defends only on paper.
-                bool weakPawn = m_aSquares[d] == BP;
+                bool weakPawn = IsBlackPawnKind(m_aSquares[d]);
                 if (weakPawn) {
                     const int pf = FileOf(d), pr = RankOf(d);
                     uint8_t unused = kNoSquare;

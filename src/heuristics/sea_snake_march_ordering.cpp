@@ -15,7 +15,7 @@ namespace {
 bool IsFileBelowOpen(const TChessboard& b, uint8_t pawn) {
     for (int s = pawn - 8; s >= 0; s -= 8) {
         const uint8_t code = b.m_aSquares[s];
-        if (code == BP) continue;
+        if (IsBlackPawnKind(code)) continue;
         return code == 0 || code == WK;
     }
     return false;
@@ -28,7 +28,7 @@ const uint8_t* RouteMap(const int8_t* table) { return reinterpret_cast<const uin
 
 bool HasBlackPawnTwoAbove(const TChessboard& b, uint8_t pawn) {
     for (int r = RankOf(pawn) + 2; r <= 6; ++r)
-        if (b.m_aSquares[SquareOf(FileOf(pawn), r)] == BP) return true;
+        if (IsBlackPawnKind(b.m_aSquares[SquareOf(FileOf(pawn), r)])) return true;
     return false;
 }
 
@@ -122,8 +122,10 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                                 const uint8_t p = nearest.m_nSquare;
                                 const uint8_t len = b.KingRouteLengthViaPawn(f, p, cp);
                                 int S = len == 255 ? 127 : len + d2;
-                                const bool low = RankOf(p) <= 2 || (RankOf(p) >= 3 && b.m_aSquares[p - 16] == BP &&
-                                                                    b.m_aSquares[p - 24] != 0);
+                                const bool low =
+                                    RankOf(p) <= 2 ||
+                                    (RankOf(p) >= 3 && IsBlackPawnKind(b.m_aSquares[p - 16]) &&
+                                     b.m_aSquares[p - 24] != 0);
                                 const int S2 = low ? S : S - 2;
                                 uint8_t route[64];
                                 uint8_t r = b.FindKingRoute(int8_t(FileOf(a)), int8_t(RankOf(a)),
@@ -151,11 +153,12 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
         }
         if (!final) {
             bool toStep4 = true, toStep5 = false;
-            const bool pendulumOfficer = (a == sp.m_nPendulumSquare1 || a == sp.m_nPendulumSquare2) &&
-                                         IsBlackPiece(captured) && captured != BP;
+            const bool pendulumOfficer =
+                (a == sp.m_nPendulumSquare1 || a == sp.m_nPendulumSquare2) &&
+                IsBlackPiece(captured) && !IsBlackPawnKind(captured);
             if (pendulumOfficer) {
                 s -= (a == s2 || (m != kNoSquare && a == m)) ? 10 : 80;
-            } else if (captured == BP) {
+            } else if (IsBlackPawnKind(captured)) {
                 uint8_t pawnSquare = a;
                 if (b.m_aSquares[a] == 0) pawnSquare = b.m_move.m_nTo; // en passant
                 const bool nearGoal = g < 64 && ((FileOf(g) > 0 && pawnSquare == g + 7) ||
@@ -171,7 +174,7 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                     } else {
                         uint8_t below = kNoSquare;
                         for (int q = pawnSquare - 8; q >= 0; q -= 8)
-                            if (b.m_aSquares[q] != BP) {
+                            if (!IsBlackPawnKind(b.m_aSquares[q])) {
                                 below = uint8_t(q);
                                 break;
                             }
@@ -204,7 +207,9 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                 for (int ff = std::max(0, FileOf(a) - 5); ff <= std::min(7, FileOf(a) + 5) && !done; ++ff)
                     for (int rr = std::max(0, RankOf(a) - 5); rr <= std::min(7, RankOf(a) + 5) && !done; ++rr) {
                         const uint8_t q = SquareOf(ff, rr);
-                        if (q == a || b.m_aSquares[q] != BP || table[q] <= 0 || !IsFileBelowOpen(b, q)) continue;
+                        if (q == a || !IsBlackPawnKind(b.m_aSquares[q]) || table[q] <= 0 ||
+                            !IsFileBelowOpen(b, q))
+                            continue;
                         if (HasBlackPawnTwoAbove(b, q) && CanWhiteKingBeCaughtOnAnOmbrel(b, int8_t(ff), int8_t(rr)))
                             continue;
                         if (KingDistance(q, a) > 1) {
@@ -241,7 +246,9 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
     if (pawnCaptureFlag) {
         const int8_t below = int8_t(std::max(-128, smallest - 1));
         for (uint8_t i = 0; i < n; ++i)
-            if (b.m_aSquares[moves[i].m_nTo] == BP && b.m_aSquares[moves[i].m_nFrom] != WK) moves[i].m_nScore = below;
+            if (IsBlackPawnKind(b.m_aSquares[moves[i].m_nTo]) &&
+                b.m_aSquares[moves[i].m_nFrom] != WK)
+                moves[i].m_nScore = below;
     }
     auto byScore = [](const TChessMove& x, const TChessMove& y) { return x.m_nScore < y.m_nScore; };
     std::sort(moves, moves + n, byScore);
@@ -292,12 +299,14 @@ TSquareBytePair TChessboard::LiftPendulumOfficer(TSquareBytePair& out) {
 bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank) {
     const uint8_t square = SquareOf(file, rank);
     const uint8_t there = b.m_aSquares[square];
-    if (there != 0 && there != BP) throw std::runtime_error("Error in CanWhiteKingBeCaughtOnAnOmbrel");
+    if (there != 0 && !IsBlackPawnKind(there))
+        throw std::runtime_error("Error in CanWhiteKingBeCaughtOnAnOmbrel");
     const TChessboard saved = b; // king, pawn, officer, counts and words come back from the copy
     TSquareBytePair lifted;
     b.LiftPendulumOfficer(lifted);
     b.m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+    // exact code: a marked pawn is not in the piece counts
     if (there == BP) --b.m_aPieceCounts[PC_BP];
     b.m_aSquares[b.WhiteKingSquare()] = 0;
     b.m_aSquares[square] = WK;
@@ -307,6 +316,7 @@ bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank) {
     const TSeaSnakeParameters& sp = b.m_pContext->m_seaSnakeParams;
     for (int r = rank + 1; r <= 6 && !caught; ++r) {
         const uint8_t p = SquareOf(file, r);
+        // exact code: a marked pawn may not advance
         if (b.m_aSquares[p] != BP || b.m_aSquares[p - 8] != 0) continue;
         TChessMove steps[2] = {MakeMove(p, uint8_t(p - 8)), MakeMove(p, uint8_t(p - 16))};
         const int count = r == 6 && b.m_aSquares[p - 16] == 0 ? 2 : 1;
@@ -423,6 +433,7 @@ uint8_t TChessboard::LongestRouteAfterBlackPawnStep(uint8_t square) {
     bool failedAfterValue = false;
     const int steps = std::min(m_shPliesLeft / 2 + 1, 32);
     for (int s = 8; s < 56; ++s) {
+        // exact code: a marked pawn may not advance
         if (m_aSquares[s] != BP || m_aSquares[s - 8] != 0) continue;
         m_aSquares[s] = 0;
         m_aSquares[s - 8] = BP;
@@ -464,8 +475,8 @@ TSquareBytePair TChessboard::FindNearestRegionBlackPawn(TSquareBytePair& out, in
         for (int f = std::max(0, kingFile - ring); f <= std::min(7, kingFile + ring); ++f)
             for (int r = std::max(0, kingRank - ring); r <= std::min(7, kingRank + ring); ++r) {
                 const uint8_t q = SquareOf(f, r);
-                if (KingDistance(q, king) != ring || m_aSquares[q] != BP || region->m_aSquareTable[q] <= 0 ||
-                    !IsFileBelowOpen(*this, q))
+                if (KingDistance(q, king) != ring || !IsBlackPawnKind(m_aSquares[q]) ||
+                    region->m_aSquareTable[q] <= 0 || !IsFileBelowOpen(*this, q))
                     continue;
                 if (HasBlackPawnTwoAbove(*this, q) && CanWhiteKingBeCaughtOnAnOmbrel(*this, int8_t(f), int8_t(r)))
                     continue;

@@ -13,7 +13,7 @@ namespace {
 // An unpinned black pawn diagonally in front of the square (one rank up).
 bool HasRecapturer(const TChessboard& b, int file, int rank, int side) {
     const int f = file + side, r = rank + 1;
-    if (!IsOnBoard(f, r) || b.m_aSquares[SquareOf(f, r)] != BP) return false;
+    if (!IsOnBoard(f, r) || !IsBlackPawnKind(b.m_aSquares[SquareOf(f, r)])) return false;
     return !IsBlackPiecePinned(b, SquareOf(f, r));
 }
 
@@ -34,15 +34,15 @@ uint8_t FirstPieceAbove(const TChessboard& b, int file, int fromRank) {
 bool HasBlackPawnOnFileOf(const TChessboard& b, int file, int exceptRank = -1) {
     if (file < 0 || file > 7) return false;
     for (int r = 1; r <= 6; ++r)
-        if (r != exceptRank && b.m_aSquares[SquareOf(file, r)] == BP) return true;
+        if (r != exceptRank && IsBlackPawnKind(b.m_aSquares[SquareOf(file, r)])) return true;
     return false;
 }
 
 // The black pawn on (f, 4) has just made its double step.
 bool IsFreshDoubleStep(const TChessboard& b, int file) {
     const TChessMove& m = b.m_move;
-    return b.m_pParent && b.m_aSquares[SquareOf(file, 4)] == BP && m.m_nTo == SquareOf(file, 4) &&
-           m.m_nFrom == SquareOf(file, 6);
+    return b.m_pParent && IsBlackPawnKind(b.m_aSquares[SquareOf(file, 4)]) &&
+           m.m_nTo == SquareOf(file, 4) && m.m_nFrom == SquareOf(file, 6);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void TChessboard::AddCapturePawn(TSquareList& set, int8_t file, int8_t rank) {
     const TSearchContext& c = *m_pContext;
     const uint8_t square = SquareOf(file, rank);
     if (c.m_aSeaSnakeExcludedAttackers.Contains(square)) return;
-    if (FirstPieceAbove(*this, file, rank + 1) == BP) return;
+    if (IsBlackPawnKind(FirstPieceAbove(*this, file, rank + 1))) return;
     if (rank < 4) {
         const int j = 2 * file - FileOf(m_move.m_nTo);
         if (j >= 0 && j <= 7) {
@@ -59,7 +59,7 @@ void TChessboard::AddCapturePawn(TSquareList& set, int8_t file, int8_t rank) {
             for (int r = rank + 2; r <= 6; ++r) {
                 const uint8_t code = m_aSquares[SquareOf(j, r)];
                 if (code == 0 || code == WK) continue;
-                if (code == BP) d = r;
+                if (IsBlackPawnKind(code)) d = r;
                 break;
             }
             if (d >= 0) {
@@ -85,20 +85,26 @@ void TChessboard::AddCapturePawn(TSquareList& set, int8_t file, int8_t rank) {
 int8_t TChessboard::EvaluatePawnCapture(int8_t pawnFile, int8_t pawnRank, int8_t c, int8_t d) {
     const uint8_t front = SquareOf(pawnFile, pawnRank + 1);
     const bool blackHasPawns = m_aPieceCounts[PC_BP] != 0;
-    if (m_aSquares[front] != BP) {
+    if (!IsBlackPawnKind(m_aSquares[front])) {
         if (d >= 6 || !blackHasPawns || !HasAnyRecapturer(*this, c, d)) return 1;
         const uint8_t t = SquareOf(c, d);
         const TSquareList& boxed = m_pContext->m_aSeaSnakeBoxedBishopPawns;
         if (d < 7) {
             // From the a-file t + 7 wraps to the h-file of t's own rank.
-            if (t + 7 < 64 && c > 0 && m_aSquares[t + 7] == BP && boxed.Contains(uint8_t(t + 7))) return 0;
-            if (c < 7 && t + 9 < 64 && m_aSquares[t + 9] == BP && boxed.Contains(uint8_t(t + 9))) return 0;
+            if (t + 7 < 64 && c > 0 && IsBlackPawnKind(m_aSquares[t + 7]) &&
+                boxed.Contains(uint8_t(t + 7)))
+                return 0;
+            if (c < 7 && t + 9 < 64 && IsBlackPawnKind(m_aSquares[t + 9]) &&
+                boxed.Contains(uint8_t(t + 9)))
+                return 0;
         }
         for (int r = pawnRank - 1; r >= 0; --r)
             if (m_aSquares[SquareOf(pawnFile, r)] == WP) return -1;
         for (int side = -1; side <= 1; side += 2) {
             const int f = c + side, r = d + 1;
-            if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == BP && HasBlackPawnOnFileOf(*this, f, r)) return 0;
+            if (IsOnBoard(f, r) && IsBlackPawnKind(m_aSquares[SquareOf(f, r)]) &&
+                HasBlackPawnOnFileOf(*this, f, r))
+                return 0;
         }
         return -1;
     }
@@ -203,7 +209,8 @@ uint8_t TChessboard::GenerateSeaSnakePawnAdvances(const TSquareList& set, uint8_
             if (r != 6) {
                 for (int side = -1; side <= 1 && push; side += 2) {
                     const int bf = f + side;
-                    if (!IsOnBoard(bf, r + 2) || m_aSquares[SquareOf(bf, r + 2)] != BP) continue;
+                    if (!IsOnBoard(bf, r + 2) || !IsBlackPawnKind(m_aSquares[SquareOf(bf, r + 2)]))
+                        continue;
                     bool whiteBelow = false;
                     for (int rr = 0; rr <= r + 1 && !whiteBelow; ++rr) whiteBelow = m_aSquares[SquareOf(bf, rr)] == WP;
                     uint8_t attackers[16];
@@ -243,7 +250,8 @@ uint8_t TChessboard::GenerateSeaSnakePawnAdvances(const TSquareList& set, uint8_
             bool step = !c.m_aSeaSnakePawnMateSquares.Contains(a);
             for (int side = -1; side <= 1 && step; side += 2) {
                 if (f + side < 0 || f + side > 7) continue;
-                step = m_aSquares[SquareOf(f + side, 3)] != BP && m_aSquares[SquareOf(f + side, 4)] != BP;
+                step = !IsBlackPawnKind(m_aSquares[SquareOf(f + side, 3)]) &&
+                       !IsBlackPawnKind(m_aSquares[SquareOf(f + side, 4)]);
             }
             if (step && IsWhitePiecePinned(*this, p, a)) step = false;
             uint8_t out = 0;
@@ -335,7 +343,7 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
     }
     const bool belowRoot = b.m_shPliesLeft < b.m_shPliesAtRoot && b.m_pParent;
     const TChessMove last = b.m_move;
-    if (belowRoot && !last.IsNull() && b.m_aSquares[last.m_nTo] == BP) {
+    if (belowRoot && !last.IsNull() && IsBlackPawnKind(b.m_aSquares[last.m_nTo])) {
         for (int side = -1; side <= 1; side += 2) {
             const int f = FileOf(last.m_nTo) + side, r = RankOf(last.m_nTo) - 1;
             if (!IsOnBoard(f, r) || b.m_aSquares[SquareOf(f, r)] != WP || st.m_set.Contains(SquareOf(f, r))) continue;
@@ -354,7 +362,7 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
             const uint8_t t = SquareOf(tf, tr);
             const uint8_t code = b.m_aSquares[t];
             const bool enPassant = r == 4 && code == 0 && IsFreshDoubleStep(b, tf);
-            if (code == BP || enPassant) {
+            if (IsBlackPawnKind(code) || enPassant) {
                 if (IsWhitePiecePinned(b, p, t)) continue;
                 const int8_t v = b.EvaluatePawnCapture(int8_t(f), int8_t(r), int8_t(tf), int8_t(tr));
                 if (v == 0) continue;

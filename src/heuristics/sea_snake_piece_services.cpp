@@ -22,7 +22,9 @@ TChessboard* BlackToMove(TChessboard& b) {
     return pass.MakeWhiteNullMove() ? &pass : nullptr;
 }
 
-bool IsOfficer(uint8_t code) { return IsBlackPiece(code) && code != BK && code != BP; }
+bool IsOfficer(uint8_t code) {
+    return IsBlackPiece(code) && code != BK && !IsBlackPawnKind(code);
+}
 
 // A mate in two within three plies, whatever the plies left; the mating
 // move is left in the context's m_foundMateMove.

@@ -43,7 +43,7 @@ TReplyVerdict PlayAndTest(TChessboard& b, const TChessMove& reply, bool tracked,
 }
 
 bool IsQuietPawnMove(const TChessboard& b, const TChessMove& m) {
-    return b.m_aSquares[m.m_nFrom] == BP && b.m_aSquares[m.m_nTo] == 0;
+    return IsBlackPawnKind(b.m_aSquares[m.m_nFrom]) && b.m_aSquares[m.m_nTo] == 0;
 }
 
 // A black pawn on `from` may go to `to` without leaving a pin line of its king.
@@ -62,14 +62,14 @@ bool CanBlackPawnRecaptureOnFirstRank(const TChessboard& b, uint8_t t) {
         const int f = FileOf(t) + df;
         if (f < 0 || f > 7) continue;
         const uint8_t p = SquareOf(f, 1);
-        if (b.m_aSquares[p] == BP && MayBlackPawnMove(b, p, t)) return true;
+        if (IsBlackPawnKind(b.m_aSquares[p]) && MayBlackPawnMove(b, p, t)) return true;
     }
     return false;
 }
 
 bool HasBlackPawnOnSecondRank(const TChessboard& b) {
     for (int s = 8; s < 16; ++s)
-        if (b.m_aSquares[s] == BP) return true;
+        if (IsBlackPawnKind(b.m_aSquares[s])) return true;
     return false;
 }
 

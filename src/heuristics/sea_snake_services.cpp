@@ -94,7 +94,9 @@ bool TChessboard::IsPawnPathContested(int8_t pawnFile, int8_t pawnRank, uint8_t 
     for (int r = pawnRank + 1; r < 8 && leaving == kNoSquare; ++r) {
         const uint8_t s = SquareOf(pawnFile, r);
         if (m_aSquares[s] == 0) continue;
-        if (m_aSquares[s] == BP && RankOf(square) == r - 1 && std::abs(FileOf(square) - pawnFile) == 1) leaving = s;
+        if (IsBlackPawnKind(m_aSquares[s]) && RankOf(square) == r - 1 &&
+            std::abs(FileOf(square) - pawnFile) == 1)
+            leaving = s;
         break;
     }
     if (leaving == kNoSquare) return true;

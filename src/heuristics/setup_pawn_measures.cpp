@@ -8,7 +8,7 @@ namespace {
 // The black pawn on p guards t (diagonally below it) unless a pin holds it
 // off that diagonal.
 bool DoesBlackPawnGuard(const TChessboard& b, uint8_t p, uint8_t t) {
-    if (b.m_aSquares[p] != BP) return false;
+    if (!IsBlackPawnKind(b.m_aSquares[p])) return false;
     const uint8_t king = b.BlackKingSquare();
     if (!AreAligned(p, king) || !b.IsPinLineToBlackKing(int8_t(FileOf(p)), int8_t(RankOf(p)))) return true;
     // Pinned: only a capture along the pin line itself is allowed.
@@ -46,7 +46,7 @@ uint8_t TChessboard::SumWatchedFigureValuesAttackingSquare(uint8_t square) const
 uint8_t TChessboard::CountBlackPawnsOnFirstTwoRanks() const {
     uint8_t count = 0;
     for (int s = 0; s < 16; ++s)
-        if (m_aSquares[s] == BP) ++count;
+        if (m_aSquares[s] == BP) ++count; // exact code: the count takes code 130
     return count;
 }
 

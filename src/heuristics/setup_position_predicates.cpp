@@ -117,7 +117,7 @@ bool TChessboard::IsFixedBlackSquare(uint8_t square) const {
             if (ctx->m_aBlockedFigureSquares[i] == q) return true;
         const uint8_t code = m_aSquares[q];
         if (code == BK) return true;
-        if (code != BP) return false;
+        if (!IsBlackPawnKind(code)) return false;
         const int f = FileOf(q), r = RankOf(q);
         if (HoldsWhitePiece(*this, f - 1, r - 1) || HoldsWhitePiece(*this, f + 1, r - 1)) return false;
     }
@@ -149,10 +149,12 @@ bool TChessboard::IsBlackKingBoxedByFixedSquares() const {
 
 bool TChessboard::HasBlackHeavyPieceBehindBlockedPawn() const {
     for (int f = 0; f < 8; ++f) {
-        if (m_aSquares[SquareOf(f, 1)] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[SquareOf(f, 1)])) continue;
         const uint8_t front = m_aSquares[SquareOf(f, 0)];
         if (front != WN && front != WB) continue;
-        if ((f > 0 && m_aSquares[SquareOf(f - 1, 1)] == BP) || (f < 7 && m_aSquares[SquareOf(f + 1, 1)] == BP)) continue;
+        if ((f > 0 && IsBlackPawnKind(m_aSquares[SquareOf(f - 1, 1)])) ||
+            (f < 7 && IsBlackPawnKind(m_aSquares[SquareOf(f + 1, 1)])))
+            continue;
         const uint8_t above = FirstOccupiedSquare(m_aSquares, f, 1, 0, 1);
         if (above != kNoSquare && (m_aSquares[above] == BR || m_aSquares[above] == BQ)) return true;
     }
@@ -175,10 +177,10 @@ bool TChessboard::IsMateInThreeWithoutFarSecondRankPawn() {
     if (m_shPliesLeft <= 13) return false;
     uint8_t pawn = kNoSquare;
     for (uint8_t s = 0; s < 64 && pawn == kNoSquare; ++s)
-        if (m_aSquares[s] == BP) pawn = s;
+        if (IsBlackPawnKind(m_aSquares[s])) pawn = s;
     if (pawn == kNoSquare || RankOf(pawn) != 1 || KingDistance(pawn, BlackKingSquare()) <= 2) return false;
     for (int f = 0; f < 8; ++f)
-        if (SquareOf(f, 1) != pawn && m_aSquares[SquareOf(f, 1)] == BP) return false;
+        if (SquareOf(f, 1) != pawn && IsBlackPawnKind(m_aSquares[SquareOf(f, 1)])) return false;
     const TSpecialHeuristics heuristics = m_nSpecialHeuristics;
     m_aSquares[pawn] = 0;
     bool mate = false;
@@ -194,16 +196,18 @@ bool TChessboard::AreBlackPawnPushesCoveredByBishop() {
         return false;
     int pushers = 0;
     for (uint8_t s = 8; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (HoldsWhitePiece(*this, f - 1, r - 1) || HoldsWhitePiece(*this, f + 1, r - 1)) return false;
         const uint8_t push = uint8_t(s - 8);
-        if (m_aSquares[push] || IsPawnPinnedForPush(*this, s)) continue;
+        // A marked pawn may not advance: no pusher.
+        if (m_aSquares[s] != BP || m_aSquares[push] || IsPawnPinnedForPush(*this, s)) continue;
         ++pushers;
         if (r - 1 < 6)
             for (int df = -1; df <= 1; df += 2) {
                 const int nf = f + df;
-                if (IsOnBoard(nf, r) && m_aSquares[SquareOf(nf, r)] == BP && !IsPawnPinnedForPush(*this, SquareOf(nf, r)))
+                if (IsOnBoard(nf, r) && IsBlackPawnKind(m_aSquares[SquareOf(nf, r)]) &&
+                    !IsPawnPinnedForPush(*this, SquareOf(nf, r)))
                     return false;
             }
         if (CanBlackCaptureWithPieceRemoved(int8_t(f), int8_t(r - 1), s)) return false;
@@ -223,11 +227,15 @@ uint8_t TChessboard::IsBlockedPawnWallPattern() {
     int pawns = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if (IsOnBoard(kf + df, kr + dr) && m_aSquares[SquareOf(kf + df, kr + dr)] == BP) ++pawns;
+            if (IsOnBoard(kf + df, kr + dr) &&
+                IsBlackPawnKind(m_aSquares[SquareOf(kf + df, kr + dr)]))
+                ++pawns;
     if (pawns != 3 || BlackKingEdgeDistance() != 1 || !c[PC_WP] || kr < 3) return 0;
-    if (m_aSquares[SquareOf(kf, kr - 2)] != WP || m_aSquares[SquareOf(kf, kr - 1)] != BP) return 0;
+    if (m_aSquares[SquareOf(kf, kr - 2)] != WP ||
+        !IsBlackPawnKind(m_aSquares[SquareOf(kf, kr - 1)]))
+        return 0;
     if ((kf > 0 && m_aSquares[SquareOf(kf - 1, kr - 1)]) || (kf < 7 && m_aSquares[SquareOf(kf + 1, kr - 1)])) return 0;
-    if (m_nWhiteKingRank != 0 || m_aSquares[SquareOf(m_nWhiteKingFile, 1)] != BP ||
+    if (m_nWhiteKingRank != 0 || !IsBlackPawnKind(m_aSquares[SquareOf(m_nWhiteKingFile, 1)]) ||
         !IsSquareAttackedByBlackExceptKing(m_nWhiteKingFile, 1))
         return 0;
     if (HasMobileBlackOfficer()) return 0;

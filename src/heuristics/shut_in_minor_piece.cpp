@@ -14,7 +14,7 @@ bool IsShutInByBlackPawns(const TChessboard& b, int file, bool knight) {
         const uint8_t code = b.m_aSquares[r * 8 + f];
         if (!code) return false;
         if (!IsBlackPiece(code)) return true;
-        if (code != BP || r != 1) return false;
+        if (!IsBlackPawnKind(code) || r != 1) return false;
         ++pawns;
         return true;
     };

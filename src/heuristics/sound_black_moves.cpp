@@ -18,7 +18,7 @@ inline bool HasRoom(const TChessboard& b) {
 
 inline bool IsCaptureOrSidewaysPawnMove(const TChessboard& b, const TChessMove& m) {
     if (IsWhitePiece(b.m_aSquares[m.m_nTo])) return true;
-    return b.m_aSquares[m.m_nFrom] == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
+    return IsBlackPawnKind(b.m_aSquares[m.m_nFrom]) && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
 }
 
 bool IsRejected(TChessboard& child, TSoundness kind, bool pawn) {
@@ -56,7 +56,7 @@ bool IsPawnMoveSafe(const TChessboard& before, const TChessboard& child, const T
 
 bool HasSoundMove(TChessboard& b, uint8_t square, bool capturesOnly, TSoundness kind) {
     if (!HasRoom(b)) return true; // no room to look: the piece is not held
-    const bool pawn = b.m_aSquares[square] == BP;
+    const bool pawn = IsBlackPawnKind(b.m_aSquares[square]);
     const bool pawnTest = pawn && (kind == TSoundness::PawnSafe || kind == TSoundness::OrCounterplay);
     TChessMove moves[kMaxMoves];
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
@@ -83,7 +83,7 @@ bool IsPassOutOfCheck(const TChessboard& b) {
 bool HasLegalPseudoMove(TChessboard& b, uint8_t square, bool capturesOnlyForPawn) {
     TChessMove moves[kMaxMoves];
     uint8_t n = b.GenerateBlackPieceMoves(square, moves);
-    if (capturesOnlyForPawn && b.m_aSquares[square] == BP) {
+    if (capturesOnlyForPawn && IsBlackPawnKind(b.m_aSquares[square])) {
         uint8_t kept = 0;
         for (uint8_t i = 0; i < n; ++i)
             if (IsCaptureOrSidewaysPawnMove(b, moves[i])) moves[kept++] = moves[i];
@@ -169,7 +169,7 @@ uint8_t TChessboard::CountBlackPiecesWithSoundMove() {
         if (!IsBlackPiece(code)) continue;
         if (special) {
             if (s == m_pParent->m_nWhiteChecker || HasLegalPseudoMove(*this, s, true)) ++count;
-        } else if (HasBlackPieceSoundMoveOrCounterplay(s, code == BP)) {
+        } else if (HasBlackPieceSoundMoveOrCounterplay(s, IsBlackPawnKind(code))) {
             ++count;
         }
     }

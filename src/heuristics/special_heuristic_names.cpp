@@ -136,7 +136,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
     const TSearchContext& ctx = *position.m_pContext;
     switch (bit) {
     case SH_KEEPKINGONTHEEDGE:
-        if (ctx.m_bDontLetKingMove) text = ctx.m_bDontLetKingMoveExceptions ? "ALMOST_STRICT" : "STRICT";
+        if (ctx.m_bStrictKingOnEdge) text = ctx.m_bDontLetKingMoveExceptions ? "ALMOST_STRICT" : "STRICT";
         if (ctx.m_bEdgeIncludesInnerCorners) AppendItem(text, "incl.corner");
         if ((ctx.m_bEdgeRelaxOnAdvancedPawn || ctx.m_nEdgeRelaxCaptureCount || ctx.m_shEdgeRelaxDeferMoves) &&
             !ctx.m_bEdgeRelaxExtEdgeOnly)
@@ -176,7 +176,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
         break;
     case SH_KEYSQUARE: text = Sq(ctx.m_nKeySquare); break;
     case SH_ASSERTBLACKKINGSURROUNDED:
-        if (ctx.m_bAssertBKSStrict) text = "strict";
+        if (ctx.m_bEdgeFlightsOnce) text = "strict";
         break;
     case SH_KEYWHITEFIGURE: text = Sq(ctx.m_nKeyWhiteFigureSquare); break;
     case SH_KEEPKINGNEARCORNER: {

@@ -66,7 +66,7 @@ bool DoesEveryReplyLoseWithin(TChessboard& child, uint16_t moves) {
 bool TChessboard::TryAssertBlackKingSurrounded() {
     const TSearchContext* ctx = m_pContext;
     if (!ctx || ctx->m_nFFMFirstCycleSteps != 0) return false;
-    if (!HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx->m_bDontLetKingMove) return false;
+    if (!HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx->m_bStrictKingOnEdge) return false;
     if (WhiteOfficers(*this) != 2 || m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_WB] != 1) return false;
     m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED;
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
@@ -116,7 +116,7 @@ bool TChessboard::IsBlackRookHemmedIn(uint8_t square) {
     bool officerNext = false, heavyNext = false;
     ForEachNeighbour(square, [&](uint8_t n) {
         const uint8_t code = m_aSquares[n];
-        if (IsBlackPiece(code) && code >= BB) officerNext = true;
+        if (IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP) officerNext = true; // by kind
         if (IsBlackHeavy(code)) heavyNext = true;
         return false;
     });

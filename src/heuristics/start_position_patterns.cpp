@@ -181,10 +181,10 @@ bool TChessboard::IsBlackKingCagedByPawnsOrBishop() {
     // Pawn cage: white pawns below and beside the king, the white king two
     // below, black pawns diagonally above and none above on the king's file.
     if (r >= 2 && r <= 5 && f >= 1 && f <= 6 && at(f, r - 1) == WP && m_nWhiteKingFile == f &&
-        m_nWhiteKingRank == r - 2 && at(f - 1, r) == WP && at(f + 1, r) == WP && at(f - 1, r + 1) == BP &&
-        at(f + 1, r + 1) == BP) {
+        m_nWhiteKingRank == r - 2 && at(f - 1, r) == WP && at(f + 1, r) == WP &&
+        IsBlackPawnKind(at(f - 1, r + 1)) && IsBlackPawnKind(at(f + 1, r + 1))) {
         bool open = true;
-        for (int y = r + 1; y <= 6; ++y) open = open && at(f, y) != BP;
+        for (int y = r + 1; y <= 6; ++y) open = open && !IsBlackPawnKind(at(f, y));
         // On the b- and g-file the file beyond toward the edge does not exist:
         // nothing there can spoil the cage.
         if (open) return true;
@@ -192,10 +192,14 @@ bool TChessboard::IsBlackKingCagedByPawnsOrBishop() {
 
     // Stuck bishop beside the king that cannot step away on the far side.
     int bishop = -1;
-    if (at(f - 1, r) == WB && (f == 7 || at(f + 1, r) == BP)) bishop = SquareOf(f - 1, r);
-    if (at(f + 1, r) == WB && (f == 0 || at(f - 1, r) == BP)) bishop = SquareOf(f + 1, r);
-    if (at(f, r - 1) == WB && (r == 7 || at(f, r + 1) == BP)) bishop = SquareOf(f, r - 1);
-    if (at(f, r + 1) == WB && (r == 0 || at(f, r - 1) == BP)) bishop = SquareOf(f, r + 1);
+    if (at(f - 1, r) == WB && (f == 7 || IsBlackPawnKind(at(f + 1, r))))
+        bishop = SquareOf(f - 1, r);
+    if (at(f + 1, r) == WB && (f == 0 || IsBlackPawnKind(at(f - 1, r))))
+        bishop = SquareOf(f + 1, r);
+    if (at(f, r - 1) == WB && (r == 7 || IsBlackPawnKind(at(f, r + 1))))
+        bishop = SquareOf(f, r - 1);
+    if (at(f, r + 1) == WB && (r == 0 || IsBlackPawnKind(at(f, r - 1))))
+        bishop = SquareOf(f, r + 1);
     if (bishop < 0 || KingDistance(WhiteKingSquare(), bishop) != 1) return false;
     const int8_t bf = int8_t(FileOf(bishop)), br = int8_t(RankOf(bishop));
     if (m_nBlackChecker != kNoSquare && m_nBlackChecker != bishop) {

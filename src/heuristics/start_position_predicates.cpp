@@ -54,7 +54,7 @@ bool TChessboard::IsBishopsAgainstRookPawnsOnly() const {
     if (!c[PC_BP]) return false;
     int file = -1;
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         if (file >= 0 && FileOf(s) != file) return false;
         file = FileOf(s);
     }
@@ -137,7 +137,9 @@ bool TChessboard::IsWhiteRookReleasingBackRank() {
         return true;
     if (!m_aPieceCounts[PC_BP]) return false;
     for (int s = 0; s < 64; ++s)
-        if (m_aSquares[s] == BP && FileOf(s) != FileOf(rook) && FileOf(s) != m_nBlackKingFile) return true;
+        if (IsBlackPawnKind(m_aSquares[s]) && FileOf(s) != FileOf(rook) &&
+            FileOf(s) != m_nBlackKingFile)
+            return true;
     return false;
 }
 
@@ -186,7 +188,7 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
-            if ((df || dr) && IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == BP &&
+            if ((df || dr) && IsOnBoard(f, r) && IsBlackPawnKind(m_aSquares[SquareOf(f, r)]) &&
                 HasBlackPieceMoveAvoidingMateInOne(SquareOf(f, r)))
                 return false;
         }

@@ -94,7 +94,10 @@ bool CanTakeLoneCheckerAndPromote(TChessboard& b) {
     const uint8_t checker = b.m_nWhiteChecker;
     if (checker >= 64) return false;
     int first = 0;
-    while (first < 64 && b.m_aSquares[first] < BB) ++first;
+    // The first black officer by kind.
+    while (first < 64 &&
+           !(IsBlackPiece(b.m_aSquares[first]) && (b.m_aSquares[first] & 0x1F) >= PK_BISHOP))
+        ++first;
     if (first != checker) return false;
     const int8_t f = int8_t(FileOf(checker)), r = int8_t(RankOf(checker));
     const uint8_t whiteKing = b.WhiteKingSquare();
@@ -267,7 +270,7 @@ ECutOffVerdict AssertBlackKingSurrounded(TChessboard& position, TCutOffCall&) {
     if (!position.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return ECutOffVerdict::Pass;
     const TSearchContext& context = *position.m_pContext;
     if (position.HasSpecialHeuristic(SH_FINDFORCEDMATE) && context.m_bFFMCycleTwice) return ECutOffVerdict::Pass;
-    if (context.m_bAssertBKSStrict) return StrictForm(position);
+    if (context.m_bEdgeFlightsOnce) return StrictForm(position);
     if (position.m_shSearchFlags & SF_PLAIN_FLIGHT_LIMIT) return SearchFlagForm(position);
     return NormalForm(position);
 }

@@ -130,7 +130,7 @@ bool TChessboard::IsBlackReplyDangerousGuardPawn() { return IsBlackReplyDangerou
 bool TChessboard::IsBlackReplyDangerousImpl(bool bGuardPawn) {
     const uint8_t to = m_move.m_nTo;
     const uint8_t moved = m_aSquares[to];
-    if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_pContext && m_pContext->m_bDontLetKingMove && moved == BK &&
+    if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_pContext && m_pContext->m_bStrictKingOnEdge && moved == BK &&
         !HasMateInOne())
         return true;
     if (m_move.PromotionKind() == PK_QUEEN) {
@@ -196,7 +196,7 @@ uint8_t TChessboard::ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* r
         const uint8_t moving = m_aSquares[reply.m_nFrom];
         if (moving == BK) {
             score += 8 * (BlackKingEdgeDistance() - child.BlackKingEdgeDistance());
-        } else if (moving > BP && IsBlackPiece(moving)) {
+        } else if (moving > BP && IsBlackPiece(moving)) { // exact code: above 130
             uint8_t capturers[40];
             if (child.CanUnpinnedWhitePawnTakeOn(reply.m_nTo) ||
                 child.ListLegalWhiteCapturers(int8_t(FileOf(reply.m_nTo)), int8_t(RankOf(reply.m_nTo)), capturers))

@@ -8,7 +8,8 @@ inline uint8_t At(const TChessboard& b, int file, int rank) { return b.m_aSquare
 
 // The black pawn on (pf, pr) may take on (tf, tr) without uncovering its king.
 inline bool CanBlackPawnTake(const TChessboard& b, int pf, int pr, int tf, int tr) {
-    return IsOnBoard(pf, pr) && At(b, pf, pr) == BP && !b.DoesBlackMoveBreakPin(SquareOf(pf, pr), SquareOf(tf, tr));
+    return IsOnBoard(pf, pr) && IsBlackPawnKind(At(b, pf, pr)) &&
+           !b.DoesBlackMoveBreakPin(SquareOf(pf, pr), SquareOf(tf, tr));
 }
 
 // A free black pawn diagonally above the square guards it (left, then right).
@@ -56,7 +57,7 @@ bool CanBlackRetakeOn(TChessboard& b, int file, int rank) {
 // The white king on the first rank behind a defended black pawn that no
 // other white piece can take: the rook cannot pass there.
 bool IsWhiteKingBehindHeldPawn(const TChessboard& b, int file, int rank) {
-    if (rank != 0 || At(b, file, rank) != WK || At(b, file, 1) != BP) return false;
+    if (rank != 0 || At(b, file, rank) != WK || !IsBlackPawnKind(At(b, file, 1))) return false;
     if (!b.IsSquareAttackedByBlackExceptKing(int8_t(file), 1)) return false;
     uint8_t taker;
     return b.FindUnpinnedWhiteAttackerExceptKing(int8_t(file), 1, &taker) == 0;
@@ -71,7 +72,7 @@ bool TChessboard::IsSquarePawnBlocked(int8_t file, int8_t rank) {
         const bool right = file < 7 && IsBlackPiece(At(*this, file + 1, rank + 1));
         if (!left && !right) return true;
     }
-    if (IsBlackPiece(code) && code != BK && code != BP) return false;
+    if (IsBlackPiece(code) && code != BK && !IsBlackPawnKind(code)) return false;
     if (rank >= 6 || !HasBlackPawns(*this)) return false;
     return IsGuardedByFreeBlackPawn(*this, file, rank);
 }
@@ -135,8 +136,9 @@ bool TChessboard::IsWhiteRookTrappedByPawns(uint8_t square) {
                 }
                 break;
             }
-            if (x == BP && r < 6 && blackPawns && IsGuardedByFreeBlackPawn(*this, f, r)) break;
-            if (x == BP && CanBlackRetakeOn(*this, f, r)) {
+            if (IsBlackPawnKind(x) && r < 6 && blackPawns && IsGuardedByFreeBlackPawn(*this, f, r))
+                break;
+            if (IsBlackPawnKind(x) && CanBlackRetakeOn(*this, f, r)) {
                 uint8_t attackers[32];
                 if (ListUnpinnedWhiteAttackersExceptKing(int8_t(f), int8_t(r), attackers) < 2) break;
             }

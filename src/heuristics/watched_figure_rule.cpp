@@ -299,11 +299,11 @@ bool HasFigureOnlyShiftedOnKeyLine(TFigureCheck& c) {
 EFigure JudgeReleasedMinorFigure(TFigureCheck& c) {
     TChessboard& p = c.p;
     const int8_t xf = c.F8(c.x), xr = c.R8(c.x);
-    if (p.m_aSquares[c.x] == BP && c.fewFlights) return EFigure::Next;
+    if (IsBlackPawnKind(p.m_aSquares[c.x]) && c.fewFlights) return EFigure::Next;
     bool officerTaken = c.k >= 4;
     const TChessboard* parent = p.m_pParent;
     const TChessboard* before = parent ? parent->m_pParent : nullptr;
-    if (p.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.ctx.m_bDontLetKingMove) {
+    if (p.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.ctx.m_bStrictKingOnEdge) {
         if (p.m_aPieceCounts[PC_BR] + p.m_aPieceCounts[PC_BQ] > p.CountWatchedBlackRooksAndQueens())
             return EFigure::Next;
         if (before && (before->m_aSquares[parent->m_move.m_nTo] & 8)) return EFigure::Next;
@@ -383,9 +383,9 @@ ECutOffVerdict DontLetFigureUnblock(TChessboard& p, TCutOffCall& call) {
     if (!p.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || !p.m_pContext) return ECutOffVerdict::Pass;
     TSearchContext& ctx = *p.m_pContext;
     const int blackOfficers = Officers(p, 1);
-    if (ctx.m_bBishopHoldsBlackPawns && blackOfficers <= 1 && trial_moves::CountBlackKingFlightsKingLifted(p) <= 1)
+    if (ctx.m_bBlackPawnBarrier && blackOfficers <= 1 && trial_moves::CountBlackKingFlightsKingLifted(p) <= 1)
         return ECutOffVerdict::Pass;
-    const bool fewFlights = ctx.m_bBishopHoldsBlackPawns && p.m_aPieceCounts[PC_BP] < 5 &&
+    const bool fewFlights = ctx.m_bBlackPawnBarrier && p.m_aPieceCounts[PC_BP] < 5 &&
                             trial_moves::CountBlackKingFlightsKingLifted(p) <= 1;
     if (Officers(p, 0) == 0) {
         // White has only pawns: a last pawn far from promotion loses.

@@ -41,7 +41,7 @@ uint8_t TChessboard::WatchAllBlackOfficers() {
 }
 
 uint8_t TChessboard::WatchAllBlackPawns() {
-    return WatchAll(*this, [](uint8_t code) { return code == BP; });
+    return WatchAll(*this, [](uint8_t code) { return IsBlackPawnKind(code); });
 }
 
 bool TChessboard::IsSquareAdjacentToWatchedFigure(uint8_t square) const {

@@ -170,7 +170,7 @@ bool TChessboard::DoesWhiteSliderPinBlackPiece(uint8_t square) const {
     const uint8_t first = FirstOnRay(*this, FileOf(square), RankOf(square), df, dr);
     if (first == kNoSquare || first == king) return false;
     const uint8_t piece = m_aSquares[first];
-    if (!IsBlackPiece(piece) || piece == BP) return false;
+    if (!IsBlackPiece(piece) || IsBlackPawnKind(piece)) return false;
     if (diagonal ? IsBlackDiagonalSlider(piece) : IsBlackStraightSlider(piece)) return false;
     return FirstOnRay(*this, FileOf(first), RankOf(first), df, dr) == king;
 }

@@ -101,23 +101,6 @@ bool TChessboard::DoesWhiteMoveCoverSquare(const TChessMove& move, uint8_t g) {
     }
 }
 
-uint8_t TChessboard::ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves) {
-    const int wk = WhiteKingSquare(), t = SquareOf(file, rank);
-    if (wk == t || !AreAligned(wk, t) || !IsBetweenEmpty(m_aSquares, wk, t) || !IsWhiteSliderBehind(*this, wk, t))
-        return 0;
-    uint8_t n = 0;
-    TLiftedSquare lifted(*this, uint8_t(wk));
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
-            if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
-            const int e = SquareOf(f, r);
-            if (StaysOnLine(wk, e, t) || IsWhitePiece(m_aSquares[e])) continue;
-            if (!IsSquareAttackedByBlack(int8_t(f), int8_t(r))) AddMove(moves, n, wk, e);
-        }
-    return n;
-}
-
 uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t c, int8_t d, TChessMove* moves) {
     const uint8_t wk = WhiteKingSquare(), sa = uint8_t(SquareOf(a, b)), sb = uint8_t(SquareOf(c, d));
     uint8_t n = 0;
@@ -174,7 +157,7 @@ uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t
                 AddMove(moves, n, s, checker);
         }
     }
-    n = uint8_t(n + ListWhiteKingMovesUnmaskingSquare(c, d, moves + n));
+    n = uint8_t(n + ListWhiteKingMovesUncoveringSquare(c, d, moves + n));
     std::sort(moves, moves + n,
               [](const TChessMove& x, const TChessMove& y) { return uint8_t(x.m_nScore) < uint8_t(y.m_nScore); });
     return n;

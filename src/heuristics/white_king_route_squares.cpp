@@ -41,7 +41,7 @@ uint8_t CollectBlackMovesApproachingSquare(TChessboard& b, int8_t file, int8_t r
         const uint8_t code = b.m_aSquares[i];
         if (!IsBlackPiece(code) || i == t || i == excluded) continue;
         bool considered = code == BK;
-        if (!considered && code == BP) considered = IsPawnBesideKingFree(b, i);
+        if (!considered && IsBlackPawnKind(code)) considered = IsPawnBesideKingFree(b, i);
         if (!considered) considered = !b.IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)));
         if (!considered || (skipAttackers && b.DoesPieceAttackSquare(t, uint8_t(i)))) continue;
         TChessMove piece[kMaxMoves];

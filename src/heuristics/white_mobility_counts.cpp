@@ -47,7 +47,8 @@ bool IsCheckingPiece(const TChessboard& b, uint8_t checker, uint8_t s) {
 
 // A white piece directly below a black pawn next to a watched figure stays put.
 bool IsSkippedBelowWatchedPawn(const TChessboard& b, uint8_t s) {
-    if (s >= 48 || b.m_aSquares[s + 8] != BP || !b.m_pContext->m_nWatchedFigureCount) return false;
+    if (s >= 48 || !IsBlackPawnKind(b.m_aSquares[s + 8]) || !b.m_pContext->m_nWatchedFigureCount)
+        return false;
     return b.IsSquareNextToWatchedFigure(uint8_t(s + 8));
 }
 
@@ -71,7 +72,7 @@ bool IsHeldByWatchedFigure(TChessboard& b, const TChessMove* moves, uint8_t n) {
 // White can win the blocker or the pawn can capture from its new square.
 bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
     const uint8_t to = m.m_nTo;
-    if (RankOf(to) == 7 || b.m_aSquares[to + 8] != BP) return false;
+    if (RankOf(to) == 7 || !IsBlackPawnKind(b.m_aSquares[to + 8])) return false;
     const uint8_t blocker = uint8_t(to + 8);
     const int bf = FileOf(blocker), br = RankOf(blocker);
     for (int side : {-1, 1}) {
@@ -84,9 +85,10 @@ bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
             const int f = bf + side;
             if (f < 0 || f > 7) continue;
             const uint8_t g = SquareOf(f, br + 1);
-            if (b.m_aSquares[g] == BP && !b.DoesBlackMoveBreakPin(g, blocker)) guarded = true;
+            if (IsBlackPawnKind(b.m_aSquares[g]) && !b.DoesBlackMoveBreakPin(g, blocker))
+                guarded = true;
         }
-    if (guarded || b.IsNextToBlackBishop(int8_t(bf), int8_t(br))) return true;
+    if (guarded || b.IsBlackBishopDiagonallyAdjacent(int8_t(bf), int8_t(br))) return true;
     return !b.IsSquareAttackedByWhite(int8_t(bf), int8_t(br));
 }
 
@@ -251,7 +253,8 @@ uint8_t TChessboard::CountSafelyMobileBlackPieces() {
         uint8_t n = GenerateBlackPieceMoves(s, moves);
         n = RemoveIllegalBlackMoves(moves, n);
         for (int i = 0; i < n; ++i) {
-            if (code == BP && FileOf(moves[i].m_nFrom) == FileOf(moves[i].m_nTo)) continue;
+            if (IsBlackPawnKind(code) && FileOf(moves[i].m_nFrom) == FileOf(moves[i].m_nTo))
+                continue;
             if (code == BK || IsBlackPieceMoveSafe(moves[i].m_nFrom, moves[i].m_nTo)) {
                 ++count;
                 break;
@@ -266,7 +269,7 @@ bool TChessboard::CanBlackPawnCaptureEnPassantNow() {
     if (m_aSquares[to] != WP || RankOf(m_move.m_nFrom) != 1 || RankOf(to) != 3) return false;
     for (int side : {-1, 1}) {
         const int f = FileOf(to) + side;
-        if (f < 0 || f > 7 || m_aSquares[SquareOf(f, 3)] != BP) continue;
+        if (f < 0 || f > 7 || !IsBlackPawnKind(m_aSquares[SquareOf(f, 3)])) continue;
         const TChessMove capture{SquareOf(f, 3), uint8_t(to - 8), 0, 0};
         if (!IsBlackEnPassantCaptureIllegal(capture) && !DoesBlackMoveBreakPin(capture.m_nFrom, capture.m_nTo))
             return true;
@@ -274,9 +277,3 @@ bool TChessboard::CanBlackPawnCaptureEnPassantNow() {
     return false;
 }
 
-bool TChessboard::IsNextToBlackBishop(int8_t file, int8_t rank) const {
-    for (int df : {-1, 1})
-        for (int dr : {-1, 1})
-            if (IsOnBoard(file + df, rank + dr) && m_aSquares[SquareOf(file + df, rank + dr)] == BB) return true;
-    return false;
-}

@@ -8,8 +8,8 @@ bool TChessboard::IsWhitePawnPassedWithoutPawn(uint8_t whitePawn, uint8_t blackP
     const int f = FileOf(whitePawn);
     for (int r = RankOf(whitePawn) + 1; r <= 6; ++r) {
         if ((m_aSquares[SquareOf(f, r)] & 0x1F) == PK_PAWN) return false;
-        if (f > 0 && m_aSquares[SquareOf(f - 1, r)] == BP) return false;
-        if (f < 7 && m_aSquares[SquareOf(f + 1, r)] == BP) return false;
+        if (f > 0 && IsBlackPawnKind(m_aSquares[SquareOf(f - 1, r)])) return false;
+        if (f < 7 && IsBlackPawnKind(m_aSquares[SquareOf(f + 1, r)])) return false;
     }
     return true;
 }

@@ -26,7 +26,8 @@ bool HasBlackPawnCaptureOn(const TChessboard& b, int file, int rank) {
         const int f = file + side;
         if (!IsOnBoard(f, rank + 1)) continue;
         const int pawn = SquareOf(f, rank + 1);
-        if (b.m_aSquares[pawn] == BP && pin_safe::IsStepSafe(b, pawn, -side, -1, false)) return true;
+        if (IsBlackPawnKind(b.m_aSquares[pawn]) && pin_safe::IsStepSafe(b, pawn, -side, -1, false))
+            return true;
     }
     return false;
 }
@@ -36,7 +37,7 @@ bool CanWhitePawnMove(const TChessboard& b, int square) {
     const int file = FileOf(square), rank = RankOf(square);
     if (rank >= 7) return false;
     const uint8_t front = b.m_aSquares[SquareOf(file, rank + 1)];
-    if (front != WP && front != BP) return true;
+    if (front != WP && !IsBlackPawnKind(front)) return true;
     for (int side : {-1, 1}) {
         const int f = file + side;
         const uint8_t code = IsOnBoard(f, rank + 1) ? b.m_aSquares[SquareOf(f, rank + 1)] : 0;
@@ -57,7 +58,9 @@ bool TChessboard::IsDefendedByBlackOfficerChain(int8_t file, int8_t rank) const 
     // Defending pawns stand a rank higher, so the chain ends.
     for (uint8_t i = 0; i < n; ++i) {
         const int s = list[i] & 63;
-        if (m_aSquares[s] == BP && RankOf(s) > rank && IsDefendedByBlackOfficerChain(Fi(s), Ra(s))) return true;
+        if (IsBlackPawnKind(m_aSquares[s]) && RankOf(s) > rank &&
+            IsDefendedByBlackOfficerChain(Fi(s), Ra(s)))
+            return true;
     }
     return false;
 }
@@ -70,14 +73,15 @@ bool TChessboard::AreWhitePiecesBlockedByBlackPawns() {
         const int file = FileOf(s), rank = RankOf(s);
         if (rank >= 6) return false;
         const int front = SquareOf(file, rank + 1);
-        if (m_aSquares[front] != BP) return false;
+        if (!IsBlackPawnKind(m_aSquares[front])) return false;
         uint8_t list[32];
         const uint8_t n = ListUnpinnedBlackAttackers(Fi(front), Ra(front), list);
         bool held = false;
         for (uint8_t i = 0; i < n && !held; ++i) {
             const int d = list[i] & 63;
             const uint8_t defender = m_aSquares[d];
-            held = IsBlackOfficerCode(defender) || (defender == BP && IsDefendedByBlackOfficerChain(Fi(d), Ra(d)));
+            held = IsBlackOfficerCode(defender) ||
+                   (IsBlackPawnKind(defender) && IsDefendedByBlackOfficerChain(Fi(d), Ra(d)));
         }
         if (!held) return false;
     }
@@ -124,7 +128,7 @@ uint8_t TChessboard::CountImmobileWhiteFigures() {
 
 uint8_t TChessboard::IsWhitePieceMobile(int8_t file, int8_t rank) {
     const uint8_t square = SquareOf(file, rank);
-    if (rank < 6 && m_aSquares[square + 8] == BP) {
+    if (rank < 6 && IsBlackPawnKind(m_aSquares[square + 8])) {
         const int8_t pf = file, pr = int8_t(rank + 1);
         if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && DoesWatchedFigureGuardSquare(uint8_t(square + 8)))
             return 0;
@@ -163,8 +167,8 @@ bool TChessboard::CanUnpinnedWhitePawnTakeOn(uint8_t square) const {
         if (m_aSquares[pawn] == WP && pin_safe::IsStepSafe(*this, pawn, -side, 1, true)) return true;
     }
     // En passant: the black pawn has just come two squares down to it.
-    if (rank == 4 && m_aSquares[square] == BP && m_pParent && m_move.m_nTo == square &&
-        m_move.m_nFrom == square + 16 && m_pParent->m_aSquares[square + 16] == BP) {
+    if (rank == 4 && IsBlackPawnKind(m_aSquares[square]) && m_pParent && m_move.m_nTo == square &&
+        m_move.m_nFrom == square + 16 && IsBlackPawnKind(m_pParent->m_aSquares[square + 16])) {
         for (int side : {-1, 1}) {
             const int f = file + side;
             if (!IsOnBoard(f, rank)) continue;

@@ -89,11 +89,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
     std::set<int8_t> capturable;
     for (unsigned i = 0; i < pawnList.m_nCount && i < 64; ++i) capturable.insert(int8_t(pawnList.m_aSquares[i]));
     const TChessboard original = start;
-    // The capture bound counts only when every type reached by captures has
-    // its data: without them a mate through a capture cannot be seen, and
-    // the final pass would store "no mate" where one exists.
-    bool subtypesComplete = true;
-    const uint16_t bound = reg.GetMaxMateOfCaptureSubtypes(start, capturable, &subtypesComplete);
+    const uint16_t bound = reg.GetMaxMateOfCaptureSubtypes(start, capturable);
     uint64_t lastTick = GetTickCount64() - 10000;
 
     for (uint16_t level = 1; level <= 255;) {
@@ -115,10 +111,16 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
             }
         }
         uint64_t found = 0;
-        bool allResolved = true, missingData = false;
+        bool allResolved = true;
         for (uint64_t index = 0; index < count; ++index) {
             if (WaitWhilePaused(*pProblem)) return 255;
-            if (data[index] != 255) continue;
+            if (data[index] != 255) {
+                // A level filled again after "No" holds its mates already:
+                // they count, or the final pass would store "no mate" for
+                // every longer mate.
+                if (data[index] == level) ++found;
+                continue;
+            }
             TChessboard& b = start;
             // Indexes of no placement (a free man on a fixed square, or two
             // free men on one square: fewer men than the type has) are left.
@@ -146,13 +148,9 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
             try {
                 mate = FindMateByGlobalRegister(b, level, fixed, capturable, &reg.m_bOmitPawnRanges);
             } catch (const std::string& text) {
-                // Data of a type the play reaches are missing: the value stays unknown.
-                if (text.rfind(kNoRegisterForTypeText, 0) != 0) {
-                    WindowHost().ShowInformation(std::wstring(text.begin(), text.end()),
-                                                 BoxCaption(TBoxKind::Information, language));
-                    return 0;
-                }
-                missingData = true;
+                WindowHost().ShowInformation(ExplainGenerationError(std::wstring(text.begin(), text.end()), language),
+                                             BoxCaption(TBoxKind::Information, language));
+                return 0;
             }
             if (mate) {
                 data[index] = uint8_t(level);
@@ -195,22 +193,14 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
         if (std::fclose(out) != 0 || !written) return 0;
         ReleaseGlobalRegisterOfBoard(original);
 
-        if (allResolved && !missingData) {
+        if (allResolved) {
             const fs::path lz4 = reg.GetFileName(1, false, false);
             // The records let the loader refuse a file damaged later on.
             if (!WriteDataChecksum(file, reg.m_sType)) return 0;
             if (WriteLz4eFile(data, count, lz4) && !WriteDataChecksum(lz4, reg.m_sType)) return 0;
             return 1;
         }
-        if (found == 0 && level > bound) {
-            // With data missing below, the open values stay unknown.
-            // The run's final word: what stays unknown stays so, and the
-            // record lets the loader take the file (and refuse it damaged).
-            if (missingData || !subtypesComplete) return WriteDataChecksum(file, reg.m_sType) ? 1 : 0;
-            level = 255;
-        } else {
-            ++level;
-        }
+        level = found == 0 && level > bound ? 255 : level + 1;
     }
     return WriteDataChecksum(file, reg.m_sType) ? 1 : 0;
 }

@@ -92,6 +92,11 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                                const TSquareList64& fixedList, const TSquareList64& pawnList,
                                TGenerationProgressCallback pfnProgress);
 
+// The text a failed level shows: a type without data is named (with its
+// men) as the one to generate first, in the user's language; other errors
+// stand as they are.
+std::wstring ExplainGenerationError(const std::wstring& error, int language);
+
 // The questions a data run asks about settings that slow it down, in the
 // user's language (0 Polish, 2 Ukrainian, English otherwise). The disk
 // warning of a verification run is worded otherwise than a generation's.
@@ -121,11 +126,6 @@ private:
 uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
                             TGenerationProgressCallback pfnProgress, unsigned threadCount);
 
-// The one-byte values of a 2-bit run's ".details" file as two bytes each,
-// index 0 marked wide (flag bit 2): written aside and renamed into place, so
-// a kill leaves the one-byte file or the whole wide one; the one-byte file
-// stays as `backup`. `level` is the level whose save widens (for the hook).
-bool WidenFileToWords(const std::filesystem::path& path, const std::filesystem::path& backup, uint16_t level);
 
 // Test hook: called with the level half-way through writing a level's data
 // file (or widening the ".details" file); a test throws from it to stand for

@@ -188,8 +188,8 @@ std::wstring MaterialOfType(const std::string& type) {
     return white + black;
 }
 
-// A level that met a type without data tells which data must come first;
-// other errors stand as the loops gave them.
+} // namespace
+
 std::wstring ExplainGenerationError(const std::wstring& error, int language) {
     const std::string prefix = kNoRegisterForTypeText;
     const std::wstring widePrefix(prefix.begin(), prefix.end());
@@ -208,6 +208,8 @@ std::wstring ExplainGenerationError(const std::wstring& error, int language) {
                L"\u0438\u0446\u0456\u0439 \u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443.";
     return L"There are no data for positions of type " + named + L". Generate the data of that type first.";
 }
+
+namespace {
 
 // What a run leaves of an unfinished type: its working files, their
 // backups, the save marker, a cut save's temporaries and the records.
@@ -371,49 +373,6 @@ TDataRunMemory::~TDataRunMemory() {
 void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
 void SetResumeLoadFailsForTests(bool fails) { g_bResumeLoadFailsForTests = fails; }
 
-bool WidenFileToWords(const fs::path& path, const fs::path& backup, uint16_t level) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    std::error_code error;
-    const uint64_t size = fs::file_size(path, error);
-    if (error) {
-        std::fclose(in);
-        return false;
-    }
-    bool ok = false;
-    try {
-        ok = ReplaceFileAtomically(
-            path,
-            [&](std::FILE* out) {
-                std::vector<uint8_t> bytes(1 << 16), words(2 << 16);
-                uint64_t done = 0;
-                bool cutShown = false;
-                for (;;) {
-                    const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
-                    if (n == 0) return std::ferror(in) == 0 && done == size;
-                    for (size_t i = 0; i < n; ++i) {
-                        words[2 * i] = bytes[i];
-                        words[2 * i + 1] = 0;
-                    }
-                    // Index 0 holds the flags: the wide file says it is wide.
-                    if (done == 0) words[0] |= 4;
-                    if (std::fwrite(words.data(), 1, 2 * n, out) != 2 * n) return false;
-                    done += n;
-                    if (!cutShown && level && g_levelWriteHook && done >= size / 2) {
-                        cutShown = true;
-                        g_levelWriteHook(level);
-                    }
-                }
-            },
-            [&] { KeepBackup(path, backup); });
-    } catch (...) {
-        std::fclose(in);
-        throw;
-    }
-    std::fclose(in);
-    return ok;
-}
-
 void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
     g_nGenerationIndexCount.store(indexCount);
 }
@@ -546,6 +505,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     std::free(gen->m_pData);
     gen->m_pData = bitMode ? nullptr : static_cast<uint8_t*>(std::malloc(size_t(count)));
     if (!bitMode && !gen->m_pData) return 0;
+    pProblem->m_bGenerationRun = 1;
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
@@ -724,19 +684,26 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             // The data file first, as in byte mode: a ".iter" written before a failed data
             // write would resume past a level the data file lacks.
             bool ok = WriteWholeAtomically(data, target->m_pData, size, level) && WriteLevelFile(iter, level);
+            // A widened file whose index 0 does not say so yet would be read
+            // back as one byte a value: the marker stays until it does.
+            bool wideUnmarked = false;
             if (ok && target->m_nElementSize == 1 && (level == 509 || level == 510)) {
                 if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);
                 target->m_pUpdateFile = nullptr;
-                // The wide file carries the width flag in index 0 when it takes its name.
-                ok = WidenFileToWords(details, WithSuffix(details, ".BAK"), level);
+                wideUnmarked = ok =
+                    WidenByteFile(Utf8ToWide(details.string()), Utf8ToWide(WithSuffix(details, ".BAK").string()));
                 target->m_pUpdateFile = ok ? std::fopen(details.c_str(), "r+b") : nullptr;
                 ok = target->m_pUpdateFile != nullptr;
                 if (ok) {
-                    target->m_nUpdateFilePos = 0;
+                    const uint8_t flags[2] = {uint8_t(typeFlags | 4), 0};
+                    ok = std::fwrite(flags, 1, 2, target->m_pUpdateFile) == 2 &&
+                         std::fflush(target->m_pUpdateFile) == 0;
+                    wideUnmarked = !ok;
+                    target->m_nUpdateFilePos = 2;
                     target->m_nElementSize = 2;
                 }
             }
-            Remove(marker);
+            if (!wideUnmarked) Remove(marker);
             if (!ok) return 0;
         } else {
             target->m_pData[0] = typeFlags;

@@ -117,10 +117,8 @@ public:
     // Largest maximum mate of the types one promotion or one man fewer away.
     uint16_t GetMaxMateOfSubtypes(const TChessboard& board) const;
     // Largest maximum mate of the types left when free black pawns (at their
-    // range tops) and men on the given squares are taken off; *pAllFound is
-    // cleared when one of those types has no data.
-    uint16_t GetMaxMateOfCaptureSubtypes(const TChessboard& board, const std::set<int8_t>& squares,
-                                         bool* pAllFound = nullptr) const;
+    // range tops) and men on the given squares are taken off.
+    uint16_t GetMaxMateOfCaptureSubtypes(const TChessboard& board, const std::set<int8_t>& squares) const;
 
     // ---- Loading ----
     bool Load(bool bGenerationRunning, bool bQuickerMateDeepening);

@@ -130,7 +130,7 @@ uint16_t MateLengthFromSuccessors(TChessboard& b, TGlobalRegister* own) {
             if (TGlobalRegister* r = replyReg.Get()) {
                 int u = r->m_bBitData ? -1 : r->IsMateByIndex(grand);
                 const uint8_t to = reply.m_nTo;
-                if (reply.m_nFrom - to == 16 && grand->m_aSquares[to] == BP) {
+                if (reply.m_nFrom - to == 16 && IsBlackPawnKind(grand->m_aSquares[to])) {
                     const bool left = FileOf(to) > 0 && grand->m_aSquares[to - 1] == WP;
                     const bool right = FileOf(to) < 7 && grand->m_aSquares[to + 1] == WP;
                     if (left || right) {

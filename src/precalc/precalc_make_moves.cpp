@@ -106,7 +106,7 @@ uint8_t TChessboard::MakeBlackMoveForPrecalc(TChessMove& move, uint8_t /*nUnused
     const bool capturedOnArrival = captured != 0;
     uint8_t captureSquare = to;
     move.m_nScore = 0;
-    if (moving == BP && !captured && FileOf(from) != FileOf(to)) {
+    if (IsBlackPawnKind(moving) && !captured && FileOf(from) != FileOf(to)) {
         move.m_nScore = 1;
         captureSquare = SquareOf(FileOf(to), RankOf(from));
         m_aSquares[captureSquare] = 0;

@@ -26,10 +26,7 @@ uint64_t PhysicalLimit(bool bGeneration) {
     return std::min<uint64_t>(limit, uint64_t(INT64_MAX));
 }
 
-bool FileExists(const std::filesystem::path& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
+bool NamesFile(const std::filesystem::path& path) { return !path.empty() && FileExists(Utf8ToWide(path.string())); }
 
 uint64_t FileSizeOf(const std::filesystem::path& path) {
     std::error_code error;
@@ -204,13 +201,13 @@ bool TGlobalRegister::HasUnfinishedGeneration() const {
     for (const bool alternative : {false, true}) {
         const std::filesystem::path data = GetFileName(0, false, alternative);
         if (data.empty()) continue;
-        if (FileExists(WithSuffix(data, ".SAVE_PENDING"))) return true;
+        if (NamesFile(WithSuffix(data, ".SAVE_PENDING"))) return true;
         if (bitMode) {
-            if (FileExists(GetFileName(0, true, alternative))) return true;
+            if (NamesFile(GetFileName(0, true, alternative))) return true;
             continue;
         }
         const std::filesystem::path iter = WithSuffix(data, ".iter");
-        if (!FileExists(iter)) continue;
+        if (!NamesFile(iter)) continue;
         uint8_t bytes[4];
         std::FILE* f = std::fopen(iter.c_str(), "rb");
         const bool read = f && std::fread(bytes, 1, 4, f) == 4;
@@ -321,15 +318,15 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         if (lz4Tried) return false;
         lz4Tried = true;
         for (const auto& name : {lz4, lz4Alt})
-            if (FileExists(name)) {
+            if (NamesFile(name)) {
                 if (LoadLz4File(name)) return true;
                 bDisk = true;
             }
         return false;
     };
     auto plainName = [&]() -> std::filesystem::path {
-        if (FileExists(plainAlt)) return plainAlt;
-        if (FileExists(plain)) return plain;
+        if (NamesFile(plainAlt)) return plainAlt;
+        if (NamesFile(plain)) return plain;
         return {};
     };
 
@@ -342,14 +339,14 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         const uint8_t packedUse = UseDataPackedForRandomAccess.load();
         if (packedUse >= 2)
             for (const auto& name : {lzwAlt, lzw})
-                if (FileExists(name)) return LoadPackedLzwFile(name, bDisk, false);
-        if (packedUse >= 3 && (FileExists(bucketedAlt) || FileExists(bucketed))) return false;
+                if (NamesFile(name)) return LoadPackedLzwFile(name, bDisk, false);
+        if (packedUse >= 3 && (NamesFile(bucketedAlt) || NamesFile(bucketed))) return false;
         if (bDisk) {
             if (tryLz4()) return true;
             file = plainName();
             if (file.empty() && !(bGenerationRunning && !m_bBitData)) {
                 for (const auto& name : {lzwAlt, lzw})
-                    if (FileExists(name)) {
+                    if (NamesFile(name)) {
                         ReportPackedDataUnused(name, m_sType, packedUse, GlobalRegisterForceDiskAccess.load() != 0);
                         break;
                     }
@@ -567,8 +564,8 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
                                                  bool bDisk, bool bGenerationRunning) {
     if (UseDataPackedForRandomAccess.load() >= 2) return false;
     const std::filesystem::path* loaded = nullptr;
-    if (FileExists(lzwAlt) && LoadPackedLzwFile(lzwAlt, bDisk, false)) loaded = &lzwAlt;
-    if (!loaded && FileExists(lzw) && LoadPackedLzwFile(lzw, bDisk, bGenerationRunning)) loaded = &lzw;
+    if (NamesFile(lzwAlt) && LoadPackedLzwFile(lzwAlt, bDisk, false)) loaded = &lzwAlt;
+    if (!loaded && NamesFile(lzw) && LoadPackedLzwFile(lzw, bDisk, bGenerationRunning)) loaded = &lzw;
     if (!loaded || !m_pPackedBuffer) return false;
     // The whole array is charged to the quota before it is allocated.
     TPackedFileHeader h;

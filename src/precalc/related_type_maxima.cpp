@@ -65,9 +65,8 @@ uint16_t TGlobalRegister::GetMaxMateOfSubtypes(const TChessboard& board) const {
     return best;
 }
 
-uint16_t TGlobalRegister::GetMaxMateOfCaptureSubtypes(const TChessboard& board, const std::set<int8_t>& squares,
-                                                      bool* pAllFound) const {
-    if (pAllFound) *pAllFound = true;
+uint16_t TGlobalRegister::GetMaxMateOfCaptureSubtypes(const TChessboard& board,
+                                                      const std::set<int8_t>& squares) const {
     std::vector<uint8_t> candidates;
     for (size_t i = 0; i < m_sType.size() && m_sType[i] != '+'; ++i) {
         if (i + 1 < m_sType.size() && m_sType[i + 1] == '(') {
@@ -93,7 +92,6 @@ uint16_t TGlobalRegister::GetMaxMateOfCaptureSubtypes(const TChessboard& board, 
             if (!b.TrySetUpFromSquares(false)) continue;
             const bool heldBefore = PeekGlobalRegister(b) != nullptr;
             TGlobalRegister* const found = GetGlobalRegister(&b);
-            if (!found && pAllFound) *pAllFound = false;
             best = std::max(best, TakeMaxMate(found, heldBefore, true));
         } while (NextCombination(count, l, pick));
     }

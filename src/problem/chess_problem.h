@@ -193,6 +193,7 @@ public:
     int16_t m_shSchedulerLevels = -1;
     int16_t m_shLichessLevels = -1;
     int32_t m_nGlobRegMB = -1;
+    uint8_t m_bGenerationRun = 0; // 1 once the generation driver has prepared its data
     uint8_t m_bStopRelaxHeuristicsOnFirstSolution = 0;
     std::wstring m_description;
     uint8_t m_nSolveModeRequest = 0; // 0: the preparation chooses

@@ -58,8 +58,9 @@ uint8_t EnPassantSquare(const TChessboard& board) {
     if (!board.m_pParent) return kNoSquare;
     const uint8_t from = board.m_move.m_nFrom, to = board.m_move.m_nTo;
     if (from > 63 || to > 63) return kNoSquare;
-    const bool doubleStep = board.IsWhiteToMove() ? board.m_aSquares[to] == BP && from == to + 16
-                                                  : board.m_aSquares[to] == WP && from + 16 == to;
+    const bool doubleStep = board.IsWhiteToMove()
+                                ? IsBlackPawnKind(board.m_aSquares[to]) && from == to + 16
+                                : board.m_aSquares[to] == WP && from + 16 == to;
     return doubleStep ? uint8_t((from + to) / 2) : kNoSquare;
 }
 
@@ -311,7 +312,7 @@ std::string IllegalPositionRule(const uint8_t squares[64], bool whiteToMove) {
         const int side = (code & WHITE) ? 0 : 1;
         ++men[side];
         if ((code & 0x1F) == PK_KING) ++kings[side];
-        if ((code == WP || code == BP) && (RankOf(square) == 0 || RankOf(square) == 7)) {
+        if ((code == WP || IsBlackPawnKind(code)) && (RankOf(square) == 0 || RankOf(square) == 7)) {
             const std::string at = SquareName(square);
             return SelectTextByLanguage("Pion na pierwszej lub ósmej linii: " + at + ".",
                                         "A pawn on the first or eighth rank: " + at + ".",

@@ -78,10 +78,10 @@ uint8_t TwoLetterCaptureTarget(const TChessboard& p, int fromFile, int toFile) {
     for (int rank = 1; rank <= 5; ++rank) {
         if (p.m_aSquares[SquareOf(fromFile, rank)] != WP) continue;
         const uint8_t target = SquareOf(toFile, rank + 1);
-        if (p.m_aSquares[target] == BP) return target;
+        if (IsBlackPawnKind(p.m_aSquares[target])) return target;
         const uint8_t beside = SquareOf(toFile, rank);
-        if (rank == 4 && p.m_aSquares[beside] == BP && p.m_pParent && p.m_move.m_nFrom == SquareOf(toFile, 6) &&
-            p.m_move.m_nTo == beside)
+        if (rank == 4 && IsBlackPawnKind(p.m_aSquares[beside]) && p.m_pParent &&
+            p.m_move.m_nFrom == SquareOf(toFile, 6) && p.m_move.m_nTo == beside)
             return target;
     }
     return kNoSquare;
@@ -238,7 +238,7 @@ uint8_t FindPosFrom(const TChessboard& position, uint8_t piece, uint8_t target, 
             if (IsOnBoard(tf + df, rank) && sq[SquareOf(tf + df, rank)] == pawn) add(SquareOf(tf + df, rank));
     };
 
-    if (code == WP || code == BP) {
+    if (code == WP || IsBlackPawnKind(code)) {
         const bool white = code == WP;
         const int forward = white ? 1 : -1;
         const uint8_t enemyPawn = white ? BP : WP;
@@ -484,7 +484,8 @@ uint8_t FindUnpromotedPawn(const uint8_t* squares) {
     uint8_t found = kNoSquare;
     for (int f = 0; f < 8; ++f) {
         for (const uint8_t s : {SquareOf(f, 0), SquareOf(f, 7)}) {
-            const bool stuck = (RankOf(s) == 0 && squares[s] == BP) || (RankOf(s) == 7 && squares[s] == WP);
+            const bool stuck = (RankOf(s) == 0 && IsBlackPawnKind(squares[s])) ||
+                               (RankOf(s) == 7 && squares[s] == WP);
             if (!stuck) continue;
             if (found != kNoSquare) return 64;
             found = s;

@@ -474,14 +474,14 @@ uint32_t TChessboard::GetSpecialHeuristicsInForce() const {
     const TSearchContext* context = m_pContext;
     if (!context || context->m_nDeepeningNesting == 0) return m_nSpecialHeuristics;
     // Inside the deepening the sets are cleared for the probe: the set in
-    // force is that of the nearest position above the deepening's start.
-    const TChessboard* outer = context->m_pDeepeningOuterBoard;
+    // force is that of the first position two plies up whose thread is not
+    // deepening (a split worker's chain runs into its spawner's positions).
     const TChessboard* p = this;
     for (;;) {
         const TChessboard* g = p->m_pParent ? p->m_pParent->m_pParent : nullptr;
         if (!g) return p->m_nSpecialHeuristics;
         p = g;
-        if (!outer || p->m_shPliesLeft > outer->m_shPliesLeft) return p->m_nSpecialHeuristics;
+        if (!p->m_pContext || p->m_pContext->m_nDeepeningNesting == 0) return p->m_nSpecialHeuristics;
     }
 }
 

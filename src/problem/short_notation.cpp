@@ -234,8 +234,8 @@ std::wstring LastMoveAnalysisText(const TChessboard& position) {
     for (uint8_t i = 0; i < count; ++i) {
         const TChessMove& m = moves[i];
         const uint8_t piece = position.m_aSquares[m.m_nFrom];
-        const bool capture =
-            position.m_aSquares[m.m_nTo] != 0 || (piece == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo));
+        const bool capture = position.m_aSquares[m.m_nTo] != 0 ||
+                             (IsBlackPawnKind(piece) && FileOf(m.m_nFrom) != FileOf(m.m_nTo));
         char buffer[kMoveTextSize];
         MoveToText(m, buffer, piece, capture);
         if (i) text += L", ";

@@ -268,7 +268,12 @@ std::string StripMoveNumbers(const std::string& text) {
 
 // ---- Files ----
 
-bool FileExists(const std::wstring& path) { return NamesFile(WidePath(path)); }
+// A regular file only: a pipe or a device under the name would block the
+// reader that opens it next.
+bool FileExists(const std::wstring& path) {
+    std::error_code ec;
+    return fs::is_regular_file(WidePath(path), ec);
+}
 
 int64_t GetFileSize64(const std::wstring& path) {
     const fs::path p = WidePath(path);
@@ -323,7 +328,9 @@ bool ReadWholeFile(const std::wstring& path, std::unique_ptr<char[]>& buffer, in
     return int64_t(read) == capacity;
 }
 
-void BackupFileToBAK(const std::string& path, bool bDeleteOld) { BackupPath(fs::path(path), bDeleteOld); }
+void BackupFileToBAK(const std::string& path, bool bDeleteOld, bool bKeepFile) {
+    BackupPath(fs::path(path), bDeleteOld, bKeepFile);
+}
 
 void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile) { BackupPath(WidePath(path), true, bKeepFile); }
 
@@ -357,55 +364,41 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
     const fs::path targetPath = WidePath(target);
     const fs::path tmp = WidePath(tmpPath);
     if (NamesFile(tmp)) BackupPath(tmp, false);
-    if (!RenameNoReplace(targetPath, tmp)) return false;
-
-    FILE* in = std::fopen(tmp.c_str(), "rb");
-    if (!in) {
-        RenameNoReplace(tmp, targetPath);
-        return false;
-    }
-    FILE* out = nullptr;
-    std::unique_ptr<unsigned char[]> inBuffer, outBuffer;
+    if (!NamesFile(targetPath) || NamesFile(tmp)) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(targetPath.c_str(), "rb"), &std::fclose);
+    if (!in) return false;
     constexpr size_t kBlock = size_t(16) << 20;
-    auto fail = [&]() {
-        std::fclose(in);
-        if (out) {
-            std::fclose(out);
-            std::error_code ec;
-            fs::remove(targetPath, ec);
+    std::unique_ptr<unsigned char[]> inBuffer(new (std::nothrow) unsigned char[kBlock]);
+    std::unique_ptr<unsigned char[]> outBuffer(new (std::nothrow) unsigned char[2 * kBlock]);
+    if (!inBuffer || !outBuffer) return false;
+    // The old bytes get the temporary name as a second name of the file, and
+    // the widened file replaces the target in one step: a kill at any moment
+    // leaves the target whole, narrow or wide.
+    std::error_code ec;
+    fs::create_hard_link(targetPath, tmp, ec);
+    if (ec) {
+        ec.clear();
+        fs::copy_file(targetPath, tmp, fs::copy_options::none, ec);
+        if (ec) {
+            fs::remove(tmp, ec);
+            return false;
         }
-        RenameNoReplace(tmp, targetPath);
-        return false;
-    };
-    out = std::fopen(targetPath.c_str(), "wbx");
-    if (!out) return fail();
-    inBuffer.reset(new (std::nothrow) unsigned char[kBlock]);
-    outBuffer.reset(new (std::nothrow) unsigned char[2 * kBlock]);
-    if (!inBuffer || !outBuffer) return fail();
-    for (;;) {
-        const size_t got = std::fread(inBuffer.get(), 1, kBlock, in);
-        if (got == 0) break;
-        for (size_t i = 0; i < got; ++i) {
-            outBuffer[2 * i] = inBuffer[i];
-            outBuffer[2 * i + 1] = 0;
+    }
+    const bool ok = ReplaceFileAtomically(targetPath, [&](FILE* out) {
+        for (;;) {
+            const size_t got = std::fread(inBuffer.get(), 1, kBlock, in.get());
+            for (size_t i = 0; i < got; ++i) {
+                outBuffer[2 * i] = inBuffer[i];
+                outBuffer[2 * i + 1] = 0;
+            }
+            if (got && std::fwrite(outBuffer.get(), 1, 2 * got, out) != 2 * got) return false;
+            // A read error would cut the file short.
+            if (got < kBlock) return std::ferror(in.get()) == 0;
         }
-        if (std::fwrite(outBuffer.get(), 1, 2 * got, out) != 2 * got) return fail();
-        if (got < kBlock) break;
-    }
-    // A read error or a failed close leaves a cut-off target: reported as
-    // success, the rest of the file would be lost with the old bytes put aside.
-    const bool readError = std::ferror(in) != 0;
-    std::fclose(in);
-    in = nullptr;
-    const bool closed = std::fclose(out) == 0;
-    out = nullptr;
-    if (readError || !closed) {
-        std::error_code ec;
-        fs::remove(targetPath, ec);
-        RenameNoReplace(tmp, targetPath);
-        return false;
-    }
-    return true;
+    });
+    // The target is as it was: its second name goes.
+    if (!ok) fs::remove(tmp, ec);
+    return ok;
 }
 
 std::wstring GetProcessImagePath(uint32_t processId) {

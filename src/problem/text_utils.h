@@ -67,16 +67,19 @@ bool CreateEmptyTextFile(const std::string& path);
 bool ReadWholeFile(const std::wstring& path, std::unique_ptr<char[]>& buffer, int64_t& capacity);
 // Moves the file to path + ".BAK" (or ".BAK1", ".BAK2", ... when taken);
 // with bDeleteOld an existing ".BAK" is removed first. Failures are silent.
-void BackupFileToBAK(const std::string& path, bool bDeleteOld);
 // With bKeepFile the file stays where it is and the backup is a second name
-// of it (a copy where the file system has no hard links).
+// of it (a copy where the file system has no hard links): a save that
+// replaces the file afterwards never leaves the name without a whole file.
+void BackupFileToBAK(const std::string& path, bool bDeleteOld, bool bKeepFile = false);
 void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile = false);
 // Writes "UTF-8\n\n" and the text into the first free "tmp/<base><n>.cp"
 // (with "x" appended when bCommentFile), creating "tmp" when needed; on
 // success `base` becomes the file's path. With no text the file is empty.
 bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile);
 // Rewrites `target` with every byte widened to a little-endian 16-bit unit;
-// the old bytes stay in `tmpPath`. On failure the target is restored.
+// the old bytes stay in `tmpPath` (a file already there is backed up first).
+// On failure the target is as it was. A kill at any moment leaves the target
+// whole, with either the old or the widened bytes.
 bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath);
 // Full image path of a running process; empty when it cannot be read.
 std::wstring GetProcessImagePath(uint32_t processId);

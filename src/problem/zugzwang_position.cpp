@@ -9,5 +9,5 @@ void TChessboard::PrepareZugzwangPosition(TSquareList& record) {
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     record.Clear();
     for (uint8_t s = 0; s < 64 && record.m_nCount < sizeof(record.m_aSquares); ++s)
-        if (m_aSquares[s] == BP) record.m_aSquares[record.m_nCount++] = s;
+        if (IsBlackPawnKind(m_aSquares[s])) record.m_aSquares[record.m_nCount++] = s;
 }

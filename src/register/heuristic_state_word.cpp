@@ -14,7 +14,7 @@ inline uint32_t Signed(int8_t b) { return static_cast<uint32_t>(static_cast<int3
 // Black pieces counted for the watched-figure bits: pawns only when watched
 // pawns are included.
 inline bool IsCountedBlackPiece(uint8_t code, bool bPawns) {
-    return (code & 0x80) && (bPawns || code != BP);
+    return (code & 0x80) && (bPawns || !IsBlackPawnKind(code));
 }
 
 uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData& c) {
@@ -25,12 +25,12 @@ uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData&
     } else {
         base = c.m_pRootBoard ? c.m_pRootBoard : &position;
     }
-    const bool bPawns = c.m_bWatchedBlackPawns != 0;
-    const bool bAtRoot = c.m_bWatchSetAtRoot != 0;
+    const bool bPawns = c.m_bWatchedPawnAtRoot != 0;
+    const bool bAtRoot = c.m_bWatchedListSetAtRoot != 0;
     const uint8_t* counts = base->m_aPieceCounts;
     uint32_t n = counts[PC_BQ] + counts[PC_BR] + counts[PC_BB] + counts[PC_BN];
     if (bPawns) n += counts[PC_BP];
-    uint32_t w = ShiftLeft(Flag(c.m_bWatchSetAtRoot), n + 1);
+    uint32_t w = ShiftLeft(Flag(c.m_bWatchedListSetAtRoot), n + 1);
 
     uint64_t v = 0;
     uint32_t m = 0;
@@ -70,8 +70,8 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
         if (!(s & bit)) continue;
         switch (bit) {
         case SH_KEEPKINGONTHEEDGE:
-            w = w * 16 + 8 * (Flag(c.m_bDontLetKingMove) & ((m_shStateFlags & 0x8000) ? 0u : 1u)) +
-                4 * Flag(c.m_bDontLetKingMoveExceptions) + 2 * bit8 + Flag(c.m_bEdgeInclCorner);
+            w = w * 16 + 8 * (Flag(c.m_bStrictKingOnEdge) & ((m_shStateFlags & 0x8000) ? 0u : 1u)) +
+                4 * Flag(c.m_bDontLetKingMoveExceptions) + 2 * bit8 + Flag(c.m_bEdgeIncludesInnerCorners);
             break;
         case SH_ONECOLORPLAYPOSSIBLE:
             w = w * 4 + (m_nMoveRestriction & 3);
@@ -80,17 +80,17 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = (w * 64 + Signed(c.m_anZugzwangTriangleParams[0])) * 64 + Signed(c.m_anZugzwangTriangleParams[1]);
             break;
         case SH_KEEPKINGWITHINEXTEDGE:
-            w = w * 16 + 8 * Flag(c.m_nRelaxEdgeOnCaptures) + 4 * Flag(c.m_bEdgeInclCorner) +
+            w = w * 16 + 8 * Flag(c.m_nEdgeRelaxCaptureCount) + 4 * Flag(c.m_bEdgeIncludesInnerCorners) +
                 2 * Flag(c.m_bExtEdgeStrict) + bit8;
             break;
         case SH_SAVEQUEEN_ROOK:
             w = w * 4 + 2 * Flag(c.m_bSaveRook) + ((m_shStateFlags & 0x20) ? 1 : 0);
             break;
         case SH_DONTLOSEANYFIGURES:
-            w = w * 4 + c.m_nDontLoseFiguresPawns;
+            w = w * 4 + c.m_nDontLoseFiguresPawnMode;
             break;
         case SH_ASSERTBLACKKINGSURROUNDED:
-            w = w * 2 + Flag(c.m_bAssertBKSStrict);
+            w = w * 2 + Flag(c.m_bEdgeFlightsOnce);
             break;
         case SH_CAPTUREKNIGHT:
             w = w * 2 + Flag(c.m_bCaptureKnightOnly);
@@ -99,7 +99,7 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
             w = w * 2 + 1;
             break;
         case SH_KEEPKINGNEARCORNER: {
-            const int p = c.m_nNearCornerLimit;
+            const int p = c.m_nKingNearCornerLimit;
             w = w * 8 + Signed(static_cast<int8_t>(p + 1 + (p < 0 ? 1 : 0)));
             break;
         }
@@ -110,11 +110,11 @@ uint32_t TChessboard::ComputeHeuristicStateWord() const {
 
     if (s & SH_FINDFORCEDMATE) {
         const uint32_t x = (w * 8 + c.m_nFFMKind) * 8;
-        if (c.m_bRepeatFFMCycle)
+        if (c.m_bFFMCycleTwice)
             w = x * 2 - 18;
         else
             w = (x + Signed(c.m_nVerifyHeuristics)) * 2 - 28;
-        w += c.m_bFFMSavedSet;
+        w += c.m_bFFMPreliminaryPass;
     }
     if (s & SH_SINGLEQUEENMATE) w = w * 4 + c.m_nSingleQueenMateKind;
     return w;

@@ -479,7 +479,7 @@ bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vect
         path,
         [&bytes](std::FILE* f) { return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
         [&] {
-            if (!bDamaged.load()) BackupWideFileToBAK(Utf8ToWide(path.string()), true);
+            if (!bDamaged.load()) BackupFileToBAK(path.string(), true, true);
         });
     if (bSaved) bDamaged.store(false);
     return bSaved;

@@ -52,7 +52,7 @@ bool MayAddMateThreatsInCheck(TChessboard& b) {
     if (!parent || !parent->m_pParent) return true;
     if (parent->m_pParent->m_nWhiteChecker == kNoSquare) return true;
     const uint8_t checker = b.m_nWhiteChecker;
-    return checker < 64 && checker == b.m_move.m_nTo && b.m_aSquares[checker] != BP &&
+    return checker < 64 && checker == b.m_move.m_nTo && !IsBlackPawnKind(b.m_aSquares[checker]) &&
            b.IsLastMovedPieceWinnable() && !b.DoAllWhitePieceMovesStalemate(checker);
 }
 
@@ -256,7 +256,7 @@ uint8_t TChessboard::GenerateFFMCandidatesVerifiedByKind(uint8_t kind, TChessMov
 
 uint8_t TChessboard::GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t flag) {
     const TSearchContext& context = *m_pContext;
-    const bool verified = context.m_nVerifyHeuristics == 1 || context.m_bRepeatFFMCycle != 0;
+    const bool verified = context.m_nVerifyHeuristics == 1 || context.m_bFFMCycleTwice != 0;
     // Only kinds 1 and 2 receive the flag.
     switch (context.m_nFFMKind) {
     case 0: return GenerateFFMOrderingCandidates<0>(moves, 0, 0);

@@ -32,7 +32,7 @@ void TChessboard::StoreProvedRootPosition() {
     const TSearchContext& c = *m_pContext;
     TChessProblem& pr = *m_pProblem;
     const uint16_t plies =
-        uint16_t(m_shPliesLeft + (c.m_bQuickerMateAllowanceUsed ? 2 * c.m_shQuickerMateAllowance : 0));
+        uint16_t(m_shPliesLeft + (c.m_bMateBeyondIteration ? 2 * c.m_shDeepeningExtraMoves : 0));
     if (m_shPliesAtRoot <= 9 || m_shPliesLeft < 3) return;
     if (pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
         IsAimedAt(pr.m_nStopTargetId.load(std::memory_order_relaxed), c))

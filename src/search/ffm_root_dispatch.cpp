@@ -26,7 +26,7 @@ TFFMVariant RowVariant(const TFFMRootVariant& root, int16_t TFFMRootRow::*target
 } // namespace
 
 int ChooseFFMRootVerify(const TSearchContext& context) {
-    if (context.m_nVerifyHeuristics == 1 || context.m_bRunFFMCycleTwice || context.m_bSavedHeuristicSet)
+    if (context.m_nVerifyHeuristics == 1 || context.m_bFFMCycleTwice || context.m_bFFMPreliminaryPass)
         return 1;
     return context.m_nVerifyHeuristics == 0 ? 0 : -1;
 }

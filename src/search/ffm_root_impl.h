@@ -163,11 +163,11 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
     // Entry 4: the candidates, always a private copy.
     int i = 0;
     if (mode == 1 || mode == 2) {
-        m_nCount = std::min<uint8_t>(m_c.m_nWorkerMoveCount, kMaxMoves);
+        m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
         // A worker handed a count without a list searches nothing rather
         // than copying from a null pointer.
-        if (m_nCount && m_c.m_pWorkerMoves)
-            std::memcpy(m_aList, m_c.m_pWorkerMoves, sizeof(TChessMove) * m_nCount);
+        if (m_nCount && m_c.m_pWorkerList)
+            std::memcpy(m_aList, m_c.m_pWorkerList, sizeof(TChessMove) * m_nCount);
         else
             m_nCount = 0;
     } else if (mode >= 3 && m_c.m_pSharedMoveList) {
@@ -240,7 +240,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::QueenCaptureFallback() {
     if (m_b.m_shPliesAtRoot - m_b.m_shPliesLeft > 2 &&
         grand->HasPieceMovedAsBlackPawnSinceRoot(square))
         return false;
-    if (!m_c.m_bHeuristicFallback) return false;
+    if (!m_c.m_bHeuristicsFallback) return false;
     // The kind-2 search below the stored root move, as the relative hands each
     // reply position on: run on the root itself it would prove whichever root
     // move mates, and the short searches and the register probe at its own
@@ -298,8 +298,8 @@ int TFFMRoot<Kind, Verify, Log, QuickerMate>::TakeHandOver(int& i) {
         if (i >= m_nCount) return MR_NO_MATE; // cannot happen: the probe found it
     }
     if (RequeueBeforeHandOver(m_aList, m_nCount, i, requeue)) {
-        m_c.m_aPlyMoveCount[plies] = m_nCount;
-        m_c.m_aPlyMoveList[plies] = m_aList;
+        m_c.m_aMoveCountByPly[plies] = m_nCount;
+        m_c.m_apMoveListByPly[plies] = m_aList;
     }
     // SetRunState refuses only while the problem is stopped.
     while (!m_pr.SetRunState(resumeState, resumeTarget)) {
@@ -336,8 +336,8 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove() {
         if (n < 0) return false;
     }
     const uint16_t cp = candidate.m_shPliesLeft;
-    m_c.m_aPlyMoveCount[cp] = uint8_t(n);
-    m_c.m_aPlyMoveList[cp] = replies;
+    m_c.m_aMoveCountByPly[cp] = uint8_t(n);
+    m_c.m_apMoveListByPly[cp] = replies;
 
     const bool knightCycleRecheck = m_bKind2Replies ? m_bKnightCycle && kRelativePartner >= 0
                                                     : UsesKnightCycle(Kind) && m_bKnightCycle;
@@ -351,7 +351,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove() {
         if (made == 0) continue;
         if (made != 1) return false; // the reply refutes the root move at once
         ++played;
-        m_c.m_aPlyMoveIndexCopy[cp] = m_c.m_aPlyMoveIndex[cp] = uint8_t(j);
+        m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
         if (log) reply.LogSearchTreeMove(answer, true);
         if (reply.IsRepetition()) return false;
 

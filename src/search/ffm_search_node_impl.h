@@ -141,13 +141,13 @@ template <int8_t Verify> void NarrowQuickerMateSet(TChessboard& b, bool& cleared
         b.m_nSpecialHeuristics = 0;
     } else {
         b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
-        if (c.m_bRunFFMCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
+        if (c.m_bFFMCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
         if constexpr (Verify < 0) {
             if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
                 const uint8_t* n = b.m_aPieceCounts;
                 bool surround;
-                if (c.m_bKeepKingOnTheEdgeStrict) {
-                    c.m_bKeepKingOnTheEdgeStrict = 0;
+                if (c.m_bStrictKingOnEdge) {
+                    c.m_bStrictKingOnEdge = 0;
                     clearedStrict = true;
                     surround = WhiteOfficers(b) == 2 && n[PC_WQ] == 1 && n[PC_WB] == 1;
                 } else {
@@ -192,7 +192,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
 
     b.m_nSpecialHeuristics = savedSet;
     b.m_nHeuristicStateWord = savedWord;
-    if (clearedStrict) b.m_pContext->m_bKeepKingOnTheEdgeStrict = 1;
+    if (clearedStrict) b.m_pContext->m_bStrictKingOnEdge = 1;
     cap = uint16_t(c);
     return mate;
 }
@@ -304,7 +304,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
                     const TSearchObserverCallback observer = GetSearchObserverCallback();
                     if (observer) observer(&b, nullptr);
                     if ((observer && !ReportsWithoutTick(row.m_nBlock)) || rules.m_bProgressTickAlways)
-                        context.m_nProgressTime = TickCount64();
+                        context.m_nLastProgressTick = TickCount64();
                 }
             }
             uint16_t cap = 0;

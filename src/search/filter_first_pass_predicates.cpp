@@ -292,11 +292,3 @@ uint8_t TChessboard::DeepenKeySquareSearchC(TChessMove& move, uint8_t n) {
         return d;
     return n >= 4 ? DeepenKeySquareSearch<&TChessboard::FindKeySquareWinExtended>(*this, move, 4, 4) : 0;
 }
-
-uint8_t TChessboard::FindLoneKeySquarePawnDefender(uint8_t square) const {
-    if (square >= 64) return 0;
-    uint8_t list[32];
-    const uint8_t n = ListUnpinnedBlackAttackersWithXRays(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
-    if (n != 1 || list[0] >= 64 || m_aSquares[list[0]] != BP) return 0;
-    return IsSquareAttackedByBlack(int8_t(FileOf(list[0])), int8_t(RankOf(list[0]))) ? 0 : list[0];
-}

@@ -1018,7 +1018,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         uint8_t taker = kNoSquare;
         if (AreAligned(T, q) && !child->FindUnpinnedBlackAttackerExceptKing(tf, tr, &taker) &&
             child->HasMateInOneAfterBlackPass() &&
-            child->CanKeepBlackKingAtEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
+            child->CanWhiteDriveBlackKingToEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
             s /= 2;
     }
     // The queen on the 8th rank in the pinned-bishop pattern.

@@ -206,12 +206,12 @@ bool TChessboard::IsPassedWhitePawnBelow(uint8_t square) const {
     const int file = FileOf(square);
     for (int r = RankOf(square) - 1; r >= 1; --r) {
         const uint8_t c = m_aSquares[SquareOf(file, r)];
-        if (c == BP) return false;
+        if (IsBlackPawnKind(c)) return false;
         if (c != WP) continue;
         bool blocked = false;
         for (int above = r + 1; above <= 6 && !blocked; ++above)
             for (int f = std::max(0, file - 1); f <= std::min(7, file + 1); ++f)
-                if (m_aSquares[SquareOf(f, above)] == BP) blocked = true;
+                if (IsBlackPawnKind(m_aSquares[SquareOf(f, above)])) blocked = true;
         if (!blocked) return true;
     }
     return false;

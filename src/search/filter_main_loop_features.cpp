@@ -20,7 +20,7 @@ bool CanTakeBlockingPawn(TChessboard& b, uint8_t s) {
     if (nextToKing && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, king)) return true;
     uint8_t attacker[2];
     if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, attacker)) return true;
-    if (b.m_aSquares[s] != BP || r != 4 || !(b.m_shPliesLeft & 1)) return false;
+    if (!IsBlackPawnKind(b.m_aSquares[s]) || r != 4 || !(b.m_shPliesLeft & 1)) return false;
     if (b.m_move.m_nTo != s || b.m_move.m_nFrom != s + 16) return false;
     for (int side = -1; side <= 1; side += 2) {
         const int pf = f + side;

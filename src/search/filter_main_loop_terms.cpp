@@ -304,7 +304,7 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         bool knightTerm = false;
         const TSearchContext* ctx = node.m_pContext;
         if (node.HasSpecialHeuristic(SH_CAPTUREKNIGHT) && node.m_aPieceCounts[PC_BN] != 0 && ctx &&
-            ctx->m_nCaptureKnightMode == 0 && !f.bKnightDefended && IsSquare(f.nKnightSquare)) {
+            ctx->m_bCaptureKnightOnly == 0 && !f.bKnightDefended && IsSquare(f.nKnightSquare)) {
             if (to == f.nKnightSquare) {
                 AddWeighted(m, -3);
                 knightTerm = true;

@@ -46,7 +46,7 @@ void ScoreBishopOrQueenMove(TChessboard& node, TNodeFilterFrame& f, TMainLoopMov
     TChessboard& child = *m.pChild;
     const uint8_t from = FromSquare(m), to = ToSquare(m);
     if (node.HasSpecialHeuristic(SH_CAPTUREKNIGHT) && node.m_aPieceCounts[PC_BN] &&
-        !node.m_pContext->m_nCaptureKnightMode && node.BlackKingEdgeDistance() >= 2) {
+        !node.m_pContext->m_bCaptureKnightOnly && node.BlackKingEdgeDistance() >= 2) {
         // The hunt replaces the other bishop and queen terms, also while no
         // knight square is known.
         if (f.nKnightSquare < 64) ScoreKnightHunt(f, m);

@@ -116,7 +116,7 @@ uint32_t RootProofBucketCount(uint16_t pliesAtRoot, uint32_t budgetMiB) {
 void ComputeCaptureKnightValues(TChessboard& node, TNodeFilterFrame& f) {
     TSearchContext* context = node.m_pContext;
     if (!node.HasSpecialHeuristic(SH_CAPTUREKNIGHT) || node.m_aPieceCounts[PC_BN] == 0 || !context ||
-        context->m_nCaptureKnightMode != 0)
+        context->m_bCaptureKnightOnly != 0)
         return;
     uint8_t knight = kNoSquare;
     for (uint8_t s = 0; s < 64 && knight == kNoSquare; ++s)

@@ -67,7 +67,7 @@ bool IsHandOverConfirmed(TChessProblem& problem, const TSearchContext& context) 
 
 // A hand-over below the level where the outermost range search started.
 bool LeavesBelowRangeRoot(TChessProblem& problem, const TSearchContext& context) {
-    const TChessboard* root = context.m_pShortProbeRoot;
+    const TChessboard* root = context.m_pMiniSearchOuterBoard;
     return root && IsHandOverConfirmed(problem, context) && int(root->m_shPliesLeft) < int(problem.m_shHandOverMoveNumber);
 }
 
@@ -118,7 +118,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
     int count = 0;
     bool restricted = false;
     if (HasSpecialHeuristic(SH_FINDFORCEDMATE) && int(budget) >= int(ctx.m_nFFMKind) - 2 &&
-        ctx.m_bFFMSavedSet == 0) {
+        ctx.m_bFFMPreliminaryPass == 0) {
         count = GenerateFFMCandidatesForContext(moves, IsKnightCheckCycleRepetition(8));
         restricted = true;
     } else {

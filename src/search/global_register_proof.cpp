@@ -55,7 +55,7 @@ bool IsOnKingLine(int file, int rank, int kingFile, int kingRank) {
 // Can the black pawn on (pf, pr) take on the capture square (f, r) of the
 // child? `left`: the pawn stands on the file to the left of the square.
 bool IsPawnFreeToRetake(TChessboard& child, int pf, int pr, int f, int r, bool left) {
-    if (pf < 0 || pf > 7 || child.m_aSquares[SquareOf(pf, pr)] != BP) return false;
+    if (pf < 0 || pf > 7 || !IsBlackPawnKind(child.m_aSquares[SquareOf(pf, pr)])) return false;
     const int kf = child.m_nBlackKingFile, kr = child.m_nBlackKingRank;
     if (!IsOnKingLine(pf, pr, kf, kr)) return true;
     if ((left && pf == 0) || (!left && pf == 7)) {
@@ -150,7 +150,7 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
         uint8_t decided = 0, level = 0, relaxation = 0;
         count = FilterNodeMoves(uint8_t(count), moves, decided, level, false, relaxation);
         m_nSpecialHeuristics |= knightBit;
-        ctx.m_nCaptureKnightMode = 0;
+        ctx.m_bCaptureKnightOnly = 0;
     } else if (d >= 11 && p >= 11) {
         uint8_t decided = 0, level = 0, relaxation = 0;
         count = FilterNodeMoves(uint8_t(count), moves, decided, level, false, relaxation);

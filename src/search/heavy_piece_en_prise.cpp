@@ -102,7 +102,7 @@ bool TChessboard::FindLegalWhiteMoverToSquare(int8_t file, int8_t rank, uint8_t*
 
 bool TChessboard::DoesPieceStopBlackPromotion(uint8_t square) {
     for (uint8_t c = 8; c < 16; ++c) {
-        if (m_aSquares[c] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[c])) continue;
         uint8_t promotions[3];
         int n = 0;
         if (m_aSquares[c - 8] == 0) promotions[n++] = uint8_t(c - 8);

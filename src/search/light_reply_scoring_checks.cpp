@@ -128,7 +128,7 @@ void ScoreHeuristics(TReply& r) {
         if (r.captured >= PK_BISHOP) r.a -= 20;
     }
     if (set & SH_SWEEPINGWHITEROOK) {
-        if (r.piece == BP) {
+        if (IsBlackPawnKind(r.piece)) {
             if (!r.check && !r.captured) {
                 if (r.from - r.to == 16) {
                     r.a += 7;

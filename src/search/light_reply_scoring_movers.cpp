@@ -310,7 +310,8 @@ void ScoreQueenAttack(TReply& r, uint8_t q) {
         return;
     }
     const bool knight = mover == BN && IsKnightJump(r.to, q);
-    const bool pawn = mover == BP && RankOf(r.to) == RankOf(q) + 1 && std::abs(FileOf(r.to) - FileOf(q)) == 1;
+    const bool pawn = IsBlackPawnKind(mover) && RankOf(r.to) == RankOf(q) + 1 &&
+                      std::abs(FileOf(r.to) - FileOf(q)) == 1;
     if ((!knight && !pawn) || IsMoverPinned(r, q)) return;
     if (!CanBlackTakeOn(r.node, q)) {
         if (flag2) r.a -= 1;
@@ -444,7 +445,9 @@ void ScoreRootKindTwo(TReply& r) {
             if (!answered) r.b -= 6;
         }
     }
-    if (r.facts.m_bLoneHeavyEnPrise && r.piece == BP && r.to <= 15 && !(r.captured & PK_ROOK)) r.a += 1;
+    if (r.facts.m_bLoneHeavyEnPrise && IsBlackPawnKind(r.piece) && r.to <= 15 &&
+        !(r.captured & PK_ROOK))
+        r.a += 1;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // record per move; the analysis fills the outputs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -69,6 +70,10 @@ struct TWhiteMoveAnalysis {
     int16_t m_shMinCaptureReplyControl; // in/out: the caller sets 0x7FFF; the smallest control
                                         // score after a surviving reply that takes the moved piece
     uint8_t m_bRegisterMate;
+    // A request to keep the move and these bytes in the problem's zugzwang
+    // move map, which the root filter forwards; no analysis step makes one.
+    uint8_t m_bRecordRequest;
+    std::array<uint8_t, 24> m_aRecordPart;
 
     // Every field zero, the inputs set, both running minima at 0x7FFF.
     void Prepare(const TChessMove& move, uint8_t promotingPawnSquare = kNoSquare, uint8_t nodeKingFlag = 0,

@@ -497,7 +497,7 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
         const uint8_t count = std::min<uint8_t>(N.m_pContext->m_nWatchedFigureCount, 8);
         if (index < count) {
             const uint8_t start = N.m_pContext->m_aWatchedFigureSquares[index];
-            const bool away = N.m_pContext->m_bWatchedFigureMayStep ? KingDistance(to, start) > 1 : to != start;
+            const bool away = N.m_pContext->m_bFollowWatchedFigures ? KingDistance(to, start) > 1 : to != start;
             if (away && !B.CanWhiteReachSquareLegally(int8_t(FileOf(to)), int8_t(RankOf(to))))
                 Bump(A.m_nWatchedFigureEscapes);
         }

@@ -22,8 +22,6 @@ bool HasStackRoom(const TChessboard& b) {
 
 int SquareEdgeDistance(uint8_t s) { return std::min(g_aEdgeDistance[FileOf(s)], g_aEdgeDistance[RankOf(s)]); }
 
-bool IsEdgeSquare(uint8_t s) { return SquareEdgeDistance(s) == 0; }
-
 // The black king (lifted) has a flight farther from the edge than its own square.
 bool HasInwardKingFlight(TChessboard& b) {
     const uint8_t king = b.BlackKingSquare();
@@ -39,38 +37,6 @@ bool HasInwardKingFlight(TChessboard& b) {
             if (!b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return true;
         }
     return false;
-}
-
-// Black to move: see CanKeepBlackKingAtEdge. A refused reply proves nothing.
-bool KeepsBlackKingAtEdge(TChessboard& b, int plies, bool kingsTwoApart) {
-    if (!HasStackRoom(b) || !IsEdgeSquare(b.BlackKingSquare())) return false;
-    TChessMove replies[kMaxMoves];
-    const int generated = trial_moves::GenerateBlackMoves(b, replies);
-    if (generated < 0) return false;
-    const uint8_t n = b.RemoveIllegalBlackMoves(replies, uint8_t(generated));
-    uint8_t made = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard& after = trial_moves::ChildSlot(b);
-        const uint8_t r = after.MakeBlackMove(replies[i], false);
-        if (r == 0) continue;
-        if (r != 1) return false;
-        ++made;
-        if (!IsEdgeSquare(after.BlackKingSquare())) return false;
-        if (plies < 2) continue;
-        if (!HasStackRoom(after)) return false;
-        TChessMove answers[kMaxMoves];
-        const int count = trial_moves::GenerateWhiteMoves(after, answers);
-        bool held = false;
-        for (int j = 0; j < count && !held; ++j) {
-            TChessboard& next = trial_moves::ChildSlot(after);
-            if (!next.MakeWhiteMove(answers[j])) continue;
-            if (kingsTwoApart && KingDistance(next.WhiteKingSquare(), next.BlackKingSquare()) != 2) continue;
-            held = plies <= 2 || KeepsBlackKingAtEdge(next, plies - 2, kingsTwoApart);
-        }
-        if (!held) return false;
-    }
-    // No reply: held when mated, not when stalemated.
-    return made != 0 || b.m_nBlackChecker != kNoSquare;
 }
 
 } // namespace
@@ -137,6 +103,7 @@ void TChessboard::ResetTablebaseState() {}
 
 uint8_t TChessboard::FindRunningBlackPawn() {
     for (uint8_t s = 8; s < 32; ++s)
+        // exact code: a marked pawn may not run
         if (m_aSquares[s] == BP && CanBlackPawnRunUnopposed(int8_t(FileOf(s)), int8_t(RankOf(s)))) return s;
     return kNoSquare;
 }
@@ -169,7 +136,7 @@ bool TChessboard::CanMateByChecksWithin(uint16_t plies) {
 }
 
 bool TChessboard::CanBlackPawnRelieveKing(uint8_t square) {
-    if (square >= 64 || m_aSquares[square] != BP) return false;
+    if (square >= 64 || !IsBlackPawnKind(m_aSquares[square])) return false;
     const uint8_t king = BlackKingSquare();
     if (king >= 64 || KingDistance(square, king) != 1) return false;
     TChessMove moves[kMaxMoves];
@@ -204,10 +171,6 @@ bool TChessboard::IsBlackPawnNearKingMobile() {
             if ((df || dr) && IsOnBoard(f, r) && CanBlackPawnRelieveKing(SquareOf(f, r))) return true;
         }
     return false;
-}
-
-bool TChessboard::CanKeepBlackKingAtEdge(uint16_t plies, bool kingsTwoApart) {
-    return KeepsBlackKingAtEdge(*this, plies, kingsTwoApart);
 }
 
 bool TChessboard::IsTwoKnightsNetOnEdge() {

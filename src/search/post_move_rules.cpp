@@ -214,7 +214,7 @@ uint8_t SurroundLimit(const TChessboard& child) {
 }
 
 bool CanWhiteRookCutOffKing(const TChessboard& child) {
-    uint8_t rooks[10];
+    uint8_t rooks[2];
     int count = 0;
     if (child.m_bPieceSquaresValid) {
         const int listed = std::min<int>(child.m_aPieceCounts[PC_WR], 2);
@@ -223,7 +223,8 @@ bool CanWhiteRookCutOffKing(const TChessboard& child) {
             if (s < 64 && child.m_aSquares[s] == WR) rooks[count++] = s;
         }
     } else {
-        for (uint8_t s = 0; s < 64 && count < 10; ++s)
+        // Without the table only the first rook in square order is tried.
+        for (uint8_t s = 0; s < 64 && count < 1; ++s)
             if (child.m_aSquares[s] == WR) rooks[count++] = s;
     }
     const uint8_t king = child.BlackKingSquare();
@@ -296,7 +297,7 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
     }
 
     if (b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
-        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bRepeatFFMCycle) && !SurroundRuleKeeps(b, captured))
+        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMCycleTwice) && !SurroundRuleKeeps(b, captured))
         return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;

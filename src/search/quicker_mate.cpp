@@ -530,7 +530,7 @@ template bool TChessboard::FindMateIterativeByBound<2>(uint16_t);
 
 uint8_t TChessboard::FindQuickerMateAuto() {
     TSearchContext& ctx = *m_pContext;
-    if (ctx.m_bNoQuickerMate) return 0;
+    if (ctx.m_nMiniSearchNesting) return 0;
 
     int c;
     {
@@ -559,7 +559,7 @@ uint8_t TChessboard::FindQuickerMateAuto() {
 template <int Mode> uint8_t TChessboard::FindQuickerMateAuto() {
     static_assert(Mode == 1 || Mode == 2, "the ordinary deepening is the non-template member");
     TSearchContext& ctx = *m_pContext;
-    if (ctx.m_bNoQuickerMate) return 0;
+    if (ctx.m_nMiniSearchNesting) return 0;
 
     TDeepeningScope scope(*this, true);
     int n = m_shPliesLeft - 2;

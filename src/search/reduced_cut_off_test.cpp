@@ -18,7 +18,7 @@ template <int LogMoves>
 bool TestAssertBlackKingSurroundedCutOff(TChessboard* pPosition, const TChessMove*) {
     TChessboard& b = *pPosition;
     TSearchContext& context = *b.m_pContext;
-    const TNestingGuard guard(context.m_nCutOffTestNesting);
+    const TNestingGuard guard(context.m_nCutOffNesting);
 
     if (!b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return false;
     if (trial_moves::CountBlackKingFlightsKingLifted(b) < 5) return false;

@@ -52,7 +52,9 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     uint8_t attacker = kNoSquare;
     if (child.FindUnpinnedWhiteAttackerExceptKing(f, r, &attacker)) return true;
     // En passant of a black pawn that has just stepped two squares.
-    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent || (child.m_shPliesLeft & 1) == 0) return false;
+    if (!IsBlackPawnKind(child.m_aSquares[checker]) || r != 4 || !child.m_pParent ||
+        (child.m_shPliesLeft & 1) == 0)
+        return false;
     const TChessMove& last = child.m_move;
     if (last.m_nTo != checker || last.m_nFrom != checker + 16) return false;
     for (int df : {-1, 1}) {
@@ -133,7 +135,7 @@ private:
     int m_nResult = 0;
 
     bool DeepeningRuns() const { return m_ctx.m_nDeepeningNesting != 0; }
-    bool ShortMateProbeRuns() const { return m_ctx.m_bNoQuickerMate != 0; }
+    bool ShortMateProbeRuns() const { return m_ctx.m_nMiniSearchNesting != 0; }
     // Horizon slots: the slot of this node's ply and the one above it.
     int16_t& NodeHorizon() { return m_ctx.m_aStopPly[m_nPlies - 1]; }
     void CopyHorizonUp() { m_ctx.m_aStopPly[m_nPlies] = m_ctx.m_aStopPly[m_nPlies - 1]; }
@@ -229,7 +231,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessboard& child, TChessMove& move) {
     if (!m_node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || m_ctx.m_nVerifyHeuristics >= 0 ||
-        m_ctx.m_bRunFFMCycleTwice != 0)
+        m_ctx.m_bFFMCycleTwice != 0)
         return false;
     const uint32_t childWord = child.m_nHeuristicStateWord;
     child.m_nSpecialHeuristics = m_narrowing.m_nSavedSet;
@@ -246,7 +248,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessb
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
     if (m_facts.m_bShallow14 || m_node.m_shPliesAtRoot <= 9 || !m_node.m_pProblem) return false;
-    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nQuickerMateNesting != 0 && m_ctx.m_shQuickerMateExtraMoves != 0))
+    if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nDeepeningNesting != 0 && m_ctx.m_shDeepeningExtraMoves != 0))
         return false;
     if (!child.IsRegisterKeyEligible()) return false;
     uint8_t answer;
@@ -400,9 +402,9 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
             // A hand-over aimed at this thread below the probe's start ends
             // the node without passing the horizon up.
             TChessProblem* problem = m_node.m_pProblem;
-            if (problem && m_ctx.m_pShortProbeRoot &&
+            if (problem && m_ctx.m_pMiniSearchOuterBoard &&
                 black_node::IsStateConfirmed(*problem, m_ctx, RS_HAND_OVER) &&
-                m_ctx.m_pShortProbeRoot->m_shPliesLeft < problem->m_shHandOverMoveNumber)
+                m_ctx.m_pMiniSearchOuterBoard->m_shPliesLeft < problem->m_shHandOverMoveNumber)
                 return -3;
             CopyHorizonUp();
         }
@@ -430,7 +432,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     // verifying search and the doubled cycle probe here.
     const bool ffm = n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     const bool ffmProbes =
-        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bRepeatFFMCycle != 0;
+        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bFFMCycleTwice != 0;
     if (m_nPlies <= 13 || m_ctx.m_nFilterNesting != 0 || n.HasSpecialHeuristic(kExcluded) || (ffm && !ffmProbes))
         return last + 1;
     const uint8_t* c = n.m_aPieceCounts;
@@ -464,6 +466,18 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves))
         checked = blackLast ? blackLast->m_pParent : nullptr;
     all = all || (telling(blackEarlier) && checked && checked->m_nBlackChecker != kNoSquare);
+    // A pawn Black's last move brought to its 3rd or 2nd rank (the ranks
+    // the promoting-pawn analysis looks at), still standing and threatening.
+    if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves)) {
+        if (!all && blackLast && blackLast->m_pParent && blackLast->m_move.m_nFrom != blackLast->m_move.m_nTo) {
+            const uint8_t from = blackLast->m_move.m_nFrom, to = blackLast->m_move.m_nTo;
+            const int8_t file = int8_t(FileOf(to)), rank = int8_t(RankOf(to));
+            all = rank <= 2 && IsBlackPawnKind(blackLast->m_pParent->m_aSquares[from]) &&
+                  IsBlackPawnKind(blackLast->m_aSquares[to]) && IsBlackPawnKind(n.m_aSquares[to]) &&
+                  (const_cast<TChessboard&>(n).IsBlackPawnThreatening(file, rank) != 0 ||
+                   const_cast<TChessboard*>(blackLast)->IsBlackPawnThreatening(file, rank) != 0);
+        }
+    }
     const uint16_t upper = m_nPlies < 21 || ffm ? 6 : 8;
     const uint16_t lower = uint16_t(probeBound + 2);
     if (lower > upper) return last + 1;
@@ -498,8 +512,7 @@ template <int Mode, int FullCutOff, int LogMoves>
 int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
     if (int8_t(m_ctx.m_nKeyWhiteFigureSquare) >= 0)
-        m_ctx.m_sqKeyFigureOfNode =
-            m_node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? m_node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
+        m_ctx.m_sqKeyFigureOfNode = reply_ordering::KeyFigureSquareOfNode(m_node);
     m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
     m_facts.m_bFullCutOff = FullCutOff != 0;
     m_facts.m_bWatchedBeforeNarrowing =

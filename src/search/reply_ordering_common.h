@@ -72,6 +72,15 @@ inline int AdjustedAttackerCount(const uint8_t* list, int n) {
     return count;
 }
 
+// The node's key white figure: its square while SH_KEYWHITEFIGURE is set,
+// else the square of the empty pair (255, 0).
+inline uint8_t KeyFigureSquareOfNode(const TChessboard& node) {
+    if (node.HasSpecialHeuristic(SH_KEYWHITEFIGURE)) return node.FindKeyWhiteFigureSquare().m_nSquare;
+    TMoveWithByte record;
+    TSquareBytePair none;
+    return PairFromSquareAndByte(none, PackMoveWithByte(record, TChessMove{kNoSquare, 0, 0, 0}, 0)).m_nSquare;
+}
+
 // Minor pieces count as rooks when no heavy piece of either colour is left.
 inline int ValueClass(const TChessboard& node, uint8_t kind) {
     const int v = ValueClassOfKind(kind);
@@ -230,7 +239,7 @@ TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool inst
         return result;
     }
     const TSearchContext& ctx = *node.m_pContext;
-    const bool deepening = ctx.m_nQuickerMateNesting != 0;
+    const bool deepening = ctx.m_nDeepeningNesting != 0;
     int d = int(r) - int(child.m_shPliesLeft);
     if (deepening) {
         d = -1;
@@ -264,7 +273,9 @@ inline void SortRepliesByScore(const TChessboard& node, TChessMove* moves, int c
 // The replies before the first refused one all start on one square, which
 // holds no black pawn; the list is read only up to that refusal.
 inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* moves, int count) {
-    if (count <= 0 || moves[0].m_nScore == kRefusedScore || node.m_aSquares[moves[0].m_nFrom] == BP) return false;
+    if (count <= 0 || moves[0].m_nScore == kRefusedScore ||
+        IsBlackPawnKind(node.m_aSquares[moves[0].m_nFrom]))
+        return false;
     for (int i = 1; i < count && moves[i].m_nScore != kRefusedScore; ++i)
         if (moves[i].m_nFrom != moves[0].m_nFrom) return false;
     return true;

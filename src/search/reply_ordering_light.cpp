@@ -44,8 +44,8 @@ struct TLightOrderingScope {
         m_nSavedSet = m_node.m_nSpecialHeuristics;
         m_nSavedWord = m_node.m_nHeuristicStateWord;
         const int32_t k = 8 * (m_ctx.m_bApplyDLFUDynamically != 0) + int32_t(m_ctx.m_nFFMKind);
-        const int32_t saved = int32_t(m_ctx.m_bFFMSavedSet);
-        const int32_t word = m_ctx.m_bRepeatFFMCycle ? 16 * k - 18 + saved
+        const int32_t saved = int32_t(m_ctx.m_bFFMPreliminaryPass);
+        const int32_t word = m_ctx.m_bFFMCycleTwice ? 16 * k - 18 + saved
                                                          : 2 * (8 * k + int32_t(m_ctx.m_nVerifyHeuristics)) - 28 + saved;
         m_nNarrowedWord = uint32_t(word);
         m_node.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
@@ -66,8 +66,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
     TLightOrderingScope scope(node, ctx);
     if constexpr (FullCutOff == 0) scope.Narrow();
 
-    const uint8_t keyFigure =
-        node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
+    const uint8_t keyFigure = reply_ordering::KeyFigureSquareOfNode(node);
     if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_sqKeyFigureOfNode = keyFigure;
 
     const uint16_t plies = node.m_shPliesLeft;
@@ -115,7 +114,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
                     if (r < 0) start = -2;
                 }
             } else if (scope.m_bNarrowed && node.m_nRootKind <= 1 && ctx.m_nVerifyHeuristics < 0 &&
-                       ctx.m_bRepeatFFMCycle == 0) {
+                       ctx.m_bFFMCycleTwice == 0) {
                 // The reduced test sees the node's own heuristics.
                 child->m_nSpecialHeuristics = scope.m_nSavedSet;
                 child->m_nHeuristicStateWord = scope.m_nSavedWord;

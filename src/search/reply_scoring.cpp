@@ -63,7 +63,7 @@ bool WhiteCanTake(TChessboard& b, uint8_t sq, bool kingPastCheck = false) {
     if (kingPastCheck && b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != sq) return false;
     uint8_t out = kNoSquare;
     if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
-    if (b.m_aSquares[sq] != BP || RankOf(sq) != 4 || !b.m_pParent) return false;
+    if (!IsBlackPawnKind(b.m_aSquares[sq]) || RankOf(sq) != 4 || !b.m_pParent) return false;
     if (b.m_move.m_nTo != sq || RankOf(b.m_move.m_nFrom) != 6) return false;
     for (int df : {-1, 1}) {
         const int pf = FileOf(sq) + df;
@@ -180,7 +180,10 @@ bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s, bool instanceR
         if (b.IsSquareAttackedByWhite(F(step), R(step))) continue;
         TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move{s, step, 0, 0};
-        if (child.MakeBlackMove(move, false) == 0) continue;
+        // The instances with their own rules count only an accepted step:
+        // a decisive one (negative) ends the node before any promotion.
+        const uint8_t made = child.MakeBlackMove(move, false);
+        if (made == 0 || (instanceRules && int8_t(made) < 0)) continue;
         if ((!instanceRules || !child.IsSquareAttackedByWhite(F(promotion), R(promotion))) && !child.CanWhiteMove() &&
             !child.HasWhiteMoveExceptPiece(F(promotion), R(promotion)))
             return true;
@@ -344,6 +347,9 @@ void ScoreChecksAndQuietReplies(TReply& r) {
     }
     if (f.m_bOnePiecePass) {
         r.P -= 15;
+        // The instances with their own rules skip the discovered-check rule
+        // here, so the later piece rules see no discovered check.
+        if (f.m_bInstanceRules) r.discovered = false;
         return;
     }
     if (r.move.PromotionKind() == PK_KNIGHT) {
@@ -697,8 +703,8 @@ void ScoreCapture(TReply& r) {
     // captures near the black king (then for pieces near it), weigh it.
     const TSearchContext& ctx = *r.node.m_pContext;
     const bool ffmNarrow = ctx.m_nFFMKind < 5;
-    const bool reliefOff = ffm && (ctx.m_bFFMInitialEdgePass != 0 || ctx.m_bRunFFMCycleTwice != 0 ||
-                                   (ctx.m_bFFMCapturesNearBlackKing == 0 && ffmNarrow));
+    const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bFFMCycleTwice != 0 ||
+                                   (ctx.m_bFFMAddCapturesNearKing == 0 && ffmNarrow));
     if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
@@ -848,7 +854,7 @@ void ScorePromotion(TReply& r) {
 bool IsOnWatchList(const TChessboard& n, uint8_t square) {
     const TSearchContext& context = *n.m_pContext;
     const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
-    const uint8_t* list = context.m_bTrackWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    const uint8_t* list = context.m_bFollowWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
     for (uint8_t i = 0; i < count; ++i)
         if (list[i] == square) return true;
     return false;
@@ -1593,7 +1599,11 @@ void ScoreBishopMove(TReply& r) {
 void ScoreKnightMove(TReply& r) {
     TChessboard& n = r.node;
     TNodeFacts& f = r.facts;
-    if (reply_ordering::ValueClassOfKind(r.captured) <= 1 && !r.checks && !WasEnPrise(r)) {
+    // The instances with their own rules only read the verdict stage C left:
+    // in light nodes that stage does not run, and the cache keeps its
+    // pass-start "not en prise".
+    const bool enPrise = f.m_bInstanceRules && f.m_bShallow ? f.m_bEnPriseCache : WasEnPrise(r);
+    if (reply_ordering::ValueClassOfKind(r.captured) <= 1 && !r.checks && !enPrise) {
         const auto centre = [](int s) { return std::max(CentreDistance(FileOf(s)), CentreDistance(RankOf(s))); };
         r.S += centre(r.to) - centre(r.from);
         if (n.m_shSearchFlags & kFlagHeavyPenalties) {

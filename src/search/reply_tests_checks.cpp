@@ -8,8 +8,8 @@ namespace {
 
 // The black pawn on the square below s has just made a double step over s.
 bool IsEnPassantTarget(const TChessboard& b, int s) {
-    return RankOf(s) == 5 && b.m_aSquares[s] == 0 && b.m_aSquares[s - 8] == BP && b.m_move.m_nFrom == s + 8 &&
-           b.m_move.m_nTo == s - 8;
+    return RankOf(s) == 5 && b.m_aSquares[s] == 0 && IsBlackPawnKind(b.m_aSquares[s - 8]) &&
+           b.m_move.m_nFrom == s + 8 && b.m_move.m_nTo == s - 8;
 }
 
 // Moving the white king to s uncovers a white line onto the black king: the

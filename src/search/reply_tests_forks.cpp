@@ -12,7 +12,9 @@ using reply_tests::MayWhitePieceGoTo;
 
 namespace {
 
-bool IsBlackOfficer(uint8_t code) { return IsBlackPiece(code) && code > 0x83; }
+bool IsBlackOfficer(uint8_t code) {
+    return IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP;
+}
 
 // White taking on x is not simply answered by a recapture.
 bool IsCaptureSafe(const TChessboard& b, int x) {

@@ -112,7 +112,7 @@ bool TChessboard::HasBlackPawnLostProtectionNearKing(uint8_t) const {
     for (int f = m_nBlackKingFile - 3; f <= m_nBlackKingFile + 3; ++f) {
         if (f < 0 || f > 7) continue;
         for (int r = m_nBlackKingRank - 3; r <= m_nBlackKingRank + 3; ++r) {
-            if (r < 0 || r > 7 || m_aSquares[SquareOf(f, r)] != BP) continue;
+            if (r < 0 || r > 7 || !IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) continue;
             if (!IsSquareAttackedByBlack(int8_t(f), int8_t(r)) && m_pParent->IsSquareAttackedByBlack(int8_t(f), int8_t(r)))
                 return true;
         }
@@ -197,12 +197,13 @@ bool TChessboard::CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t) {
         TChessMove moves[64];
         uint8_t n = 0;
         if (s != t) {
+            // exact code: a marked pawn may not advance along the pin line
             if (code != BK && !(code == BP && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
                 IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;
             n = GenerateBlackPieceMovesApproachingSquare(uint8_t(s), uint8_t(t), moves);
         } else {
-            if (code == BP) continue;
+            if (IsBlackPawnKind(code)) continue;
             n = GenerateBlackPieceMoves(uint8_t(s), moves);
             n = RemoveIllegalBlackMoves(moves, n);
         }

@@ -51,7 +51,7 @@ bool IsSafeWhiteCheck(TChessboard& b, const TChessMove& m, TCheckNeed need) {
             for (int side = -1; side <= 1; side += 2) {
                 if (f + side < 0 || f + side > 7) continue;
                 const int x = to + side;
-                if (c->m_aSquares[x] != BP) continue;
+                if (!IsBlackPawnKind(c->m_aSquares[x])) continue;
                 const TChessMove ep{uint8_t(x), uint8_t(to - 8), 0, 0};
                 if (!c->DoesBlackMoveExposeOwnKing(ep)) return false;
             }
@@ -182,7 +182,8 @@ bool TChessboard::CanWhiteWinPieceByCheck(uint8_t square) {
         for (uint8_t j = 0; j < ne && wins; ++j) {
             // An en passant evasion takes the pawn from beside its arrival square.
             const TChessMove& e = evasions[j];
-            const bool evadesEnPassant = c->m_aSquares[e.m_nFrom] == BP && c->m_aSquares[e.m_nTo] == 0 &&
+            const bool evadesEnPassant = IsBlackPawnKind(c->m_aSquares[e.m_nFrom]) &&
+                                         c->m_aSquares[e.m_nTo] == 0 &&
                                          FileOf(e.m_nFrom) != FileOf(e.m_nTo);
             const int lost = evadesEnPassant ? PieceValue(WP) : PieceValue(c->m_aSquares[e.m_nTo]);
             TChessboard* g = ChildSlot(*c);

@@ -66,7 +66,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nFFMRelaxSteps = 0;
     m_bFFMAddCapturesNearKing = 1;
     m_nVerifyHeuristics = -1; // partially
-    m_bFFMSavedSet = 0;
+    m_bFFMPreliminaryPass = 0;
     m_nPauseRequest = 0;
     m_bLetRelaxHeuristics = 1;
     m_bHeuristicsFallback = 1;
@@ -118,8 +118,8 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bRestoreDLFU = 0;
     m_bSwapDLFUAndKeyWhiteFigure = 0;
     m_bEdgeToSurroundedPending = 0;
-    m_shKingEdgeMoveAllowance = 0;
-    m_shKingEdgePlyBound = 0;
+    m_shEdgeRelaxDeferMoves = 0;
+    m_shEdgeRelaxCheckPly = 0;
     m_nMainDiagonalSquare = kNoSquare;
     m_seaSnakeParams = TSeaSnakeParameters::Fresh();
     m_aSeaSnakeRootPawnSquares.Clear();
@@ -136,7 +136,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
     m_bEdgeRelaxOnKingFlight = 0;
-    m_bBishopHoldsBlackPawns = 0;
+    m_bBlackPawnBarrier = 0;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;
     m_sqKeyFigureOfNode = kNoSquare;
@@ -145,7 +145,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bMateTakesPromotedPiece = 0;
     m_nBlockedFigureCount = 0;
     m_nMobileBlackOfficersAtRoot = 255;
-    m_nBlackHeavyPiecesAtRoot = 0;
+    m_nRootBlackHeavyPieces = 0;
     ResetPlyTables();
 }
 
@@ -153,11 +153,11 @@ void TSearchThreadData::ResetForBoardMateSearch() {
     uint8_t mobileOfficers[sizeof(m_aRootMobileBlackOfficerCounts)];
     std::memcpy(mobileOfficers, m_aRootMobileBlackOfficerCounts, sizeof(mobileOfficers));
     const uint8_t mobileAtRoot = m_nMobileBlackOfficersAtRoot;
-    const uint8_t heavyAtRoot = m_nBlackHeavyPiecesAtRoot;
+    const uint8_t heavyAtRoot = m_nRootBlackHeavyPieces;
     ResetForSolve(true);
     std::memcpy(m_aRootMobileBlackOfficerCounts, mobileOfficers, sizeof(mobileOfficers));
     m_nMobileBlackOfficersAtRoot = mobileAtRoot;
-    m_nBlackHeavyPiecesAtRoot = heavyAtRoot;
+    m_nRootBlackHeavyPieces = heavyAtRoot;
 }
 
 TSearchContext::TSearchContext(const TChessboard* pOwner) : TSearchThreadData{}, m_aBoardStack(nullptr) {

@@ -93,10 +93,7 @@ struct TZugzwangTrianglePattern {
 struct TSearchThreadData {
     const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
-    union {
-        const TChessboard* m_pRootBoard;
-        const TChessboard* m_pRootPosition;
-    };
+    const TChessboard* m_pRootBoard;
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
 
@@ -113,22 +110,10 @@ struct TSearchThreadData {
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
     int16_t m_aStopPly[kBoardStackSize];
-    union {
-        uint8_t m_aSlotByPly[kBoardStackSize];
-        uint8_t m_aPlyMoveIndexCopy[kBoardStackSize];
-    };
-    union {
-        uint8_t m_aMoveIndexByPly[kBoardStackSize];
-        uint8_t m_aPlyMoveIndex[kBoardStackSize];
-    };
-    union {
-        uint8_t m_aMoveCountByPly[kBoardStackSize];
-        uint8_t m_aPlyMoveCount[kBoardStackSize];
-    };
-    union {
-        TChessMove* m_apMoveListByPly[kBoardStackSize];
-        TChessMove* m_aPlyMoveList[kBoardStackSize];
-    };
+    uint8_t m_aSlotByPly[kBoardStackSize];
+    uint8_t m_aMoveIndexByPly[kBoardStackSize];
+    uint8_t m_aMoveCountByPly[kBoardStackSize];
+    TChessMove* m_apMoveListByPly[kBoardStackSize];
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
@@ -156,15 +141,10 @@ struct TSearchThreadData {
     uint8_t m_nWatchedFigureCount;
     uint8_t m_aWatchedFigureSquares[8];
     uint8_t m_aWatchedFigureRootSquares[8];
-    uint8_t m_bWatchedBlackPawns;
-    uint8_t m_bWatchSetAtRoot;
-    uint16_t m_shWatchStartPlies;
-    union { // the "EFF" parameter: a watched figure may step next to its square
-        uint8_t m_bFollowWatchedFigures;
-        uint8_t m_bWatchedFigureMayStep;
-        uint8_t m_bTrackWatchedFigures;
-        uint8_t m_bDontLetFigureUnblockEff;
-    };
+    uint8_t m_bWatchedPawnAtRoot;
+    uint8_t m_bWatchedListSetAtRoot;
+    uint16_t m_shWatchedListPlies;
+    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
     uint8_t m_nWatchedFigureUnderTest;
@@ -188,44 +168,19 @@ struct TSearchThreadData {
     TSquareList64 m_aKingRouteExcludedSquares;
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
-    // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
-    // m_bDontLetKingMove or m_bKeepBlackKingStill, the search
-    // m_bStrictKingOnEdge, the FindForcedMate nodes m_bKeepKingOnTheEdgeStrict;
-    // one byte.
-    union {
-        uint8_t m_bDontLetKingMove;
-        uint8_t m_bStrictKingOnEdge;
-        uint8_t m_bKeepKingOnTheEdgeStrict;
-        uint8_t m_bKeepBlackKingStill;
-    };
+    // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
+    uint8_t m_bStrictKingOnEdge;
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
-    union {
-        uint16_t m_shEdgeRelaxDeferMoves;
-        uint16_t m_shKingEdgeMoveAllowance;
-        uint16_t m_shDeferCheckMoves;
-    };
-    union {
-        uint16_t m_shEdgeRelaxCheckPly;
-        uint16_t m_shKingEdgePlyBound;
-        uint16_t m_shDeferDeadline;
-    };
+    uint16_t m_shEdgeRelaxDeferMoves;
+    uint16_t m_shEdgeRelaxCheckPly;
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
-    union { // piece bound to the main diagonal; 255 none
-        uint8_t m_nMainDiagonalSquare;
-        uint8_t m_nMainDiagonalPieceSquare;
-    };
-    // The preliminary FindForcedMate pass runs with the real set saved in
-    // m_nSavedSpecialHeuristics: its flag is also the saved-set flag.
-    union {
-        uint8_t m_bFFMPreliminaryPass;
-        uint8_t m_bFFMSavedSet;
-        uint8_t m_bSavedHeuristicSet;
-        uint8_t m_bInitialEdgeHeuristicsPass;
-        uint8_t m_bFFMInitialEdgePass;
-    };
+    uint8_t m_nMainDiagonalSquare; // piece bound to the main diagonal; 255 none
+    // The preliminary FindForcedMate pass (an initial pass under the edge
+    // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
+    uint8_t m_bFFMPreliminaryPass;
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
@@ -236,10 +191,7 @@ struct TSearchThreadData {
     uint8_t m_bPromotedFigureStrict;
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
-    union { // black queens and rooks of the root
-        uint8_t m_nBlackHeavyPiecesAtRoot;
-        uint8_t m_nRootBlackHeavyPieces;
-    };
+    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex;
@@ -247,45 +199,24 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    union { // nesting of the special-heuristic cut-off test
-        uint8_t m_nCutOffNesting;
-        uint8_t m_nCutOffTestNesting;
-    };
+    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
     // The quicker-mate deepening.
-    union { // 0 outside any deepening
-        uint8_t m_nDeepeningNesting;
-        uint8_t m_nQuickerMateNesting;
-        uint8_t m_bQuickerMateDeepening;
-    };
+    uint8_t m_nDeepeningNesting; // 0 outside any deepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    union { // what a longer register or precalc mate may exceed the plies by
-        uint16_t m_shDeepeningExtraMoves;
-        uint16_t m_shQuickerMateExtraMoves;
-        uint16_t m_shQuickerMateAllowance;
-    };
-    union {
-        uint8_t m_bMateBeyondIteration;
-        uint8_t m_bQuickerMateAllowanceUsed;
-    };
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by
+    uint8_t m_bMateBeyondIteration;
     uint8_t m_bLoneOfficerExtension;
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
-    // its nesting and records its outermost position). The quicker-mate
-    // services read the nesting as "no deepening now", the reply ordering the
-    // position as the probe's root: one byte and one pointer.
-    union {
-        uint8_t m_nMiniSearchNesting;
-        uint8_t m_bNoQuickerMate;
-    };
-    union {
-        const TChessboard* m_pMiniSearchOuterBoard;
-        const TChessboard* m_pShortProbeRoot;
-    };
+    // its nesting and records its outermost position). While the nesting is
+    // set no quicker-mate deepening starts.
+    uint8_t m_nMiniSearchNesting;
+    const TChessboard* m_pMiniSearchOuterBoard;
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register
     // Square of a white queen pinning a black rook, recorded once per search;
@@ -293,10 +224,7 @@ struct TSearchThreadData {
     int8_t m_nPinningQueenSquare;
     // Four flag bytes; the second is the "Enable heur.fallback" setting.
     uint8_t m_bFlagByte0;
-    union {
-        uint8_t m_bHeuristicsFallback;
-        uint8_t m_bHeuristicFallback;
-    };
+    uint8_t m_bHeuristicsFallback;
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
     // Start-position analyses already made (set by the heuristic set-up,
@@ -311,13 +239,8 @@ struct TSearchThreadData {
     uint8_t m_nFFMKind;
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
-    // on; the search-context core calls it m_bRunFFMCycleTwice. One byte.
-    union {
-        uint8_t m_bFFMCycleTwice;
-        uint8_t m_bRepeatFFMCycle;
-        uint8_t m_bFFMDoubleCycle;
-        uint8_t m_bRunFFMCycleTwice;
-    };
+    // on; the search-context core calls it m_bFFMCycleTwice. One byte.
+    uint8_t m_bFFMCycleTwice;
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
@@ -331,14 +254,8 @@ struct TSearchThreadData {
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
-    union {
-        uint8_t m_nWorkerListCount;
-        uint8_t m_nWorkerMoveCount;
-    };
-    union {
-        TChessMove* m_pWorkerList;
-        TChessMove* m_pWorkerMoves;
-    };
+    uint8_t m_nWorkerListCount;
+    TChessMove* m_pWorkerList;
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
@@ -350,10 +267,7 @@ struct TSearchThreadData {
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep;
-    union {
-        uint64_t m_nLastProgressTick;
-        uint64_t m_nProgressTime;
-    };
+    uint64_t m_nLastProgressTick;
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
@@ -361,51 +275,27 @@ struct TSearchThreadData {
     // start-position analysis, cleared when the relaxation drops the rule.
     uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
-    union { // edge rules also count b2, b7, g2, g7
-        uint8_t m_bEdgeIncludesInnerCorners;
-        uint8_t m_bEdgeInclCorner;
-    };
-    union { // "C": relax after this many captures, 0 off
-        uint8_t m_nEdgeRelaxCaptureCount;
-        uint8_t m_nRelaxEdgeOnCaptures;
-    };
+    uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7
+    uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off
     uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
-    union { // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
-        uint8_t m_nDontLoseFiguresPawnMode;
-        uint8_t m_nDontLoseFiguresPawns;
-    };
+    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
-    // counting once): the set-up names it m_bAssertBKSStrict, the post-move
-    // rules m_bEdgeFlightsOnce; one byte.
-    union {
-        uint8_t m_bAssertBKSStrict;
-        uint8_t m_bEdgeFlightsOnce;
-    };
+    // counting once).
+    uint8_t m_bEdgeFlightsOnce;
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
-    union {
-        uint8_t m_bCaptureKnightOnly;
-        uint8_t m_nCaptureKnightMode;
-    };
+    uint8_t m_bCaptureKnightOnly;
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
-    union { // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
-        int8_t m_nKingNearCornerLimit;
-        int8_t m_nNearCornerLimit;
-    };
+    int8_t m_nKingNearCornerLimit; // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
     // Further parameters set by the start-position analysis and kept by the
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    union { // FindForcedMate adds captures near the black king
-        uint8_t m_bFFMAddCapturesNearKing;
-        uint8_t m_bFFMCapturesNearKing;
-        uint8_t m_bFFMCapturesNearBlackKing;
-        uint8_t m_bAddCapturesNearBlackKing;
-    };
+    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
@@ -506,16 +396,13 @@ struct TSearchThreadData {
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
     uint8_t m_bQueenChecksRuleRelaxable;
-    union { // black men with a legal move at the root (pawn pushes counted)
-        uint8_t m_nInitialMobileBlackPieces;
-        uint8_t m_nRootMobileBlackPieces;
-    };
+    uint8_t m_nRootMobileBlackPieces; // black men with a legal move at the root (pawn pushes counted)
     uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
     uint8_t m_nUnblockedBlackOfficers;
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
     uint8_t m_nReleasableRookCount;
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
-    uint8_t m_nWatchedMinorFigureCount;
+    uint8_t m_nWatchedMinorCount;
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
 
     // ---- Sea-snake analysis (heuristics/sea_snake_*.cpp) ----
@@ -533,18 +420,12 @@ struct TSearchThreadData {
 
     // Sea-snake candidate generator: its released pieces and king-step targets.
     TSquareList m_aSeaSnakeReleasedPieces;
-    union { // the king's tempo is taken from the tracked piece's square
-        uint8_t m_bPendulumCheckSeen;
-        uint8_t m_bSeaSnakeSquareParity;
-    };
+    uint8_t m_bPendulumCheckSeen; // the king's tempo is taken from the tracked piece's square
     TSquareList m_aSeaSnakeSquares;  // squares whose pawns bear on the king's walk
     uint8_t m_bSeaSnakeDirectStep;   // the direct step in spite of black pawn targets
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
-    union { // steps the relaxation may raise the kind above the start kind
-        uint8_t m_nFFMRelaxSteps;
-        uint8_t m_nFFMRelaxTimes;
-    };
+    uint8_t m_nFFMRelaxSteps; // steps the relaxation may raise the kind above the start kind
     uint8_t m_nFFMFirstCycleSteps;
 
     // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----
@@ -553,10 +434,7 @@ struct TSearchThreadData {
     // More than two black pawns held back only by a white bishop: set by the
     // start-position analysis, read by the save-queen-or-rook and
     // watched-figure cut-off rules.
-    union {
-        uint8_t m_bBlackPawnBarrier;
-        uint8_t m_bBishopHoldsBlackPawns;
-    };
+    uint8_t m_bBlackPawnBarrier;
     uint8_t m_nRootWhiteHeavyPieces;
     uint8_t m_nRootWhiteMinorPieces;
     uint8_t m_nRootImmobileWhiteFigures;
@@ -567,7 +445,7 @@ struct TSearchThreadData {
     uint8_t m_nLastTrialPlyBound;         // ply bound of the last trial search
     // During a one-figure trial: the other watched figures that are black
     // rooks or queens; 0 otherwise.
-    uint8_t m_nSetAsideWatchedHeavyPieces;
+    uint8_t m_nWatchedHeavyAside;
     // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
     uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
     uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns

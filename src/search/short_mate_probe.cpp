@@ -21,7 +21,7 @@ uint8_t TChessboard::ProbeRegisterOrShortMate(uint16_t n) {
 
 uint8_t TChessboard::GenerateFFMCandidatesForContext(TChessMove* moves, bool flag) {
     const TSearchContext& context = *m_pContext;
-    const bool verified = context.m_nVerifyHeuristics == 1 || context.m_bRepeatFFMCycle != 0;
+    const bool verified = context.m_nVerifyHeuristics == 1 || context.m_bFFMCycleTwice != 0;
     // Only the kind-1 and kind-2 generators use the caller's flag.
     switch (context.m_nFFMKind) {
     case 0: return GenerateFFMCandidates<0>(moves);

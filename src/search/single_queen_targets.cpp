@@ -88,7 +88,8 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
     // set-up entry runs its stages).
     bool setUpSkipped = false;
     if (c.m_nSingleQueenMateKind != 0) {
-        if (b.m_pParent && b.m_aSquares[b.m_move.m_nTo] > 0x82) return 0;
+        // Black's last move was made by an officer (by kind).
+        if (b.m_pParent && (b.m_aSquares[b.m_move.m_nTo] & 0x1F) >= PK_BISHOP) return 0;
         if (!b.AreAllBlackPawnsBlocked()) {
             setUpSkipped = true;
         } else {
@@ -256,7 +257,7 @@ uint8_t TChessboard::FindMateWhiteNodeToKingTarget(uint8_t e) { return KingTarge
 
 bool TChessboard::AreAllBlackPawnsBlocked() const {
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (m_aSquares[s] != BP) continue; // exact code: the position core tells a pawn by its code
         if (s < 8 || m_aSquares[s - 8] == 0) return false;
         if (RankOf(s) > 1) {
             const int f = FileOf(s);
@@ -286,6 +287,7 @@ int TChessboard::OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves
         }
         if (line_repetition::IsCountedRepetition(*child, searchPlies)) return -1;
         const uint8_t piece = m_aSquares[moves[i].m_nFrom];
+        // exact code: the position core tells a pawn by its code
         if (piece != BK && !(c.m_nSingleQueenMateKind != 0 && piece == BP)) return -1;
         ++playable;
         const int dx = std::abs(FileOf(moves[i].m_nTo) - tf), dy = std::abs(RankOf(moves[i].m_nTo) - tr);

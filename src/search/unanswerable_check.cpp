@@ -26,7 +26,8 @@ bool TChessboard::IsCheckFromSquareUnanswerable(uint8_t square) {
             if (f < 0 || f > 7) continue;
             const uint8_t from = SquareOf(f, 3);
             const TChessMove ep = MakeMove(from, uint8_t(s));
-            if (m_aSquares[from] == BP && !DoesBlackMoveBreakPin(from, uint8_t(s)) && !IsBlackEnPassantCaptureIllegal(ep))
+            if (IsBlackPawnKind(m_aSquares[from]) && !DoesBlackMoveBreakPin(from, uint8_t(s)) &&
+                !IsBlackEnPassantCaptureIllegal(ep))
                 return false;
         }
     }

@@ -519,7 +519,7 @@ int TWhiteNode<L, M>::Split() {
     const bool deepEnough = m_p >= 13 || (m_p >= 11 && (m_b.m_shSearchFlags & SF_WIDE_SPLIT));
     if (m_bBatch || !MaySplit(played)) return kGoOn;
     // The node without entry probes keeps a running probe or range search on this thread.
-    if (m_bNoProbe && (m_c.m_shNullMoveProbePlies != -1 || m_c.m_bNoQuickerMate != 0)) return kGoOn;
+    if (m_bNoProbe && (m_c.m_shNullMoveProbePlies != -1 || m_c.m_nMiniSearchNesting != 0)) return kGoOn;
     uint32_t taken = 0;
     if (!deepEnough || played / 2 > levels) {
         // Outside the configured levels only the cores of root workers that

@@ -19,7 +19,8 @@ bool TChessboard::CanWhitePlayToSquare(uint8_t square, int /*value*/) {
             if (r >= 2 && m_aSquares[t - 8] == WP) PutMove(&moves[n++], t - 8, t, promotion);
             if (r == 3 && m_aSquares[t - 8] == 0 && m_aSquares[t - 16] == WP) PutMove(&moves[n++], t - 16, t);
             // En passant onto the square behind the pawn that just stepped two.
-            if (r == 5 && m_aSquares[t - 8] == BP && m_pParent && m_move.m_nFrom == t + 8 && m_move.m_nTo == t - 8) {
+            if (r == 5 && IsBlackPawnKind(m_aSquares[t - 8]) && m_pParent &&
+                m_move.m_nFrom == t + 8 && m_move.m_nTo == t - 8) {
                 if (f > 0 && m_aSquares[t - 9] == WP) PutMove(&moves[n++], t - 9, t);
                 if (f < 7 && m_aSquares[t - 7] == WP) PutMove(&moves[n++], t - 7, t);
             }

@@ -292,7 +292,8 @@ TChessboard::TKnownResultCount* TChessboard::FilterMovesByKnownResults(TKnownRes
     for (const auto& [key, set] : map) {
         if (key < 0) continue;
         TMoveSet& target = (key > 0 && key <= p) ? a : key == 32767 ? b : c;
-        target.insert(set.begin(), set.end());
+        TMoveSetResult added;
+        for (const TChessMove& m : set) MoveMapFind(target, added, m);
     }
     uint8_t kept = count, known = 0;
     if (!a.empty() || !b.empty()) {
@@ -385,6 +386,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         TWhiteMoveAnalysis rec;
         rec.Prepare(TChessMove{move.m_nFrom, move.m_nTo, move.PromotionKind(), 0});
         const uint16_t result = AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, plies >= 17);
+        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(*this, rec.m_move, rec.m_aRecordPart);
         int n = result == MA_UNPLAYABLE ? -1 : int(result);
 
         if (n != -1 && (rec.m_bGivesCheck || rec.m_nReplies >= 1)) {
@@ -438,7 +440,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         // Penalty for a piece en prise; a pawn near the king taken is worth more.
         int p = 0;
         const uint8_t captured = m_aSquares[move.m_nTo];
-        if (captured == BP && m_nBlackKingRank >= 6 && !rec.m_bMaterialLoss) {
+        if (IsBlackPawnKind(captured) && m_nBlackKingRank >= 6 && !rec.m_bMaterialLoss) {
             if (std::abs(FileOf(move.m_nTo) - m_nBlackKingFile) <= 1 && RankOf(move.m_nTo) >= 5) n -= n / 4;
         } else if (rec.m_bMaterialLoss) {
             p = 5 * PieceValue(m_aSquares[move.m_nFrom]);
@@ -455,6 +457,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         const uint8_t king = WhiteKingSquare();
         rec.Prepare(TChessMove{king, king, 0, 0});
         AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, false);
+        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(*this, rec.m_move, rec.m_aRecordPart);
     }
 
     // Heuristic classification. The plain-search switch keeps every heuristic
@@ -494,11 +497,12 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     if (problem.HasZugzwangPassListed()) {
         TChessMove stored[kMaxMoves];
         const uint8_t n = ListStoredProblemMoves(stored);
-        priority.insert(stored, stored + n);
+        TMoveSetResult added;
+        for (uint8_t i = 0; i < n; ++i) MoveMapFind(priority, added, stored[i]);
     }
     // The analysis record carries no answer entries, so no answer is known to
     // be shared between root moves and the problem's shared-answer map stays
-    // as it is; for the same reason no move is recorded in the problem here.
+    // as it is.
 
     // Sea snake.
     bool seaSnake = false;

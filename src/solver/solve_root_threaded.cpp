@@ -246,7 +246,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         if (problem.m_nMultithreadingLevels > 1 && root.m_nRootKind < 2 && !problem.m_bSafeMode.load() &&
             IsLoneQueenAgainstOneMobileRook(root, context))
             problem.m_nMultithreadingLevels = 1;
-        if (context.m_bFFMSavedSet && root.HasSpecialHeuristic(SH_FINDFORCEDMATE))
+        if (context.m_bFFMPreliminaryPass && root.HasSpecialHeuristic(SH_FINDFORCEDMATE))
             root.RelaxKeepKingOnTheEdgeForFindForcedMate();
 
         // The one-colour step on this thread; the workers then go on

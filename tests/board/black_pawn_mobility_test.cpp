@@ -85,7 +85,7 @@ TEST(WatchedFigureLookups, IndexAndHeavyPieceCount) {
     EXPECT_EQ(tp->FindWatchedFigureIndex(Sq("a8")), 5);
     EXPECT_EQ(tp->FindWatchedFigureIndex(Sq("e8")), kNoSquare);
     EXPECT_EQ(tp->CountWatchedBlackRooksAndQueens(), 1);
-    ctx.m_nSetAsideWatchedHeavyPieces = 2;
+    ctx.m_nWatchedHeavyAside = 2;
     EXPECT_EQ(tp->CountWatchedBlackRooksAndQueens(), 3);
 }
 

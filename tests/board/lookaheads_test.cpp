@@ -51,6 +51,9 @@ TEST(Lookaheads, WhiteAvoidsBlackMateInTwo) {
         {"6r1/8/8/8/5R2/p7/P1k4P/K7", 9, true},
         // Too few plies for the mirrored probe: assumed avoided.
         {"6r1/8/8/8/8/p7/P1k4P/K7", 5, true},
+        // In check from b7, e2-e4 is White's one move; d4xe3 en passant then
+        // mates by the opened diagonal, and nothing else mates in two.
+        {"k5r1/1b6/8/8/3p4/3P4/4P2P/7K", 9, false},
     };
     for (const BoolCase& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -88,6 +91,32 @@ TEST(Lookaheads, BlackForcesMaterialGain) {
         if (c.firstReply && n > 0) {
             EXPECT_EQ(MoveText(list[0]), c.firstReply);
         }
+    }
+}
+
+// A move's gain is the material it took: a pawn for en passant, whose pawn
+// stands beside the arrival square, and nothing for the pass of one-colour
+// play, which arrives on the black king's own square.
+TEST(Lookaheads, BlackGainCountsWhatTheMoveTook) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* lastFrom; // White's last move, nullptr none
+        const char* lastTo;
+        uint8_t restriction;
+        int threshold;
+        int expected;
+    } cases[] = {
+        {"en passant wins the pawn", "k7/8/8/8/3pP3/8/8/1R5K", "e2", "e4", 0, 1, 1},
+        {"... and no more", "k7/8/8/8/3pP3/8/8/1R5K", "e2", "e4", 0, 2, 0},
+        {"the pass takes nothing", "k7/8/8/8/8/8/8/1R5K", nullptr, nullptr, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition tp(c.fen, 8);
+        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
+        tp->m_nMoveRestriction = c.restriction;
+        EXPECT_EQ(tp->CanBlackForceMaterialGain(1, int16_t(c.threshold), 0, nullptr), c.expected);
     }
 }
 

@@ -378,9 +378,9 @@ TEST(MakeBlackMove, MarkedKingMovesBreakTheEdgeRules) {
     for (const auto& c : cases) {
         TestPosition tp("k7/8/8/8/8/8/8/4K3", 6);
         tp->m_nSpecialHeuristics = c.rule;
-        tp.m_pContext->m_bDontLetKingMove = c.strict;
-        tp.m_pContext->m_shKingEdgeMoveAllowance = 1;
-        tp.m_pContext->m_shKingEdgePlyBound = 77;
+        tp.m_pContext->m_bStrictKingOnEdge = c.strict;
+        tp.m_pContext->m_shEdgeRelaxDeferMoves = 1;
+        tp.m_pContext->m_shEdgeRelaxCheckPly = 77;
         TChessboard* child;
         TChessMove plain = Mv("a8", c.to);
         ASSERT_EQ(PlayBlack(*tp, plain, child), 1);
@@ -388,7 +388,7 @@ TEST(MakeBlackMove, MarkedKingMovesBreakTheEdgeRules) {
         TChessMove marked = Mv("a8", c.to, kCutOffMark);
         ASSERT_EQ(PlayBlack(*tp, marked, child), 1);
         EXPECT_EQ((child->m_shStateFlags & STF_KING_EDGE_BROKEN) != 0, c.broken) << c.to;
-        EXPECT_EQ(tp.m_pContext->m_shKingEdgePlyBound, c.broken ? 4 : 77) << c.to;
+        EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxCheckPly, c.broken ? 4 : 77) << c.to;
     }
 }
 

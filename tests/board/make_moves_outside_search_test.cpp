@@ -342,7 +342,7 @@ TEST(MakeWhiteMoveOutsideSearch, EdgeRuleRelaxedWhenBlacksLastOfficerFalls) {
         TestPosition tp(c.fen, 13);
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         tp.m_pContext->m_bAutoRelaxEdgeHeuristics = 1;
-        tp.m_pContext->m_bDontLetKingMove = 0;
+        tp.m_pContext->m_bStrictKingOnEdge = 0;
         tp.m_pContext->m_nMobileBlackOfficersAtRoot = 1;
         const TChessboard* child = PlayOutside(*tp, Mv("d1", "d4"));
         ASSERT_NE(child, nullptr) << c.fen;
@@ -364,7 +364,7 @@ TEST(MakeWhiteMoveOutsideSearch, QueenPromotionCheckingAlongARankClearsTheEdgeRu
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 9);
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED;
-        tp.m_pContext->m_bDontLetKingMove = 0;
+        tp.m_pContext->m_bStrictKingOnEdge = 0;
         TChessMove promote = Mv("b7", "b8", PK_QUEEN);
         const TChessboard* child = PlayOutside(*tp, promote);
         ASSERT_NE(child, nullptr) << c.fen;

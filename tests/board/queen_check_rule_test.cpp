@@ -34,11 +34,11 @@ TEST(QueenCheckRule, SubSearchKeepsTheProblemRegister) {
     tp.m_problem.m_tempRegister.Insert(9, *tp, true);
     const uint32_t before = tp.m_problem.m_tempRegister.GetElementCount();
     const TChessboard* root = tp.m_pContext->m_pRootBoard;
-    const uint8_t strict = tp.m_pContext->m_bDontLetKingMove;
+    const uint8_t strict = tp.m_pContext->m_bStrictKingOnEdge;
     EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1);
     EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), before);
     EXPECT_EQ(tp.m_pContext->m_pRootBoard, root);
-    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, strict);
+    EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, strict);
     tp.m_problem.m_bReachedPositionSearch = 1;
     EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1) << "no sub-search for a reached position";
 }
@@ -73,5 +73,27 @@ TEST(QueenCheckRule, NoMateIsStoredDoubtfulUnlessAStopAimsAtTheThread) {
         EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 0) << int(c.state);
         EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), before + c.stored) << int(c.state);
     }
+    TempRegisterLimitMiB.store(savedBudget);
+}
+
+// Ke1 and Rh1 on their squares: with the right, 0-0 mates (Rf1 and Kg1 take
+// f2 and g2); Rf1 alone lets the king out to g2. Reached by Kf1-e1, the
+// position has no right and no mate; its no-mate is kept out of the
+// register, whose key holds only the squares, so the twin with the right,
+// searched next, finds its mate.
+TEST(QueenCheckRule, NoMateOfAPositionThatLostItsCastlingIsNotReadForOneThatHasIt) {
+    const uint32_t savedBudget = TempRegisterLimitMiB.load();
+    TempRegisterLimitMiB.store(64);
+    TestPosition tp("8/8/8/8/4ppp1/4pkp1/8/2N1K2R", 3);
+    tp->m_shPliesAtRoot = 11;
+    tp.m_problem.m_tempRegister.Resize(0x4000, false);
+    tp.m_problem.m_tempRegister.SetMemoryLimit();
+    tp.SetLastMove("f1", "e1");
+    EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 0);
+
+    tp->m_pParent = nullptr;
+    tp->m_move = TChessMove{0, 0, 0, 0};
+    tp.m_pContext->m_pRootBoard = &*tp;
+    EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 1);
     TempRegisterLimitMiB.store(savedBudget);
 }

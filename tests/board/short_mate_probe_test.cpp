@@ -26,7 +26,7 @@ uint16_t BoundOf(TestPosition& pos, int atRoot) {
     pos->m_pContext->m_shShortProbeBound = kUntouched;
     // Whatever the probe answers (these positions hold no mate), the bound is asked.
     EXPECT_LE(pos->ProbeShortMate(), 3);
-    EXPECT_EQ(pos->m_pContext->m_bNoQuickerMate, 0); // nesting back where it was
+    EXPECT_EQ(pos->m_pContext->m_nMiniSearchNesting, 0); // nesting back where it was
     return pos->m_pContext->m_shShortProbeBound;
 }
 
@@ -64,12 +64,12 @@ TEST(ShortMateProbe, StaysOutWhereItCannotHelp) {
     {
         SCOPED_TRACE("inside another probe");
         TestPosition pos("r5k1/8/8/8/8/8/8/1K5R", 15);
-        pos->m_pContext->m_bNoQuickerMate = 1;
+        pos->m_pContext->m_nMiniSearchNesting = 1;
         pos->m_shPliesAtRoot = 20;
         pos->m_pContext->m_shShortProbeBound = kUntouched;
         EXPECT_EQ(pos->ProbeShortMate(), 0);
         EXPECT_EQ(pos->m_pContext->m_shShortProbeBound, kUntouched);
-        EXPECT_EQ(pos->m_pContext->m_bNoQuickerMate, 1);
+        EXPECT_EQ(pos->m_pContext->m_nMiniSearchNesting, 1);
     }
     {
         SCOPED_TRACE("quicker-mate deepening");
@@ -138,7 +138,7 @@ TEST(ShortMateProbe, NeverRefutesWhereWhiteMates) {
             TestPosition pos(c.fen, left);
             pos->m_shPliesAtRoot = 31;
             EXPECT_EQ(pos->ProbeShortMate(), 0);
-            EXPECT_EQ(pos->m_pContext->m_bNoQuickerMate, 0);
+            EXPECT_EQ(pos->m_pContext->m_nMiniSearchNesting, 0);
         }
     }
 }

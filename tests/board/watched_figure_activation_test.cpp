@@ -43,7 +43,7 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
         for (size_t i = 0; i < c.listed.size(); ++i) ctx.m_aWatchedFigureSquares[i] = c.listed[i];
         ctx.m_extraWatchedFigures.Clear();
         for (uint8_t s : c.extra) ctx.m_extraWatchedFigures.Insert(s);
-        ctx.m_nWatchedMinorFigureCount = 9;
+        ctx.m_nWatchedMinorCount = 9;
 
         tp->ActivateDontLetFigureUnblock();
         tp->ActivateDontLetFigureUnblock(); // again: nothing is added twice
@@ -58,8 +58,8 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
                 EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[i], want) << i;
             }
         }
-        EXPECT_EQ(ctx.m_nWatchedMinorFigureCount, c.minors);
-        EXPECT_EQ(ctx.m_bWatchedBlackPawns, c.pawnFlag);
+        EXPECT_EQ(ctx.m_nWatchedMinorCount, c.minors);
+        EXPECT_EQ(ctx.m_bWatchedPawnAtRoot, c.pawnFlag);
     }
 }
 
@@ -80,5 +80,5 @@ TEST(WatchActivation, FurtherFigureBelowTheRootGetsItsRootSquare) {
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("c8"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("b8"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[1], Sq("d8"));
-    EXPECT_EQ(ctx.m_bWatchSetAtRoot, 0);
+    EXPECT_EQ(ctx.m_bWatchedListSetAtRoot, 0);
 }

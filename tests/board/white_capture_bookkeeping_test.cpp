@@ -243,7 +243,7 @@ TEST(WhiteCaptureHeuristics, QueenPromotionRelaxesTheEdgeRulesOnStraightChecksOn
         TestPosition tp(c.fen, 7);
         tp->m_nSpecialHeuristics = c.rules | SH_SAVEQUEEN_ROOK;
         // The state word reads the context's rule variants: set them first.
-        tp.m_pContext->m_bDontLetKingMove = c.keepKingStill;
+        tp.m_pContext->m_bStrictKingOnEdge = c.keepKingStill;
         tp.m_pContext->m_bNoEdgeRelaxOnQueenPromotion = c.noRelaxOnPromotion;
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
         TChessboard* child = tp.Play(*tp, Mv("a7", "a8", PK_QUEEN));
@@ -286,12 +286,12 @@ TEST(WhiteCaptureHeuristics, CaptureTimeRelaxation) {
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);
         TSearchContext& ctx = *tp.m_pContext;
-        ctx.m_bDontLetKingMove = 0; // the strict form is never relaxed here
+        ctx.m_bStrictKingOnEdge = 0; // the strict form is never relaxed here
         tp->m_nSpecialHeuristics = c.rules;
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
         ctx.m_bAutoRelaxEdgeHeuristics = c.autoRelax;
         ctx.m_nMobileBlackOfficersAtRoot = 1;
-        ctx.m_nBlackHeavyPiecesAtRoot = 1;
+        ctx.m_nRootBlackHeavyPieces = 1;
         TChessboard* child = tp.Play(*tp, Mv(c.from, c.to));
         ASSERT_NE(child, nullptr) << c.name;
         EXPECT_EQ(child->m_nSpecialHeuristics, c.expected) << c.name;

@@ -94,6 +94,8 @@ TEST(ListWhiteKingMovesUncoveringSquare, StepsOffTheLineOntoSafeSquares) {
         {"4k3/8/8/8/8/3r4/8/R1K5", "e1", {"c1b2", "c1c2"}}, // d2 is watched
         {"4k3/8/8/8/8/8/2N5/R1K5", "e1", {"c1b2", "c1d2"}},  // c2 holds a white knight
         {"7k/8/8/8/8/8/1K6/B7", "e5", {"b2a2", "b2a3", "b2b1", "b2b3", "b2c1", "b2c2"}},
+        // King d4 between the rook d1 and d7: every step off the d-file.
+        {"k7/8/8/8/3K4/8/8/3R4", "d7", {"d4c3", "d4c4", "d4c5", "d4e3", "d4e4", "d4e5"}},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 1);

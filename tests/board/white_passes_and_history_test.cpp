@@ -89,7 +89,7 @@ TEST(WatchedFigures, AddingAtTheRoot) {
     EXPECT_EQ(tp->AddWatchedFigure(Sq("a8")), 255); // already listed
     // At the root a pawn may be watched; that admits pawns for good.
     EXPECT_EQ(tp->AddWatchedFigure(Sq("a7")), 1);
-    EXPECT_EQ(ctx.m_bWatchedBlackPawns, 1);
+    EXPECT_EQ(ctx.m_bWatchedPawnAtRoot, 1);
     const char* more[] = {"c8", "f8", "g8", "h8", "b7", "c7"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(tp->AddWatchedFigure(Sq(more[i])), i + 2);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 8);
@@ -131,15 +131,15 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     TChessboard* p4 = tp.Play(*p3, Mv("h7", "h6"));
     ASSERT_NE(p4, nullptr);
     TSearchContext& ctx = *tp.m_pContext;
-    ctx.m_bWatchSetAtRoot = 1;
+    ctx.m_bWatchedListSetAtRoot = 1;
 
     EXPECT_EQ(p4->AddWatchedFigure(Sq("e5")), 0);
     EXPECT_EQ(ctx.m_aWatchedFigureSquares[0], Sq("e5"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("e8"));
     EXPECT_EQ(p4->m_aWatchedFigures[0], Sq("e5"));
-    EXPECT_EQ(ctx.m_shWatchStartPlies, p4->m_shPliesLeft);
-    EXPECT_EQ(ctx.m_bWatchSetAtRoot, 0);
-    EXPECT_EQ(ctx.m_bWatchedBlackPawns, 0);
+    EXPECT_EQ(ctx.m_shWatchedListPlies, p4->m_shPliesLeft);
+    EXPECT_EQ(ctx.m_bWatchedListSetAtRoot, 0);
+    EXPECT_EQ(ctx.m_bWatchedPawnAtRoot, 0);
 
     // Watching began below the root with a figure: pawns stay out, the rule stays on.
     EXPECT_EQ(p4->AddWatchedFigure(Sq("h6")), 255);
@@ -154,7 +154,7 @@ TEST(WatchedFigures, WatchStartedBelowTheRootWithAPawnAdmitsPawns) {
     TChessboard* p2 = tp.Play(*p1, Mv("h7", "h6"));
     ASSERT_NE(p2, nullptr);
     EXPECT_EQ(p2->AddWatchedFigure(Sq("h6")), 0);
-    EXPECT_EQ(tp.m_pContext->m_bWatchedBlackPawns, 1);
+    EXPECT_EQ(tp.m_pContext->m_bWatchedPawnAtRoot, 1);
     EXPECT_EQ(tp.m_pContext->m_aWatchedFigureRootSquares[0], Sq("h7"));
 }
 

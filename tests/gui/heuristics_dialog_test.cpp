@@ -118,12 +118,12 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"move with ext.edge", tick({1010, 1030}), L"",
          [](HeuristicsDialogTest& t) {
              EXPECT_EQ(t.Start().m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
-             EXPECT_EQ(t.Context().m_bDontLetKingMove, 1);
+             EXPECT_EQ(t.Context().m_bStrictKingOnEdge, 1);
          }},
         {"corner 5 squares", both(tick({1041, 1043}), text(1042, "5")), L"",
-         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, 5); }},
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nKingNearCornerLimit, 5); }},
         {"corner 2 moves", both(tick({1041, 1044}), text(1042, "2")), L"",
-         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, -2); }},
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nKingNearCornerLimit, -2); }},
         {"corner 6 squares", both(tick({1041, 1043}), text(1042, "6")), L"Invalid maximum distance from corner", nullptr},
         {"corner 3 moves", both(tick({1041, 1044}), text(1042, "3")), L"Invalid maximum distance from corner", nullptr},
         {"corner empty", both(tick({1041, 1043}), text(1042, "")), L"Invalid maximum distance from corner", nullptr},
@@ -161,7 +161,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"FFM #2 and 4 steps", both(tick({1600, 1604, 1608}), text(1631, "4")), L"",
          [](HeuristicsDialogTest& t) {
              EXPECT_EQ(t.Context().m_nFFMKind, 5);
-             EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 4);
+             EXPECT_EQ(t.Context().m_nFFMRelaxSteps, 4);
          }},
         {"FFM #2 and 5 steps", both(tick({1600, 1604}), text(1631, "5")),
          L"Number of heuristics relaxations for FFM is too large (max = 4 => #5)", nullptr},
@@ -170,7 +170,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"FFM steps without relaxation",
          both(both(tick({1600}), text(1631, "2")), [](THeuristicsDialog& d) { d.SetChecked(1608, false); }),
          L"Note: relaxation of heuristics is off, so setting for FFM (2 time(s)) will be ignored",
-         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 2); }},
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxSteps, 2); }},
         {"sea snake with its squares",
          both(tick({1360}), [](THeuristicsDialog& d) {
              d.Edit(1362)->setText(QStringLiteral("d6"));
@@ -274,7 +274,7 @@ TEST_F(HeuristicsDialogTest, ControlsFollowTheTemplatesOrder) {
 
 TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
     Start().m_nSpecialHeuristics = SH_KEEPKINGNEARCORNER;
-    Context().m_nNearCornerLimit = -2;
+    Context().m_nKingNearCornerLimit = -2;
     m_problem->m_shLFQMDepth = 13;
     {
         auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);

@@ -59,6 +59,7 @@ protected:
         d.m_nPass = pass;
         d.m_nSubPass = subPass;
         d.m_nHeuristics = heuristics;
+        g_nProgressHeuristicWord = heuristics; // published with it, as the refresh does
         d.m_nRegisterCount = 5000;
         d.m_fPercent = 12.5;
         d.m_nNodeCount = 1234;
@@ -92,9 +93,13 @@ TEST(ProgressPanelTexts, RegisterCountsAndMemorySizes) {
 }
 
 TEST(ProgressPanelTexts, PassAndThreadTexts) {
-    EXPECT_EQ(FormatPassText(1, 1, 0x201, false), "Pass 1b SH(201h) ");
-    EXPECT_EQ(FormatPassText(2, 1, 0, false), "Pass 2 ");
-    EXPECT_EQ(FormatPassText(0, 0, 0, true), "Pass 0 Safe mode ON ");
+    const uint32_t saved = g_nProgressHeuristicWord.load();
+    g_nProgressHeuristicWord = 0x201;
+    EXPECT_EQ(FormatPassText(1, 1, false), "Pass 1b SH(201h) ");
+    g_nProgressHeuristicWord = 0;
+    EXPECT_EQ(FormatPassText(2, 1, false), "Pass 2 ");
+    EXPECT_EQ(FormatPassText(0, 0, true), "Pass 0 Safe mode ON ");
+    g_nProgressHeuristicWord = saved;
     EXPECT_EQ(FormatThreadText(1, 0, 1, 0, 0), "1");
     EXPECT_EQ(FormatThreadText(8, 2, 3, 4, 0), "6*4*4");
     EXPECT_EQ(FormatThreadText(8, 0, 2, 0, 3), "8*8+3"); // no deeper count: the thread count

@@ -399,14 +399,14 @@ TEST_F(SolvingProgressTest, DuringADeepeningThePanelShowsTheSetInForceAndThePass
         {0, 1, 0},
     };
     for (const auto& c : cases) {
-        context.m_bQuickerMateDeepening = c.deepening;
+        context.m_nDeepeningNesting = c.deepening;
         context.m_nRelaxationStep = c.relaxation;
         ReportNow(afterBlack);
         const TPanelFigures figures = PanelFigures();
         EXPECT_EQ(figures.heuristics, c.heuristics) << int(c.deepening) << " " << int(c.relaxation);
         EXPECT_EQ(figures.subPass, c.relaxation) << int(c.deepening);
     }
-    context.m_bQuickerMateDeepening = 0;
+    context.m_nDeepeningNesting = 0;
     context.m_nRelaxationStep = 0;
     FoundMoveCallback(0, nullptr, 1, nullptr);
 }

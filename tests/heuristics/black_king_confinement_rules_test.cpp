@@ -50,7 +50,7 @@ struct RuleCase {
     const char* fen;
     uint32_t on;           // bits expected on
     uint32_t off;          // bits expected off
-    int strict;            // m_bDontLetKingMove, -1 not looked at
+    int strict;            // m_bStrictKingOnEdge, -1 not looked at
     bool pawnsBeforePromo;
 };
 
@@ -87,7 +87,7 @@ TEST(BlackKingConfinementRules, RuleTable) {
         EXPECT_EQ(set & c.off, 0u) << std::hex << set;
         EXPECT_TRUE(set & SH_3MOVESTOMATE);
         if (c.strict >= 0) {
-            EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, c.strict);
+            EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, c.strict);
         }
         EXPECT_EQ(m.m_bPawnsBeforePromo, c.pawnsBeforePromo);
         EXPECT_EQ(tp->m_nHeuristicStateWord, tp->ComputeHeuristicStateWord());
@@ -127,7 +127,7 @@ TEST(BlackKingConfinementRules, PromotionRaceSwitchesToSafeMode) {
     THeuristicAnalysisRun m = Measure(*tp);
     ASSERT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
     tp->ApplyBlackKingConfinementRules(m, nullptr);
-    EXPECT_EQ(tp.m_pContext->m_nDontLoseFiguresPawns, 2); // "incl.pawnsBeforePromo"
+    EXPECT_EQ(tp.m_pContext->m_nDontLoseFiguresPawnMode, 2); // "incl.pawnsBeforePromo"
     EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 1);
 }
 
@@ -191,7 +191,7 @@ TEST(BlackKingConfinementRules, RooksAloneAgainstMoreMaterialOnTheEdge) {
         tp->ApplyBlackKingConfinementRules(m, nullptr);
         const uint32_t set = tp->m_nSpecialHeuristics;
         EXPECT_EQ(set & (kEdge | kSurround | kExtEdge), kEdge) << std::hex << set;
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 0);
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 0);
     }
 }
 

@@ -253,7 +253,7 @@ TEST(LateAnalysisRules, KingWithoutFlightEndsOnTheEdgeStrictly) {
     p->ApplyLateRules(q);
     EXPECT_EQ(p->m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED),
               uint32_t(SH_KEEPKINGONTHEEDGE));
-    EXPECT_EQ(p->m_pContext->m_bDontLetKingMove, 1);
+    EXPECT_EQ(p->m_pContext->m_bStrictKingOnEdge, 1);
     EXPECT_EQ(p->m_pContext->m_bDontLetKingMoveExceptions, 0);
 }
 
@@ -328,9 +328,9 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
         p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
         TSearchContext& ctx = *p->m_pContext;
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
-        ctx.m_shDeferCheckMoves = c.defer;
+        ctx.m_shEdgeRelaxDeferMoves = c.defer;
         THeuristicAnalysisRun q;
         q.m_nBKEdgeDist = c.edgeDist;
         q.m_nBKFlights = 5;
@@ -340,7 +340,7 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
         p->ApplyLateRules(q);
         const uint32_t set = p->m_nSpecialHeuristics;
         EXPECT_EQ((set & SH_KEEPKINGONTHEEDGE) != 0, c.kept);
-        EXPECT_EQ(ctx.m_bDontLetKingMove, c.dontMove);
+        EXPECT_EQ(ctx.m_bStrictKingOnEdge, c.dontMove);
         EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, c.exceptions);
         if (!c.kept && c.edgeDist == 0) {
             EXPECT_NE(set & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE), 0u);
@@ -377,7 +377,7 @@ TEST(LateAnalysisRules, NearCornerReplacesTheEdgeRules) {
         EXPECT_TRUE(set & SH_DONTLETPROMOTEDQUEENMOVE);
         EXPECT_EQ(set & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE), 0u);
         EXPECT_EQ((set & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
-        EXPECT_EQ(p->m_pContext->m_nNearCornerLimit, int8_t(limit));
+        EXPECT_EQ(p->m_pContext->m_nKingNearCornerLimit, int8_t(limit));
     }
 }
 
@@ -397,7 +397,7 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
     {
         TestPosition p(fen, 13);
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-        p->m_pContext->m_bDontLetKingMove = 0;
+        p->m_pContext->m_bStrictKingOnEdge = 0;
         p->m_pContext->m_bDontLetKingMoveExceptions = 0;
         looseEdge = {SH_KEEPKINGONTHEEDGE, p->ComputeHeuristicStateWord()};
     }
@@ -409,7 +409,7 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
             p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
             TSearchContext& ctx = *p->m_pContext;
             p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE;
-            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bStrictKingOnEdge = 1;
             ctx.m_bDontLetKingMoveExceptions = 1;
             THeuristicAnalysisRun q;
             q.m_probeCache = *seed;
@@ -418,7 +418,7 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
             q.m_nStrictAnswer0 = q.m_nStrictAnswer1 = q.m_nEdgeAnswer = q.m_nExtAnswer = 1;
             p->ApplyLateRules(q);
             *seed = q.m_probeCache;
-            dontMove = ctx.m_bDontLetKingMove;
+            dontMove = ctx.m_bStrictKingOnEdge;
             exceptions = ctx.m_bDontLetKingMoveExceptions;
             return p->m_nSpecialHeuristics;
         };
@@ -518,9 +518,33 @@ TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
     THeuristicAnalysisRun q;
     p->ApplyClosingRules(q);
     const TSearchContext& c = *p->m_pContext;
-    EXPECT_EQ(c.m_bWatchSetAtRoot, 1);
-    EXPECT_EQ(c.m_shWatchStartPlies, 13);
+    EXPECT_EQ(c.m_bWatchedListSetAtRoot, 1);
+    EXPECT_EQ(c.m_shWatchedListPlies, 13);
     EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
+}
+
+// With the key-figure and watched-figure heuristics, the black officers are
+// all watched and the solve goes safe only when no white officer move leaves
+// Black without a reply that settles the game at once.
+TEST(LateAnalysisRules, ClosingWorkWatchesEveryOfficerWhenNoOfficerMoveForces) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool safe;
+    } cases[] = {
+        // Nh1 has safe squares, yet every knight move meets a black reply
+        // that decides the game at once.
+        {"safe knight moves, each met by a settling reply", "4k3/1n4n1/8/8/p7/1p6/8/N3K2N", true},
+        {"a knight move with no settling reply", "4k3/1n4n1/8/8/8/8/8/N3K2N", false},
+        {"both knights pinned", "k3r3/8/8/b7/8/8/3NN3/4K3", true},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 13);
+        p->m_nSpecialHeuristics = SH_KEYWHITEFIGURE | SH_DONTLETFIGUREUNBLOCK;
+        THeuristicAnalysisRun q;
+        p->ApplyClosingRules(q);
+        EXPECT_EQ(p.m_problem.m_bSafeMode.load() != 0, c.safe) << c.name;
+    }
 }
 
 } // namespace

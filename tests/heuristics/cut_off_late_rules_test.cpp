@@ -175,13 +175,13 @@ TEST(CutOffLateRules, MainDiagonalPiece) {
         TestPosition p(row.fen, 3);
         p.SetLastMove(row.from, row.to, row.captured);
         p->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-        p.m_pContext->m_nMainDiagonalPieceSquare = Sq("c3");
-        p.m_pContext->m_bDontLetKingMove = 1;
+        p.m_pContext->m_nMainDiagonalSquare = Sq("c3");
+        p.m_pContext->m_bStrictKingOnEdge = 1;
         const ECutOffVerdict v = RunRule(p, cut_off_rule::DontLeaveMainDiagonal);
         EXPECT_EQ(v, row.expected);
         if (v == ECutOffVerdict::Harmless || v == ECutOffVerdict::Refutes)
             EXPECT_EQ(brute_force::MatesWithin(row.fen, 2), v == ECutOffVerdict::Harmless);
-        p.m_pContext->m_bDontLetKingMove = 0;
+        p.m_pContext->m_bStrictKingOnEdge = 0;
         EXPECT_EQ(RunRule(p, cut_off_rule::DontLeaveMainDiagonal), ECutOffVerdict::Pass) << "only the strict form";
     }
 }

@@ -281,7 +281,7 @@ TEST(CutOffRulePredicates, EdgeRelaxedMateSearchRestoresTheSettings) {
         TestPosition p(row.fen, 3);
         TSearchContext& ctx = *p.m_pContext;
         ctx.m_bEdgeIncludesInnerCorners = 0;
-        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
         ctx.m_nEdgeRelaxCaptureCount = 2;
         ctx.m_bEdgeRelaxOnAdvancedPawn = 1;
@@ -290,7 +290,7 @@ TEST(CutOffRulePredicates, EdgeRelaxedMateSearchRestoresTheSettings) {
         EXPECT_EQ(p->FindMateIterativeEdgeRelaxed<9>(), row.expected) << row.name;
         EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof before)) << row.name;
         EXPECT_EQ(ctx.m_bEdgeIncludesInnerCorners, 0) << row.name;
-        EXPECT_EQ(ctx.m_bDontLetKingMove, 1) << row.name;
+        EXPECT_EQ(ctx.m_bStrictKingOnEdge, 1) << row.name;
         EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, 1) << row.name;
         EXPECT_EQ(ctx.m_nEdgeRelaxCaptureCount, 2) << row.name;
         EXPECT_EQ(ctx.m_bEdgeRelaxOnAdvancedPawn, 1) << row.name;

@@ -32,13 +32,13 @@ constexpr int32_t kSentinel = 0x5A5A;
 Outcome RunBoth(TChessboard& b, TChessMove* reply = nullptr) {
     TSearchContext& ctx = *b.m_pContext;
     ctx.m_nCutOffHeuristicBit = kSentinel;
-    const uint8_t nesting = ctx.m_nCutOffTestNesting;
+    const uint8_t nesting = ctx.m_nCutOffNesting;
     Outcome o;
     o.plain = TestSpecialHeuristicsCutOff<0>(&b, reply);
-    EXPECT_EQ(ctx.m_nCutOffTestNesting, nesting);
+    EXPECT_EQ(ctx.m_nCutOffNesting, nesting);
     EXPECT_EQ(ctx.m_nCutOffHeuristicBit, kSentinel);
     o.logged = TestSpecialHeuristicsCutOff<1>(&b, reply);
-    EXPECT_EQ(ctx.m_nCutOffTestNesting, nesting);
+    EXPECT_EQ(ctx.m_nCutOffNesting, nesting);
     o.recorded = ctx.m_nCutOffHeuristicBit;
     return o;
 }
@@ -94,7 +94,7 @@ TEST(CutOffTestFrame, NullReplyGivesTheSameResultWithoutMarks) {
     const int withNull = TestSpecialHeuristicsCutOff<0>(&*p, nullptr);
     EXPECT_EQ(withMove, withNull);
     EXPECT_EQ(reply.m_nPromotion & kCutOffMark, kCutOffMark);
-    EXPECT_EQ(p.m_pContext->m_nCutOffTestNesting, 0);
+    EXPECT_EQ(p.m_pContext->m_nCutOffNesting, 0);
 }
 
 struct RuleRow {
@@ -365,7 +365,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
              SH_KEEPKINGNEARCORNER},
             {"near corner: c2 is near enough", "8/8/8/8/8/8/2k5/K7", 3, "d3", "c2", 0, SH_KEEPKINGNEARCORNER, 0, 0},
         },
-        [](TestPosition& p) { p.m_pContext->m_nNearCornerLimit = 3; });
+        [](TestPosition& p) { p.m_pContext->m_nKingNearCornerLimit = 3; });
     RunRuleRows(
         {
             {"strict edge: the king leaves its square", "7k/8/8/8/8/8/8/KR6", 3, "g8", "h8", 0, SH_KEEPKINGONTHEEDGE,
@@ -373,7 +373,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
             {"strict edge: a pawn move", "6k1/8/7p/8/8/8/8/KR6", 3, "h7", "h6", 0, SH_KEEPKINGONTHEEDGE, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_bDontLetKingMove = 1;
+            p.m_pContext->m_bStrictKingOnEdge = 1;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });
     RunRuleRows(
@@ -383,7 +383,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
             {"ext edge: the second ring", "8/6k1/8/8/8/8/8/KR6", 5, "h8", "g7", 0, SH_KEEPKINGWITHINEXTEDGE, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_bDontLetKingMove = 0;
+            p.m_pContext->m_bStrictKingOnEdge = 0;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });
     RunRuleRows(
@@ -393,7 +393,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
             {"surround: a held king", "k7/8/8/3B4/8/8/8/K6R", 3, "b8", "a8", 0, SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_bAssertBKSStrict = 1;
+            p.m_pContext->m_bEdgeFlightsOnce = 1;
             p.m_pContext->m_bFFMCycleTwice = 1;
         });
     RunRuleRows(
@@ -425,8 +425,8 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
              SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_nMainDiagonalPieceSquare = Sq("d4");
-            p.m_pContext->m_bDontLetKingMove = 1;
+            p.m_pContext->m_nMainDiagonalSquare = Sq("d4");
+            p.m_pContext->m_bStrictKingOnEdge = 1;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });
 

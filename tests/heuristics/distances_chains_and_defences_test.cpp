@@ -352,15 +352,6 @@ TEST(WhiteDefensiveMoves, KingStepsTowardTheSecondSquare) {
     EXPECT_NE(std::string::npos, open.find("e1f2"));
 }
 
-TEST(WhiteDefensiveMoves, KingStepsUnmaskingASquare) {
-    // The white king on d4 stands between the rook on d1 and d7.
-    TestPosition tp("k7/8/8/8/3K4/8/8/3R4", 1);
-    TChessMove moves[16];
-    const uint8_t n = tp->ListWhiteKingMovesUnmaskingSquare(3, 6, moves);
-    EXPECT_EQ(6, n); // every step off the d-file
-    for (uint8_t i = 0; i < n; ++i) EXPECT_NE(3, FileOf(moves[i].m_nTo));
-}
-
 // ---- Escapes after a pass and white mobility ----
 
 TEST(WhiteDefensiveMoves, BlackApproachMovesToUncoveredSquare) {

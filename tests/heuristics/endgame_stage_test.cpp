@@ -59,18 +59,18 @@ TEST(EndgameStage, RookAloneParameters) {
     {
         SCOPED_TRACE("against a knight with a flight: deferral 3, relaxation after one capture");
         TestPosition tp("1n6/8/8/4k3/8/2K5/8/7R", 9);
-        tp.m_pContext->m_nCaptureKnightMode = 1; // the filter's knight values need mode 0
+        tp.m_pContext->m_bCaptureKnightOnly = 1; // the filter's knight values need mode 0
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 3);
-        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 1);
-        EXPECT_EQ(tp.m_pContext->m_nCaptureKnightMode, 0);
+        EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 1);
+        EXPECT_EQ(tp.m_pContext->m_bCaptureKnightOnly, 0);
     }
     {
         SCOPED_TRACE("against a bishop: only the parameters (1, 1)");
         TestPosition tp("1b6/8/8/4k3/8/2K5/8/7R", 9);
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 1);
-        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 1);
+        EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 1);
     }
     {
         SCOPED_TRACE("against a knight, the king without a flight: no capture rule");
@@ -78,7 +78,7 @@ TEST(EndgameStage, RookAloneParameters) {
         TestPosition tp("k7/8/K7/8/8/8/n7/1R6", 9);
         tp->AnalyseEndgameHeuristics(true, false, nullptr);
         EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));
-        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+        EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 0);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(EndgameStage, FewMenFlagsAndTheCarriedPrecalculatedBit) {
         EXPECT_EQ(word & kStageBits, 0x2 | 0x4 | 0x400 | 0x800);
         EXPECT_EQ(tp->m_shSearchFlags & 0x2, 0x2);
         EXPECT_TRUE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE));
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1); // the king stands in a corner
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 1); // the king stands in a corner
     }
     {
         SCOPED_TRACE("many-men path: the search flags are left alone");
@@ -128,7 +128,7 @@ TEST(EndgameStage, TwoKnightsWatchTheBlackFiguresInsteadOfTheEdge) {
     EXPECT_EQ(tp.m_pContext->m_aWatchedFigureSquares[0], Sq("d4"));
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("d4"));
     EXPECT_EQ(tp.m_pContext->m_bFigureBlockadeMark, 1);
-    EXPECT_EQ(tp.m_pContext->m_bWatchSetAtRoot, 1);
+    EXPECT_EQ(tp.m_pContext->m_bWatchedListSetAtRoot, 1);
 }
 
 TEST(EndgameStage, ATrappedQueenStillCountsAsAnOfficerForTheEdgeEnding) {
@@ -146,7 +146,7 @@ TEST(EndgameStage, WithoutPieceSquaresOnlyTheMaterialPatternsAreSkipped) {
     tp->m_bPieceSquaresValid = 0;
     tp->AnalyseEndgameHeuristics(true, false, nullptr);
     EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));     // the rook-against-knight pattern
-    EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+    EXPECT_EQ(tp.m_pContext->m_nEdgeRelaxCaptureCount, 0);
     EXPECT_TRUE(tp->HasSpecialHeuristic(SH_AREKINGSNEAR));       // a later rule still runs
 }
 
@@ -192,7 +192,7 @@ TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
     // The trial key of the edge rule alone under the given king bytes.
     auto edgeKey = [&](uint8_t strict, uint8_t exceptions) {
         TestPosition tp(fen, plies);
-        tp.m_pContext->m_bDontLetKingMove = strict;
+        tp.m_pContext->m_bStrictKingOnEdge = strict;
         tp.m_pContext->m_bDontLetKingMoveExceptions = exceptions;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         tp.m_problem.m_bSafeMode = 1;
@@ -222,7 +222,7 @@ TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
         tp->AnalyseEndgameHeuristics(true, false, &cache);
         EXPECT_EQ(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE), r.edge);
         EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE));
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, r.strict);
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, r.strict);
         EXPECT_EQ(tp.m_pContext->m_bDontLetKingMoveExceptions, r.exceptions);
         EXPECT_EQ(tp.m_pContext->m_bEdgeProbesFailed, r.failed);
         EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 0);

@@ -238,5 +238,5 @@ TEST(ForcingCheckLines, ExtendedSearchLeavesTheDeferralDeadline) {
     ArmKingEdgeDeferral(p);
     p->m_nRootKind = 2; // no reply ordering asks the cut-off test
     (void)p->FindMateWithExtensions(7, kNoSquare, kNoSquare);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }

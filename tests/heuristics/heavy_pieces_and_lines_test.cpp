@@ -120,6 +120,47 @@ TEST(SetupPawnMeasures, WatchedFiguresPawnsAndCentre) {
     EXPECT_EQ(tp->SumWatchedFigureValuesAttackingSquare(Sq("e7")), 0);
 }
 
+// A pawn the set-up marked as blocked (0xA2) is still a black pawn for the
+// rules that ask for one (and no officer), and it still may not advance.
+TEST(MarkedBlackPawn, CountsAsAPawnButMayNotAdvance) {
+    auto marked = [](const char* square, std::function<int(TChessboard&)> call) {
+        return [square, call](TChessboard& b) {
+            const uint8_t s = Sq(square);
+            const uint8_t plain = b.m_aSquares[s];
+            b.m_aSquares[s] = uint8_t(BP | MARK);
+            const int result = call(b);
+            b.m_aSquares[s] = plain;
+            return result;
+        };
+    };
+    TSquareList scratch;
+    RunRows({
+        {"a pawn next to the black king", "4k3/3p4/8/8/8/8/8/K7", kWhite,
+         marked("d7", [](TChessboard& b) { return int(b.IsBlackPawnNextToBlackKing()); }), 1},
+        {"a pawn ahead on the file of a white pawn", "4k3/8/3p4/8/8/8/3P4/K7", kWhite,
+         marked("d6",
+                [](TChessboard& b) { return int(b.HasPawnOrKingAheadOnAdjacentFiles(3, 1)); }),
+         1},
+        {"a pawn counted ahead of the d2 pawn", "4k3/8/3p4/8/8/8/3P4/K7", kWhite,
+         marked("d6", [](TChessboard& b) { return int(b.CountBlackPawnsAhead(3, 1)); }), 1},
+        {"a pawn two ranks from promotion", "4k3/8/8/8/8/8/3p4/K7", kWhite,
+         marked("d2", [](TChessboard& b) { return int(CountPromotableBlackPawns(b.m_aSquares)); }),
+         0},
+        {"a pawn that may take stays mobile", "4k3/8/8/8/8/8/3p4/K3R3", kWhite,
+         marked("d2", [](TChessboard& b) { return int(CountPromotableBlackPawns(b.m_aSquares)); }),
+         1},
+        {"a pawn with a free square in front is still blocked", "4k3/3p4/8/8/8/8/8/K7", kWhite,
+         marked("d7", [&scratch](TChessboard& b) { return int(b.AreBlackPiecesBlocked(scratch)); }),
+         1},
+        {"the same pawn unmarked may advance", "4k3/3p4/8/8/8/8/8/K7", kWhite,
+         [&scratch](TChessboard& b) { return int(b.AreBlackPiecesBlocked(scratch)); }, 0},
+        {"a knight beside the rook with one escape hems it in", "r6k/pn6/8/8/8/8/8/K7", kWhite,
+         [](TChessboard& b) { return int(b.IsBlackRookHemmedIn(Sq("a8"))); }, 1},
+        {"a marked pawn there is no officer", "r6k/pp6/8/8/8/8/8/K7", kWhite,
+         marked("b7", [](TChessboard& b) { return int(b.IsBlackRookHemmedIn(Sq("a8"))); }), 0},
+    });
+}
+
 TEST(CutOffPredicates, SquaresStepsAndQueenCaptures) {
     auto next = [](uint8_t from) { return [from](TChessboard& b) { return int(b.FindNextBlackOfficerSquare(from)); }; };
     RunRows({

@@ -234,7 +234,7 @@ TEST_F(PredefinedHeuristics, KnownCompositionsGetTheirTexts) {
     two->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     ApplyPredefinedAdditionalHeuristics(*two);
     EXPECT_EQ(two->m_nSpecialHeuristics, SH_ASSERTBLACKKINGSURROUNDED);
-    EXPECT_EQ(two.m_pContext->m_bAssertBKSStrict, 1);
+    EXPECT_EQ(two.m_pContext->m_bEdgeFlightsOnce, 1);
     EXPECT_EQ(two.m_problem.m_shLFQMDepth, 5);
 
     TestPosition safe("8/3p1p1p/3p1p2/3p1B2/8/6pN/5pP1/3K1kbn", 9);
@@ -262,12 +262,12 @@ TEST_F(PredefinedHeuristics, EdgeRulesFollowTheTextOrder) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 9);
     ApplyPredefinedHeuristicTexts(*tp, {"AssertBKS", "DontLetKingMove", "ExtEdge"});
     EXPECT_EQ(tp->m_nSpecialHeuristics & kEdgeRules, SH_KEEPKINGWITHINEXTEDGE);
-    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1);
-    EXPECT_EQ(tp.m_pContext->m_bAssertBKSStrict, 0);
+    EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 1);
+    EXPECT_EQ(tp.m_pContext->m_bEdgeFlightsOnce, 0);
 
     TestPosition strict("4k3/8/8/8/8/8/8/4K2R", 9);
     ApplyPredefinedHeuristicTexts(*strict, {"AssertBKS(STRICT)"});
-    EXPECT_EQ(strict.m_pContext->m_bAssertBKSStrict, 1);
+    EXPECT_EQ(strict.m_pContext->m_bEdgeFlightsOnce, 1);
     // Whole-text forms: other letter case or more characters do nothing.
     TestPosition loose("4k3/8/8/8/8/8/8/4K2R", 9);
     loose.m_problem.m_bSafeMode = 0;

@@ -53,7 +53,7 @@ std::string Describe(const std::vector<TStep>& steps) {
 
 // Plain start values: no strict king rules, nothing analysed.
 void PlainContext(TSearchContext& c) {
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 0;
     c.m_nFFMKind = 2;
     c.m_nFFMStartKind = 2;
@@ -97,7 +97,7 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
 // Sets and the set after each step, down to the empty set.
 TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
     const auto strictEdge = [](TSearchContext& c) {
-        c.m_bDontLetKingMove = 1;
+        c.m_bStrictKingOnEdge = 1;
         c.m_bDontLetKingMoveExceptions = 1;
     };
     const struct {
@@ -123,7 +123,7 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
         {"without its relaxable flag the promoted-queen rule goes with the whole set", "k7/8/8/8/8/8/8/4K2R",
          SH_DONTLETPROMOTEDQUEENMOVE | SH_AREKINGSNEAR, 0, nullptr, {{1, SH_DONTLETPROMOTEDQUEENMOVE}, {0, 0}}},
         {"the strict surround rule first loses its strictness", "k7/8/8/8/8/8/8/4K2R", SH_ASSERTBLACKKINGSURROUNDED,
-         0, [](TSearchContext& c) { c.m_bAssertBKSStrict = 1; }, {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+         0, [](TSearchContext& c) { c.m_bEdgeFlightsOnce = 1; }, {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
         {"dropping the key figure ends with 1 even when nothing is left", "k7/8/8/8/8/8/8/4K2R", SH_KEYWHITEFIGURE, 0,
          nullptr, {{1, 0}, {0, 0}}},
         {"the key figure goes before the strict edge when the cornered king is boxed by its own men",
@@ -273,7 +273,7 @@ TEST(KingEdgeRelaxation, StrictEdgeWithAnalysisFlagBecomesSurroundOnceEarlierRul
     TestPosition tp("k7/8/8/8/8/8/8/4K2R", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = c.m_bDontLetKingMoveExceptions = c.m_bDontLetKingMoveToSurrounded = 1;
+    c.m_bStrictKingOnEdge = c.m_bDontLetKingMoveExceptions = c.m_bDontLetKingMoveToSurrounded = 1;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGNEARCORNER;
     const std::vector<TStep> steps = RelaxToEnd(*tp);
     EXPECT_EQ(Describe(steps), Describe({{1, SH_KEEPKINGONTHEEDGE},
@@ -286,16 +286,16 @@ TEST(KingEdgeRelaxation, ExceptionsComeOneStepBeforeTheStrictFormGoes) {
     TestPosition tp("7k/6pp/8/8/8/8/8/R3K2Q", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
-    c.m_nInitialMobileBlackPieces = 1;
+    c.m_bStrictKingOnEdge = 1;
+    c.m_nRootMobileBlackPieces = 1;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 1);
-    EXPECT_EQ(c.m_bDontLetKingMove, 1);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 1);
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE)); // plain form now
-    EXPECT_EQ(c.m_bDontLetKingMove, 0);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0);
     // Then the ext-edge rule (White has more material) and, with one flight
     // left, the surround rule.
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
@@ -309,13 +309,13 @@ TEST(KingEdgeRelaxation, StrictFormOnTheSecondRankIsLeftToTheLaterRules) {
     TestPosition tp("8/6k1/8/8/8/8/8/R3K2Q", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
-    c.m_nInitialMobileBlackPieces = 5;
+    c.m_nRootMobileBlackPieces = 5;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)); // rule E4 dropped it
-    EXPECT_EQ(c.m_bDontLetKingMove, 1);                          // E3 never ran
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 1);                          // E3 never ran
 }
 
 TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
@@ -338,9 +338,9 @@ TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
         TestPosition tp(k.fen, 21);
         TSearchContext& c = *tp.m_pContext;
         PlainContext(c);
-        c.m_bDontLetKingMove = 1;
+        c.m_bStrictKingOnEdge = 1;
         c.m_bDontLetKingMoveExceptions = 1;
-        c.m_nInitialMobileBlackPieces = 2;
+        c.m_nRootMobileBlackPieces = 2;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1) << k.name;
         EXPECT_EQ(tp->m_nSpecialHeuristics, k.first) << k.name;
@@ -371,13 +371,13 @@ TEST(KingEdgeRelaxation, ExceptionsByTheKingsNeighboursAndTheOfficersLeft) {
         TestPosition tp(k.fen, 21);
         TSearchContext& c = *tp.m_pContext;
         PlainContext(c);
-        c.m_bDontLetKingMove = 1;
-        c.m_nInitialMobileBlackPieces = 1;
+        c.m_bStrictKingOnEdge = 1;
+        c.m_nRootMobileBlackPieces = 1;
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
         EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
         EXPECT_EQ(c.m_bDontLetKingMoveExceptions, k.exceptions ? 1 : 0);
-        EXPECT_EQ(c.m_bDontLetKingMove, k.exceptions ? 1 : 0); // else the strict form goes at once
+        EXPECT_EQ(c.m_bStrictKingOnEdge, k.exceptions ? 1 : 0); // else the strict form goes at once
     }
 }
 
@@ -718,7 +718,7 @@ TEST(WatchedFigureRelaxation, MinorFiguresAreDroppedBesideAQueen) {
         c.m_aWatchedFigureSquares[i] = c.m_aWatchedFigureRootSquares[i] = tp->m_aWatchedFigures[i] = squares[i];
     }
     c.m_nWatchedFigureCount = 4;
-    c.m_nWatchedMinorFigureCount = 2;
+    c.m_nWatchedMinorCount = 2;
     ASSERT_TRUE(tp->DropWatchedMinorFigures());
     EXPECT_EQ(c.m_nSavedWatchedFigureCount, 4);
     ASSERT_EQ(c.m_nWatchedFigureCount, 2);
@@ -728,7 +728,7 @@ TEST(WatchedFigureRelaxation, MinorFiguresAreDroppedBesideAQueen) {
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("c8"));
     EXPECT_EQ(c.m_aWatchedFigureSquares[2], 0);
     EXPECT_EQ(tp->m_aWatchedFigures[2], kNoSquare);
-    EXPECT_EQ(c.m_nWatchedMinorFigureCount, 0);
+    EXPECT_EQ(c.m_nWatchedMinorCount, 0);
 
     // Without a queen among them nothing changes.
     TestPosition noQueen("k7/1n6/8/3r4/8/8/8/4K2R", 21);
@@ -806,7 +806,7 @@ TEST(WatchedFigureRelaxation, FigureUnblockIsSwitchedOffForOneStepUnderTheStrict
     TestPosition tp("k7/8/8/8/8/8/8/4K2R", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nWatchedFigureCount = 3;
     c.m_bFollowWatchedFigures = 1;
@@ -817,7 +817,7 @@ TEST(WatchedFigureRelaxation, FigureUnblockIsSwitchedOffForOneStepUnderTheStrict
     EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK));
     EXPECT_EQ(c.m_bRestoreDLFU, 0);
-    EXPECT_EQ(c.m_bDontLetKingMove, 0); // the strict form went in the same step
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0); // the strict form went in the same step
     const std::vector<TStep> rest = RelaxToEnd(*tp);
     EXPECT_EQ(rest.back().m_nSet, 0u);
 }
@@ -828,7 +828,7 @@ TEST(WatchedFigureRelaxation, KeyFigureAndWatchedFiguresTakeTurnsUnderTheStrictE
     TestPosition tp("8/1k6/8/8/8/8/8/3BK2R", 21);
     TSearchContext& c = *tp.m_pContext;
     PlainContext(c);
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nWatchedFigureCount = 0;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK | SH_KEYWHITEFIGURE;

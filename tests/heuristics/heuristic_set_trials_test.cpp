@@ -51,7 +51,7 @@ TEST(HeuristicSetTrials, TrialsRestoreEverything) {
     p->m_nSpecialHeuristics = SH_AREKINGSNEAR | SH_KEYWHITEFIGURE;
     p->m_nMoveRestriction = 0x05; // one-colour play and a loss count
     p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 0;
     p.m_problem.m_bSafeMode = 0;
     const TChessboard before = *p;
@@ -61,7 +61,7 @@ TEST(HeuristicSetTrials, TrialsRestoreEverything) {
     p->TryStrictKingOnTheEdge(&cache);
     p->TryCombinedHeuristics(SH_DONTLETPROMOTEDQUEENMOVE, SH_KEEPKINGONTHEEDGE, &cache);
     EXPECT_TRUE(SameBoard(before, *p));
-    EXPECT_EQ(c.m_bDontLetKingMove, 0);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
     EXPECT_EQ(p.m_problem.m_bSafeMode.load(), 0);
     EXPECT_EQ(p.m_problem.m_bHeuristicTrialSearch.load(), 0);
@@ -134,7 +134,7 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
             b.m_aWatchedFigures[i] = i == 0 ? square : kNoSquare;
         }
         c.m_nWatchedFigureCount = 1;
-        c.m_nSetAsideWatchedHeavyPieces = heavy;
+        c.m_nWatchedHeavyAside = heavy;
         const uint32_t word = b.ComputeHeuristicStateWord();
         c.AssignThreadData(saved);
         return std::pair<uint32_t, uint32_t>{SH_DONTLETFIGUREUNBLOCK, word};
@@ -152,7 +152,7 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
     EXPECT_EQ(p->m_aWatchedFigures[0], squares[2]);
     EXPECT_EQ(p->m_aWatchedFigures[1], kNoSquare);
     EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
-    EXPECT_EQ(c.m_nSetAsideWatchedHeavyPieces, 0);
+    EXPECT_EQ(c.m_nWatchedHeavyAside, 0);
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
 }
 
@@ -187,18 +187,18 @@ TEST(HeuristicSetTrials, ExtraWatchedRookGoesWhenItAddsNoFlightRule) {
         };
         c.m_extraWatchedFigures.Clear();
         c.m_extraWatchedFigures.Insert(Sq("h8"));
-        c.m_bDontLetKingMove = row.dontLetKingMove;
+        c.m_bStrictKingOnEdge = row.dontLetKingMove;
         p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE;
         TProbeCache cache;
         // The key of the trial with one rook watched and the other set aside.
         for (const uint8_t square : squares) {
             watch(&square, 1);
-            c.m_nSetAsideWatchedHeavyPieces = 1;
+            c.m_nWatchedHeavyAside = 1;
             TChessboard b = *p;
             b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
             cache[{SH_DONTLETFIGUREUNBLOCK, b.ComputeHeuristicStateWord()}] = TProbeVerdict{0, 20};
         }
-        c.m_nSetAsideWatchedHeavyPieces = 0;
+        c.m_nWatchedHeavyAside = 0;
         watch(squares, 2);
         p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
 

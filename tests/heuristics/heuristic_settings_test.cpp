@@ -44,9 +44,9 @@ TEST(HeuristicSettings, WriteThenReadGivesEveryFieldBack) {
     const TSearchContext& c = *tp.m_pContext;
     EXPECT_EQ(tp->m_nSpecialHeuristics, written.m_nSpecialHeuristics);
     EXPECT_EQ(tp->m_nHeuristicStateWord, 0x3C3C3C3Cu); // the recorded word, not a recomputed one
-    EXPECT_EQ(c.m_bDontLetKingMove, 0x3C);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 0x3C);
     EXPECT_EQ(c.m_shEdgeRelaxDeferMoves, 0x3C3C);
-    EXPECT_EQ(c.m_nFFMRelaxTimes, 0x3C);
+    EXPECT_EQ(c.m_nFFMRelaxSteps, 0x3C);
     EXPECT_EQ(c.m_nMobileBlackOfficersAtRoot, 0x3C);
     EXPECT_EQ(tp.m_problem.m_nHeuristicParamByte, 0x3C);
     EXPECT_EQ(tp.m_problem.m_shKeyDiagonal, 0x3C3C);

@@ -27,7 +27,7 @@ const char* VerdictName(ECutOffVerdict v) {
 // with the edge rule in its edge form.
 void AfterReply(TestPosition& p, const char* from, const char* to) {
     p.SetLastMove(from, to);
-    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bStrictKingOnEdge = 0;
     p.m_pContext->m_bDontLetKingMoveExceptions = 0;
 }
 
@@ -46,7 +46,7 @@ TEST(KeepKingNearCorner, DistanceBoundsInSquaresAndMoves) {
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 3);
-        p.m_pContext->m_nNearCornerLimit = row.bound;
+        p.m_pContext->m_nKingNearCornerLimit = row.bound;
         TCutOffCall call;
         EXPECT_EQ(cut_off_rule::KeepKingNearCorner(*p, call), row.expected) << row.fen << " " << int(row.bound);
     }
@@ -55,7 +55,7 @@ TEST(KeepKingNearCorner, DistanceBoundsInSquaresAndMoves) {
 TEST(KeepKingNearCorner, MateInOneNeverFires) {
     // Kh6 is no corner, but Qh1 mates.
     TestPosition p("8/8/5K1k/8/8/8/8/6Q1", 3);
-    p.m_pContext->m_nNearCornerLimit = 0;
+    p.m_pContext->m_nKingNearCornerLimit = 0;
     ASSERT_TRUE(p->HasMateInOne());
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingNearCorner(*p, call), ECutOffVerdict::Pass);
@@ -66,14 +66,14 @@ TEST(KeepKingOnTheEdge, StrictFormJudgesOnlyKingMoves) {
     TestPosition p("7k/8/8/8/8/8/8/KR6", 3);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     AfterReply(p, "g8", "h8");
-    p.m_pContext->m_bDontLetKingMove = 1;
+    p.m_pContext->m_bStrictKingOnEdge = 1;
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
 
     // A pawn move without exceptions: next rule.
     TestPosition q("6k1/8/7p/8/8/8/8/KR6", 3);
     q->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    q.m_pContext->m_bDontLetKingMove = 1;
+    q.m_pContext->m_bStrictKingOnEdge = 1;
     q.SetLastMove("h7", "h6");
     q.m_pContext->m_bDontLetKingMoveExceptions = 0;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*q, call), ECutOffVerdict::Pass);
@@ -84,7 +84,7 @@ TEST(KeepKingOnTheEdge, StrictFormKingMoveIntoMateIsHarmless) {
     TestPosition p("7k/8/6K1/8/8/8/8/R7", 3);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     AfterReply(p, "g8", "h8");
-    p.m_pContext->m_bDontLetKingMove = 1;
+    p.m_pContext->m_bStrictKingOnEdge = 1;
     ASSERT_TRUE(p->HasMateInOne());
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Harmless);
@@ -145,7 +145,7 @@ TEST(KeepKingOnTheEdge, CapturesRelaxationCountsFromTheProblemsStart) {
         AfterReply(p, "g8", "f7");
         uint8_t* m = p->m_pProblem->m_startMaterial;
         m[2] = row.start[0], m[3] = row.start[1], m[4] = row.start[2], m[5] = row.start[3];
-        p.m_pContext->m_nRelaxEdgeOnCaptures = row.relaxAt;
+        p.m_pContext->m_nEdgeRelaxCaptureCount = row.relaxAt;
         p.m_pContext->m_bEdgeRelaxCountPawns = row.countPawns;
         TCutOffCall call;
         const ECutOffVerdict v = cut_off_rule::KeepKingOnTheEdge(*p, call);
@@ -190,7 +190,7 @@ TEST(KeepKingOnTheEdge, StrictFormAfterAWhiteCaptureJudgesOnlyRecaptures) {
         SCOPED_TRACE(row.name);
         TestPosition p("8/5k2/8/8/8/2R5/8/K7", 3);
         p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | row.extra;
-        p.m_pContext->m_bDontLetKingMove = 1;
+        p.m_pContext->m_bStrictKingOnEdge = 1;
         p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         p->m_shPliesAtRoot = uint16_t(3 + row.pliesFromRoot);
         p->m_move = Mv("g8", "f7");
@@ -225,30 +225,30 @@ TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
     AfterReply(p, "g8", "f7");
     p->m_shStateFlags |= STF_KING_EDGE_BROKEN;
     TCutOffCall call;
-    p.m_pContext->m_shDeferDeadline = 5;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 5;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
-    p.m_pContext->m_shDeferDeadline = 6;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 6;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
 }
 
 TEST(KeepKingOnTheEdge, DeferralMarksTheReplyAndKeepsTheDeadlineAboveZero) {
     TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_shDeferCheckMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    p.m_pContext->m_shEdgeRelaxDeferMoves = 4;
+    p.m_pContext->m_nEdgeRelaxCaptureCount = 3;
     AfterReply(p, "g8", "f7");
     TChessMove reply = Mv("g8", "f7");
     TCutOffCall call;
     call.m_pReply = &reply;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
     EXPECT_TRUE(reply.m_nPromotion & kCutOffMark);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 1);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 1);
 
     // Without the reply nothing is marked, and the rule still passes.
-    p.m_pContext->m_shDeferDeadline = 77;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 77;
     TCutOffCall nullCall;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, nullCall), ECutOffVerdict::Pass);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 
     // Black has nothing left to win and White no pawn: fires at once.
     p.m_pContext->m_bSkipDeferCheck = 1;

@@ -20,14 +20,14 @@ struct RuleRun {
         TSearchContext& c = *tp->m_pContext;
         tp->m_nSpecialHeuristics = 0;
         c.m_nVerifyHeuristics = -1;
-        c.m_nRelaxEdgeOnCaptures = 0;
+        c.m_nEdgeRelaxCaptureCount = 0;
         c.m_shEdgeRelaxDeferMoves = 5;
-        c.m_nInitialMobileBlackPieces = mobileBlackPieces;
+        c.m_nRootMobileBlackPieces = mobileBlackPieces;
         c.m_bApplyDLFUDynamically = 1;
         THeuristicAnalysisRun run;
         tp->MeasureRootForAnalysis(run);
         tp->m_nSpecialHeuristics = 0;
-        c.m_nInitialMobileBlackPieces = mobileBlackPieces;
+        c.m_nRootMobileBlackPieces = mobileBlackPieces;
         tp->ApplyMaterialRules(run);
     }
     TSearchContext& Ctx() { return *tp->m_pContext; }
@@ -50,7 +50,7 @@ TEST(MaterialRules, CaptureRelaxationOfTheEdgeRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         RuleRun run(c.fen, 5);
-        EXPECT_EQ(run.Ctx().m_nRelaxEdgeOnCaptures, c.count);
+        EXPECT_EQ(run.Ctx().m_nEdgeRelaxCaptureCount, c.count);
         EXPECT_EQ(run.Ctx().m_shEdgeRelaxDeferMoves, c.deferMoves);
     }
 }

@@ -113,7 +113,7 @@ void RunReadOnlyPredicates(TChessboard& b) {
         TChessMove moves[32];
         TSquareList none{};
         ExpectUnchanged(b, "square tests", [&] {
-            b.ListWhiteKingMovesUnmaskingSquare(f, r, moves);
+            b.ListWhiteKingMovesUncoveringSquare(f, r, moves);
             b.IsSquareAttackedByImmobileWhiteFigure(f, r);
             b.FindWhitePawnGuardOfSquare(f, r, none);
         });

@@ -80,7 +80,7 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
     uint8_t map[64] = {};
     for (uint8_t& m : map) m = uint8_t(rng() % 3 == 0);
     CALL(b.IsSquareTouchedByListedPiece(uint8_t(rng() % 64), map) + b.IsSquareNextToWatchedFigure(uint8_t(rng() % 64)));
-    CALL(b.IsNextToBlackBishop(int8_t(rng() % 8), int8_t(rng() % 8)) + CountPromotableBlackPawns(b.m_aSquares));
+    CALL(b.IsBlackBishopDiagonallyAdjacent(int8_t(rng() % 8), int8_t(rng() % 8)) + CountPromotableBlackPawns(b.m_aSquares));
     if (b.IsWhiteToMove()) {
         for (uint8_t t = 0; t < 64; ++t)
             if (!IsWhitePiece(b.m_aSquares[t])) CALL(b.GenerateLegalWhiteMovesOntoSquare(t, moves));

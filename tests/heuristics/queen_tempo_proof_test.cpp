@@ -74,7 +74,7 @@ TEST(QueenTempoProof, LeavesTheDeferralDeadline) {
     FillSquares(target, "8/8/8/8/8/8/8/8");
     MoveTree tree;
     (void)p->ProveQueenTempoManoeuvre(2, tree, target, false, false);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }
 
 } // namespace

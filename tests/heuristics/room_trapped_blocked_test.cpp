@@ -191,7 +191,7 @@ TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     TSearchContext& ctx = *tp.m_pContext;
     ctx.m_aBlockedAtRoot[3] = 1;
     ctx.m_nWatchedFigureCount = 1;
-    ctx.m_aWatchedFigureSquares[0] = Sq("a8");
+    ctx.m_aWatchedFigureSquares[0] = ctx.m_aWatchedFigureRootSquares[0] = Sq("a8");
     tp->m_shPliesAtRoot = 5; // one ply below the root
     EXPECT_EQ(tp->CountBlockedBlackKnights(), 1);
     EXPECT_EQ(tp->CountBlockedBlackQueens(), 0);
@@ -201,11 +201,31 @@ TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     TSearchContext& c2 = *freed.m_pContext;
     c2.m_aBlockedAtRoot[3] = 1;
     c2.m_nWatchedFigureCount = 1;
-    c2.m_aWatchedFigureSquares[0] = Sq("a8");
+    c2.m_aWatchedFigureSquares[0] = c2.m_aWatchedFigureRootSquares[0] = Sq("a8");
     freed->m_shPliesAtRoot = 5;
     EXPECT_EQ(freed->CountBlockedBlackKnights(), 0) << "c7 is free now";
     freed->m_shPliesAtRoot = 4;
     EXPECT_EQ(freed->CountBlockedBlackKnights(), 1) << "at the root the stored count stands";
+}
+
+// A list set below the root names the knight where it stands then; the
+// count follows it from its square in the root position.
+TEST(BlockedBlackPieces, AWatchedKnightThatMovedBeforeTheListWasSetIsFollowed) {
+    TestPosition tp("1k6/1pp5/1n6/8/8/8/4K3/8", 6);
+    TSearchContext& ctx = *tp.m_pContext;
+    ctx.m_pRootBoard = &*tp;
+    TChessboard* afterKnight = tp.Play(*tp, Mv("b6", "a8"));
+    ASSERT_NE(afterKnight, nullptr);
+    const uint8_t a8 = Sq("a8");
+    afterKnight->SetDontLetFigureUnblockList(1, &a8);
+    EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("b6"));
+    ctx.m_aBlockedAtRoot[3] = 1;
+    TChessboard* afterKing = tp.Play(*afterKnight, Mv("e2", "e3"));
+    ASSERT_NE(afterKing, nullptr);
+    EXPECT_EQ(afterKing->CountBlockedBlackKnights(), 0) << "b6 is free";
+    TChessboard* afterPawn = tp.Play(*afterKing, Mv("b7", "b6"));
+    ASSERT_NE(afterPawn, nullptr);
+    EXPECT_EQ(afterPawn->CountBlockedBlackKnights(), 1) << "b6 and c7 hold the knight on a8";
 }
 
 TEST(QuickerMateDriverServices, PathCostsTowardsTheBlackKing) {
@@ -254,7 +274,7 @@ TEST(QuickerMateDriverServices, TrackedPieceSearchLeavesTheDeferralDeadline) {
     ArmKingEdgeDeferral(p);
     p->m_nRootKind = 2; // no reply ordering asks the cut-off test
     (void)p->FindMateWithTrackedPiece(7, kNoSquare, kNoSquare);
-    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }
 
 TEST(QuickerMateDriverServices, TrackedPieceSearch) {

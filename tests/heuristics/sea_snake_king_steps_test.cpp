@@ -136,7 +136,7 @@ TEST(SeaSnakeKingStep, WithoutAnEntryOnlyTheParityCounts) {
     // The tempo taken from the given square: g2 to e4 is even.
     TestPosition tp("7k/8/8/8/8/8/8/K7", 15);
     SetSeaSnake(tp, "h2", "g2", "d4");
-    tp.m_pContext->m_bSeaSnakeSquareParity = 1;
+    tp.m_pContext->m_bPendulumCheckSeen = 1;
     EXPECT_TRUE(tp->ChooseSeaSnakeKingStep(nullptr, Sq("e4"), nullptr, nullptr));
     EXPECT_FALSE(tp->ChooseSeaSnakeKingStep(nullptr, Sq("f2"), nullptr, nullptr));
 }

@@ -20,7 +20,7 @@ constexpr const char* kKings = "4k3/8/8/8/8/8/8/4K3";
 struct NeutralPosition : TestPosition {
     NeutralPosition() : TestPosition(kKings, 9) {
         TSearchContext& c = *m_pContext;
-        c.m_bDontLetKingMove = 0;
+        c.m_bStrictKingOnEdge = 0;
         c.m_bDontLetKingMoveExceptions = 0;
         c.m_bEdgeIncludesInnerCorners = 0;
         c.m_nEdgeRelaxCaptureCount = 0;
@@ -38,7 +38,7 @@ struct NeutralPosition : TestPosition {
         c.m_bFFMCycleTwice = 0;
         c.m_bPromotedFigureStrict = 0;
         c.m_nDontLoseFiguresPawnMode = 0;
-        c.m_bAssertBKSStrict = 0;
+        c.m_bEdgeFlightsOnce = 0;
         c.m_nKingNearCornerLimit = 0;
         c.m_nKeySquare = 255;
         c.m_nKeyWhiteFigureSquare = 255;
@@ -76,25 +76,25 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
     const Case cases[] = {
         // The edge: strict marks, the inner corners and the relaxation items.
         {"edge free", SH_KEEPKINGONTHEEDGE, [](NeutralPosition&) {}, ""},
-        {"edge strict", SH_KEEPKINGONTHEEDGE, [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = 1; }, "STRICT"},
+        {"edge strict", SH_KEEPKINGONTHEEDGE, [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = 1; }, "STRICT"},
         {"edge strict with exceptions", SH_KEEPKINGONTHEEDGE,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
          "ALMOST_STRICT"},
         {"exceptions alone", SH_KEEPKINGONTHEEDGE, [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMoveExceptions = 1; },
          ""},
         {"edge strict with corners", SH_KEEPKINGONTHEEDGE,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
          "STRICT,incl.corner"},
         {"edge with captures", SH_KEEPKINGONTHEEDGE,
          [](NeutralPosition& p) {
-             p.Ctx().m_bDontLetKingMove = 1;
+             p.Ctx().m_bStrictKingOnEdge = 1;
              p.Ctx().m_nEdgeRelaxCaptureCount = 3;
              p.Ctx().m_bExtEdgeStrict = 1;
          },
          "STRICT,C3f,strict"},
         {"edge relaxation kept for the extended edge", SH_KEEPKINGONTHEEDGE,
          [](NeutralPosition& p) {
-             p.Ctx().m_bDontLetKingMove = 1;
+             p.Ctx().m_bStrictKingOnEdge = 1;
              p.Ctx().m_nEdgeRelaxCaptureCount = 3;
              p.Ctx().m_bEdgeRelaxExtEdgeOnly = 1;
          },
@@ -123,7 +123,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
              c.m_shEdgeRelaxCheckPly = 5;
              c.m_bEdgeIncludesInnerCorners = 1;
              c.m_bExtEdgeStrict = 1;
-             c.m_bDontLetKingMove = 1; // the other rule's mark
+             c.m_bStrictKingOnEdge = 1; // the other rule's mark
          },
          "C3f,A,D1,M5,incl.corner,strict"},
         // One-colour play: the low two bits only.
@@ -188,7 +188,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
          "incl.pawnsBeforePromo"},
         {"pawn mode above 2", SH_DONTLOSEANYFIGURES, [](NeutralPosition& p) { p.Ctx().m_nDontLoseFiguresPawnMode = 7; },
          "incl.pawnsBeforePromo"},
-        {"surrounded strict", SH_ASSERTBLACKKINGSURROUNDED, [](NeutralPosition& p) { p.Ctx().m_bAssertBKSStrict = 1; },
+        {"surrounded strict", SH_ASSERTBLACKKINGSURROUNDED, [](NeutralPosition& p) { p.Ctx().m_bEdgeFlightsOnce = 1; },
          "strict"},
         // Key line, diagonal, square and figure.
         {"key line d", SH_KEYLINE, [](NeutralPosition& p) { p.m_problem.m_nHeuristicParamByte = 3; }, "D"},
@@ -221,7 +221,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
          },
          "D4,E5"},
         // Rules without parameters, unnamed bits and several bits.
-        {"kings near", SH_AREKINGSNEAR, [](NeutralPosition& p) { p.Ctx().m_bAssertBKSStrict = 1; }, ""},
+        {"kings near", SH_AREKINGSNEAR, [](NeutralPosition& p) { p.Ctx().m_bEdgeFlightsOnce = 1; }, ""},
         {"zugzwang", SH_ZUGZWANG, [](NeutralPosition& p) { p.Ctx().m_nKeySquare = Sq("e4"); }, ""},
         {"unnamed bit", 0x100, [](NeutralPosition& p) { p.Ctx().m_nKeySquare = Sq("e4"); }, ""},
         {"two bits", SH_KEYSQUARE | SH_KEYWHITEFIGURE, [](NeutralPosition& p) { p.Ctx().m_nKeySquare = Sq("e4"); }, ""},
@@ -264,13 +264,13 @@ TEST(SpecialHeuristicTexts, TextOfWholeSets) {
         {"no quick mode in safe mode", 0, 1, [](NeutralPosition& p) { p.m_problem.m_bSafeMode = 1; }, ""},
         {"two rules without parameters", SH_AREKINGSNEAR | SH_ZUGZWANG, 0, [](NeutralPosition&) {},
          "SH_AREKINGSNEAR, SH_ZUGZWANG"},
-        {"strict edge", SH_KEEPKINGONTHEEDGE, 0, [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = 1; },
+        {"strict edge", SH_KEEPKINGONTHEEDGE, 0, [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = 1; },
          "SH_DONTLETKINGMOVE"},
         {"strict edge with exceptions", SH_KEEPKINGONTHEEDGE, 0,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bDontLetKingMoveExceptions = 1; },
          "SH_DONTLETKINGMOVE(excptns)"},
         {"strict edge with corners keeps its name", SH_KEEPKINGONTHEEDGE, 0,
-         [](NeutralPosition& p) { p.Ctx().m_bDontLetKingMove = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
+         [](NeutralPosition& p) { p.Ctx().m_bStrictKingOnEdge = p.Ctx().m_bEdgeIncludesInnerCorners = 1; },
          "SH_KEEPKINGONTHEEDGE(STRICT,incl.corner)"},
         {"figures not applied dynamically", 0, 0, [](NeutralPosition& p) { p.Ctx().m_bApplyDLFUDynamically = 0; },
          " (CannotApplyDLFUDynamically)"},

@@ -31,7 +31,7 @@ TEST(StartAnalysisLookaheads, SurroundedKingReplacesTheStrictEdgeRule) {
         tp->m_nSpecialHeuristics = SH_3MOVESTOMATE | (c.edge ? uint32_t(SH_KEEPKINGONTHEEDGE) : 0u);
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
         tp.m_pContext->m_nFFMFirstCycleSteps = 0;
-        tp.m_pContext->m_bDontLetKingMove = c.strict ? 1 : 0;
+        tp.m_pContext->m_bStrictKingOnEdge = c.strict ? 1 : 0;
         const uint32_t before = tp->m_nSpecialHeuristics;
         EXPECT_EQ(tp->TryAssertBlackKingSurrounded(), c.expected);
         if (c.expected) {
@@ -46,7 +46,7 @@ TEST(StartAnalysisLookaheads, SurroundedKingReplacesTheStrictEdgeRule) {
 TEST(StartAnalysisLookaheads, SurroundedKingSwapWaitsForTheFirstFindForcedMateCycle) {
     TestPosition tp("4k3/8/8/8/8/8/8/KQB5", 9);
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    tp.m_pContext->m_bDontLetKingMove = 1;
+    tp.m_pContext->m_bStrictKingOnEdge = 1;
     tp.m_pContext->m_nFFMFirstCycleSteps = 3;
     EXPECT_FALSE(tp->TryAssertBlackKingSurrounded());
     EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));

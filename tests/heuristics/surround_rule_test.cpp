@@ -231,7 +231,7 @@ TEST(SurroundRule, Outcomes) {
         tp->m_nSpecialHeuristics = c.heuristics;
         tp->m_shSearchFlags = c.searchFlags;
         TSearchContext& ctx = *tp.m_pContext;
-        ctx.m_bAssertBKSStrict = c.strict ? 1 : 0;
+        ctx.m_bEdgeFlightsOnce = c.strict ? 1 : 0;
         ctx.m_bFFMCycleTwice = 1;
         const TChessboard before = *tp;
         TCutOffCall call;
@@ -269,7 +269,7 @@ TEST(SurroundRule, BareKingThreshold) {
         ASSERT_NE(node, nullptr);
         node->m_nSpecialHeuristics = kRule;
         node->m_shSearchFlags = 0;
-        tp.m_pContext->m_bAssertBKSStrict = 0;
+        tp.m_pContext->m_bEdgeFlightsOnce = 0;
         tp.m_pContext->m_bFFMCycleTwice = 0;
         const TChessboard before = *node;
         TCutOffCall call;
@@ -304,7 +304,7 @@ TEST(SurroundRule, QueenTakenBeforeACheckKeepsTheLine) {
         ASSERT_NE(node->m_pParent->m_pParent->m_nWhiteChecker, kNoSquare) << "h2 must check";
         node->m_nSpecialHeuristics = kRule;
         node->m_shSearchFlags = 0;
-        tp.m_pContext->m_bAssertBKSStrict = 0;
+        tp.m_pContext->m_bEdgeFlightsOnce = 0;
         tp.m_pContext->m_bFFMCycleTwice = 0;
         const TChessboard before = *node;
         TCutOffCall call;

@@ -29,6 +29,9 @@ TEST(WhitePieceCheck, Table) {
         {"knight shielding a bishop's diagonal: any jump checks", "7k/8/8/8/3N4/8/1B6/K7", 1, "d4", true},
         {"black to move: the pawn in the bishop's way stays after the pass", "6k1/8/8/3p4/8/8/B7/K7", 2, "a2", false},
         {"rook behind two pieces", "4k3/4n3/8/4N3/8/8/8/K3R3", 1, "e1", false},
+        // White is in check: the knight has no legal move, but the front piece
+        // of a battery only needs a step that keeps its own king's pins.
+        {"rook behind a knight while White is in check", "4k2r/8/8/8/4N3/8/7K/4R3", 1, "e1", true},
         {"castling whose rook checks on the f-file", "5k2/8/8/8/8/8/8/4K2R", 1, "e1", true},
         {"castling whose rook checks along the first rank, king steps all guarded", "8/8/8/8/8/2n1p3/8/1k2K2R", 1, "e1", false},
         {"king masking the rook on the first rank steps off it", "8/8/8/8/8/8/8/1k2K2R", 1, "e1", true},

@@ -117,15 +117,25 @@ protected:
     int32_t m_nLanguage = 1;
 };
 
+// The text of the box that ends a run at a type without data.
+constexpr const wchar_t* kMissingTypeBox =
+    L"There are no data for positions of type Rbbpp (KRKBBPP). Generate the data of that type first.";
+
 // The command's type check alone (no class in the context yet) lets the
 // blockade through; the driver's own detection gives the class the run's
-// searches rely on. Taking the queen or the g-pawn leads to types without
-// data, so values stay unknown and no ".lz4" file is written.
-TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStoresRealMates) {
+// searches rely on. Level 1 stores real mates in one; from level 2 on the
+// black king's capture of the queen leads to a type without data, so the
+// run ends with the box that names it and a failure, keeping the saved
+// level and writing no ".lz4" file.
+TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStopsAtATypeWithoutData) {
     const TRun run = Generate(kBlockade);
-    ASSERT_EQ(run.m_nResult, 1);
+    EXPECT_EQ(run.m_nResult, 0);
     ASSERT_EQ(run.m_nCode & 1, 1u);
     EXPECT_EQ(run.m_nClassAfter, 0);
+    const auto events = m_host.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().m_kind, L"information");
+    EXPECT_EQ(events.back().m_text, kMissingTypeBox);
     const auto reg = BlockadeRegister(run.m_nCode);
     EXPECT_EQ(reg->m_sType, "Qkp(g7)+Kg6+Rb1+ba1h8+pb2");
     EXPECT_FALSE(std::filesystem::exists(reg->GetFileName(1, false, false)));
@@ -133,7 +143,7 @@ TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStoresRealMates) {
     const std::vector<uint8_t> values = ReadBytes(reg->GetFileName(0, false, false));
     ASSERT_EQ(values.size(), count);
     TestPosition layout(kBlockade, 9);
-    unsigned longest = 0, unknown = 0, checked = 0, checkedOfLength[6] = {};
+    unsigned unknown = 0, mates = 0, checked = 0;
     for (uint64_t i = 0; i < count; ++i) {
         TChessboard b = *layout;
         ASSERT_TRUE(reg->IndexToPositionHalfBoardOrCustom(i, b));
@@ -159,49 +169,51 @@ TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStoresRealMates) {
             ++unknown;
             continue;
         }
-        longest = std::max<unsigned>(longest, values[i]);
-        // Fixed men only restrict White as long as the black king cannot
-        // reach the unguarded rook b1 in time: then a stored mate is real.
-        const uint8_t n = values[i];
-        if (n <= 5 && KingDistance(b.BlackKingSquare(), 1) > n && checkedOfLength[n] < 10) {
-            ++checkedOfLength[n];
+        // Only the first level was saved.
+        ASSERT_EQ(values[i], 1) << Placement(b);
+        ++mates;
+        if (checked < 50 && KingDistance(b.BlackKingSquare(), 1) > 1) {
             ++checked;
-            EXPECT_TRUE(brute_force::MatesWithin(Placement(b), n)) << Placement(b) << " #" << int(n);
+            EXPECT_TRUE(brute_force::MatesWithin(Placement(b), 1)) << Placement(b);
         }
     }
     EXPECT_EQ(checked, 50u);
-    EXPECT_GT(longest, 10u);
+    EXPECT_GT(mates, checked);
     EXPECT_GT(unknown, 0u);
 }
 
 // A second run asks whether to go on: Yes goes on from the next level, No
-// fills the longest level again, both keep the file's values; Cancel ends
-// the run as stopped without touching the file.
+// fills the longest level again, both keep the file's values and stop at
+// the same type without data; Cancel ends the run as stopped.
 TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
     const TRun first = Generate(kBlockade);
-    ASSERT_EQ(first.m_nResult, 1);
+    ASSERT_EQ(first.m_nResult, 0);
     const std::filesystem::path file = BlockadeRegister(first.m_nCode)->GetFileName(0, false, false);
     const std::vector<uint8_t> values = ReadBytes(file);
     ASSERT_FALSE(values.empty());
     unsigned longest = 0;
     for (uint8_t v : values)
         if (v != 255) longest = std::max<unsigned>(longest, v);
+    ASSERT_EQ(longest, 1u);
     const struct {
         TAnswer answer;
         uint8_t result;
-    } cases[] = {{TAnswer::Cancel, 255}, {TAnswer::No, 1}, {TAnswer::Yes, 1}};
+        bool box;
+    } cases[] = {{TAnswer::Cancel, 255, false}, {TAnswer::No, 0, true}, {TAnswer::Yes, 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.answer));
         m_host.SetThreeWayAnswer(c.answer);
-        // The questions: the free pawn's ranges, then going on.
+        // The questions: the free pawn's ranges, then going on; then the box.
         const size_t before = m_host.Events().size();
         const TRun second = Generate(kBlockade);
         EXPECT_EQ(second.m_nResult, c.result);
         EXPECT_EQ(second.m_nCode, first.m_nCode);
-        ASSERT_EQ(m_host.Events().size(), before + 2);
-        EXPECT_NE(m_host.Events().back().m_text.find(L"The file already exists and contains up to #" +
-                                                       std::to_wstring(longest) + L"."),
+        const auto events = m_host.Events();
+        ASSERT_EQ(events.size(), before + 2 + c.box);
+        EXPECT_NE(events[before + 1].m_text.find(L"The file already exists and contains up to #" +
+                                                 std::to_wstring(longest) + L"."),
                   std::wstring::npos);
+        if (c.box) EXPECT_EQ(events.back().m_text, kMissingTypeBox);
         EXPECT_TRUE(ReadBytes(file) == values);
     }
     // The Ukrainian question is Ukrainian throughout.

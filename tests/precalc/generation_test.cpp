@@ -468,6 +468,8 @@ TEST_F(QueenGenerationTest, SecondRunAsksAndAMarkerRefuses) {
         start.m_problem.m_pStartPosition = &*start;
         TGlobalRegister generation(PositionTypeCodeOfString("Q"));
         const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
+        // The data buffer was prepared before the question and the marker.
+        EXPECT_EQ(start.m_problem.m_bGenerationRun, 1);
         start.m_problem.m_pStartPosition = own; // the problem frees its own
         return result;
     };

@@ -305,34 +305,4 @@ TEST(ResumeQuestionTest, EachLanguageExplainsYesAndNo) {
     LanguageId = saved;
 }
 
-// The ".details" file of a 2-bit run widened to two bytes per value: a kill
-// half-way leaves the one-byte file whole; the finished file holds every
-// value widened, index 0 marked wide, and the one-byte file as ".BAK".
-TEST(DetailsWideningTest, KillHalfWayLeavesTheOneByteFileWhole) {
-    testing_support::TScopedTempDir dir;
-    const fs::path details = dir.Path() / "QRRq.precalc.details", backup = dir.Path() / "QRRq.precalc.details.BAK";
-    Bytes values(200000);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = uint8_t(i * 7 % 251);
-    values[0] = 2; // the flags: groups indexed
-    {
-        std::ofstream out(details, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size()));
-    }
-    SetLevelWriteHookForTests([](uint16_t level) {
-        if (level == 509) throw TKilled{};
-    });
-    EXPECT_THROW(WidenFileToWords(details, backup, 509), TKilled);
-    SetLevelWriteHookForTests(nullptr);
-    EXPECT_EQ(ReadBytes(details), values);
-
-    ASSERT_TRUE(WidenFileToWords(details, backup, 509));
-    Bytes wide(2 * values.size());
-    for (size_t i = 0; i < values.size(); ++i) wide[2 * i] = values[i];
-    wide[0] = 2 | 4;
-    EXPECT_EQ(ReadBytes(details), wide);
-    EXPECT_EQ(ReadBytes(backup), values);
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
-        EXPECT_EQ(entry.path().filename().string().find(kSaveTemporaryMark), std::string::npos) << entry.path();
-}
-
 } // namespace

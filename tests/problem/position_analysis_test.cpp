@@ -215,3 +215,25 @@ TEST(PositionAnalysis, SpecialHeuristicsInForceOutsideDeepening) {
     tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
     EXPECT_EQ(tp->GetSpecialHeuristicsInForce(), uint32_t(SH_FINDFORCEDMATE));
 }
+
+// During the deepening the set shown is that of the first position two plies
+// up whose thread is not deepening; the chain's top when every one is.
+TEST(PositionAnalysis, SpecialHeuristicsInForceInsideDeepening) {
+    TestPosition tp("7k/8/8/8/8/8/8/KR6", 5);
+    TSearchContext& ctx = *tp.m_pContext;
+    TSearchContext spawner(&*tp); // another thread's context, not deepening
+    TChessboard chain[5];
+    for (int i = 0; i < 5; ++i) {
+        chain[i] = *tp;
+        chain[i].m_pParent = i ? &chain[i - 1] : nullptr;
+        chain[i].m_nSpecialHeuristics = uint32_t(1) << i;
+        chain[i].m_pContext = &ctx;
+    }
+    ctx.m_nDeepeningNesting = 1;
+    EXPECT_EQ(chain[4].GetSpecialHeuristicsInForce(), chain[0].m_nSpecialHeuristics) << "every position deepens";
+    EXPECT_EQ(chain[3].GetSpecialHeuristicsInForce(), chain[1].m_nSpecialHeuristics) << "the chain ends above b";
+    chain[2].m_pContext = &spawner;
+    EXPECT_EQ(chain[4].GetSpecialHeuristicsInForce(), chain[2].m_nSpecialHeuristics) << "the spawner's position";
+    ctx.m_nDeepeningNesting = 0;
+    EXPECT_EQ(chain[4].GetSpecialHeuristicsInForce(), chain[4].m_nSpecialHeuristics) << "no deepening";
+}

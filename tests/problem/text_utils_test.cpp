@@ -3,9 +3,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "problem/text_utils.h"
 
@@ -166,6 +168,9 @@ TEST(TextUtils, FileQueries) {
     EXPECT_TRUE(FileExists(AnsiStringToWide(file)));
     EXPECT_FALSE(FileExists(AnsiStringToWide(dir / "missing")));
     EXPECT_FALSE(FileExists(AnsiStringToWide(dir.Path().string())));
+    const std::string pipe = dir / "pipe.lzw";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(FileExists(AnsiStringToWide(pipe))) << "a reader would block on it";
     EXPECT_EQ(GetFileSize64(AnsiStringToWide(file)), 5);
     EXPECT_EQ(GetFileSize64(AnsiStringToWide(dir / "missing")), -1);
     EXPECT_GT(GetTotalPhysicalMemory(), 0u);
@@ -249,6 +254,19 @@ TEST(TextUtils, WidenByteFile) {
     EXPECT_EQ(ReadFile(tmp + ".BAK"), "older");
 
     EXPECT_FALSE(WidenByteFile(AnsiStringToWide(dir / "missing"), AnsiStringToWide(dir / "missing.tmp")));
+
+    // Killed while the wide bytes are written: the target keeps its name and
+    // its narrow bytes; a later run widens it.
+    struct TKilled {};
+    const std::string narrow(100000, '\x07');
+    WriteFile(target, narrow);
+    SetFileWriteHookForTests([](const fs::path&, std::FILE*) { throw TKilled{}; });
+    EXPECT_THROW(WidenByteFile(AnsiStringToWide(target), AnsiStringToWide(dir / "cut.tmp")), TKilled);
+    SetFileWriteHookForTests(nullptr);
+    EXPECT_EQ(ReadFile(target), narrow);
+    ASSERT_TRUE(WidenByteFile(AnsiStringToWide(target), AnsiStringToWide(dir / "cut.tmp")));
+    EXPECT_EQ(ReadFile(target).size(), 2 * narrow.size());
+    EXPECT_EQ(ReadFile(dir / "cut.tmp"), narrow);
 }
 
 TEST(TextUtils, ProcessImagePath) {

@@ -331,7 +331,7 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
         {"FindForcedMate cycle twice, preliminary pass", SH_FINDFORCEDMATE,
          [](TSearchContext& c, TChessboard&) {
              c.m_nFFMKind = 5;
-             c.m_bRepeatFFMCycle = 1;
+             c.m_bFFMCycleTwice = 1;
              c.m_bFFMPreliminaryPass = 1;
          },
          40u * 2u - 18u + 1u},
@@ -340,7 +340,7 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
         // bit 1; then the dynamic-application flag (0).
         {"watched knight", SH_DONTLETFIGUREUNBLOCK,
          [](TSearchContext& c, TChessboard&) {
-             c.m_bWatchSetAtRoot = 1;
+             c.m_bWatchedListSetAtRoot = 1;
              c.m_nWatchedFigureCount = 1;
              c.m_aWatchedFigureSquares[0] = 9;
          },
@@ -348,13 +348,13 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
         {"near corner, negative limit", SH_KEEPKINGNEARCORNER,
          [](TSearchContext& c, TChessboard&) {
              c.m_bApplyDLFUDynamically = 1;
-             c.m_nNearCornerLimit = -2;
+             c.m_nKingNearCornerLimit = -2;
          },
          1u * 8u + 0u},
         {"near corner, positive limit", SH_KEEPKINGNEARCORNER,
          [](TSearchContext& c, TChessboard&) {
              c.m_bApplyDLFUDynamically = 1;
-             c.m_nNearCornerLimit = 3;
+             c.m_nKingNearCornerLimit = 3;
          },
          1u * 8u + 4u},
     };
@@ -372,16 +372,16 @@ TEST(HeuristicStateWord, DifferentParametersGiveDifferentWords) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K3", 5);
     TSearchContext& c = *tp.m_pContext;
     tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED;
-    c.m_bDontLetKingMove = 0;
+    c.m_bStrictKingOnEdge = 0;
     const uint32_t base = tp->ComputeHeuristicStateWord();
-    c.m_bDontLetKingMove = 1;
+    c.m_bStrictKingOnEdge = 1;
     const uint32_t strict = tp->ComputeHeuristicStateWord();
-    c.m_bAssertBKSStrict = 1;
+    c.m_bEdgeFlightsOnce = 1;
     const uint32_t both = tp->ComputeHeuristicStateWord();
     EXPECT_NE(base, strict);
     EXPECT_NE(strict, both);
     // Bit 15 of the state flags cancels the strict flag.
     tp->m_shStateFlags |= 0x8000;
-    c.m_bAssertBKSStrict = 0;
+    c.m_bEdgeFlightsOnce = 0;
     EXPECT_EQ(tp->ComputeHeuristicStateWord(), base);
 }

@@ -270,13 +270,13 @@ TEST(FFMQuickerMateStep, HeuristicSetByVerifyHeuristics) {
         TestPosition tp(c.fen, 13);
         tp->m_nSpecialHeuristics = c.in;
         tp.m_pContext->m_bFFMCycleTwice = c.cycleTwice;
-        tp.m_pContext->m_bDontLetKingMove = c.strict;
+        tp.m_pContext->m_bStrictKingOnEdge = c.strict;
         bool cleared = false;
         NarrowFFMQuickerMateSet(*tp, c.verify, cleared);
         EXPECT_EQ(tp->m_nSpecialHeuristics, c.out) << c.what;
         EXPECT_EQ(tp->m_nHeuristicStateWord, tp->ComputeHeuristicStateWord()) << c.what;
         EXPECT_EQ(cleared, c.clearedStrict) << c.what;
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, c.clearedStrict ? 0 : c.strict) << c.what;
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, c.clearedStrict ? 0 : c.strict) << c.what;
     }
 }
 

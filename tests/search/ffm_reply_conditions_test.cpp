@@ -36,7 +36,7 @@ void Prepare(TestPosition& pos, const TSettings& s) {
     TSearchContext& ctx = *pos->m_pContext;
     ctx.m_nFFMKind = uint8_t(s.kind);
     ctx.m_nVerifyHeuristics = int8_t(s.verify);
-    ctx.m_bRepeatFFMCycle = s.twice;
+    ctx.m_bFFMCycleTwice = s.twice;
     pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
 }
 
@@ -280,5 +280,70 @@ TEST_P(SecondShortMateProbeTest, RunsOnlyWhereItMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecondShortMateProbeTest, ::testing::ValuesIn(kSecondProbeCases));
+
+} // namespace
+
+// The same probe trying every reply: White's b7 pawn checks, and Kb8, the
+// only way out, stalemates White. A quiet king move is probed only when
+// the probe tries every reply, as the instances with their own rules do
+// after Black's last move brought a threatening pawn to its 3rd or 2nd
+// rank; the plain instance never does here. The twins: the pawn came to
+// the 4th rank, or Black's last move was the knight's.
+namespace {
+
+struct TArrivalCase {
+    const char* name;
+    const char* fen; // Black to move, in check
+    const char* white; // White's last move
+    const char* black; // Black's move before it
+    int instance;      // result of the instance with its own rules
+};
+
+void PrintTo(const TArrivalCase& c, std::ostream* os) { *os << c.name; }
+
+const TArrivalCase kArrivalCases[] = {
+    {"pawn arrived on the 2nd rank", "k7/pP6/P7/8/8/7p/3pn2P/7K", "b6b7", "d3d2", -2},
+    {"pawn arrived on the 3rd rank", "k7/pP6/P7/8/8/3p3p/4n2P/7K", "b6b7", "d4d3", -2},
+    {"pawn arrived on the 4th rank", "k7/pP6/P7/8/3p4/7p/4n2P/7K", "b6b7", "d5d4", 1},
+    {"the knight moved last", "k7/pP6/P7/8/8/7p/3pn2P/7K", "b6b7", "f4e2", 1},
+};
+
+class SecondProbeAllRepliesTest : public ::testing::TestWithParam<TArrivalCase> {};
+
+TEST_P(SecondProbeAllRepliesTest, AfterAPawnNearPromotion) {
+    const TArrivalCase& c = GetParam();
+    TestPosition pos(c.fen, 15);
+    // Far from the root, so that the material alone does not ask for every reply.
+    pos->m_shPliesAtRoot = 25;
+    Prepare(pos, {SH_FINDFORCEDMATE, 9, 1, false, 0});
+    // The two positions before the node, each its move undone.
+    const auto before = [](const TChessboard& after, const TChessMove& move) {
+        TChessboard b = after;
+        b.m_aSquares[move.m_nFrom] = after.m_aSquares[move.m_nTo];
+        b.m_aSquares[move.m_nTo] = 0;
+        b.m_shPliesLeft = uint16_t(after.m_shPliesLeft + 1);
+        b.m_pParent = nullptr;
+        return b;
+    };
+    const TChessMove white = Mv(c.white), black = Mv(c.black);
+    TChessboard p1 = before(*pos, white);
+    const TChessboard p2 = before(p1, black);
+    p1.m_pParent = &p2;
+    p1.m_move = black;
+    pos->m_pParent = &p1;
+    pos->m_move = white;
+    TChessMove moves[kMaxMoves];
+    ASSERT_EQ(pos->GenerateLegalBlackMoves(moves), 1);
+    ASSERT_EQ(MoveText(moves[0]), "a8b8");
+    testing_support::TPlainCutOffScope plain;
+    const auto result = [&](auto sort) {
+        const int count = black_node::GenerateAllBlackReplies(*pos, moves);
+        return sort(&*pos, uint8_t(count), moves);
+    };
+    EXPECT_EQ(result(SortBlackReplies<0, 1, 1>), c.instance);
+    EXPECT_EQ(result(SortBlackReplies<0, 1, 0>), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SecondProbeAllRepliesTest, ::testing::ValuesIn(kArrivalCases));
 
 } // namespace

@@ -158,7 +158,7 @@ TEST_P(FfmThreatReliefTest, ReliefUnderForcedMate) {
         ctx.m_nFFMKind = uint8_t(c.kind);
         ctx.m_bFFMAddCapturesNearKing = c.nearKing;
         ctx.m_bFFMPreliminaryPass = c.preliminary;
-        ctx.m_bRepeatFFMCycle = c.twice;
+        ctx.m_bFFMCycleTwice = c.twice;
         const int s = ScoreOf(OrderWith<0, 1, 0>(n.pos), reply);
         EXPECT_NE(s, 1000);
         return s;

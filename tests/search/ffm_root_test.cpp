@@ -154,7 +154,7 @@ const TChessboard* g_pLoggedRoot = nullptr;
 std::vector<int> g_replyIndexAtLine;
 void RecordReplyIndexAtLine(const TChessboard& position, int code) {
     if (code != -1 || !position.m_pParent || position.m_pParent->m_pParent != g_pLoggedRoot) return;
-    g_replyIndexAtLine.push_back(position.m_pContext->m_aPlyMoveIndex[position.m_pParent->m_shPliesLeft]);
+    g_replyIndexAtLine.push_back(position.m_pContext->m_aMoveIndexByPly[position.m_pParent->m_shPliesLeft]);
 }
 } // namespace
 
@@ -169,7 +169,7 @@ TEST(FFMRoot, ReplyIndexIsStoredBeforeItsLine) {
     ctx.m_nWorkerMode = 1;
     ctx.m_pWorkerList = list;
     ctx.m_nWorkerListCount = 1;
-    ctx.m_aPlyMoveIndex[2] = 0xFF;
+    ctx.m_aMoveIndexByPly[2] = 0xFF;
     g_pLoggedRoot = &*tp;
     g_replyIndexAtLine.clear();
     g_pfnSearchTreeLineHook = &RecordReplyIndexAtLine;
@@ -782,7 +782,7 @@ TEST(FFMRoot, DriversChooseTheDispatcherByVerification) {
         TSearchContext& ctx = *tp.m_pContext;
         ctx.m_nVerifyHeuristics = c.verify;
         ctx.m_bFFMPreliminaryPass = c.preliminary;
-        ctx.m_bRepeatFFMCycle = c.twice;
+        ctx.m_bFFMCycleTwice = c.twice;
         EXPECT_EQ(ChooseFFMRootVerify(ctx), c.expected)
             << int(c.verify) << " " << int(c.preliminary) << " " << int(c.twice);
     }

@@ -1386,13 +1386,13 @@ TEST(FFMSearchNode, QuickerMateStepRestoresTheHeuristics) {
         TestPosition tp("k7/8/1K6/8/8/8/8/5BQ1", 7); // White: queen and bishop
         tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_FINDFORCEDMATE;
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
-        tp.m_pContext->m_bDontLetKingMove = 1;
+        tp.m_pContext->m_bStrictKingOnEdge = 1;
         const TSpecialHeuristics set = tp->m_nSpecialHeuristics;
         const uint32_t word = tp->m_nHeuristicStateWord;
         FindMateFFM(*tp, Variant(3, int8_t(verify)), 32766);
         EXPECT_EQ(tp->m_nSpecialHeuristics, set) << "verify " << verify;
         EXPECT_EQ(tp->m_nHeuristicStateWord, word) << "verify " << verify;
-        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1) << "verify " << verify;
+        EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 1) << "verify " << verify;
     }
 }
 

@@ -337,7 +337,7 @@ TEST(KingMarchLookAhead, LeavesTheDeferralDeadline) {
     pos->m_nRootKind = 2;
     MoveTree tree;
     (void)pos->LookAheadKingMarch(3, tree, *target, false);
-    EXPECT_EQ(pos.m_pContext->m_shDeferDeadline, 77);
+    EXPECT_EQ(pos.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }
 
 } // namespace

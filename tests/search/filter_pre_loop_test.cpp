@@ -451,7 +451,7 @@ TEST_F(PreLoopRootProof, KnightValuesWithoutTheProof) {
     }
     // No capture-knight heuristic, or a mode other than 0: nothing is set.
     TestPosition tp("7k/8/5n2/8/8/8/8/R6K", 7);
-    tp.m_pContext->m_nCaptureKnightMode = 1;
+    tp.m_pContext->m_bCaptureKnightOnly = 1;
     EXPECT_EQ(Run(tp, 1).nKnightSquare, 255);
 }
 

@@ -97,25 +97,6 @@ TEST(FilterScoringServices, BlackPawnRelievingItsKing) {
     }
 }
 
-TEST(FilterScoringServices, KeepingTheBlackKingAtTheEdge) {
-    struct Case {
-        const char* fen;
-        int plies;
-        bool twoApart;
-        bool held;
-    } cases[] = {
-        {"4k3/8/4K3/8/8/8/8/7R", 2, true, true},   // the opposition follows the king
-        {"4k3/8/4K3/8/8/8/8/7R", 4, true, true},
-        {"4k3/8/8/4K3/8/8/8/7R", 2, false, false}, // Ke7 leaves the edge
-        {"k7/2Q5/1K6/8/8/8/8/8", 2, false, false},  // stalemate holds nothing
-        {"4k3/8/4K3/8/8/8/8/8", 0, false, true},    // Black's replies only
-    };
-    for (const Case& c : cases) {
-        TestPosition p(c.fen, 8);
-        EXPECT_EQ(p->CanKeepBlackKingAtEdge(uint16_t(c.plies), c.twoApart), c.held) << c.fen << " " << c.plies;
-    }
-}
-
 TEST(FilterScoringServices, TwoKnightsNet) {
     struct Case {
         const char* fen;
@@ -233,24 +214,50 @@ TEST(FilterScoringServices, FirstPassKingMarchAgainstAPawnThatRelievesTheKing) {
     }
 }
 
+TEST(FilterScoringServices, FirstPassLongDiagonalBishopUnlessAHeavyPieceBacksItsSquare) {
+    // Bxd5 takes a pawn onto the long diagonal next to the king's file and
+    // bears on f7; Black's king has no square and Ra8 mates after a pass: a
+    // third of the score, unless a white rook or queen stands behind d5 on
+    // the d-file with the file open from there towards the king.
+    struct Case {
+        const char* name;
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"nothing behind d5", "4k3/RN6/2P2KN1/3p4/8/1B6/8/8", 10},
+        {"a rook behind it", "4k3/RN6/2P2KN1/3p4/8/1B6/8/3R4", 30},
+        {"the rook behind a pawn of its own", "4k3/RN6/2P2KN1/3p4/8/1B1P4/8/3R4", 30},
+        {"a pawn on d6 shuts the file towards the king", "4k3/RN6/2PP1KN1/3p4/8/1B6/8/3R4", 10},
+    };
+    for (const Case& c : cases) {
+        LateTerms t(c.fen, 17, "b3", "d5");
+        EXPECT_EQ(t.Run(30), c.score) << c.name;
+    }
+}
+
 TEST(FilterScoringServices, FirstPassPinnedRookLine) {
     // Rg7 threatens Rg8 mate after a pass and the kings keep their distance.
     constexpr uint16_t kProbe = quicker_mate::kSearchFlagPinnedRookProbe;
+    constexpr const char* kRook = "k7/8/1K6/8/8/8/8/6R1";
     struct Case {
         const char* name;
+        const char* fen;
         uint16_t flags;
         const char* probe;
         uint16_t edgeBits;
         int score;
     } cases[] = {
-        {"on the probe square's file", kProbe, "g3", 0, 4},
-        {"onto the probe square itself", kProbe, "g7", 0, 4},
-        {"off its lines", kProbe, "b3", 0, 8},
-        {"no probe bit", 0, "g3", 0, 8},
-        {"edge bits set", kProbe, "g3", 0x08, 8},
+        {"on the probe square's file", kRook, kProbe, "g3", 0, 4},
+        {"onto the probe square itself", kRook, kProbe, "g7", 0, 4},
+        {"off its lines", kRook, kProbe, "b3", 0, 8},
+        {"no probe bit", kRook, 0, "g3", 0, 8},
+        {"edge bits set", kRook, kProbe, "g3", 0x08, 8},
+        // Bf2+ is a safe check: the king hunt fails, though the king stays
+        // on the edge after every reply.
+        {"Black has a safe check", "k7/8/1K6/8/8/8/8/4b1R1", kProbe, "g3", 0, 8},
     };
     for (const Case& c : cases) {
-        LateTerms t("k7/8/1K6/8/8/8/8/6R1", 17, "g1", "g7");
+        LateTerms t(c.fen, 17, "g1", "g7");
         t.node->m_shSearchFlags = uint16_t(t.node->m_shSearchFlags | c.flags);
         t.node->m_shStateFlags = uint16_t((t.node->m_shStateFlags & ~STF_EDGE_DISTANCE) | c.edgeBits);
         t.node.m_pContext->m_nPinningQueenSquare = int8_t(Sq(c.probe));

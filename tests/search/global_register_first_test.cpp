@@ -61,7 +61,7 @@ TEST(GlobalRegisterFirst, ShortestRangeStopsAtTheFirstRefutation) {
     // No mate in two: the budget of the plies refutes; a mate needs none.
     TestPosition quiet("7k/8/8/8/8/8/8/K5R1", 3);
     EXPECT_EQ(reply_services::FindShortestMateInRange(*quiet, 2, 4, false), 2);
-    EXPECT_EQ(quiet->m_pContext->m_bNoQuickerMate, 0);
+    EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);
     TestPosition mate("k7/8/2K5/8/8/8/8/1R6", 3);
     EXPECT_EQ(reply_services::FindShortestMateInRange(*mate, 2, 4, false), 0);
 }

@@ -206,8 +206,8 @@ TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
     // Bare kings: White cannot mate, the first budget already shows it.
     TestPosition quiet("7k/8/8/8/8/8/8/K7", 9);
     EXPECT_NE(FindShortestMateInRange(*quiet, 2, 8, false), 0);
-    EXPECT_EQ(quiet->m_pContext->m_bNoQuickerMate, 0);
-    EXPECT_EQ(quiet->m_pContext->m_pShortProbeRoot, &*quiet);
+    EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);
+    EXPECT_EQ(quiet->m_pContext->m_pMiniSearchOuterBoard, &*quiet);
     // The split rules and the black node's hand-over level read the same
     // nesting and outer position.
     EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);

@@ -222,7 +222,7 @@ TEST(Mode2Nodes, DeepeningsLeaveBytesAndCountersAndHonourTheCap) {
 
 TEST(Mode2Nodes, ShortestMateSearchSwitchesTheAutomaticDeepeningOff) {
     Root tp("7k/8/5K2/8/8/8/8/6R1", 5);
-    tp.m_pContext->m_bNoQuickerMate = 1;
+    tp.m_pContext->m_nMiniSearchNesting = 1;
     EXPECT_EQ(tp->FindQuickerMateAuto<2>(), 0);
 }
 
@@ -272,4 +272,23 @@ TEST(Mode2Nodes, PinnedRookProbeNeedsAFreeDiagonal) {
     EXPECT_EQ(tp->ProbePinnedRookNullMove<2>(), 0);
     EXPECT_TRUE(SameBytes(before, *tp));
     EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), nodes);
+}
+
+// Ka1 has no square, so the b-pawn's four promotions are all of Black's
+// replies; Rxb1 mates after each, and nothing else does (the a3 pawn shuts
+// the a-file). The mate takes the promoted piece, which answers the other
+// promotions as well: the analysis node skips them, the ordinary node
+// searches them since they end the list. The quicker-mate probe is off, so
+// that the white node itself finds each mate.
+TEST(Mode2Nodes, AMateTakingThePromotedPieceAnswersTheOtherPromotionsInTheAnalysisOnly) {
+    constexpr const char* kPromotions = "1R6/8/8/8/8/P1N5/1pK5/k7";
+    uint64_t nodes[2] = {0, 0};
+    for (int mode : {0, 2}) {
+        Root tp(kPromotions, 4);
+        tp.m_pContext->m_nMiniSearchNesting = 1;
+        const uint8_t r = mode == 0 ? tp->FindMateBlack<0, 0>() : tp->FindMateBlack<0, 2>();
+        EXPECT_EQ(r, 1) << "mode " << mode;
+        nodes[mode / 2] = tp.m_pContext->m_nPassNodes;
+    }
+    EXPECT_LT(nodes[1], nodes[0]);
 }

@@ -423,7 +423,7 @@ TEST(MoveAnswerAnalysis, WatchedFigureEscapesHonourTheMayStepOption) {
             ctx.m_nWatchedFigureCount = 1;
             ctx.m_aWatchedFigureSquares[0] = Sq("a8");
         }
-        ctx.m_bWatchedFigureMayStep = c.mayStep;
+        ctx.m_bFollowWatchedFigures = c.mayStep;
         TWhiteMoveAnalysis rec;
         const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
         EXPECT_GT(result, 0);

@@ -243,7 +243,7 @@ TEST(QuickerMate, LookForQuickerMateDepthIsTheCap) {
 
 TEST(QuickerMate, NothingIsSearchedInsideAShortestMateRangeSearch) {
     Root tp(kMateInTwo, 9);
-    tp.m_pContext->m_bNoQuickerMate = 1;
+    tp.m_pContext->m_nMiniSearchNesting = 1;
     const TChessboard before = *tp;
     EXPECT_EQ(tp->FindQuickerMateAuto(), 0);
     ExpectNoTrace(tp, before, "range search");

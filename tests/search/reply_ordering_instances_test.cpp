@@ -20,12 +20,26 @@ using reply_fixture::TOrdered;
 
 namespace {
 
+// `leftOut` ("b3c2"): a reply the caller does not hand to the ordering.
 template <int Mode, int FullCutOff, int LogMoves>
-TOrdered OrderWith(TestPosition& pos) {
+TOrdered OrderWithout(TestPosition& pos, const char* leftOut) {
     TOrdered o;
-    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    if (leftOut) {
+        const TChessMove gone = Mv(leftOut);
+        count = int(std::remove_if(o.moves, o.moves + count,
+                                   [&](const TChessMove& m) {
+                                       return m.m_nFrom == gone.m_nFrom && m.m_nTo == gone.m_nTo;
+                                   }) -
+                    o.moves);
+    }
     o.result = SortBlackReplies<Mode, FullCutOff, LogMoves>(&*pos, uint8_t(count), o.moves);
     return o;
+}
+
+template <int Mode, int FullCutOff, int LogMoves>
+TOrdered OrderWith(TestPosition& pos) {
+    return OrderWithout<Mode, FullCutOff, LogMoves>(pos, nullptr);
 }
 
 struct TInstanceCase {
@@ -40,6 +54,7 @@ struct TInstanceCase {
     bool safeMode = false;
     bool trialSearch = false;
     uint8_t rootKind = 0;
+    const char* leftOut = nullptr;
 };
 
 void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -226,7 +241,13 @@ const TInstanceCase kInstanceCases[] = {
     // The knight escapes the pawn's attack to e6: in a shallow node only the
     // plain instance counts it (S -= 2, its class), and the charge for
     // Black's lone officer, which the others leave out below 14 plies (-8).
-    {"officer escapes, shallow", "7k/8/8/8/3n4/4P3/8/KQR5", 6, "d4", "e6", 0, -10},
+    // The others also give the centre term (S += 1), see below.
+    {"officer escapes, shallow", "7k/8/8/8/3n4/4P3/8/KQR5", 6, "d4", "e6", 0, -11},
+    // In a shallow node nobody asks whether the knight stood en prise for
+    // the others, so its centre term counts (Nb5: S += 2); the plain
+    // instance asks and leaves it out. Not en prise (the twin), both count.
+    {"knight en prise to the rim, shallow", "7k/8/8/8/3n4/4P3/8/KQR5", 6, "d4", "b5", 0, -2},
+    {"knight to the rim, shallow", "7k/8/8/8/3n4/8/8/KQR5", 6, "d4", "b5", 0, 0},
     {"officer escapes", "7k/8/8/8/3n4/4P3/8/KQR5", 14, "d4", "e6", 0, 0},
     // Nxc4 uncovers the rook's check: the b3 pawn cannot take back, so the
     // others charge the pawn capture of officerless White; the plain
@@ -262,6 +283,20 @@ const TInstanceCase kInstanceCases[] = {
     // material (2), the plain instance by the reply position's (3), besides
     // the rook rows' share.
     {"knight promotion taking the only rook", "7k/8/8/8/8/4BN2/1p5P/R5K1", 6, "b2", "a1", PK_KNIGHT, -2},
+    // Every reply is the b1 bishop's, each uncovering the rook's check, so
+    // the replies are scored again in a repeated pass, which skips the
+    // discovered-check rule: the others then see no discovered check and
+    // charge Bc2, which the knight hits and nobody covers (P += 2). The
+    // plain instance still sees the check. The twin has no knight.
+    {"repeated pass, discovering bishop hit", "7k/7P/5PP1/8/1N6/8/p7/rb5K", 14, "b1", "c2", 0, -8},
+    {"repeated pass, discovering bishop free", "7k/7P/5PP1/8/8/8/p7/rb5K", 14, "b1", "c2", 0, 0},
+    // bxa2 would leave White's king stalemated beside a pinned bishop, and
+    // White without mating material: a decisive reply, which the caller
+    // does not hand over. The plain instance still takes b3 for the pawn
+    // that promotes (P -= 1 for Be5-c7, White having no safe check); the
+    // others count only a step that is played on, and b3-b2 is not safe.
+    {"third-rank step that ends the node", "8/4k3/8/4b3/8/1p2n3/R7/2r3BK", 16, "e5", "c7", 0, -4, 0, false, false, 0,
+     "b3a2"},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
@@ -279,16 +314,16 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
         pos.m_problem.m_bHeuristicTrialSearch = c.trialSearch;
         pos->m_nRootKind = c.rootKind;
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
-        const TOrdered o = order(pos);
+        const TOrdered o = order(pos, c.leftOut);
         const int s = ScoreOf(o, reply);
         EXPECT_NE(s, 1000) << "result " << o.result;
         return s;
     };
-    const int plain = score(OrderWith<0, 1, 0>);
-    EXPECT_EQ((plain - score(OrderWith<0, 1, 1>)), c.share) << "log-on instance";
-    EXPECT_EQ((plain - score(OrderWith<0, 0, 0>)), c.share) << "reduced instance";
+    const int plain = score(OrderWithout<0, 1, 0>);
+    EXPECT_EQ((plain - score(OrderWithout<0, 1, 1>)), c.share) << "log-on instance";
+    EXPECT_EQ((plain - score(OrderWithout<0, 0, 0>)), c.share) << "reduced instance";
     // The defence root keeps the plain rules.
-    EXPECT_EQ(plain, (score(OrderWith<1, 1, 0>))) << "defence root";
+    EXPECT_EQ(plain, (score(OrderWithout<1, 1, 0>))) << "defence root";
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnRules, ReplyInstanceTest, ::testing::ValuesIn(kInstanceCases));

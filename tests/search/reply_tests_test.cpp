@@ -49,14 +49,14 @@ TEST(ReplyTests, BlackKingSurroundedCutOff) {
             tp->m_nSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
             tp.m_parent.m_nSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
             TSearchContext& ctx = *tp.m_pContext;
-            ctx.m_nCutOffTestNesting = 2;
+            ctx.m_nCutOffNesting = 2;
             ctx.m_nCutOffHeuristicBit = 7;
             const TChessboard before = *tp;
             TChessMove reply = Mv(c.from, c.to);
             const bool r = log ? TestAssertBlackKingSurroundedCutOff<1>(&*tp, &reply)
                                : TestAssertBlackKingSurroundedCutOff<0>(&*tp, &reply);
             EXPECT_EQ(r, c.expected) << c.fen << " " << c.plies << ": " << c.why;
-            EXPECT_EQ(ctx.m_nCutOffTestNesting, 2);
+            EXPECT_EQ(ctx.m_nCutOffNesting, 2);
             EXPECT_EQ(ctx.m_nCutOffHeuristicBit, log && c.expected ? int32_t(SH_ASSERTBLACKKINGSURROUNDED) : 7);
             EXPECT_TRUE(SameBoard(before, *tp)) << c.fen;
         }
@@ -70,7 +70,7 @@ TEST(ReplyTests, BlackKingSurroundedCutOffNeedsTheRule) {
     tp.m_pContext->m_nCutOffHeuristicBit = 7;
     EXPECT_FALSE(TestAssertBlackKingSurroundedCutOff<1>(&*tp, nullptr));
     EXPECT_EQ(tp.m_pContext->m_nCutOffHeuristicBit, 7);
-    EXPECT_EQ(tp.m_pContext->m_nCutOffTestNesting, 0);
+    EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, 0);
 }
 
 // ---- Watched and blocked figures ----

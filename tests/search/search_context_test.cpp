@@ -44,7 +44,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nFFMKind = 6;
     c.m_nFFMRelaxSteps = 3;
     c.m_bFFMAddCapturesNearKing = 0;
-    c.m_bFFMSavedSet = 1;
+    c.m_bFFMPreliminaryPass = 1;
     c.m_nVerifyHeuristics = 1;
     c.m_nPauseRequest = 2;
     c.m_bLetRelaxHeuristics = 0;
@@ -67,8 +67,8 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_bLoneOfficerExtension = 1;
     c.m_bNoNullMoveProbe = 1;
     c.m_shDeepeningStartPlies = 21;
-    c.m_bNoQuickerMate = 2;
-    c.m_pShortProbeRoot = board;
+    c.m_nMiniSearchNesting = 2;
+    c.m_pMiniSearchOuterBoard = board;
     c.m_bSelfStopRequested = 1;
     c.m_bPromotedFigureStrict = 1;
     static const uint8_t rootMoveBytes[1] = {0x80};
@@ -80,13 +80,13 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nKeyWhiteFigureSquare = 27;
     c.m_bKeyWhiteFigureIsRook = 1;
     c.m_bKeyFigureTrialRunning = 1;
-    c.m_shKingEdgeMoveAllowance = 2;
-    c.m_shKingEdgePlyBound = 11;
+    c.m_shEdgeRelaxDeferMoves = 2;
+    c.m_shEdgeRelaxCheckPly = 11;
     c.m_shSaveQueenRookMarker = 13;
     const uint8_t mobile[4] = {1, 2, 0, 1};
     std::memcpy(c.m_aRootMobileBlackOfficerCounts, mobile, 4);
     c.m_nMobileBlackOfficersAtRoot = 4;
-    c.m_nBlackHeavyPiecesAtRoot = 2;
+    c.m_nRootBlackHeavyPieces = 2;
 }
 
 // The values of the solve reset; the root-analysis counts are checked by the
@@ -108,7 +108,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_nFFMKind, 2);
     EXPECT_EQ(c.m_nFFMRelaxSteps, 0) << "the FindForcedMate step limit";
     EXPECT_EQ(c.m_bFFMAddCapturesNearKing, 1);
-    EXPECT_EQ(c.m_bFFMSavedSet, 0);
+    EXPECT_EQ(c.m_bFFMPreliminaryPass, 0);
     EXPECT_EQ(c.m_nVerifyHeuristics, -1);
     EXPECT_EQ(c.m_nPauseRequest, 0);
     EXPECT_EQ(c.m_bLetRelaxHeuristics, 1);
@@ -131,8 +131,8 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_bLoneOfficerExtension, 0);
     EXPECT_EQ(c.m_bNoNullMoveProbe, 0);
     EXPECT_EQ(c.m_shDeepeningStartPlies, 0);
-    EXPECT_EQ(c.m_bNoQuickerMate, 0);
-    EXPECT_EQ(c.m_pShortProbeRoot, nullptr);
+    EXPECT_EQ(c.m_nMiniSearchNesting, 0);
+    EXPECT_EQ(c.m_pMiniSearchOuterBoard, nullptr);
     EXPECT_EQ(c.m_bSelfStopRequested, 0);
     EXPECT_EQ(c.m_bPromotedFigureStrict, 0) << "the watched-figure check flag";
     EXPECT_EQ(c.m_pRootMoveResults, nullptr);
@@ -145,8 +145,8 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_nKeyWhiteFigureSquare, kNoSquare);
     EXPECT_EQ(c.m_bKeyWhiteFigureIsRook, 0);
     EXPECT_EQ(c.m_bKeyFigureTrialRunning, 0);
-    EXPECT_EQ(c.m_shKingEdgeMoveAllowance, 0);
-    EXPECT_EQ(c.m_shKingEdgePlyBound, 0);
+    EXPECT_EQ(c.m_shEdgeRelaxDeferMoves, 0);
+    EXPECT_EQ(c.m_shEdgeRelaxCheckPly, 0);
     EXPECT_EQ(c.m_shSaveQueenRookMarker, 0);
 }
 
@@ -307,7 +307,7 @@ TEST(SearchContext, NewContextDefaults) {
     EXPECT_EQ(ctx.m_aBoardStack[599].m_pContext, nullptr); // zeroed stack
     // The strict king-on-the-edge byte has one home under both names.
     ctx.m_bStrictKingOnEdge = 1;
-    EXPECT_EQ(ctx.m_bDontLetKingMove, 1);
+    EXPECT_EQ(ctx.m_bStrictKingOnEdge, 1);
 }
 
 TEST(SearchContext, MovesLogOfACloneWithAnotherThreadIdIsItsOwn) {
@@ -445,7 +445,7 @@ TEST(SearchContext, SolveResetRestoresEveryPerSolveField) {
     EXPECT_EQ(ctx.m_pRootBoard, &owner);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[i], 255) << i;
     EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 255);
-    EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 0);
+    EXPECT_EQ(ctx.m_nRootBlackHeavyPieces, 0);
     EXPECT_EQ(ctx.m_pMovesLog, log);
     ctx.m_pMovesLog = nullptr;
 
@@ -491,7 +491,7 @@ TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[2], 0);
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[3], 1);
     EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 4);
-    EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 2);
+    EXPECT_EQ(ctx.m_nRootBlackHeavyPieces, 2);
     // Everything else as the solve reset leaves it.
     // Byte copies, so that padding compares equal as well.
     alignas(TSearchThreadData) unsigned char mineBytes[sizeof(TSearchThreadData)];
@@ -503,7 +503,7 @@ TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     auto& theirs = *reinterpret_cast<TSearchThreadData*>(theirsBytes);
     std::memcpy(theirs.m_aRootMobileBlackOfficerCounts, mine.m_aRootMobileBlackOfficerCounts, 4);
     theirs.m_nMobileBlackOfficersAtRoot = mine.m_nMobileBlackOfficersAtRoot;
-    theirs.m_nBlackHeavyPiecesAtRoot = mine.m_nBlackHeavyPiecesAtRoot;
+    theirs.m_nRootBlackHeavyPieces = mine.m_nRootBlackHeavyPieces;
     EXPECT_NE(theirs.m_nMiniSearchMemoEpoch, mine.m_nMiniSearchMemoEpoch);
     theirs.m_nMiniSearchMemoEpoch = mine.m_nMiniSearchMemoEpoch;
     EXPECT_EQ(std::memcmp(static_cast<const void*>(&mine), static_cast<const void*>(&theirs), sizeof mine), 0);

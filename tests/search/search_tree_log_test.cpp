@@ -136,7 +136,7 @@ TEST(SearchTreeLog, DeepPliesAndNestedSearchesWriteNothing) {
         uint8_t quiet, normal;
     } switches[] = {{&TSearchContext::m_bLogMoves, 0, 1},
                     {&TSearchContext::m_nDeepeningNesting, 1, 0},
-                    {&TSearchContext::m_nCutOffTestNesting, 1, 0}};
+                    {&TSearchContext::m_nCutOffNesting, 1, 0}};
     for (const auto& sw : switches) {
         f.Context().*sw.field = sw.quiet;
         key->LogSearchTreeMove(key->m_move, true);

@@ -378,6 +378,42 @@ TEST(SolveRootThreaded, WorkersTakeTheStagedKeys) {
     }
 }
 
+namespace {
+
+std::mutex g_droppedLock;
+std::vector<const void*> g_droppedKeys;
+
+// The observer's "forget this line" calls, by the key they carry.
+void RecordDroppedLine(TChessboard* position, std::string* key) {
+    if (position) return;
+    std::lock_guard<std::mutex> hold(g_droppedLock);
+    g_droppedKeys.push_back(key);
+}
+
+} // namespace
+
+// A long solve stopped before its start: the driver's own steps still run.
+// After the pinned-rook probe it drops the display line of its thread, whose
+// key is the thread's board stack; and it leaves the time-out flag alone, so
+// that a time-out an earlier stage of the solve met is still reported.
+TEST(SolveRootThreaded, DropsItsProgressLineByItsKeyAndKeepsAnEarlierTimeOut) {
+    TestPosition tp("7k/8/8/6K1/8/8/8/R7", 21);
+    tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    tp.m_problem.m_nThreadCount = 2;
+    tp->PrepareSolvingStart(21, true);
+    tp.m_problem.m_bTimedOut = 1;
+    tp.m_problem.RequestOutsideStop();
+    g_droppedKeys.clear();
+    SetSearchObserverCallback(RecordDroppedLine);
+    std::vector<TChessMove> keys;
+    const uint8_t r = SolveRootThreaded<0, 0>(&tp.m_board, 21, &keys, false);
+    SetSearchObserverCallback(nullptr);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(tp.m_problem.m_bTimedOut.load(), 1);
+    const std::vector<const void*> expected{tp.m_pContext->m_aBoardStack};
+    EXPECT_EQ(g_droppedKeys, expected);
+}
+
 // The move into a known mate asks the register-backed reply test: with an
 // empty register and no mate at once its short tests still prove a move
 // (such as Kb6 Kb8 Rh8#), and the move it names is a real mate. A

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -439,6 +440,72 @@ TEST_F(ThreadScheduler, PicksFinishedCandidatesFirstAndWeighsRunningOnes) {
     r.m_aFinished[7] = 1;
     EXPECT_EQ(r.SelectNextCandidate(true), 7);
     EXPECT_FALSE(r.m_awaitedSlots.test(7));
+}
+
+// ---- Cascades into a candidate's own search (no threads) ----
+
+// Slot 0 of a fake record runs on a worker whose search holds a deeper
+// record, with one fake running slot of its own, under the key below.
+struct TNestedRecords {
+    TFakeRecord m_outer{0, 1, 0};
+    TSchedulerRecord* m_pDeeper = nullptr;
+    testing_support::TestPosition m_worker{"4k3/8/8/8/8/8/8/4K3", 11};
+    testing_support::TestPosition m_deeperWorker{"4k3/8/8/8/8/8/8/4K3", 9};
+    uint16_t m_nKey = 0;
+
+    TNestedRecords() {
+        m_pDeeper = TSchedulerRecord::Construct(*m_outer.m_root.m_pRoot, nullptr, 0);
+        m_outer.SetRunning({0});
+        m_outer.m_pRecord->m_aWorker[0] = &*m_worker;
+        m_pDeeper->m_aNotLaunched[0] = 0;
+        m_pDeeper->m_nLiveThreads = 1;
+        m_pDeeper->m_aWorker[0] = &*m_deeperWorker;
+        m_nKey = uint16_t(m_outer.m_pRecord->m_shPliesLeft | 1);
+        auto& records = m_worker.m_pContext->m_schedulerRecords;
+        records[m_nKey] = m_outer.m_pRecord;
+        records[uint16_t(m_nKey - 2)] = m_pDeeper;
+    }
+    ~TNestedRecords() {
+        m_worker.m_pContext->m_schedulerRecords.clear();
+        m_outer.m_pRecord->m_aWorker[0] = nullptr;
+        m_pDeeper->m_aWorker[0] = nullptr;
+        m_pDeeper->m_aNotLaunched[0] = 1;
+        m_pDeeper->m_nLiveThreads = 0;
+        m_pDeeper->m_aFinishedEvent[0].reset();
+        delete m_pDeeper;
+    }
+};
+
+// A record-wide resume of a slot whose own pause holds leaves the slot
+// paused, but the deeper record of its search is resumed with the call.
+TEST_F(ThreadScheduler, RecordResumeReachesTheDeeperRecordWhileTheSlotStaysPaused) {
+    TNestedRecords n;
+    TSchedulerRecord& outer = *n.m_outer.m_pRecord;
+    outer.SetSlotPaused(0, true, false);
+    EXPECT_EQ(n.m_pDeeper->m_bPaused.load(), 1);
+    EXPECT_EQ(LoadPauseRequest(*n.m_deeperWorker.m_pContext), 1);
+    EXPECT_FALSE(outer.SetPaused(true));
+    EXPECT_FALSE(outer.SetPaused(false)) << "the slot's own pause holds";
+    EXPECT_EQ(outer.m_aSlotPaused[0].load(), 1);
+    EXPECT_EQ(LoadPauseRequest(*n.m_worker.m_pContext), 1);
+    EXPECT_EQ(n.m_pDeeper->m_bPaused.load(), 0);
+    EXPECT_EQ(LoadPauseRequest(*n.m_deeperWorker.m_pContext), 0);
+}
+
+// The abort tells the deeper records' candidates to leave but does not wait
+// for them: it holds the scheduler lock, which they may need to end.
+TEST_F(ThreadScheduler, AbortCancelsTheDeeperRecordsWithoutWaitingForTheirCandidates) {
+    TNestedRecords n;
+    n.m_pDeeper->m_aFinishedEvent[0] = std::make_shared<TSchedulerEvent>(true);
+    auto abort = std::async(std::launch::async, [&] { n.m_outer.m_pRecord->AbortCandidates(false); });
+    const bool returned = abort.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    n.m_pDeeper->m_aFinishedEvent[0]->Set(); // lets an abort that waits go on
+    abort.wait();
+    EXPECT_TRUE(returned) << "the abort waited for a deeper record's candidate";
+    EXPECT_EQ(n.m_pDeeper->m_bCancelled.load(), 1);
+    EXPECT_EQ(LoadPauseRequest(*n.m_deeperWorker.m_pContext), 2);
+    EXPECT_EQ(LoadPauseRequest(*n.m_worker.m_pContext), 2);
+    EXPECT_EQ(n.m_worker.m_pContext->m_schedulerRecords.count(n.m_nKey), 0u);
 }
 
 TEST_F(ThreadScheduler, PriorityStepsDown) {

@@ -10,11 +10,11 @@ namespace testing_support {
 
 inline void ArmKingEdgeDeferral(TestPosition& p) {
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_shDeferCheckMoves = 4;
-    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
-    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_shEdgeRelaxDeferMoves = 4;
+    p.m_pContext->m_nEdgeRelaxCaptureCount = 3;
+    p.m_pContext->m_bStrictKingOnEdge = 0;
     p.m_pContext->m_bDontLetKingMoveExceptions = 0;
-    p.m_pContext->m_shDeferDeadline = 77;
+    p.m_pContext->m_shEdgeRelaxCheckPly = 77;
 }
 
 } // namespace testing_support
