@@ -698,7 +698,6 @@ public:
     uint8_t CountKingNeighboursOnWhiteRookLines();
     // Services of the late rules; the thin ones answer constants in their
     // owners' files.
-    bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
     bool TestPromotedQueenMaterialCase();
     bool TestPromotedQueenPawnCase();
@@ -881,8 +880,6 @@ public:
     // Black to move: every reply leaves White a safe capture of an officer.
     bool CanWhiteWinMaterialLeaf();
     bool CanWhiteTakeBlackOfficerSafely();
-    // Black could take the piece on the square after the white move (not played).
-    bool CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) const;
 
     // ---- Heuristic predicates, part B: blocked black pieces (heuristics/blocked_black_pieces.cpp) ----
     // No black piece but the king could move; the strict form looks past
@@ -2157,8 +2154,6 @@ public:
     // caller seeds the map and the frontier; the frontier ends empty.
     uint8_t ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
     uint8_t ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
-    // White wins the piece moved from `from` to `to` on (file, rank).
-    bool DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from, uint8_t to);
     // The knight on `knight` (having come from `previous`) stops the white pawn
     // on (pawnFile, pawnRank) that advances one rank per knight move.
     bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
@@ -2678,10 +2673,12 @@ public:
     // The safe captures on the square after which White threatens mate in
     // two, appended unless listed.
     uint8_t AppendWhiteCapturesThreateningMate(uint8_t square, uint8_t count, TChessMove* moves);
-    // White moves only its queen (and may pass once, bTryPass) to bring back
-    // the target squares with the other side to move, or to win the black
-    // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
-    bool ProveQueenTempoManoeuvre(uint16_t plies, std::vector<TSolutionNode*>& nodes, const TChessboard& target,
+    // The recursion of the king-march look-ahead: White moves only its queen
+    // (and may pass once, bTryPass) to bring back the target squares with the
+    // other side to move, or to win the black queen, whatever Black replies;
+    // the line is appended to `tree` (heuristics/queen_tempo_proof.cpp).
+    // bKingReplies is handed down only.
+    bool ProveQueenTempoManoeuvre(uint16_t plies, struct MoveTree& tree, const TChessboard& target,
                                   bool bKingReplies, bool bTryPass);
 
     // ---- Register-backed short mate searches of the cut-off rules
@@ -2749,8 +2746,6 @@ public:
     uint8_t HasWhiteOfficerMoveWithOpenReplies();
     // Black to move: a reply answered 255, cut off, or refuting White's short mates.
     bool HasBlackReplyDecidedAtOnce();
-    // After a white move: Black can take the piece that moved (never the king or a pawn).
-    bool CanBlackTakeLastMovedWhitePiece();
 
     // ---- Region of a black piece moving along lines (heuristics/black_piece_region.cpp) ----
     // The pinned piece can move to the target without leaving its pin line.
@@ -2934,10 +2929,6 @@ public:
     // Removes far black pawns for good; true when the data prove no mate in the plies left.
     bool ProbeGlobalRegisterForNoMate();
     bool CanWhiteStalemateBlack();
-    // White slider moves that pin the black piece on (file, rank) to its king
-    // (through the piece-square table, or by scanning).
-    uint8_t GenerateWhitePinningMovesByPieceList(TChessMove* moves, int8_t file, int8_t rank);
-    uint8_t GenerateWhitePinningMoves(TChessMove* moves, int8_t file, int8_t rank);
     // ---- King-edge rules of the cut-off test (heuristics/king_edge_predicates.cpp) ----
     bool CanWhitePromoteWithCheckOrThreat();
     bool IsPromotionSquareUncontestedWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
@@ -3004,11 +2995,8 @@ public:
     // Sea-snake reply tests: true when Black has a defence.
     // Services of other subsystems these ask.
     uint8_t FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList& further);
-    uint8_t FindRouteTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
     uint8_t FindBlackKingGuardSquare();
     uint8_t FindRouteTargetSquareFallback(const struct TSeaSnakeKingRouteRecord& record);
-    bool HasDecisiveWhiteCheck(uint8_t squareA, uint8_t squareB);
-    bool CanWhiteMateWithinPlies(uint16_t plies, uint8_t squareA, uint8_t squareB);
     // ---- The black-king-surrounded rule of the cut-off test: its flight counts
     // (heuristics/black_king_flight_counts.cpp), the confining double check
     // (heuristics/double_check_confinement.cpp) and the king approach
@@ -3183,8 +3171,9 @@ public:
     // Fills the squares the white king's route must avoid (the context's
     // avoid list) from a queen look-ahead after a white pass.
     void CollectKingMarchExclusions();
-    // White moves only its queen or passes, Black only its king: can White
-    // force the placement of the target back? The line found goes into tree.
+    // White moves only its queen or passes, Black only its king here, every
+    // deeper ply in the queen tempo proof: can White force the placement of
+    // the target back? The line found goes into tree.
     bool LookAheadKingMarch(uint16_t depth, struct MoveTree& tree, const TChessboard& target, bool bSingleReply);
     // Squares Black's officers (and pawns near the king) cover or approach
     // along the tree's lines, appended to out.

@@ -20,8 +20,6 @@ bool TChessboard::IsBlackKingFortified(uint8_t) {
     return shell > 0;
 }
 
-// No pattern of pawns or pieces around the black king is defined for these
-// two tests: no wedge keeps the walled-king case at its stricter counts, and
-// no pattern adds the surrounded-king heuristic.
+// No pattern of pawns around the black king is defined for this test: no
+// wedge keeps the walled-king case at its stricter counts.
 uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
-bool TChessboard::DetectSurroundedKingPattern(uint8_t) { return false; }

@@ -70,37 +70,8 @@ uint8_t TChessboard::ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& fro
 
 uint8_t TChessboard::ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) {
     return ExpandDistanceMap(*this, map, frontier, ownSquare, kBishopSteps, [&](uint8_t idx) {
-        return !DoesWhiteWinMovedPiece(Fi(idx), Ra(idx), ownSquare, idx) && IsKingStepCovered(*this, idx, ownSquare);
+        return !CanWhiteWinPieceAfterMove(Fi(idx), Ra(idx), ownSquare, idx) && IsKingStepCovered(*this, idx, ownSquare);
     });
-}
-
-bool TChessboard::DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from, uint8_t to) {
-    const uint8_t moving = m_aSquares[from], captured = m_aSquares[to];
-    if (from != to) {
-        m_aSquares[to] = moving;
-        m_aSquares[from] = 0;
-    }
-    const uint8_t target = uint8_t(SquareOf(file, rank));
-    uint8_t list[64];
-    uint8_t n = ListWhiteAttackersWithXRays(file, rank, list);
-    if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) KeepWhiteRookEntries(m_aSquares, list, n);
-    const uint8_t cheapest = n > 0 ? FindCheapestListedPiece(n, list) : kNoSquare;
-    bool wins = false;
-    if (cheapest < 64) {
-        if (g_aPieceValue[m_aSquares[cheapest] & 0x1F] < g_aPieceValue[m_aSquares[target] & 0x1F]) {
-            wins = true;
-        } else {
-            uint8_t out = kNoSquare;
-            const bool defended = n == 1 ? FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(file, rank, &out, cheapest) != 0
-                                         : FindUnpinnedBlackAttackerExceptKing(file, rank, &out) != 0;
-            wins = !defended && (n > 1 || KingDistance(BlackKingSquare(), target) > 1);
-        }
-    }
-    if (from != to) {
-        m_aSquares[from] = moving;
-        m_aSquares[to] = captured;
-    }
-    return wins;
 }
 
 bool TChessboard::CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous) {

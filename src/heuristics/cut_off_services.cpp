@@ -1,7 +1,6 @@
-// Services the cut-off rules and the far-pawn reduction ask of the position:
-// a white move that brings another piece to bear on a square, the length of a
-// white king route over allowed squares, and White's slider moves that pin a
-// black piece against its king.
+// Services the cut-off rules ask of the position: a white move that brings
+// another piece to bear on a square, and the length of a white king route
+// over allowed squares.
 #include <cstdlib>
 #include <cstring>
 
@@ -10,61 +9,6 @@
 #include "board/trial_moves.h"
 
 namespace {
-
-// The squares on the ray from the black king through `pinned`, beyond it, up
-// to and including the first piece. Sets `line` to 1 for a file or rank, 2
-// for a diagonal, 0 when the piece cannot be pinned (not aligned, or
-// something stands between).
-int PinSquares(const TChessboard& b, uint8_t pinned, uint8_t* squares, int& line) {
-    line = 0;
-    const uint8_t king = b.BlackKingSquare();
-    if (pinned == king || !AreAligned(pinned, king)) return 0;
-    if (!b.IsLineBetweenEmpty(pinned, king)) return 0;
-    line = AreOnFileOrRank(pinned, king) ? 1 : 2;
-    const int df = Sign(FileOf(pinned) - FileOf(king)), dr = Sign(RankOf(pinned) - RankOf(king));
-    int n = 0;
-    for (int f = FileOf(pinned) + df, r = RankOf(pinned) + dr; IsOnBoard(f, r); f += df, r += dr) {
-        squares[n++] = uint8_t(SquareOf(f, r));
-        if (b.m_aSquares[SquareOf(f, r)] != 0) break;
-    }
-    return n;
-}
-
-// The slider moves of the white piece on `from` (pin tests left to the
-// caller) that land on the pin ray of `pinned`, nothing between the landing
-// square and the piece.
-int AddPinningMoves(TChessboard& b, uint8_t from, uint8_t pinned, TChessMove* out) {
-    const uint8_t code = b.m_aSquares[from];
-    if (code != WB && code != WR && code != WQ) return 0;
-    // The mover's own square counts as empty on the ray.
-    b.m_aSquares[from] = 0;
-    uint8_t ray[8];
-    int line = 0;
-    const int n = PinSquares(b, pinned, ray, line);
-    b.m_aSquares[from] = code;
-    if (n == 0 || (line == 1 && !IsWhiteStraightSlider(code)) || (line == 2 && !IsWhiteDiagonalSlider(code))) return 0;
-    int kept = 0;
-    for (int j = 0; j < n; ++j) {
-        const uint8_t to = ray[j];
-        const uint8_t target = b.m_aSquares[to];
-        if (to == from || (target != 0 && (!IsBlackPiece(target) || target == BK))) continue;
-        const bool straight = AreOnFileOrRank(from, to), diagonal = AreOnDiagonal(from, to);
-        if (!(straight && IsWhiteStraightSlider(code)) && !(diagonal && IsWhiteDiagonalSlider(code))) continue;
-        if (b.IsLineBetweenEmpty(from, to)) out[kept++] = TChessMove{from, to, 0, 0};
-    }
-    return kept;
-}
-
-int GeneratePinningMovesFrom(TChessboard& b, const uint8_t* sliders, int sliderCount, int8_t file, int8_t rank,
-                             TChessMove* moves) {
-    if (!IsOnBoard(file, rank)) return 0;
-    const uint8_t pinned = uint8_t(SquareOf(file, rank));
-    if (!IsBlackPiece(b.m_aSquares[pinned]) || b.m_aSquares[pinned] == BK) return 0;
-    int count = 0;
-    for (int i = 0; i < sliderCount && count <= kMaxMoves - trial_moves::kPieceRoom; ++i)
-        count += AddPinningMoves(b, sliders[i], pinned, moves + count);
-    return count;
-}
 
 // Where the moved piece (and a castling rook) stand after the move, on a
 // squares-only copy.
@@ -134,20 +78,4 @@ uint8_t TChessboard::GetKingRouteLength(int8_t file, int8_t rank, int8_t targetF
             }
     }
     return 255;
-}
-
-uint8_t TChessboard::GenerateWhitePinningMovesByPieceList(TChessMove* moves, int8_t file, int8_t rank) {
-    uint8_t sliders[5];
-    int n = 0;
-    for (int i : {int(WPS_ROOK1), int(WPS_ROOK2), int(WPS_BISHOP1), int(WPS_BISHOP2), int(WPS_QUEEN)})
-        if (m_aWhitePieceSquares[i] < 64) sliders[n++] = m_aWhitePieceSquares[i];
-    return uint8_t(GeneratePinningMovesFrom(*this, sliders, n, file, rank, moves));
-}
-
-uint8_t TChessboard::GenerateWhitePinningMoves(TChessMove* moves, int8_t file, int8_t rank) {
-    uint8_t sliders[64];
-    int n = 0;
-    for (int s = 0; s < 64; ++s)
-        if (m_aSquares[s] == WB || m_aSquares[s] == WR || m_aSquares[s] == WQ) sliders[n++] = uint8_t(s);
-    return uint8_t(GeneratePinningMovesFrom(*this, sliders, n, file, rank, moves));
 }

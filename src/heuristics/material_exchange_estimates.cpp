@@ -292,70 +292,9 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
             for (uint8_t t = 0; t < 64 && !exposed; ++t) {
                 if (t == s || t == from) continue;
                 const uint8_t code = m_aSquares[t];
-                if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
+                if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackCaptureAfterWhiteMove(t, capture);
             }
             if (!exposed) return true;
-        }
-    }
-    return false;
-}
-
-bool TChessboard::CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) const {
-    // The move on a scratch copy: castling rook and en passant included.
-    TChessboard b = *this;
-    const uint8_t from = move.m_nFrom, to = move.m_nTo, moving = b.m_aSquares[from];
-    const uint8_t captured = b.m_aSquares[to];
-    const uint8_t kind = move.PromotionKind();
-    if (captured) {
-        const int index = CountIndexOfCode(captured);
-        if (index >= 0 && b.m_aPieceCounts[index]) --b.m_aPieceCounts[index];
-    }
-    if (moving == WP && !captured && FileOf(from) != FileOf(to)) {
-        const uint8_t passed = SquareOf(FileOf(to), RankOf(from));
-        // exact code: a marked pawn is not in the piece counts
-        if (b.m_aSquares[passed] == BP && b.m_aPieceCounts[PC_BP]) --b.m_aPieceCounts[PC_BP];
-        b.m_aSquares[passed] = 0;
-    }
-    if (moving == WK && std::abs(FileOf(to) - FileOf(from)) == 2) {
-        const bool kingSide = FileOf(to) > FileOf(from);
-        const uint8_t rookFrom = kingSide ? uint8_t(from + 3) : uint8_t(from - 4);
-        b.m_aSquares[(from + to) / 2] = b.m_aSquares[rookFrom];
-        b.m_aSquares[rookFrom] = 0;
-    }
-    if (moving == WK) {
-        b.m_nWhiteKingFile = int8_t(FileOf(to));
-        b.m_nWhiteKingRank = int8_t(RankOf(to));
-    }
-    if (kind && moving == WP) {
-        --b.m_aPieceCounts[PC_WP];
-        ++b.m_aPieceCounts[CountIndexOfCode(uint8_t(WHITE | kind))];
-    }
-    b.m_aSquares[to] = kind && moving == WP ? uint8_t(WHITE | kind) : moving;
-    b.m_aSquares[from] = 0;
-    b.m_bPieceSquaresValid = 0;
-    b.m_nBlackChecker = b.ComputeWhiteCheckerCode(b.m_nBlackKingFile, b.m_nBlackKingRank);
-    b.m_nWhiteChecker = kNoSquare;
-    b.m_move = move;
-
-    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
-    const uint8_t king = b.BlackKingSquare();
-    const bool nextToKing = KingDistance(king, square) == 1;
-    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != square) {
-        if (!nextToKing) return false;
-        b.m_aSquares[king] = 0;
-        const bool guarded = b.IsSquareAttackedByWhite(f, r);
-        return !guarded;
-    }
-    if (nextToKing && !b.IsSquareAttackedByWhite(f, r)) return true;
-    uint8_t taker;
-    if (b.FindUnpinnedBlackAttackerExceptKing(f, r, &taker)) return true;
-    // A pawn that has just stepped two squares onto the square.
-    if (b.m_aSquares[square] == WP && moving == WP && to == square && from + 16 == to) {
-        for (int side = -1; side <= 1; side += 2) {
-            if (!IsOnBoard(f + side, r) || !IsBlackPawnKind(b.m_aSquares[SquareOf(f + side, r)]))
-                continue;
-            const TChessMove ep{SquareOf(f + side, r), uint8_t(square - 8), 0, 0};
-            if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
         }
     }
     return false;

@@ -1,16 +1,16 @@
-// The queen tempo proof of the node move filter: moving only its queen (and
-// passing once at most), White brings the target squares back with the other
-// side to move, or wins the black queen, whatever Black replies. The proof is
-// kept as a tree of solution nodes; a move that fails takes its node away.
+// The queen tempo proof, the recursion of the king-march look-ahead: moving
+// only its queen (and passing once at most), White brings the target squares
+// back with the other side to move, or wins the black queen, whatever Black
+// replies. The line is kept in the look-ahead's move tree; a move that fails
+// takes its record away.
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
-#include "problem/solution_tree.h"
+#include "search/king_march_tree.h"
 #include "search/search_context.h"
 
 namespace {
@@ -22,25 +22,6 @@ bool SameSquares(const TChessboard& a, const TChessboard& b) {
 }
 
 bool CanBlackTake(TChessboard& b, uint8_t s) { return b.CanBlackCaptureOnSquare(int8_t(FileOf(s)), int8_t(RankOf(s))); }
-
-// Appends a node for the move; Drop() takes it away again.
-class TProofStep {
-public:
-    TProofStep(std::vector<TSolutionNode*>& nodes, const TChessMove& move) : m_nodes(nodes) {
-        auto node = std::make_unique<TSolutionNode>(move);
-        m_nodes.push_back(node.get());
-        m_pNode = node.release();
-    }
-    std::vector<TSolutionNode*>& Children() { return m_pNode->m_children; }
-    void Drop() {
-        m_nodes.pop_back();
-        delete m_pNode;
-    }
-
-private:
-    std::vector<TSolutionNode*>& m_nodes;
-    TSolutionNode* m_pNode;
-};
 
 // White mates in one, or (from four plies) in two, after the reply.
 bool IsMatedShortly(TChessboard& reply, uint16_t plies) {
@@ -55,7 +36,7 @@ bool IsMatedShortly(TChessboard& reply, uint16_t plies) {
 
 } // namespace
 
-bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, std::vector<TSolutionNode*>& nodes, const TChessboard& target,
+bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, MoveTree& tree, const TChessboard& target,
                                            bool bKingReplies, bool bTryPass) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft == 0 || m_shPliesLeft >= kBoardStackSize)
         return false;
@@ -68,9 +49,11 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, std::vector<TSolutionNode
         if (bTryPass && !CanBlackTake(*this, q) && m_nWhiteChecker == kNoSquare) {
             TChessboard& passed = trial_moves::ChildSlot(*this);
             passed.MakeWhiteNullMove();
-            TProofStep step(nodes, TChessMove{});
-            if (passed.ProveQueenTempoManoeuvre(uint16_t(a - 1), step.Children(), passed, true, false)) return true;
-            step.Drop();
+            // The pass goes back to the look-ahead's top level, aimed at
+            // the position after the pass.
+            const TChessMove pass{};
+            if (passed.LookAheadKingMarch(uint16_t(a - 1), MoveTree::AddChild(tree, pass), passed, false)) return true;
+            MoveTree::RemoveChild(tree, pass);
         }
 
         TChessMove moves[kListSize];
@@ -94,10 +77,10 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, std::vector<TSolutionNode
                     if (reply.MakeBlackMove(evasions[0], true) == 1 && SameSquares(reply, target)) return true;
                 }
             }
-            TProofStep step(nodes, move);
-            if (child.ProveQueenTempoManoeuvre(uint16_t(a - 1), step.Children(), target, bKingReplies, bTryPass))
+            if (child.ProveQueenTempoManoeuvre(uint16_t(a - 1), MoveTree::AddChild(tree, move), target, bKingReplies,
+                                               bTryPass))
                 return true;
-            step.Drop();
+            MoveTree::RemoveChild(tree, move);
         }
         return false;
     }
@@ -124,11 +107,10 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, std::vector<TSolutionNode
         if (made == 255) return false;
         if (TestSpecialHeuristicsCutOff<0>(&child, nullptr) != 0) return false;
         if (IsMatedShortly(child, a)) continue;
-        TProofStep step(nodes, replies[i]);
         const bool kingReply = m_aSquares[from] == BK;
-        if (!child.ProveQueenTempoManoeuvre(uint16_t(a - 1), step.Children(), target, bKingReplies && kingReply,
-                                            tryPass)) {
-            step.Drop();
+        if (!child.ProveQueenTempoManoeuvre(uint16_t(a - 1), MoveTree::AddChild(tree, replies[i]), target,
+                                            bKingReplies && kingReply, tryPass)) {
+            MoveTree::RemoveChild(tree, replies[i]);
             return false;
         }
     }

@@ -470,26 +470,6 @@ void TChessboard::BuildSeaSnakeAuxBlock(uint8_t* block, TSeaSnakeParameters& rec
     localMap = steps.m_stepLists;
 }
 
-uint8_t TChessboard::FindRouteTargetSquare(uint8_t a, uint8_t b, const TTrackedPieceRecord&) {
-    if (a >= 64 || b >= 64) return kNoSquare;
-    const uint8_t present = IsBlackPiece(m_aSquares[a]) ? a : IsBlackPiece(m_aSquares[b]) ? b : kNoSquare;
-    if (present == kNoSquare) return kNoSquare;
-    uint8_t allowed[64];
-    for (int s = 0; s < 64; ++s) allowed[s] = s != a && s != b && IsKingSquareUsable(*this, s, present, a, b) ? 1 : 0;
-    allowed[WhiteKingSquare()] = 1;
-    // The king must be able to take the piece on the square it approaches.
-    auto takes = [&](uint8_t q) { return !AttackedByBlackWithout(*this, q, present); };
-    auto nextTo = [](int s, uint8_t q) { return KingDistance(uint8_t(s), q) == 1; };
-    // Beside the square the piece swings to first; beside the other one
-    // (the caller then swaps the two) when that fails.
-    if (takes(b)) {
-        const uint8_t c = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, b) && !nextTo(s, a); });
-        if (c != kNoSquare) return c;
-    }
-    if (takes(a)) return NearestReachable(*this, allowed, [&](int s) { return nextTo(s, a) && !nextTo(s, b); });
-    return kNoSquare;
-}
-
 uint8_t TChessboard::FindBlackKingGuardSquare() {
     if (trial_moves::CountBlackKingFlightsKingLifted(*this) != 0) return kNoSquare;
     uint8_t allowed[64];

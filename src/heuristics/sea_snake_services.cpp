@@ -128,23 +128,6 @@ bool TChessboard::FindMoveLeavingOnlyMateInThree() {
     return IsMateInThree();
 }
 
-// A check that mates at once.
-bool TChessboard::HasDecisiveWhiteCheck(uint8_t, uint8_t) {
-    return m_pContext && m_shPliesLeft >= 1 && HasMateInOne();
-}
-
-// Only a mate found within the bound and the plies left answers true.
-bool TChessboard::CanWhiteMateWithinPlies(uint16_t plies, uint8_t, uint8_t) {
-    if (!m_pContext || m_shPliesLeft == 0 || plies == 0) return false;
-    if (HasMateInOne()) return true;
-    const uint16_t room = plies < m_shPliesLeft ? plies : m_shPliesLeft;
-    if (room < 3) return false;
-    TChessboard& capped = m_pContext->m_aBoardStack[m_shPliesLeft];
-    capped = *this;
-    capped.m_shPliesLeft = room >= 5 ? 5 : 3;
-    return room >= 5 ? capped.IsMateInThree() : capped.IsMateInTwo();
-}
-
 // Shortest king path (breadth first, so the path is also the distance) over
 // free squares that are not barred and that Black does not attack with the
 // white king lifted; the cache keeps each square's attack verdict.

@@ -37,16 +37,6 @@ bool IsEveryEvasionMated(TChessboard& b) {
 
 } // namespace
 
-bool TChessboard::CanBlackTakeLastMovedWhitePiece() {
-    const uint8_t to = m_move.m_nTo;
-    if (to >= 64 || m_move.m_nFrom == to) return false;
-    const uint8_t mover = m_aSquares[to];
-    if (!IsWhitePiece(mover) || mover == WK || mover == WP) return false;
-    const int heavy = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR];
-    if (heavy >= 2 && heavy + m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] >= 4) return false;
-    return CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)));
-}
-
 bool TChessboard::HasWhiteQuietMateThreat() {
     if (!HasRoom(*this)) return false;
     TChessMove moves[kMaxMoves];
@@ -72,7 +62,7 @@ bool TChessboard::HasWhiteMoveWithMateInOneAfterAnyReply() {
         if (!child.MakeWhiteMove(moves[i])) continue;
         if (child.m_nBlackChecker != kNoSquare) {
             if (IsEveryEvasionMated(child)) return true;
-        } else if (HasMateInOneAfterPass(child) && !child.CanBlackTakeLastMovedWhitePiece()) {
+        } else if (HasMateInOneAfterPass(child) && !child.CanBlackCaptureMovedWhitePiece()) {
             return true;
         }
     }

@@ -257,6 +257,25 @@ TEST(LateAnalysisRules, KingWithoutFlightEndsOnTheEdgeStrictly) {
     EXPECT_EQ(p->m_pContext->m_bDontLetKingMoveExceptions, 0);
 }
 
+// Without a king rule, a double check that nearly seals the black king
+// switches on the surrounded-king rule; one after which an escape opens the
+// king does not.
+TEST(LateAnalysisRules, CrushingDoubleCheckSurroundsTheKing) {
+    const struct {
+        const char* fen;
+        bool surrounded;
+    } cases[] = {{"3qkb2/3p1p2/8/8/4N3/8/8/K3R3", true}, {"3qkb2/8/8/8/4N3/8/8/K3R3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition p(c.fen, 13);
+        p->m_nSpecialHeuristics = 0;
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = 0;
+        p->ApplyLateRules(q);
+        EXPECT_EQ((p->m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
+    }
+}
+
 // FindForcedMate without verification against a king held on the edge near
 // White's king: the late rules let the relaxation run its cycle of kinds
 // twice; a verified FindForcedMate keeps one cycle.

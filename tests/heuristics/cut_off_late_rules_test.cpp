@@ -269,6 +269,8 @@ TEST(FarPawnReduction, WhiteStalematesBlack) {
         // Ka4 blocks the pawn.
         {"a quiet king move blocks the last mobile pawn", "7k/4N1nn/8/p7/3B4/1K6/8/7R", true},
         {"the king cannot reach a4", "7k/4N1nn/8/p7/3B4/8/2K5/7R", false},
+        // The lone knight is pinned only when the white knight unmasks the rook.
+        {"a knight unmasks the rook's pin", "k1K5/8/1P6/n7/8/N7/8/R7", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

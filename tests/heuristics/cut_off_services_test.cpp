@@ -194,10 +194,10 @@ TEST(WhitePinningMoves, SlidersOntoThePinLine) {
         TestPosition p(row.fen, 1);
         const uint8_t s = Sq(row.square);
         TChessMove moves[kMaxMoves];
-        const uint8_t n = p->GenerateWhitePinningMoves(moves, int8_t(FileOf(s)), int8_t(RankOf(s)));
+        const uint8_t n = p->GenerateWhiteMovesPinningBlackPieceScanning(moves, int8_t(FileOf(s)), int8_t(RankOf(s)));
         EXPECT_EQ(MoveSet(moves, n), row.expected) << row.name;
         ASSERT_TRUE(p->m_bPieceSquaresValid) << row.name;
-        const uint8_t m = p->GenerateWhitePinningMovesByPieceList(moves, int8_t(FileOf(s)), int8_t(RankOf(s)));
+        const uint8_t m = p->GenerateWhiteMovesPinningBlackPiece(moves, int8_t(FileOf(s)), int8_t(RankOf(s)));
         EXPECT_EQ(MoveSet(moves, m), row.expected) << row.name << " (piece list)";
     }
 }

@@ -80,8 +80,8 @@ TEST(BlackPieceDistanceMaps, BishopAvoidsASquareWhiteWins) {
     DistanceMap d(Sq("a1"));
     tp->ExpandBlackBishopDistanceMap(d.map, d.frontier, Sq("a1"));
     EXPECT_EQ(1, d["e5"]);
-    EXPECT_TRUE(tp->DoesWhiteWinMovedPiece(4, 4, Sq("a1"), Sq("e5")));
-    EXPECT_FALSE(tp->DoesWhiteWinMovedPiece(3, 3, Sq("a1"), Sq("d4")));
+    EXPECT_TRUE(tp->CanWhiteWinPieceAfterMove(4, 4, Sq("a1"), Sq("e5")));
+    EXPECT_FALSE(tp->CanWhiteWinPieceAfterMove(3, 3, Sq("a1"), Sq("d4")));
 }
 
 TEST(BlackKnightRace, StopsAtOnceOrNotAtAll) {

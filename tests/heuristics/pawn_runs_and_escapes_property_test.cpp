@@ -120,8 +120,8 @@ void RunReadOnlyPredicates(TChessboard& b) {
         if (IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] != BK) {
             const uint8_t to = uint8_t((s + 17) % 64);
             if (b.m_aSquares[to] == 0)
-                ExpectUnchanged(b, "DoesWhiteWinMovedPiece",
-                                [&] { b.DoesWhiteWinMovedPiece(int8_t(FileOf(to)), int8_t(RankOf(to)), uint8_t(s), to); });
+                ExpectUnchanged(b, "CanWhiteWinPieceAfterMove",
+                                [&] { b.CanWhiteWinPieceAfterMove(int8_t(FileOf(to)), int8_t(RankOf(to)), uint8_t(s), to); });
         }
         if (b.m_aSquares[s] == WR && b.IsWhiteToMove() && r > 0 && b.m_aSquares[FileOf(s)] == 0 &&
             b.IsLineBetweenEmpty(uint8_t(s), uint8_t(FileOf(s))))

@@ -1,8 +1,8 @@
 // The queen tempo proof: each row a position, the call and the answer; the
-// proof tree keeps exactly the moves of a success and nothing after a failure.
+// move tree keeps exactly the moves of a success and nothing after a failure.
 #include <gtest/gtest.h>
 
-#include "problem/solution_tree.h"
+#include "search/king_march_tree.h"
 #include "support/king_edge_deferral.h"
 #include "support/registered_position.h"
 
@@ -21,12 +21,12 @@ Proof Prove(const char* fen, int plies, bool tryPass, const char* targetFen = nu
     TChessboard target = *p;
     if (targetFen) FillSquares(target, targetFen);
     const TChessboard before = *p;
-    TSolutionNode root;
-    const bool found = p->ProveQueenTempoManoeuvre(uint16_t(plies), root.m_children, target, false, tryPass);
+    MoveTree tree;
+    const bool found = p->ProveQueenTempoManoeuvre(uint16_t(plies), tree, target, false, tryPass);
     EXPECT_TRUE(SameBoard(before, *p)) << fen;
-    const bool pass = !root.m_children.empty() && root.m_children[0]->m_move.m_nFrom == 0 &&
-                      root.m_children[0]->m_move.m_nTo == 0;
-    return {found, pass, root.m_children.size()};
+    const bool pass = !tree.m_records.empty() && tree.m_records[0].m_move.m_nFrom == 0 &&
+                      tree.m_records[0].m_move.m_nTo == 0;
+    return {found, pass, tree.m_records.size()};
 }
 
 TEST(QueenTempoProof, Rows) {
@@ -72,8 +72,8 @@ TEST(QueenTempoProof, LeavesTheDeferralDeadline) {
     ArmKingEdgeDeferral(p);
     TChessboard target = *p;
     FillSquares(target, "8/8/8/8/8/8/8/8");
-    TSolutionNode root;
-    (void)p->ProveQueenTempoManoeuvre(2, root.m_children, target, false, false);
+    MoveTree tree;
+    (void)p->ProveQueenTempoManoeuvre(2, tree, target, false, false);
     EXPECT_EQ(p.m_pContext->m_shEdgeRelaxCheckPly, 77);
 }
 

@@ -45,7 +45,7 @@ void RunPredicates(TChessboard& b, std::mt19937& rng) {
         if (code == WQ) CALL(b.IsWhiteQueenTrappedByPawns(s));
         if (code == WR) CALL(b.IsWhiteRookTrappedByPawns(s));
         if (code == WP && r == 6) CALL(b.GenerateWhitePawnQueenPromotions(moves, s));
-        if (IsWhitePiece(code) && code != WK) CALL(b.CanBlackTakePieceAfterWhiteMove(s, TChessMove{s, s, 0, 0}));
+        if (IsWhitePiece(code) && code != WK) CALL(b.CanBlackCaptureAfterWhiteMove(s, TChessMove{s, s, 0, 0}));
     }
     CALL(b.AreBlackPiecesBlocked(scratch) + b.AreBlackPiecesBlockedStrict(scratch));
     CALL(b.AreBlackOfficersBlocked(b.m_aSquares, scratch) + b.IsBlackBlockedWithoutWhiteQueen(rng() & 1));

@@ -48,8 +48,10 @@ TEST(AnalyseSeaSnakeLine, DetectionTable) {
         const char* approach;
     };
     const Case cases[] = {
-        {"king walk from a1 against the bishop, spare pawn a7", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "g8", "f7", "e7"},
-        {"spare pawn a7 with White's a-pawn stuck below it", "6bk/p6p/3p3P/3Pp3/4P3/8/P7/K7", "g8", "f7", "e7"},
+        // The king aims at f6 beside f7: e6 is the bishop's on either square,
+        // and f6 is nearer than e7.
+        {"king walk from a1 against the bishop, spare pawn a7", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "g8", "f7", "f6"},
+        {"spare pawn a7 with White's a-pawn stuck below it", "6bk/p6p/3p3P/3Pp3/4P3/8/P7/K7", "g8", "f7", "f6"},
         // White's a-pawn can still advance and guards nothing.
         {"a white pawn that can still act", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7", nullptr, nullptr, nullptr},
         // The rook shuts in the spare pawn a7, so Black has only the pendulum.

@@ -90,3 +90,12 @@ TEST(SeaSnakeReplyTests, SeaSnakeLineAgreesWithNaiveSolver) {
         EXPECT_EQ(line.BruteMated(), !c.defence);
     }
 }
+
+// After Rf8-g8+ Kh6 the rook's quiet moves are not all mated in two; a move
+// after which a white check leaves Black only the rook's way back to f8
+// counts as answered, so the line leaves Black no defence.
+TEST(SeaSnakeReplyTests, SingleEscapeCheckAnswersTheCheckersMove) {
+    CheckLine line("5r1k/8/6K1/2Q5/8/6p1/8/8", "f8", "g8", "g6", "h6");
+    ASSERT_NE(line.m_pAfterEvasion, nullptr);
+    EXPECT_FALSE(line.m_pAfterEvasion->AreAllBlackRepliesMatedInSeaSnakeLine());
+}

@@ -92,9 +92,10 @@ TEST(FindKingPathOverSafeSquares, AroundAttackedSquares) {
     EXPECT_EQ(distance("k7/8/8/8/8/8/8/K7", "a1", "c1", barred), 4);
 }
 
-// Only a mate within the bound and the plies left answers true: checked
-// against the naive solver.
-TEST(CanWhiteMateWithinPlies, AgreesWithNaiveSolver) {
+// The sea-snake reply test's two mate questions, with no tracked piece: a
+// mate within the bound and the plies left answers true, checked against the
+// naive solver; the check test answers a mating check.
+TEST(SeaSnakeReplyMateTests, AgreeWithNaiveSolver) {
     struct Case {
         const char* fen;
         int plies;
@@ -105,7 +106,7 @@ TEST(CanWhiteMateWithinPlies, AgreesWithNaiveSolver) {
         {"7k/8/5K2/8/8/8/8/R7", 9, 9},  // mate in two
         {"7k/8/5K2/8/8/8/8/R7", 9, 1},  // beyond the bound
         {"7k/8/5K2/8/8/8/8/R7", 1, 9},  // beyond the plies left
-        {"k7/8/8/8/8/8/8/K6R", 9, 9},   // no short mate
+        {"k7/8/8/8/8/8/8/K6R", 5, 9},   // no short mate
         {"6k1/5ppp/8/8/8/8/8/K3R3", 5, 11},
     };
     for (const Case& c : cases) {
@@ -113,8 +114,9 @@ TEST(CanWhiteMateWithinPlies, AgreesWithNaiveSolver) {
         TestPosition p(c.fen, c.plies);
         const int room = std::min(c.plies, c.bound);
         const int moves = std::min(3, (room + 1) / 2);
-        EXPECT_EQ(p->CanWhiteMateWithinPlies(uint16_t(c.bound), 0, 0), brute_force::MatesWithin(c.fen, moves));
-        EXPECT_EQ(p->HasDecisiveWhiteCheck(0, 0), brute_force::MatesWithin(c.fen, 1));
+        EXPECT_EQ(p->FindMateWithExtensions(uint16_t(c.bound), kNoSquare, kNoSquare),
+                  brute_force::MatesWithin(c.fen, moves));
+        EXPECT_EQ(p->HasMateOrSingleEscapeCheck(kNoSquare, kNoSquare), brute_force::MatesWithin(c.fen, 1));
     }
 }
 

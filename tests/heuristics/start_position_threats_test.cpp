@@ -41,6 +41,9 @@ TEST(StartPositionThreats, Table) {
         {"7k/6pp/8/8/8/8/8/R3K3", 3, "mate at once", anyReply, 1},
         {"7k/6pp/8/8/8/8/8/R3K3", 1, "one ply left", anyReply, 0},
         {"7k/8/8/8/8/8/8/R3K3", 3, "bare king escapes", anyReply, 0},
+        // Rxa5 opens Ra8 mate; the pawn may take back, but a piece that has
+        // taken an officer is not asked about.
+        {"7k/2pp2pp/1p6/n7/8/8/8/R3K3", 3, "quiet capture of a knight", anyReply, 1},
         // The rook's mate leaves Black no reply at all; king moves never count.
         {"7k/6pp/8/8/8/8/8/R3K3", 3, "officer mates", officer, 1},
         {"7k/6pp/8/8/8/8/8/4K3", 3, "no officer", officer, 0},

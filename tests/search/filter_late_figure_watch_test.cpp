@@ -141,6 +141,16 @@ TEST(KingMarchLookAhead, LastWhiteMoveWinsTheQueenOrForcesTheTargetBack) {
     }
 }
 
+// Below its first ply the look-ahead answers every black reply, not only the
+// king's: after Qf7 the king has no move, but the pawn still steps to g5.
+TEST(KingMarchLookAhead, DeeperRepliesIncludeEveryBlackMove) {
+    TestPosition target("k7/8/8/8/8/8/8/K7", 20);
+    TestPosition pos("7k/8/6p1/8/8/8/8/K4Q2", 21);
+    MoveTree tree;
+    EXPECT_FALSE(pos->LookAheadKingMarch(3, tree, *target, false));
+    EXPECT_TRUE(tree.m_records.empty());
+}
+
 TEST(KingMarchLookAhead, BlackToMoveFailsAtDepthZeroAndKeepsTheLineFound) {
     TestPosition target("5Q2/7k/8/8/8/8/8/K7", 20);
     // Black to move: Kh8-g8 or h7; every answer must lead back to the target.
