@@ -132,6 +132,23 @@ TEST(KingFlightSquares, MaxAfterReplyWithoutMoves) {
     EXPECT_EQ(stalemate->GetMaxBlackKingFlightSquaresAfterReply(), 0);
 }
 
+// Under one-colour play (either low bit of the move restriction) Black may
+// also pass, whatever the special heuristics: the king g4 keeps its three
+// squares, where every move leaves it two at most.
+TEST(KingFlightSquares, MaxAfterReplyCountsThePassOfOneColourPlay) {
+    const struct {
+        uint8_t restriction;
+        uint8_t most;
+    } cases[] = {{0, 2}, {1, 3}, {2, 3}, {3, 3}};
+    for (const auto& c : cases) {
+        TestPosition tp("8/6K1/8/P4N2/6k1/8/5Q2/8", kBlackToMove);
+        ASSERT_EQ(tp->m_nBlackChecker, 255);
+        tp->m_nSpecialHeuristics = 0;
+        tp->m_nMoveRestriction = c.restriction;
+        EXPECT_EQ(tp->GetMaxBlackKingFlightSquaresAfterReply(), c.most) << int(c.restriction);
+    }
+}
+
 // Largest count over Black's legal replies, on the model; 9 when the engine
 // refutes a reply at once (its ending verdicts).
 TEST(KingFlightSquares, MaxAfterReplyAgreesWithTheRulesModel) {

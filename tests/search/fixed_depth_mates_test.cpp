@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
+#include "precalc/search_observer.h"
 #include "register/temporary_register.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -117,6 +119,45 @@ TEST(FixedDepthMates, RecursiveDriverProbesAndStores) {
         RegisteredPosition mate(kMateInThree, 5, 9);
         EXPECT_TRUE(mate->FindMateInMovesRecursive(3));
         EXPECT_EQ(mate.Lookup(5), 254);
+    }
+}
+
+namespace rescue_watch {
+
+// The watched squares of each white node of 9 plies, the rescue searches
+// below the driver's root of 11; each is stopped once seen.
+std::vector<std::vector<int>> g_seen;
+
+void Record(TChessboard* b, std::string*) {
+    if (!b || b->m_shPliesLeft != 9) return;
+    const TSearchContext& ctx = *b->m_pContext;
+    g_seen.emplace_back(ctx.m_aWatchedFigureSquares, ctx.m_aWatchedFigureSquares + std::min<int>(ctx.m_nWatchedFigureCount, 8));
+    b->m_pProblem->RequestStop();
+}
+
+} // namespace rescue_watch
+
+// Qxe4 takes Black's last queen and leaves his one officer, the bishop a8,
+// shut in: a reply the driver cannot mate is searched again by the white
+// node, then once more with the bishop watched. The first black officer is
+// found by kind: a pawn the set-up marked blocked (0xA2) on b7, below it in
+// square order, is no officer.
+TEST(FixedDepthMates, RecursiveDriverRescueWatchesTheFirstOfficerByKind) {
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked pawn b7" : "pawn b7");
+        rescue_watch::g_seen.clear();
+        TestPosition tp("b7/1p6/8/7k/4q3/8/8/RR2Q1K1", 11);
+        if (marked) {
+            tp->m_aSquares[Sq("b7")] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP]; // a marked pawn is not counted as a pawn
+        }
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        SetSearchObserverCallback(rescue_watch::Record);
+        tp->FindMateInMovesRecursive(3);
+        SetSearchObserverCallback(nullptr);
+        const std::vector<std::vector<int>> expected{{}, {Sq("a8")}};
+        EXPECT_EQ(rescue_watch::g_seen, expected);
     }
 }
 

@@ -9,12 +9,15 @@
 #include <string>
 #include <thread>
 
+#include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
 
+using testing_support::Mv;
 using testing_support::SameBoard;
+using testing_support::Sq;
 using testing_support::TestPosition;
 
 namespace {
@@ -238,6 +241,45 @@ TEST(QuickerMate, LookForQuickerMateDepthIsTheCap) {
         Root tp(kMateInThree, 11);
         tp.m_problem.m_shLFQMDepth = c.depth;
         EXPECT_EQ(tp->FindQuickerMateAuto(), c.result) << "depth " << c.depth;
+    }
+}
+
+// White has just taken Black's new queen: the automatic cap grants no extra
+// moves for a queen that a black pawn promoted on that square, whether or not
+// the set-up marked the pawn blocked (0xA2). Here the halved cap of 3 plies
+// misses the mate in three that the 6 extra plies (trimmed to 5) reach.
+TEST(QuickerMate, NoExtraMovesAfterTakingAFreshlyPromotedQueen) {
+    constexpr const char* kMateInThreeFen = "8/8/8/7k/8/7K/8/1R3Q2";
+    ASSERT_FALSE(brute_force::MatesWithin(kMateInThreeFen, 2));
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInThreeFen, 3));
+    const struct {
+        const char* why;
+        const char* start; // Black to move; the piece on c2 or a2 takes on b1
+        const char* from;
+        uint8_t code;
+        uint8_t result;
+    } cases[] = {
+        {"a queen that moved there: extra moves", "8/1R6/7k/8/8/7K/q7/1N3Q2", "a2", BQ, 1},
+        {"a pawn promoted there", "8/1R6/7k/8/8/7K/2p5/1N3Q2", "c2", BP, 0},
+        {"a marked pawn promoted there", "8/1R6/7k/8/8/7K/2p5/1N3Q2", "c2", uint8_t(BP | MARK), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Root tp(c.start, 8);
+        if (c.code != tp->m_aSquares[Sq(c.from)]) {
+            tp->m_aSquares[Sq(c.from)] = c.code;
+            --tp->m_aPieceCounts[PC_BP]; // a marked pawn is not counted as a pawn
+        }
+        TChessboard* took = tp.Play(*tp, TChessMove{Sq(c.from), Sq("b1"), uint8_t(c.code == BQ ? 0 : PK_QUEEN), 0});
+        ASSERT_NE(took, nullptr);
+        TChessboard* retook = tp.Play(*took, Mv("b7", "b1"));
+        ASSERT_NE(retook, nullptr);
+        TChessboard* b = tp.Play(*retook, Mv("h6", "h5"));
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->m_aPieceCounts[PC_BQ], 0);
+        b->m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE | SH_DONTLETFIGUREUNBLOCK;
+        b->m_nHeuristicStateWord = b->ComputeHeuristicStateWord();
+        EXPECT_EQ(b->FindQuickerMateAuto(), c.result);
     }
 }
 

@@ -249,3 +249,39 @@ TEST(WhiteNode, PrunedCandidateIsLoggedWithTheRuleThatPrunedIt) {
     ASSERT_NE(a3 + 1, lines.end());
     EXPECT_EQ(a3[1], "\t1.doubtful (SH_SWEEPINGWHITEROOK)");
 }
+
+// Under SH_SEASNAKE, once White has taken a black pawn with no black pawn left
+// above it on its file and a tracked pawn beside it runs free, the node drops
+// the rule and searches every move. A pawn the set-up marked blocked (0xA2)
+// counts as a black pawn both as the one taken and as one above.
+TEST(WhiteNode, SeaSnakeRuleIsDroppedOnceTheLastPawnOfTheFileIsTaken) {
+    const struct {
+        const char* why;
+        const char* fen; // White to move: Rc1xc5, then Ka8-b7
+        const char* marked;
+        bool dropped;
+    } cases[] = {
+        {"pawn taken", "k7/8/8/2p5/8/3P4/8/2R1K3", nullptr, true},
+        {"marked pawn taken", "k7/8/8/2p5/8/3P4/8/2R1K3", "c5", true},
+        {"marked pawn above the one taken", "k7/2p5/8/2p5/8/3P4/8/2R1K3", "c7", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Root tp(c.fen, 5);
+        if (c.marked) {
+            tp->m_aSquares[testing_support::Sq(c.marked)] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP]; // a marked pawn is not counted as a pawn
+        }
+        TChessboard* took = tp.Play(*tp, Mv("c1", "c5"));
+        ASSERT_NE(took, nullptr);
+        TChessboard* node = tp.Play(*took, Mv("a8", "b7"));
+        ASSERT_NE(node, nullptr);
+        TSquareList& tracked = tp.m_pContext->m_aSeaSnakeTrackedSquares;
+        tracked.m_aSquares[0] = testing_support::Sq("d3");
+        tracked.m_nCount = 1;
+        node->m_nSpecialHeuristics = SH_SEASNAKE;
+        node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
+        Solve(*node);
+        EXPECT_EQ(!node->HasSpecialHeuristic(SH_SEASNAKE), c.dropped);
+    }
+}

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "precalc/data_checksum.h"
+#include "precalc/global_register.h"
+#include "precalc/packed_buffer.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_exception.h"
 #include "solver/quick_proof.h"
@@ -434,4 +439,70 @@ TEST(QuickProveRootMove, MoveIntoKnownMateUsesTheRegisterBackedReplyTest) {
     TChessboard* child = stalemate.Play(*stalemate, Mv("g1", "g6"));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->AreAllBlackRepliesMatedByRegisters(0), 0);
+}
+
+// Data a root may read: data read from disk, a plain file or packed blocks
+// left in their file, serve only searches of 13 plies or more; data held in
+// memory, plain or packed, serve every search above 10 plies.
+TEST(DecideRootPrecalculatedData, DataOnDiskServesOnlyLongSearches) {
+    testing_support::TScopedTempDir dir;
+    const uint8_t savedRatio = MaxMemRatioForPrecalculatedData.load();
+    const uint8_t savedDisk = GlobalRegisterForceDiskAccess.load();
+    const uint8_t savedPacked = UseDataPackedForRandomAccess.load();
+    g_globalRegisterSet.ReleaseRegisters(false);
+    MaxMemRatioForPrecalculatedData = 20;
+    // King and queen against king, every entry unknown: only where the
+    // data are kept matters here.
+    const std::filesystem::path plain = dir.Path() / "Precalc" / "Q.precalc";
+    const std::filesystem::path packed = dir.Path() / "Precalc" / "Q.precalc.packed.lzw";
+    std::filesystem::create_directories(plain.parent_path());
+    const std::vector<uint8_t> image(10 * 64 * 64, 0);
+    {
+        std::ofstream out(plain, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    ASSERT_TRUE(WriteDataChecksum(plain, "Q"));
+    {
+        RandomAccessLZWBuffer::CPackedWriter8 writer;
+        ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
+        ASSERT_TRUE(writer.SaveToFile(packed, false, 0));
+    }
+    ASSERT_TRUE(WriteDataChecksum(packed, "Q"));
+    enum TData { PlainInMemory, PlainOnDisk, PackedInMemory, PackedOnDisk };
+    const struct {
+        const char* why;
+        TData data;
+        int plies;
+        bool on;
+    } cases[] = {
+        {"plain data in memory", PlainInMemory, 11, true},
+        {"plain data read from disk", PlainOnDisk, 11, false},
+        {"plain data read from disk, long search", PlainOnDisk, 13, true},
+        {"packed data in memory", PackedInMemory, 11, true},
+        {"packed blocks left in their file", PackedOnDisk, 11, false},
+        {"packed blocks left in their file, long search", PackedOnDisk, 13, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const bool usePacked = c.data == PackedInMemory || c.data == PackedOnDisk;
+        UseDataPackedForRandomAccess = usePacked ? 2 : 0;
+        // A plain file is read before a packed one: the packed rows come last.
+        if (usePacked) std::filesystem::remove(plain);
+        GlobalRegisterForceDiskAccess = c.data == PlainOnDisk || c.data == PackedOnDisk;
+        TestPosition tp("7k/8/8/8/8/8/8/KQ6", c.plies);
+        {
+            TGlobalRegisterHolder holder(GetGlobalRegister(&*tp));
+            ASSERT_NE(holder.Get(), nullptr);
+            ASSERT_EQ(holder.Get()->GetPackedBuffer() != nullptr, usePacked);
+            ASSERT_EQ(holder.Get()->UsesDiskAccess(), c.data == PlainOnDisk);
+            if (usePacked) {
+                ASSERT_EQ(holder.Get()->GetPackedBuffer()->IsOnDisk(), c.data == PackedOnDisk);
+            }
+        }
+        EXPECT_EQ(DecideRootPrecalculatedData(*tp, true), c.on);
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
+    MaxMemRatioForPrecalculatedData = savedRatio;
+    GlobalRegisterForceDiskAccess = savedDisk;
+    UseDataPackedForRandomAccess = savedPacked;
 }

@@ -366,6 +366,28 @@ TEST_F(ThreadScheduler, StopEndsTheScheduledCandidatesQuickly) {
     EXPECT_LT(MsSince(start), 2500);
 }
 
+// A stop read while another thread holds the run-state lock may be half
+// written: the node setting up its scheduler record leaves only on a stop
+// confirmed under the lock. Here the writer aims the stop at another thread
+// before it lets go, and the node searches on until a real stop comes.
+TEST_F(ThreadScheduler, SetUpLeavesOnlyOnAStopConfirmedUnderTheLock) {
+    TRoot root(ProblemFromText(kLongSearch, 8), 0, 1);
+    TChessProblem& problem = *root.m_problem;
+    ASSERT_EQ(root.m_pRoot->m_shPliesLeft, 15);
+    problem.LockRunState();
+    problem.m_nRunState = RS_STOP;
+    problem.m_nStopTargetId = -1;
+    auto search = std::async(std::launch::async, [&] { return root.m_pRoot->FindMateWhite<0, 0>(true); });
+    const bool leftWhileHeld = search.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    problem.m_nStopTargetId = int16_t(root.m_pRoot->m_pContext->m_nThreadId + 1);
+    problem.UnlockRunState();
+    EXPECT_FALSE(leftWhileHeld);
+    EXPECT_EQ(search.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "a stop aimed at another thread";
+    problem.RequestStop();
+    EXPECT_EQ(search.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 // ---- Quanta and picks (no threads) ----
 
 // A record with slots marked running by hand, cleared again before it goes.
