@@ -682,7 +682,7 @@ void BusyIconTimerProc() {
 
 // ---- Moves on the board ----
 
-void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
+void PlayMoveOnBoard(TChessMove move, uint32_t ms, std::atomic<uint8_t>* pOut) {
     ++g_nMoveAnimations;
     g_bFoundMoveShowing = 1;
     g_nHighlightedSquare = int8_t(move.m_nFrom);
@@ -705,10 +705,10 @@ void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
             // A refused move may leave the copy half made (a white one too):
             // that board is not shown, and the move stays in the list.
             if (bMade) ShowProblem(copy, false, true);
-            if (pOut) *pOut = 0;
+            if (pOut) pOut->store(0);
             if (bMade) RemoveFoundMove(move, -1);
         } else if (pOut) {
-            *pOut = 0;
+            pOut->store(0);
         }
         WindowHost().Repaint(false);
         WindowHost().RefreshMenuState();
