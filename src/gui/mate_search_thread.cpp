@@ -98,6 +98,8 @@ void PlayKeyOnDisplayedBoard(TChessboard* displayed, TChessMove key, uint32_t pa
         TChessboard* copy = &displayed->m_pContext->m_aBoardStack[displayed->m_shPliesLeft];
         *copy = *displayed;
         copy->m_pParent = displayed;
+        // No tablebase query here: it would take the board's FEN before the
+        // key is made and answer for the position the board no longer shows.
         ShowProblem(copy, false, true);
         TCriticalSectionLock lock(g_csStatus);
         copy->MakeWhiteMoveOutsideSearch(key);
@@ -351,6 +353,9 @@ void MateSearchThreadProc() {
         g_bCurrentProblemAnalysed = 0;
         return;
     }
+    // P's own problem, not the one shown now: the user may have moved on
+    // during the entry wait, and another problem's registers and flags
+    // would then serve this P.
     run.m_pProblem = run.m_pP->m_pProblem;
     run.m_nNumber = run.m_pProblem->m_nNumber;
     startPhase.End();
