@@ -351,7 +351,10 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         const uint64_t now = TickCount64();
         if (selected < 0 && now - g_nLastProgressTick.load() < 500) return;
 
-        const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(context->m_aBoardStack));
+        // A linked sub-search reports on the line of the thread that started it.
+        const TSearchContext* keyed = context;
+        while (keyed->m_nLinkFlag != 0 && keyed->m_pLinkedContext) keyed = keyed->m_pLinkedContext;
+        const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyed->m_aBoardStack));
         const int32_t number = int32_t(problem->m_nNumber);
         bool bSingleLine = false;
         std::unique_lock status(g_progressPanelData.m_statusLock);
