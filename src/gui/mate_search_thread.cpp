@@ -98,9 +98,7 @@ void PlayKeyOnDisplayedBoard(TChessboard* displayed, TChessMove key, uint32_t pa
         TChessboard* copy = &displayed->m_pContext->m_aBoardStack[displayed->m_shPliesLeft];
         *copy = *displayed;
         copy->m_pParent = displayed;
-        // No tablebase query here: it would take the board's FEN before the
-        // key is made and answer for the position the board no longer shows.
-        ShowProblem(copy, false, true);
+        ShowProblem(copy, false, false);
         TCriticalSectionLock lock(g_csStatus);
         copy->MakeWhiteMoveOutsideSearch(key);
     }
