@@ -55,8 +55,11 @@ bool NamesFile(const fs::path& path) {
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
-void BackupPath(const fs::path& path, bool bDeleteOld, bool bKeepFile = false) {
-    if (!NamesFile(path)) return;
+void BackupPath(const fs::path& named, bool bDeleteOld, bool bKeepFile = false) {
+    // Through a link the backup goes beside the file the link points to,
+    // the file a save replaces, and is named after it.
+    const fs::path path = ResolveSaveTarget(named);
+    if (path.empty() || !NamesFile(path)) return;
     fs::path backup = path;
     backup += ".BAK";
     std::error_code ec;
@@ -75,8 +78,7 @@ void BackupPath(const fs::path& path, bool bDeleteOld, bool bKeepFile = false) {
         RenameNoReplace(path, backup);
         return;
     }
-    // The file keeps its name until its replacement is renamed over it. A
-    // link's backup is the file it points to, which the save replaces.
+    // The file keeps its name until its replacement is renamed over it.
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0)
         fs::copy_file(path, backup, fs::copy_options::none, ec);
 }
