@@ -369,7 +369,7 @@ std::string ReadPieceList(TTextCursor& c, uint8_t* squares, uint8_t colourBits) 
             kind = 2;
             squareText = upper;
         } else {
-            Fail(std::string(colour) + " figure description is invalid: " + TokenForMessage(token));
+            Fail(std::string(colour) + " figure specification is invalid: " + TokenForMessage(token));
         }
         const uint8_t square = SquareOfText(squareText);
         if (square == kNoSquare) Fail(std::string(colour) + " figure position is invalid: " + token);

@@ -428,7 +428,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5\n w }", "Closing bracket expected."},
         {"1 #2 { X: Ke1 }", "White figures identifier expected (W, WH or WHITE)."},
         {"1 #2 { W Ke1 }", "Colon ':' expected after white figures identifier."},
-        {"1 #2 { W: Ke1x }", "White figure description is invalid: Ke1x"},
+        {"1 #2 { W: Ke1x }", "White figure specification is invalid: Ke1x"},
         // A control character shows as its code, a character beyond ASCII whole.
         {"1 #2 \x01 {", "Opening bracket expected { or unrecognized option encountered: <0x01>"},
         {"UTF-8\n1 #2 \xC5\xBC {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
@@ -447,7 +447,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { W: Ke1, Ke1 }", "Square e1 already occupied."},
         {"1 #2 { W: Ke1 X: Ke8 }", "Black figures identifier expected (B, BL or BLACK)."},
         {"1 #2 { W: Ke1 B Ke8 }", "Colon expected after black figures identifier."},
-        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure description is invalid: Ke8x"},
+        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure specification is invalid: Ke8x"},
         {"1 #2 { W: Ke1 B: Ki8 }", "Black figure position is invalid: Ki8"},
         {"1 #2 { W: Ke1 B: e1 }", "Square e1 already occupied."},
         {"1 #2 { W: Xe1 }", "Unknown figure letter: X"},
@@ -523,7 +523,7 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         std::string message;
     } cases[] = {
         {"UTF-8\n\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{ W: Ke1\n  B: Ke8x }\n",
-         "Black figure description is invalid: Ke8x\nProblem 2, line 7"},
+         "Black figure specification is invalid: Ke8x\nProblem 2, line 7"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n2 #2 { W: Ke1 B: Ke8", "Unexpected end of file.\nProblem 2, line 3"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n{ }", "Alphanumeric identifier expected. Found: {\nLine 4"},
         {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
