@@ -155,6 +155,9 @@ struct TPositionRefusal {
     // options that only the file's default lines gave (" AllSolutions").
     const char* m_pAfterStipulation = nullptr;
     std::string m_sDefaultOptions;
+    // The fault thrown is a default line's, not the problem's: a saved file
+    // has no default lines, so keeping the problem's text would not keep it.
+    bool m_bDefaultLineFault = false;
 };
 
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);

@@ -788,7 +788,10 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         auto it = defaults.find(int(moves));
         if (it != defaults.end()) {
             for (const std::string& option : it->second) {
-                if (!EqualsNoCase(option, "AllSolutions")) Fail("Unrecognizable option: " + TokenForMessage(option));
+                if (!EqualsNoCase(option, "AllSolutions")) {
+                    if (pRefusal) pRefusal->m_bDefaultLineFault = true;
+                    Fail("Unrecognizable option: " + TokenForMessage(option));
+                }
                 problem.m_nOptionFlags |= OF_ALLSOLUTIONS;
                 defaultFlags |= OF_ALLSOLUTIONS;
                 noteDefaultOptions();
@@ -1193,11 +1196,12 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
             // With a list, any fault met inside a problem refuses that
             // problem alone, under the reader's message: the others load and
             // its text is kept. A mark at the start of the file means the
-            // whole file is read in the wrong encoding, and a text of no
-            // problem at all is no problem to keep: both stop the reading.
+            // whole file is read in the wrong encoding, a text of no problem
+            // at all is no problem to keep, and a default line's fault is
+            // the file's: each stops the reading.
             auto refuseAlone = [&](const std::string& message) {
                 const char* at = t_pLastTokenStart;
-                if (!pSkipped || (byteOrderMark && at == text.data())) return false;
+                if (!pSkipped || refusal.m_bDefaultLineFault || (byteOrderMark && at == text.data())) return false;
                 TTextCursor from = c;
                 from.m_p = problemStart;
                 const char* end = EndOfRefusedProblem(from);
@@ -1205,8 +1209,14 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 if (!end) return false;
                 // A text that runs to the end of the file ends at its last
                 // character: the writer's line end after it is no part of it.
-                if (end == c.m_pEnd)
-                    while (end > problemStart && IsBlank(end[-1])) --end;
+                // The text is UTF-8 here: a no-break space is two bytes.
+                if (end == c.m_pEnd) {
+                    for (;;) {
+                        if (end > problemStart && end[-1] != char(0xA0) && IsBlank(end[-1])) --end;
+                        else if (end - problemStart >= 2 && end[-2] == char(0xC2) && end[-1] == char(0xA0)) end -= 2;
+                        else break;
+                    }
+                }
                 if (refusal.m_sReason.empty()) {
                     refusal.m_sReason = message;
                     refusal.m_pAt = at;

@@ -1708,7 +1708,9 @@ TEST_F(ProblemFileTest, AnyFaultInsideAProblemRefusesItAlone) {
 // A body without its "}" cannot be told from the next problem: the refused
 // text runs on to the next body's "}" (or to the end of the file), so that
 // a save loses nothing; the problems after it load. A text of no problem at
-// all, and a file read in the wrong encoding, still stop the reading.
+// all, a file read in the wrong encoding and a default line that names an
+// option it cannot give (a saved file has no default lines) still stop the
+// reading.
 TEST_F(ProblemFileTest, RefusedProblemWithoutItsEndKeepsTheTextUpToTheNextEnd) {
     const std::string first = "1 #1 { FEN: k7/8/1K6/8/8/8/8/7R }\n";
     const struct {
@@ -1719,6 +1721,8 @@ TEST_F(ProblemFileTest, RefusedProblemWithoutItsEndKeepsTheTextUpToTheNextEnd) {
         {"2 #2 { W: Kf6, Xf7 B: Kh8\n3 #2 { W: Kb6, Rh1 B: Ka8 }\n4 #1 { FEN: k7/8/1K6/8/8/8/8/7R }\n",
          "2 #2 { W: Kf6, Xf7 B: Kh8\n3 #2 { W: Kb6, Rh1 B: Ka8 }", 2},
         {"2 #2 { W: Kf6 B: Kh8", "2 #2 { W: Kf6 B: Kh8", 1},
+        // Blanks after it are not its own, a no-break space (two bytes once decoded) included.
+        {"2 #2 { W: Kf6, Xf7 B: Kh8 \r\n\xA0\n", "2 #2 { W: Kf6, Xf7 B: Kh8", 1},
         {"2 #2 { W: Kf6 /* B: Kh8 }\n", "2 #2 { W: Kf6 /* B: Kh8 }", 1},
         {"{ W: Kf6 B: Kh8 }\n4 #1 { FEN: k7/8/1K6/8/8/8/8/7R }", "{ W: Kf6 B: Kh8 }", 2},
     };
@@ -1739,7 +1743,9 @@ TEST_F(ProblemFileTest, RefusedProblemWithoutItsEndKeepsTheTextUpToTheNextEnd) {
         ASSERT_EQ(skippedAgain.size(), 1u);
         EXPECT_EQ(ProblemFileText(again, true, &skippedAgain), written);
     }
-    for (const std::string& text : {std::string("UTF-8\n/* only a comment */\n"), std::string("\xEF\xBB\xBF" "7 #2 {")}) {
+    for (const std::string& text :
+         {std::string("UTF-8\n/* only a comment */\n"), std::string("\xEF\xBB\xBF" "7 #2 {"),
+          "//!default #2 NoMirror\n" + first + "2 #2 { FEN: k7/8/1K6/8/8/8/8/7R }"}) {
         TProblemMap problems;
         TSkippedProblems skipped;
         EXPECT_THROW(ParseProblemFileText(text, problems, nullptr, &skipped), std::string) << text;
