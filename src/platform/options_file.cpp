@@ -221,7 +221,7 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
     const TOptionsReader r(path);
 
     // Any language but Polish and Ukrainian is English.
-    LanguageId = r.Int("LanguageId", kDefaultLanguageId, 0, kDefaultLanguageId);
+    LanguageId = r.Int("LanguageId", 1, 0, 1);
     QuickMode = r.Flag("QuickMode", 1);
     WarningOnLichessDataRepetition = r.Flag("WarningOnLichessDataRepetition", 0);
     // The file holds the levels below the first; the setting counts it.
@@ -341,8 +341,6 @@ bool WriteOptions(const fs::path& path) {
 int32_t ReadOptionsInt(std::string_view key, int32_t defaultValue) {
     return ReadIniInt(GetOptionsIniPath(), kOptionsSection, key, defaultValue);
 }
-
-int32_t ReadLanguageSetting() { return ReadOptionsInt("LanguageId", kDefaultLanguageId); }
 
 bool WriteOptionsInt(std::string_view key, int32_t value) {
     return WriteIniString(GetOptionsIniPath(), kOptionsSection, key, Decimal(value));

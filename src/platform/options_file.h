@@ -64,10 +64,6 @@ bool WriteOptions(const std::filesystem::path& path);
 // key (language, news message id, display-scaling warning, single-instance
 // note).
 int32_t ReadOptionsInt(std::string_view key, int32_t defaultValue);
-// The language setting read alone, before ReadOptions (the box of a second
-// instance): without a stored value it is the language ReadOptions gives,
-// so that box and window speak one language.
-int32_t ReadLanguageSetting();
 bool WriteOptionsInt(std::string_view key, int32_t value);
 
 // Recomputes TempRegisterLimitMiB from MaxMemRatioForTempReg; when it

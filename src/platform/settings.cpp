@@ -1,6 +1,6 @@
 #include "platform/settings.h"
 
-std::atomic<int32_t> LanguageId{kDefaultLanguageId};
+std::atomic<int32_t> LanguageId{1};
 std::atomic<uint8_t> QuickMode{1};
 std::atomic<uint8_t> WarningOnLichessDataRepetition{0};
 std::atomic<int16_t> SchedulerLevels{6};

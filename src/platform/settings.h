@@ -10,8 +10,6 @@
 
 // 0 Polish, 2 Ukrainian, any other value English.
 extern std::atomic<int32_t> LanguageId;
-// The language without a stored one, for every read of the setting.
-inline constexpr int32_t kDefaultLanguageId = 1;
 extern std::atomic<uint8_t> QuickMode;
 extern std::atomic<uint8_t> WarningOnLichessDataRepetition;
 // Stored as the key's value plus 1.

@@ -371,31 +371,6 @@ TEST_F(OptionsTest, SingleKeysGoToTheFileInTheStartupDirectory) {
     EXPECT_EQ(QuickMode.load(), 0);
 }
 
-// The box of a second instance reads the language before the settings are
-// read: each file gives it the language the window then gets.
-TEST_F(OptionsTest, TheLanguageReadAloneIsTheOneTheSettingsGive) {
-    SetStartupDirectory(m_dir);
-    const struct {
-        const char* file; // null: no file
-        int32_t language;
-    } cases[] = {
-        {nullptr, 1},
-        {"[chess]\nQuickMode=0\n", 1},
-        {"[other]\nLanguageId=0\n", 1},
-        {"[chess]\nLanguageId=0\n", 0},
-        {"[chess]\nLanguageId=2\n", 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file ? c.file : "no file");
-        fs::remove(m_path);
-        if (c.file) Write(c.file);
-        LanguageId = 7;
-        EXPECT_EQ(ReadLanguageSetting(), c.language);
-        ReadOptions();
-        EXPECT_EQ(LanguageId.load(), c.language);
-    }
-}
-
 TEST_F(OptionsTest, TempRegisterLimitIsPassedOnOnlyWhenItChanges) {
     MaxMemRatioForTempReg = 10;
     ComputeDerivedLimits(uint64_t(100) << 20);
