@@ -307,9 +307,9 @@ bool RunAsSecondInstance(std::string& failure) {
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
 
-    // No settings file: the note speaks the language the window gets.
-    const QString note = QString::fromStdWString(SecondInstanceNoteText(kDefaultLanguageId));
-    const QString caption = QString::fromStdWString(BoxCaption(TBoxKind::Information, kDefaultLanguageId));
+    // No settings file: the note is read with the Polish default, before the settings are.
+    const QString note = QString::fromStdWString(SecondInstanceNoteText(0));
+    const QString caption = QString::fromStdWString(BoxCaption(TBoxKind::Information, 0));
     if (!started) failure += "start-up did not finish; ";
     if (g_bSecondInstance.load() != 1 || g_bFirstInstance.load() != 0) failure += "instance flags not set; ";
     if (answerer.m_boxes.size() != 1)
