@@ -264,7 +264,7 @@ public:
     void OnPriorityCommand(int index);
     void OnProcessorAffinityCommand(int index);
     // Hides the window into the notification area; removes the icon again.
-    void HideWindowToTray();
+    void MinimizeToTray();
     void RemoveTrayIcon();
     class TTrayIcon* TrayIcon() const { return m_pTrayIcon; }
 

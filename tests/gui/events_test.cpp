@@ -389,7 +389,7 @@ TEST(WindowEvents, HidingToTheTrayAddsTheIconOnceOrReportsTheFailure) {
     window.show();
     Settle();
     TBoxRecorder boxes;
-    window.HideWindowToTray();
+    window.MinimizeToTray();
     Settle();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // The icon cannot be added: the box says so and nothing is hidden.
@@ -404,7 +404,7 @@ TEST(WindowEvents, HidingToTheTrayAddsTheIconOnceOrReportsTheFailure) {
     EXPECT_TRUE(window.TrayIcon()->IsIconShown());
     EXPECT_FALSE(window.isVisible());
     window.show();
-    window.HideWindowToTray();
+    window.MinimizeToTray();
     Settle();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.TrayIcon()->IsIconShown());
@@ -417,7 +417,7 @@ TEST(WindowEvents, MissingTrayMenuIsReportedAndTheHidingGoesOn) {
     std::vector<QString> boxes;
     TTrayIcon tray(&window, [] { return static_cast<QMenu*>(nullptr); },
                    [&boxes](const QString& text) { boxes.push_back(text); });
-    const bool hidden = tray.HideWindowToTray();
+    const bool hidden = tray.MinimizeToTray();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to Load menu"));
     EXPECT_EQ(hidden, QSystemTrayIcon::isSystemTrayAvailable());
