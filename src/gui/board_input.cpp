@@ -674,7 +674,7 @@ bool TMainWindow::ChangeStipulation(int8_t delta) {
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     problem->AddSearchPlies(delta);
     // The tall window's height depends on the plies.
-    ToggleProgressPanelSize(false);
+    ReapplyEnlargedLayout();
     update();
     UpdateMenuState();
     return true;
