@@ -436,7 +436,7 @@ TEST_F(NavigationTest, DescriptionEditorCancelsRestoresAndCommitsWithOneUndoEntr
         EXPECT_EQ(problem.m_description, c.after);
         EXPECT_EQ(WindowState().m_undo.size(), c.undo);
     }
-    EXPECT_EQ(WindowState().m_undo.back()->m_description, L"three");
+    EXPECT_EQ(WindowState().m_undo.back()->m_sDescription, L"three");
     EXPECT_EQ(g_mainWindowFlags.m_bDescriptionEditorOpen.load(), 0);
 }
 
