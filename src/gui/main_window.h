@@ -3,12 +3,14 @@
 // this folder.
 #pragma once
 
+#include <QEvent>
 #include <QMainWindow>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "board/chess_types.h"
+#include "platform/process_control.h"
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -141,6 +143,10 @@ public:
     // command that nobody has bound says that it is not available yet.
     void BindCommand(int id, std::function<void()> handler);
     bool IsCommandBound(int id) const { return m_boundCommands.count(id) != 0; }
+    // Whether an event goes to the default processing with a yield to the
+    // solver threads first: one the window does not handle itself, while the
+    // process runs at normal priority or above.
+    static bool YieldsBeforeDefaultProcessing(QEvent::Type type, TPriorityClass priorityClass);
 
 protected:
     bool event(QEvent* e) override;

@@ -377,6 +377,27 @@ TEST(WindowEvents, AffinityToggleAgainstAStaleMenuIsReportedAndChangesNothing) {
     LanguageId = language;
 }
 
+// Events the window passes on yield to the solver threads first, unless the
+// program runs below normal priority; the window's own events never wait.
+TEST(WindowEvents, DefaultProcessingYieldsUnlessBelowNormalPriority) {
+    const struct {
+        QEvent::Type type;
+        TPriorityClass priority;
+        bool yields;
+    } cases[] = {
+        {QEvent::Resize, TPriorityClass::Normal, true},
+        {QEvent::KeyPress, TPriorityClass::High, true},
+        {QEvent::Enter, TPriorityClass::Idle, true},
+        {QEvent::Resize, TPriorityClass::BelowNormal, false},
+        {QEvent::Paint, TPriorityClass::Normal, false},
+        {QEvent::MouseButtonRelease, TPriorityClass::Normal, false},
+        {QEvent::Timer, TPriorityClass::AboveNormal, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TMainWindow::YieldsBeforeDefaultProcessing(c.type, c.priority), c.yields)
+            << int(c.type) << " " << int(c.priority);
+}
+
 TEST(WindowEvents, TrayMenuOpensOnClicksAndContextRequestsOnly) {
     EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Context));
     EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Trigger));
