@@ -815,8 +815,8 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
             const QRect rect(475 + 80 * column, 130 + h * row, 75, h);
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
             const TProblemVariant* commented = ply < mainMatch ? mainVariant : ply < bestMatch ? bestVariant : nullptr;
+            std::wstring comment;
             if (commented) {
-                std::wstring comment;
                 commented->GetMoveComment(uint16_t(rootPlies), uint16_t(rootPlies - ply), comment);
                 if (!comment.empty())
                     painter.drawImage(rect.left() - 18, rect.top(), GetPieceSet().Picture(TPicture::CommentMark));
@@ -827,7 +827,8 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
                 painter.drawText(QRect(440, 130 + h * row, 30, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                                  QString::number(ply / 2 + 1) + QStringLiteral("."));
             }
-            SetMoveListCellToolTip(row * 2 + column, Text(kCellToolTip));
+            SetMoveListCellToolTip(row * 2 + column,
+                                   comment.empty() ? Text(kCellToolTip) : QString::fromStdWString(comment));
         }
         m_nPaintFirstListedRow = (board.m_shPliesAtRoot - earliestPliesLeft) / 2;
     }

@@ -452,8 +452,9 @@ TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
 }
 
 // Beside the line of made moves: the comment mark of a move the main variant
-// comments, and the main-variant mark at the end of the line, "reached" when
-// the line is the whole main variant, "left" otherwise.
+// comments (its cell's tooltip is the comment), and the main-variant mark at
+// the end of the line, "reached" when the line is the whole main variant,
+// "left" otherwise.
 TEST_F(PaintStateTest, CommentAndMainVariantMarksFollowTheMainVariant) {
     const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
     ASSERT_NE(after, nullptr);
@@ -479,9 +480,13 @@ TEST_F(PaintStateTest, CommentAndMainVariantMarksFollowTheMainVariant) {
         main.m_sName = MainVariantName(LanguageId.load());
         main.m_moves = c.moves;
         TMainWindow window;
+        window.CreateToolTips();
         const QImage shot = RenderWindow(window);
         const int originY = window.PaintOriginY();
         EXPECT_EQ(ShowsPicture(shot, QPoint(475 - 18, 130 + originY), set.Picture(TPicture::CommentMark)), c.comment);
+        const QString tip = window.ToolTipTextAt(QPoint(480, 140));
+        EXPECT_FALSE(tip.isEmpty());
+        EXPECT_EQ(tip == QStringLiteral("threat"), c.comment) << tip.toStdString();
         EXPECT_TRUE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(c.mark)));
         EXPECT_FALSE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(TPicture::MarkStart)));
     }
