@@ -586,12 +586,11 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // (position setting) or its play-mode counterpart; the piece in hand is
     // framed twice.
     m_rcPaintMovesTab = m_rcPaintDetailsTab = QRect();
-    // Held to the end of the paint; only the details of play mode use it (a
-    // board being set up is never probed).
+    // Held to the end of the paint, in either mode; a load for later only
+    // where the details are shown (play mode), not for every edit of a set-up.
     bool loadLater = false;
-    const TGlobalRegisterHolder precalculated(board && playMode ? AcquireDetailsRegister(*board, false, &loadLater)
-                                                                : nullptr);
-    if (loadLater) RequestDetailsLoadAfterPaint();
+    const TGlobalRegisterHolder precalculated(board ? AcquireDetailsRegister(*board, false, &loadLater) : nullptr);
+    if (loadLater && playMode) RequestDetailsLoadAfterPaint();
     const std::shared_ptr<const TLiChessAnswer> answer =
         board && playMode && !precalculated.Get() ? DetailsAnswerOf(*board) : nullptr;
     const bool details = board && playMode && (precalculated.Get() || answer);

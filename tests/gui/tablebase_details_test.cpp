@@ -336,6 +336,20 @@ TEST_F(TablebaseDetailsTest, SingleQueenReductionAsksForAnUncheckedBlackKing) {
     EXPECT_EQ(context.m_nSingleQueenMateKind, 255);
 }
 
+// The paint probes the shown board for its precalculated data in either mode,
+// and the probe marks a single-queen pattern on it.
+TEST_F(TablebaseDetailsTest, ThePaintProbesTheBoardAlsoInPositionSetting) {
+    for (const bool playMode : {false, true}) {
+        SCOPED_TRACE(playMode);
+        TChessboard& board = *Open("b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 9).m_pStartPosition;
+        board.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
+        TMainWindow window;
+        window.m_mouseInput.bSetupFinished = playMode;
+        Render(window);
+        EXPECT_TRUE(board.HasSpecialHeuristic(SH_SINGLEQUEENMATE));
+    }
+}
+
 TEST_F(TablebaseDetailsTest, SingleQueenReductionTakesTheStrictlyLockedPosition) {
     // Only the strict blockade holds (b6 is empty), so the mode tells which test let it in.
     const struct {
