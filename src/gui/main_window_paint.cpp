@@ -635,7 +635,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // Take-back and redo: away from the start position, and with found moves.
     const std::vector<TAnnotatedMove> found =
         problem ? GetFoundMoves(int(problem->GetNumber())) : std::vector<TAnnotatedMove>{};
-    const bool variantsIdle = g_mainWindowFlags.m_nVariantsPlaying.load() == 0;
+    const bool variantsIdle = g_nMainVariantRunState.load() == 0 && g_nVariantAnimationState.load() == 0;
     painter.fillRect(Sides(427, 92, 493, 128), kPanel);
     if (!solving && board && board != start && variantsIdle)
         painter.drawImage(430, 95, pictures.Picture(TPicture::TakeBack));
