@@ -90,11 +90,19 @@ std::wstring VerdictAfterWhiteMove(TChessboard& position, const TChessProblem& p
     return LastMoveAnalysisText(position);
 }
 
+} // namespace
+
+bool AsksPrecalculatedDataAfterBlackMove(const TChessboard& position) {
+    return CountMen(position) <= 7 || (position.m_pContext && position.m_pContext->m_nSingleQueenMateKind != kNoSquare);
+}
+
+namespace {
+
 // Status text after Black's move (White to move in `position`); `unchanged`
 // is set when the status is to stay as it is.
 std::wstring VerdictAfterBlackMove(TChessboard& position, TChessProblem& problem, bool& unchanged) {
     unchanged = false;
-    const bool fewMen = CountMen(position) <= 7 || (position.m_shStateFlags & STF_SINGLE_QUEEN_PATTERN);
+    const bool fewMen = AsksPrecalculatedDataAfterBlackMove(position);
     // A generation or verification unloads registers without waiting for
     // their users: the board asks no data meanwhile.
     if (fewMen && position.IsFreeOfCastlingAndEnPassant() && !IsPrecalcJobRunning()) {
@@ -371,21 +379,26 @@ int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines) 
     return current == -1 ? int16_t(n) : current <= 1 ? int16_t(-1) : int16_t(current - 1);
 }
 
+uint32_t ThreadSelectorLineCount(uint64_t threads, unsigned levels, bool doubling, uint64_t workers) {
+    // T threads on the first level; under each thread of every further level
+    // two more in a brute-force pass (its levels split in pairs), else T; the
+    // root workers running replace the first level's count.
+    const uint64_t t = std::max<uint64_t>(threads, 1);
+    const uint64_t f = doubling ? 2 : t;
+    uint64_t n = t;
+    for (unsigned level = 1; level < std::max(levels, 1u) && n <= 32767; ++level) n *= f;
+    if (t > 1 && workers != 0) n = n / f * workers;
+    return uint32_t(std::min<uint64_t>(n, 32767));
+}
+
 void TMainWindow::ClickThreadSelector(int y, const QRect& selector) {
     const TChessProblem* problem = EventProblem();
     if (!problem) return;
-    // The thread lines of the analysis: T threads on the first level and T
-    // more under each thread of every further level; the root workers
-    // running replace the first level's count.
-    const uint64_t t = std::max<uint8_t>(problem->m_nThreadCount, 1);
-    const unsigned levels = std::max<uint8_t>(problem->m_nMultithreadingLevels, 1);
-    uint64_t n = t;
-    for (unsigned level = 1; level < levels && n <= 32767; ++level) n *= t;
-    const uint64_t workers = problem->m_nRunningWorkers.load();
-    if (t > 1 && workers != 0) n = n / t * workers;
+    const uint32_t n = ThreadSelectorLineCount(problem->m_nThreadCount, problem->m_nMultithreadingLevels,
+                                               problem->m_bHybridSecondPass != 0, problem->m_nRunningWorkers.load());
     const bool forward = y - selector.top() <= (selector.bottom() - selector.top()) / 2;
     g_nSelectedProgressLine =
-        NextSelectedProgressLine(g_nSelectedProgressLine.load(), forward, uint32_t(std::min<uint64_t>(n, 32767)));
+        NextSelectedProgressLine(g_nSelectedProgressLine.load(), forward, n);
     RestartProgressLines(int32_t(problem->GetNumber()));
     UpdateMenuState();
     update();

@@ -20,6 +20,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "search/search_context.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -331,6 +332,51 @@ TEST_F(BoardInputTest, ViewedThreadSelectorCyclesThroughTheLines) {
     for (const TCase& c : cases)
         EXPECT_EQ(NextSelectedProgressLine(c.current, c.forward, c.lines), c.expected)
             << c.current << " " << c.forward << " " << c.lines;
+}
+
+TEST_F(BoardInputTest, ViewedThreadSelectorCountsTheLinesOfEveryLevel) {
+    struct TCase {
+        uint64_t threads;
+        unsigned levels;
+        bool doubling;
+        uint64_t workers;
+        uint32_t lines;
+    } const cases[] = {
+        {8, 1, false, 0, 8},  {8, 2, false, 0, 64}, {8, 2, true, 0, 16}, {8, 3, true, 0, 32},
+        {8, 3, true, 3, 48},  {8, 3, false, 3, 192}, {1, 3, false, 5, 1}, {0, 1, false, 0, 1},
+        {32, 4, false, 0, 32767},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ThreadSelectorLineCount(c.threads, c.levels, c.doubling, c.workers), c.lines)
+            << c.threads << " " << c.levels << " " << c.doubling << " " << c.workers;
+}
+
+// After Black's move the precalculated data are asked for few men, or for a
+// single-queen pattern the search context found; the board's own flag of a
+// lifted piece is no such finding.
+TEST_F(BoardInputTest, BlackMoveVerdictAsksTheDataForFewMenOrTheContextsPattern) {
+    struct TCase {
+        const char* fen;
+        uint8_t kind;
+        bool boardFlag;
+        bool asks;
+    } const cases[] = {
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 255, false, true},
+        {"b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 255, false, false},
+        {"b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 1, false, true},
+        {"b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 255, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " " << int(c.kind) << " " << c.boardFlag);
+        TChessboard& board = *Open(c.fen, 9).m_pStartPosition;
+        ASSERT_NE(board.m_pContext, nullptr);
+        board.m_pContext->m_nSingleQueenMateKind = c.kind;
+        if (c.boardFlag)
+            board.m_shStateFlags |= STF_SINGLE_QUEEN_PATTERN;
+        else
+            board.m_shStateFlags &= ~STF_SINGLE_QUEEN_PATTERN;
+        EXPECT_EQ(AsksPrecalculatedDataAfterBlackMove(board), c.asks);
+    }
 }
 
 // A press picks nothing before the window is ready or while a found move is
