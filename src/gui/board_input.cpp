@@ -330,6 +330,8 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         if (start) {
             if (!recorded) PushUndoSnapshot(*start, true, nullptr, nullptr);
             start->m_aSquares[square] = 0;
+            // The paint probes the shown board's data by its piece counts and
+            // kings: they follow each edit, or it reads the diagram before it.
             start->TrySetUpFromSquares(true);
             ShowPositionSummary(*start);
         }
@@ -505,6 +507,7 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
         PushUndoSnapshot(*start, true, nullptr, nullptr);
         start->m_aSquares[square] = start->m_aSquares[selected];
         start->m_aSquares[selected] = 0;
+        // The derived fields follow the edit (the paint reads them).
         start->TrySetUpFromSquares(true);
         ShowPositionSummary(*start);
         in.nSelectedSquare = in.nHighlightedSquare = in.nDragHoverSquare = -1;
@@ -531,6 +534,7 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
         PushUndoSnapshot(*start, true, nullptr, nullptr);
         recorded = true;
         start->m_aSquares[square] = in.nPieceInHand;
+        // The derived fields follow the edit (the paint reads them).
         start->TrySetUpFromSquares(true);
         ShowPositionSummary(*start);
         update();

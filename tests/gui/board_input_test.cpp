@@ -273,6 +273,28 @@ TEST_F(BoardInputTest, PositionSettingPutsTakesMovesAndRemovesPieces) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Each edit of the diagram brings the start position's piece counts and
+// kings up to date: the paint probes the board's data by them.
+TEST_F(BoardInputTest, EditsKeepTheStartPositionsCountsAndKingsCurrent) {
+    TChessProblem& problem = Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 3);
+    TChessboard& start = *problem.GetStartPosition();
+    TMainWindow window;
+    const auto pieces = [&start] {
+        int n = 0;
+        for (int k = 0; k < 10; ++k) n += start.m_aPieceCounts[k];
+        return n;
+    };
+    window.m_mouseInput.nPieceInHand = WQ;
+    window.OnMainWindowLButtonUp(SquarePoint(Sq("d4"), false).x(), SquarePoint(Sq("d4"), false).y(), false, false,
+                                 false);
+    EXPECT_EQ(pieces(), 1) << "a piece put on the board";
+    window.m_mouseInput.nPieceInHand = 0;
+    Drag(window, Sq("e8"), SquarePoint(Sq("a8"), false));
+    EXPECT_EQ(start.BlackKingSquare(), Sq("a8")) << "a king moved";
+    Drag(window, Sq("d4"), QPoint(520, 300));
+    EXPECT_EQ(pieces(), 0) << "a piece dragged off the board";
+}
+
 TEST_F(BoardInputTest, StipulationCommandsWorkOnlyInPositionSetting) {
     struct TCase {
         uint16_t plies;
