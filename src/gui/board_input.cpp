@@ -194,7 +194,7 @@ TChessProblem* TMainWindow::EventProblem() const {
     return const_cast<TChessProblem*>(m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem());
 }
 
-void TMainWindow::OnMainWindowLButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift) {
+void TMainWindow::HandleMainWindowButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift) {
     if (!m_bWindowReady) return;
     // A release that arrives while a message box or a stop of this handler
     // pumps events is ignored.

@@ -1,7 +1,7 @@
 // What a release of the mouse button does in the main window: moves played
 // on the board, edits of the diagram in position setting, the buttons and
 // panels of the window, the Start/stop button and the navigation corners.
-// The handler itself is TMainWindow::OnMainWindowLButtonUp.
+// The handler itself is TMainWindow::HandleMainWindowButtonUp.
 #pragma once
 
 #include <atomic>

@@ -343,7 +343,7 @@ private:
 public:
     // The release of the left button (or of the middle one, which is always
     // the Start/stop button) at a client point.
-    void OnMainWindowLButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
+    void HandleMainWindowButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
     // Changes the stipulation by delta moves in position setting; false
     // (after saying why) elsewhere.
     bool ChangeStipulation(int8_t delta);

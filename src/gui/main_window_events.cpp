@@ -154,7 +154,7 @@ void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const QPoint p = ClientPointOf(event->position());
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    OnMainWindowLButtonUp(p.x(), p.y(), button == Qt::MiddleButton, modifiers & Qt::ControlModifier,
+    HandleMainWindowButtonUp(p.x(), p.y(), button == Qt::MiddleButton, modifiers & Qt::ControlModifier,
                           modifiers & Qt::ShiftModifier);
 }
 

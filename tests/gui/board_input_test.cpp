@@ -87,7 +87,7 @@ protected:
     void Drag(TMainWindow& window, int from, QPoint release) {
         const QPoint press = SquarePoint(from, g_bBoardFlipped);
         window.OnMainWindowLButtonDown(press.x(), press.y());
-        window.OnMainWindowLButtonUp(release.x(), release.y(), false, false, false);
+        window.HandleMainWindowButtonUp(release.x(), release.y(), false, false, false);
     }
 
     THeadlessWindowHost m_host;
@@ -212,7 +212,7 @@ TEST_F(BoardInputTest, PositionSettingPutsTakesMovesAndRemovesPieces) {
     TChessProblem& problem = Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 3);
     TChessboard& start = *problem.GetStartPosition();
     TMainWindow window; // position setting: not finished, the start position shown
-    const auto release = [&](QPoint p) { window.OnMainWindowLButtonUp(p.x(), p.y(), false, false, false); };
+    const auto release = [&](QPoint p) { window.HandleMainWindowButtonUp(p.x(), p.y(), false, false, false); };
     const size_t undoBefore = WindowState().m_undo.size();
 
     // A release on the palette takes its piece into the hand (White above, Black below).
@@ -285,7 +285,7 @@ TEST_F(BoardInputTest, EditsKeepTheStartPositionsCountsAndKingsCurrent) {
         return n;
     };
     window.m_mouseInput.nPieceInHand = WQ;
-    window.OnMainWindowLButtonUp(SquarePoint(Sq("d4"), false).x(), SquarePoint(Sq("d4"), false).y(), false, false,
+    window.HandleMainWindowButtonUp(SquarePoint(Sq("d4"), false).x(), SquarePoint(Sq("d4"), false).y(), false, false,
                                  false);
     EXPECT_EQ(pieces(), 1) << "a piece put on the board";
     window.m_mouseInput.nPieceInHand = 0;
@@ -421,10 +421,10 @@ TEST_F(BoardInputTest, PressWaitsForTheWindowAndForAFoundMoveOnShow) {
     const TChessboard* before = &Shown();
     window.SetWindowReady(false);
     const QPoint a7 = SquarePoint(Sq("a7"), false);
-    window.OnMainWindowLButtonUp(a7.x(), a7.y(), false, false, false);
+    window.HandleMainWindowButtonUp(a7.x(), a7.y(), false, false, false);
     EXPECT_EQ(&Shown(), before);
     window.SetWindowReady(true);
-    window.OnMainWindowLButtonUp(a7.x(), a7.y(), false, false, false);
+    window.HandleMainWindowButtonUp(a7.x(), a7.y(), false, false, false);
     EXPECT_NE(&Shown(), before);
 }
 
@@ -507,7 +507,7 @@ TEST_F(BoardInputTest, TheStopStripStopsAPausedSolveForEitherButton) {
         SetProblemSolving(true, 1);
         problem.m_nRunState = RS_PAUSE;
         problem.m_bPassIdle = 1; // no driver to wait for
-        window.OnMainWindowLButtonUp(c.point.x(), c.point.y(), c.middle, false, false);
+        window.HandleMainWindowButtonUp(c.point.x(), c.point.y(), c.middle, false, false);
         EXPECT_EQ(IsCurrentProblemBeingSolved(), !c.stops);
         EXPECT_EQ(problem.m_nRunState.load(), c.stops ? RS_STOP : RS_RUN);
         SetProblemSolving(false, 1);
@@ -524,7 +524,7 @@ TEST_F(BoardInputTest, ALinkAreaIsHitUpToItsLastColumn) {
     window.m_eventLinkAreas = {QRect(QPoint(100, 5), QPoint(159, 20))};
     for (const int x : {100, 159, 160}) {
         m_commands.clear();
-        window.OnMainWindowLButtonUp(x, 10, false, false, false);
+        window.HandleMainWindowButtonUp(x, 10, false, false, false);
         EXPECT_EQ(m_commands, x < 160 ? std::vector<int>{320} : std::vector<int>{}) << x;
     }
 }

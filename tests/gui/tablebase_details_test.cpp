@@ -160,7 +160,7 @@ protected:
         window.show();
         (void)window.grab();
     }
-    static void Click(TMainWindow& window, QPoint p) { window.OnMainWindowLButtonUp(p.x(), p.y(), false, false, false); }
+    static void Click(TMainWindow& window, QPoint p) { window.HandleMainWindowButtonUp(p.x(), p.y(), false, false, false); }
     static QPoint Centre(const QRect& r) { return r.center(); }
 
     THeadlessWindowHost m_host;
