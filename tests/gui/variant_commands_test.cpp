@@ -629,7 +629,10 @@ TEST(WindowServices, SplittingTypedNumbersAndPromotionCodes) {
                 EXPECT_STREQ(e.what(), c.m_error) << c.m_fen;
             }
         } else {
+            // The board's own counts (the shown start position's) stay as set up.
+            std::memset(board.m_aPieceCounts, 7, sizeof board.m_aPieceCounts);
             EXPECT_EQ(PromotionPositionTypeCode(board), c.m_code) << c.m_fen;
+            for (const uint8_t count : board.m_aPieceCounts) EXPECT_EQ(count, 7) << c.m_fen;
         }
     }
 }
