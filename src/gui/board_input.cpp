@@ -239,6 +239,11 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
     }
     // Nothing else lies at the selector: the chain goes on.
     if (InRect(m_rcPaintThreadSelector, x, y)) ClickThreadSelector(y, m_rcPaintThreadSelector);
+    if (InRect(m_rcPaintBoardFlip, x, y)) {
+        g_bBoardFlipped = !g_bBoardFlipped;
+        update();
+        return true;
+    }
     if (InRect(tool(TMainTool::Tags), x, y)) {
         OnCommand(CMD_ADD_TAG);
         return true;
@@ -624,6 +629,7 @@ void TMainWindow::HandleMoveRelease(int x, int y) {
     if (!unchanged) SetStatusMessage(verdict);
     RemoveFoundMove(move, -1);
     ShowProblem(copy, false, false);
+    if (!problem->m_pPlayedPosition) problem->m_pPlayedPosition = WindowState().m_pShownPosition.load();
     finish();
     UpdateMenuState();
     if (problem->m_nProblemType == 4) {

@@ -244,6 +244,8 @@ public:
         bool bSetupFinished = false;
     };
     TMouseInput m_mouseInput;
+    // The board flip control; the layout gives it no place yet (empty).
+    QRect m_rcPaintBoardFlip;
     // Link areas of the description line (up to five), set by the painter.
     std::vector<QRect> m_eventLinkAreas;
     // Handlers of the press, move and right click (client coordinates).

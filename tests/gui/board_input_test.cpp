@@ -167,6 +167,33 @@ TEST_F(BoardInputTest, AMoveOnTheBoardUsesUpTheRedoListOnlyWhenItIsItsNextMove) 
     }
 }
 
+// The first position played by hand is kept as the problem's played position.
+TEST_F(BoardInputTest, TheFirstMovePlayedByHandIsKeptAsThePlayedPosition) {
+    TChessProblem& problem = Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3);
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    EXPECT_EQ(problem.m_pPlayedPosition, nullptr);
+    Drag(window, Sq("a1"), SquarePoint(Sq("a7"), false));
+    const TChessboard* first = &Shown();
+    ASSERT_NE(first, problem.GetStartPosition());
+    EXPECT_EQ(problem.m_pPlayedPosition, first);
+    Drag(window, Sq("e8"), SquarePoint(Sq("f8"), false));
+    ASSERT_NE(&Shown(), first);
+    EXPECT_EQ(problem.m_pPlayedPosition, first);
+}
+
+// A release on the board flip control turns the board round, and back.
+TEST_F(BoardInputTest, TheBoardFlipControlTurnsTheBoard) {
+    Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3);
+    TMainWindow window;
+    window.m_rcPaintBoardFlip = QRect(QPoint(405, 440), QPoint(425, 460));
+    for (const bool expected : {true, false}) {
+        window.HandleMainWindowButtonUp(410, 450, false, false, false);
+        EXPECT_EQ(g_bBoardFlipped, expected);
+    }
+    g_bBoardFlipped = false;
+}
+
 TEST_F(BoardInputTest, IllegalMovesAndInvalidStartPositionsAreRefused) {
     struct TCase {
         const char* name;
