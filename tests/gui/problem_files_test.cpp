@@ -399,6 +399,72 @@ TEST_F(ProblemFilesTest, SaveWritesTheEditsAndIsNotTakenForAnOutsideChange) {
     EXPECT_NE(m_host.Events()[0].m_text.find(L"changed by an external application"), std::wstring::npos);
 }
 
+// Another program appends a problem to the open file and the user keeps the
+// window's problems (No to the reload, or a reload that fails): the save
+// asks before it goes over that text. No keeps the file and the edits; Yes
+// writes the window's problems and the other program's text is the .BAK.
+TEST_F(ProblemFilesTest, ASaveOverAnOutsideChangeAsksFirst) {
+    const struct {
+        const char* name;
+        bool failedReload;
+        int answer;
+    } cases[] = {
+        {"reload declined, save declined", false, QMessageBox::No},
+        {"reload declined, save confirmed", false, QMessageBox::Yes},
+        {"reload failed, save declined", true, QMessageBox::No},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Write(std::string(c.name) + ".cp", FileText({{1, 2, kF1, "one"}}));
+        Open(file);
+        const size_t seen = m_host.Events().size();
+        // The other program's text, a second later than the window's read.
+        const auto read = fs::last_write_time(file);
+        const std::string outside = c.failedReload ? std::string() : FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "theirs"}});
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << outside;
+        fs::last_write_time(file, read + std::chrono::seconds(1));
+        if (c.failedReload) {
+            EXPECT_FALSE(m_window->ReloadOpenFile());
+        } else {
+            EXPECT_TRUE(m_window->OutsideChangeWatch()->Poll());
+            ASSERT_EQ(m_host.Events().size(), seen + 1);
+            EXPECT_EQ(m_host.Events()[seen].m_kind, L"question"); // answered No by the host
+            EXPECT_EQ(Numbers(), std::vector<int>{1});
+        }
+        m_boxes.clear();
+        CurrentProblem()->m_description = L"window's edit";
+
+        m_answers = {c.answer};
+        m_window->OnCommand(638);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"The opened file has been changed by an external application since it was read.\n"
+                                   L"Saving will overwrite the changes of that application.\n\n"
+                                   L"Do you want to save changes anyway?");
+        EXPECT_EQ(m_boxes[0].buttons, int(QMessageBox::Yes | QMessageBox::No));
+        if (c.answer == QMessageBox::No) {
+            EXPECT_EQ(ReadText(file), outside);
+            EXPECT_TRUE(IsProblemModified());
+            // Asked again at the next save: the file is still the other program's.
+            m_answers = {QMessageBox::No};
+            m_window->OnCommand(638);
+            EXPECT_EQ(m_boxes.size(), 2u);
+            EXPECT_EQ(ReadText(file), outside);
+        } else {
+            EXPECT_NE(ReadText(file).find("window's edit"), std::string::npos);
+            EXPECT_EQ(ReadText(fs::path(file.string() + ".BAK")), outside);
+            EXPECT_FALSE(IsProblemModified());
+            // The window's own write is what it read now: no question again.
+            CurrentProblem()->m_description = L"second edit";
+            m_window->OnCommand(638);
+            EXPECT_EQ(m_boxes.size(), 1u);
+            EXPECT_NE(ReadText(file).find("second edit"), std::string::npos);
+        }
+        // The next row's opening drops the edits kept here.
+        m_answers.clear();
+        if (IsProblemModified()) m_answers = {QMessageBox::No};
+    }
+}
+
 // The move-comment editor ends with the save: the comment typed so far is
 // in the file and the editor is closed.
 TEST_F(ProblemFilesTest, SaveClosesTheMoveCommentEditor) {

@@ -625,14 +625,17 @@ TEST_F(ProblemFileTest, OpeningAFileRemovesWhatKilledSavesLeft) {
 }
 
 // A save to a symbolic link writes the file it points to and keeps the
-// link; the backup holds the old text, not the link (which would show the
-// new one). Opening through the link sweeps beside the file it points to.
+// link; the backup holds the old text, beside the file written and named
+// after it (two links in two folders keep one backup, not one each).
+// Opening through the link sweeps beside the file it points to.
 TEST_F(ProblemFileTest, SaveThroughALinkWritesTheFileItPointsTo) {
     fs::create_directory(m_dir / "real");
-    const fs::path file = m_dir / "real" / "p.cp", link = m_dir / "link.cp";
+    fs::create_directory(m_dir / "work");
+    const fs::path file = m_dir / "real" / "p.cp", link = m_dir / "link.cp", other = m_dir / "work" / "coll.cp";
     const std::string old = "UTF-8\n1 #2 { W: Ke1, Rh1 B: Ke8 }\n";
     WriteBytes(file, old);
     fs::create_symlink("real/p.cp", link);
+    fs::create_symlink("../real/p.cp", other);
     TProblemMap problems;
     LoadProblemFile(link, problems, false);
     problems.at(1)->m_description = L"saved";
@@ -641,8 +644,16 @@ TEST_F(ProblemFileTest, SaveThroughALinkWritesTheFileItPointsTo) {
     TProblemMap again;
     LoadProblemFile(file, again, false);
     EXPECT_EQ(again.at(1)->m_description, L"saved");
-    EXPECT_FALSE(fs::is_symlink(m_dir / "link.cp.BAK"));
-    EXPECT_EQ(ReadBytes(m_dir / "link.cp.BAK"), old);
+    EXPECT_FALSE(fs::is_symlink(m_dir / "real" / "p.cp.BAK"));
+    EXPECT_EQ(ReadBytes(m_dir / "real" / "p.cp.BAK"), old);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "link.cp.BAK")));
+    const std::string first = ReadBytes(file);
+    problems.at(1)->m_description = L"saved again";
+    WriteProblemFile(other, problems);
+    EXPECT_TRUE(fs::is_symlink(other));
+    EXPECT_EQ(ReadBytes(m_dir / "real" / "p.cp.BAK"), first);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "work" / "coll.cp.BAK")));
+    EXPECT_FALSE(fs::exists(m_dir / "real" / "p.cp.BAK1"));
     const fs::path left = m_dir / "real" / ("p.cp" + std::string(kSaveTemporaryMark) + "Ab3xYz");
     WriteBytes(left, "part of a save");
     LoadProblemFile(link, again, false);
