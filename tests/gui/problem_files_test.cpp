@@ -284,7 +284,9 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
     const struct {
         const char* name;
         const char* text; // null: no such file
-    } cases[] = {{"empty.cp", ""}, {"broken.cp", "1 #2\n{\n\tFEN: this is no position\n}\n"}, {"missing.cp", nullptr}};
+    } cases[] = {{"empty.cp", ""},
+                 {"broken.cp", "//!default  #2 AllSolutions\n1 #2\n{\n\tFEN: this is no position\n}\n"},
+                 {"missing.cp", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(ok);
@@ -314,20 +316,19 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
 // language of the window.
 TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
     const fs::path ok = Write("ok.cp", FileText({{1, 2, kF1, "one"}}));
-    const std::string wholeFen = "UTF-8\n1 #2\n{\n\tFEN: " + std::string(kF1) + "\n}\n\n2 #2\n{\n\tFEN: " + kF2 +
-                                 " w - - 0 1\n}\n";
+    const std::string byteOrderMark = "\xEF\xBB\xBF" "7 #2 {";
     const struct {
         const char* name;
         int language;
         std::string bytes;
         std::wstring reason; // the box text up to "\nwhen loading file "
     } cases[] = {
-        {"whole FEN", 1, wholeFen,
-         L"Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after "
-         L"it.\nProblem 2, line 9"},
-        {"whole FEN, Polish", 0, wholeFen,
-         L"Closing bracket expected.\nPole FEN zawiera tylko rozstawienie bierek: usuń \"w - - 0 1\" za "
-         L"nim.\nZadanie 2, wiersz 9"},
+        {"byte-order mark", 1, byteOrderMark,
+         L"Alphanumeric identifier expected. Found: \u010F\nThe file begins with a UTF-8 byte-order mark: save it "
+         L"without the mark (a UTF-8 problem file begins with the line \"UTF-8\").\nLine 1"},
+        {"byte-order mark, Polish", 0, byteOrderMark,
+         L"Alphanumeric identifier expected. Found: \u010F\nPlik zaczyna się znacznikiem kolejności bajtów UTF-8 "
+         L"(BOM): zapisz go bez znacznika (plik zadań w UTF-8 zaczyna się wierszem \"UTF-8\").\nWiersz 1"},
         {"UTF-16", 1, std::string("\xFF\xFE" "1\0 \0#\0" "2\0\n\0", 10),
          L"The file is in UTF-16; a problem file is UTF-8 (or Windows-1250) text. Save it as UTF-8."},
         {"binary", 2, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
@@ -348,6 +349,20 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
         m_boxes.clear();
     }
     LanguageId = 1;
+    // A fault inside one problem opens the file without that problem; the
+    // box names it with the reader's text and its line.
+    const std::string wholeFen = "UTF-8\n1 #2\n{\n\tFEN: " + std::string(kF1) + "\n}\n\n2 #2\n{\n\tFEN: " + kF2 +
+                                 " w - - 0 1\n}\n";
+    const fs::path bad = Write("bad.cp", wholeFen);
+    m_dialogPath = bad.wstring();
+    m_window->OnCommand(122);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find(L"Problem 2, line 9: Closing bracket expected. The FEN field holds the piece "
+                                   L"placement only: remove \"w - - 0 1\" after it.\n"),
+              std::wstring::npos)
+        << QString::fromStdWString(m_boxes[0].text).toStdString();
+    EXPECT_EQ(Numbers(), (std::vector<int>{1}));
+    EXPECT_EQ(WindowState().m_collection.m_path, bad.wstring());
 }
 
 TEST_F(ProblemFilesTest, UnsavedChangesAreAskedForAndCancelKeepsTheOpenFile) {
