@@ -49,6 +49,10 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                               const std::filesystem::path& path, bool bCompress, bool bQuiet,
                               uint32_t maxSizeMB = 0);
 
+// Test hook: runs where an autosave packs its data, on the packing thread; a
+// test holds it there to stand for the packing of a large register.
+void SetAutoSavePackHookForTests(std::function<void()> hook);
+
 // The round-n records of the whole register (headers included) written to
 // the file. False when the limit was reached, or when `stopWatch` is given
 // and its solve is stopped for every thread; throws the error text (a

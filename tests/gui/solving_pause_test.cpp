@@ -2,12 +2,17 @@
 // once, the threads end, and the pause is no solving time on the clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "solving_window_fixture.h"
 #include "gui/board_input.h"
 #include "gui/solving_progress.h"
 #include "platform/settings.h"
+#include "problem/autosave.h"
+#include "register/register_dump.h"
+#include "register/register_memory.h"
 
 namespace {
 
@@ -67,4 +72,52 @@ TEST_F(SolvingPauseTest, StopAfterAPauseAndAResumeEndsAtOnceAndThePauseIsNotSolv
         EXPECT_FALSE(IsProblemClockRunning(5));
         EXPECT_LE(GetProblemClockSeconds(5), 3);
     }
+}
+
+namespace {
+std::atomic<bool> g_bPackEntered{false}, g_bPackReleased{false}, g_bPackLeft{false};
+} // namespace
+
+// An autosave that falls due while the solve runs packs the register's
+// stream for long when the register is large (held here); a pause, a resume
+// and a stop meanwhile end the solve at once, and the autosave gives up.
+TEST_F(SolvingPauseTest, AStopWhileAnAutosavePacksEndsAtOnce) {
+    g_bPackEntered = false;
+    g_bPackReleased = false;
+    g_bPackLeft = false;
+    SetAutoSavePackHookForTests([] {
+        g_bPackEntered = true;
+        for (int i = 0; i < 1000 && !g_bPackReleased.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        g_bPackLeft = true;
+    });
+    SetAutoSaveIntervalForTests(200);
+    InstallAutoSaveHook();
+    g_nThreadCount = 2;
+    Show(5);
+    m_pWindow->OnCommand(141);
+    Pump(300);
+    PauseSolving(false);
+    Pump(500);
+    ResumeSolving();
+    const Clock::time_point waited = Clock::now();
+    while (!g_bPackEntered.load() && MsSince(waited) < 10000) Pump(5);
+    ASSERT_TRUE(g_bPackEntered.load()) << "no autosave fell due";
+    const Clock::time_point stop = Clock::now();
+    StopSolving();
+    const int64_t took = MsSince(stop);
+    g_bPackReleased = true;
+    EXPECT_LT(took, 2000) << "the stop waited for the autosave's packing";
+    EXPECT_TRUE(WaitForThreads(5, 10000));
+    const Clock::time_point left = Clock::now();
+    while (!g_bPackLeft.load() && MsSince(left) < 10000) Pump(5);
+    SetRegisterAutoSaveHook(nullptr);
+    SetAutoSaveIntervalForTests(0);
+    SetAutoSavePackHookForTests(nullptr);
+    // The abandoned autosave left no dump of its own and no temporary.
+    EXPECT_FALSE(std::filesystem::exists(GetAutoSaveRegisterPath()));
+    Pump(200);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(GetAutoSaveFolder(), ec))
+        EXPECT_EQ(entry.path().filename().string().find(".quorvane-save-"), std::string::npos) << entry.path();
 }
