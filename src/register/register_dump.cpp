@@ -530,6 +530,8 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
                     std::free(packed);
                     if (put != packedSize) throw std::string("Error writing");
+                    // Nor does the stop wait for the flush to the disk.
+                    if (bQuiet && IsStopOfEveryThread(&problem)) return false;
                     written = true;
                 } else {
                     std::free(packed);
