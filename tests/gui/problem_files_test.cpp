@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
 #include "gui/app_reload.h"
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
@@ -531,6 +532,40 @@ TEST_F(ProblemFilesTest, ASamePositionElsewhereIsAskedForAndNoWritesNothing) {
                                L"seven\n\nDo you want to save changes anyway?");
     EXPECT_EQ(ReadText(file), before);
     EXPECT_TRUE(IsProblemModified());
+}
+
+// A new problem that copies another one's position, left with Yes to saving
+// and No to saving it anyway, goes as after No: the next save writes no copy.
+TEST_F(ProblemFilesTest, ANewCopyTheUserWouldNotSaveIsDroppedWhenLeft) {
+    const fs::path file = Write("copy.cp", FileText({{1, 2, kF1, "one"}, {7, 3, kF3, "seven"}}));
+    Open(file);
+    const std::string before = ReadText(file);
+    m_window->OnCommand(CMD_LAST_PROBLEM);
+    m_window->OnCommand(CMD_NEW_PROBLEM);
+    ASSERT_EQ(Numbers(), (std::vector<int>{1, 7, 8}));
+    std::memcpy(CurrentProblem()->m_pStartPosition->m_aSquares,
+                WindowState().m_collection.m_problems.at(7)->m_pStartPosition->m_aSquares, 64);
+    ASSERT_TRUE(IsProblemModified());
+    m_boxes.clear();
+    m_answers = {QMessageBox::Yes, QMessageBox::No};
+    m_window->OnCommand(CMD_FIRST_PROBLEM);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+    EXPECT_EQ(m_boxes[1].text.rfind(L"The same position already exists in this file as the following problem:\n7.", 0),
+              0u);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 7}));
+    EXPECT_EQ(ReadText(file), before);
+
+    // The next save of another edit writes the file's own problems alone.
+    m_window->OnCommand(CMD_FIRST_PROBLEM);
+    CurrentProblem()->m_description = L"edited";
+    m_answers = {};
+    m_window->OnCommand(CMD_SAVE);
+    TProblemMap again;
+    LoadProblemFile(file, again, false, nullptr, nullptr);
+    std::vector<int> saved;
+    for (const auto& [number, problem] : again) saved.push_back(number);
+    EXPECT_EQ(saved, (std::vector<int>{1, 7}));
 }
 
 // Saving an illegal position warns with the rule it breaks; No keeps the
