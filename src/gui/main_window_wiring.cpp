@@ -104,9 +104,13 @@ bool TMainWindow::ReloadOpenFile() {
     // The description differs from the problem's: the user is asked to save.
     hooks.m_markModified = [] { WindowState().m_editCopy.m_description += L' '; };
     hooks.m_rewatch = [this, path] { WatchOpenFile(path); };
+    const uint64_t readTime = state.m_collection.m_nLastWriteTime;
     const bool loaded =
         ReloadProblemFile(state.m_collection.m_problems, std::filesystem::path(path), hooks, WindowHost(),
                           LanguageId.load(), &state.m_collection.m_skipped);
+    // The window still holds the problems of the file as it was read: a
+    // save asks before it goes over the text it could not read.
+    if (!loaded) state.m_collection.m_nLastWriteTime = readTime;
     UpdateMenuState();
     update();
     return loaded;

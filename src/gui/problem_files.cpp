@@ -71,6 +71,15 @@ std::wstring SaveAnywayQuestion() {
               L"\n\nВи все одно хочете зберегти зміни? ");
 }
 
+std::wstring OutsideChangeSaveQuestion() {
+    return Tr(L"Otwarty plik został zmodyfikowany przez zewnętrzną aplikację po jego wczytaniu.\n"
+              L"Zapisanie zastąpi zmiany tej aplikacji.",
+              L"The opened file has been changed by an external application since it was read.\n"
+              L"Saving will overwrite the changes of that application.",
+              L"Відкритий файл було змінено зовнішньою програмою після того, як його було прочитано.\n"
+              L"Збереження перезапише зміни цієї програми.");
+}
+
 std::wstring SaveChangesQuestion() {
     return Tr(L"\n\nCzy zapisać zmiany? (wybierz 'Nie', aby je odrzucić)",
               L"\n\nDo you want to save changes? (select 'No' to reject them)",
@@ -393,6 +402,15 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
                 if (pKeptEditing) *pKeptEditing = true;
                 return false;
             }
+        }
+        // Another program changed the file since the window read it (the
+        // user kept the window's problems): the save would drop its text
+        // without a word. No keeps the file and the edits as they are.
+        const uint64_t onDisk = GetFileLastWriteTime(collection.m_path);
+        if (onDisk != 0 && onDisk != collection.m_nLastWriteTime &&
+            !AskYesNo(window, OutsideChangeSaveQuestion() + SaveAnywayQuestion())) {
+            if (pKeptEditing) *pKeptEditing = true;
+            return false;
         }
         // The own write is not an outside change.
         collection.CloseWatch();

@@ -231,7 +231,7 @@ TChessProblem::~TChessProblem() {
 uint32_t TChessProblem::GetPreviousThreadCount() const {
     // The slot count alone would misread a copy's plain start position.
     if (!m_bThreadedStart || m_nThreadSlots <= 1) return 0;
-    return static_cast<const TThreadedPosition*>(m_pStartPosition)->m_nPreviousThreadCount;
+    return static_cast<const TThreadedPosition*>(m_pStartPosition)->m_nSplitThreadLimit;
 }
 
 uint32_t TChessProblem::GetDeeperLevelThreadCount() const {

@@ -84,13 +84,13 @@ struct TThreadedPosition : TChessboard {
     uint8_t m_aDriverBlock[256] = {}; // used by the threaded root drivers
     void* m_pDriverData = nullptr;
     std::mutex m_cs;
-    uint32_t m_nPreviousThreadCount = 0;
+    uint32_t m_nSplitThreadLimit = 0;
 
     TThreadedPosition(uint16_t threads, uint16_t processors)
         : TChessboard{}, m_shProcessorCount(processors), m_shThreadCount(threads) {}
     // Switches the thread count in place, remembering the previous one.
     void ChangeThreadCount(uint16_t threads) {
-        m_nPreviousThreadCount = m_shThreadCount;
+        m_nSplitThreadLimit = m_shThreadCount;
         m_shThreadCount = threads;
     }
 };

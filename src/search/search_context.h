@@ -188,7 +188,7 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics;
     uint16_t m_shSaveQueenRookMarker;
-    uint8_t m_bPromotedFigureStrict;
+    uint8_t m_bPromotedFigureRules;
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root

@@ -89,7 +89,7 @@ uint8_t SearchCandidate(TChessboard& p, TSearchContext& worker) {
                          p.m_nRootKind < 2 && !strictEdge && (p.m_shStateFlags & 0x18) == 0 &&
                          p.IsHeuristicsFallbackPosition();
     if (relaxed) {
-        const uint8_t r = log ? p.FindMateBlackRelaxed<1, 0>() : p.FindMateBlackRelaxed<0, 0>();
+        const uint8_t r = log ? p.FindMateBlackFallback<1, 0>() : p.FindMateBlackFallback<0, 0>();
         if (IsMateResult(r)) return r;
     }
     return log ? p.FindMateBlack<1, 0>() : p.FindMateBlack<0, 0>();
