@@ -1601,7 +1601,10 @@ public:
     uint8_t ProbeFFMRootStages(uint8_t count, TChessMove* moves, const TChessMove& extra);
     // 1: the root list of the kind holds the stored move once; 0: it does not
     // and is not empty; -1: it is empty; -2: undecided without the full list.
-    int8_t ProbeFFMRootCandidates(uint8_t kind, bool bVerify, const TChessMove& rootMove, uint8_t flag);
+    // On 1, *pEntry (when given) receives the list's entry of the move, marks
+    // and score as the full list would hold them.
+    int8_t ProbeFFMRootCandidates(uint8_t kind, bool bVerify, const TChessMove& rootMove, uint8_t flag,
+                                  TChessMove* pEntry = nullptr);
     // One move of the threat-or-king-restricting stage passes its test.
     bool IsThreatOrKingRestrictingWhiteMove(const TChessMove& move);
 

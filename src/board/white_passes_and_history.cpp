@@ -105,7 +105,7 @@ TChessboard::TRelaxationCount TChessboard::CountPossibleHeuristicRelaxations(boo
         savedSeaSnake = problem->m_bSeaSnakeRelaxed;
         CopyRelaxationStepTimes(savedStepTimes, problem->m_aRelaxationStepTimes);
     }
-    TSearchThreadData savedThreadData = ctx.CopyConstructThreadData();
+    TSearchThreadPart savedThreadData = ctx.CopyConstructThreadData();
 
     RelaxKeepKingOnTheEdgeForFindForcedMate();
     TRelaxationCount result{0, 0};

@@ -338,7 +338,7 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
             if (quicker) continue;
 
             const TChessboard savedPosition = *p;
-            const TSearchThreadData savedThread = ctx.CopyConstructThreadData();
+            const TSearchThreadPart savedThread = ctx.CopyConstructThreadData();
             std::vector<TChessMove> mates;
             const uint8_t solved = SolveRoot<0>(p, a, &mates, false, false, false, false, true, 1);
             *p = savedPosition;

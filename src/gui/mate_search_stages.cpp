@@ -142,7 +142,7 @@ void SearchStep(TChessProblem& problem, TChessboard& P, const TDepthLadder& ladd
 
     if (problem.m_bSkipProgress.load() && D == longest) problem.m_bSkipProgress = 0;
 
-    const TSearchThreadData savedThread = ctx.CopyConstructThreadData();
+    const TSearchThreadPart savedThread = ctx.CopyConstructThreadData();
     const TChessboard savedP = P;
     const uint8_t rootKind = (D == longest && P.m_nSpecialHeuristics == 0) ? 2 : 1;
     const uint8_t r = SolveRoot<0>(&P, D, &solutions, D != longest, false, false, false, false, rootKind);

@@ -312,7 +312,7 @@ bool TChessboard::HasUniqueLineAfterWhiteMove(const TChessMove& move) {
 bool TChessboard::HasReplyWithUniqueContinuation() {
     if (!m_pContext || !m_pProblem || m_shPliesLeft == 0) return false;
     TSearchContext& context = *m_pContext;
-    const TSearchThreadData saved = context.CopyConstructThreadData();
+    const TSearchThreadPart saved = context.CopyConstructThreadData();
     if (!context.m_pRootBoard) context.m_pRootBoard = this;
     TChessMove replies[kListSize];
     const int count = GenerateBlackReplies(*this, replies);

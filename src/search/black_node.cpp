@@ -239,16 +239,14 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                     result = child->FindMateWhite<LogMoves, Mode>(kChildProbes);
                 }
 
-                if (result == MR_NO_MATE) {
-                    if constexpr (LogMoves != 0) child->LogSearchTreeResult(MR_NO_MATE);
-                    return MR_NO_MATE;
+                // The child's line: the ordinary node writes it for 0 and 255
+                // only, the analysis node after every search that did not mate.
+                if constexpr (LogMoves != 0) {
+                    if (Mode == 2 ? !IsMateResult(result) : result == MR_NO_MATE || result == MR_DOUBTFUL)
+                        child->LogSearchTreeResult(result);
                 }
-                if (result == MR_NO_VERDICT || result == MR_DOUBTFUL) {
-                    if constexpr (LogMoves != 0) {
-                        if (result == MR_DOUBTFUL) child->LogSearchTreeResult(MR_DOUBTFUL);
-                    }
-                    return result;
-                }
+                if (result == MR_NO_MATE) return MR_NO_MATE;
+                if (result == MR_NO_VERDICT || result == MR_DOUBTFUL) return result;
                 if (!IsMateResult(result)) {
                     // Stopped or tainted below: passed up until the level it depends on.
                     if (ctx.m_aStopPly[p - 1] > int(p)) {

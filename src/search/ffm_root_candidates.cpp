@@ -58,7 +58,8 @@ uint8_t TChessboard::ProbeFFMRootStages(uint8_t count, TChessMove* moves, const 
     return AppendRootMoveIfThreatening(*this, count, moves, extra);
 }
 
-int8_t TChessboard::ProbeFFMRootCandidates(uint8_t kind, bool bVerify, const TChessMove& rootMove, uint8_t flag) {
+int8_t TChessboard::ProbeFFMRootCandidates(uint8_t kind, bool bVerify, const TChessMove& rootMove, uint8_t flag,
+                                           TChessMove* pEntry) {
     if (!m_pContext || kind > 9) return kind > 9 ? -1 : -2;
     const TChessMove stored = rootMove;
     TChessMove list[kMaxMoves];
@@ -89,9 +90,17 @@ int8_t TChessboard::ProbeFFMRootCandidates(uint8_t kind, bool bVerify, const TCh
     const int n = trial_moves::GenerateWhiteMoves(*this, all);
     if (int(count) + std::max(n, 0) + 1 > kMaxMoves) return -2;
     int copies = 0;
-    for (uint8_t i = 0; i < count; ++i) copies += IsSameMove(list[i], stored) ? 1 : 0;
+    uint8_t at = 0;
+    for (uint8_t i = 0; i < count; ++i)
+        if (IsSameMove(list[i], stored)) {
+            ++copies;
+            at = i;
+        }
     if (copies > 1) return -2;
-    if (copies == 1) return 1;
+    if (copies == 1) {
+        if (pEntry) *pEntry = list[at];
+        return 1;
+    }
     if (count > 0) return 0;
     // Only the root stages could fill the list.
     return AppendFFMRootStages(0, list, stored) > 0 ? 0 : -1;

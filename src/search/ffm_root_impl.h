@@ -128,7 +128,7 @@ private:
     }
     int WaitBeforeRootMove(int& i);
     int TakeHandOver(int& i);
-    bool PlayRootMove();
+    bool PlayRootMove(const TChessMove& entry);
     bool FallbackFullSearch(const TChessboard& candidate, TChessboard& reply);
     uint8_t Verdict();
     // The log shows mates on the position after the root move and every
@@ -197,7 +197,7 @@ uint8_t TFFMRoot<Kind, Verify, Log, QuickerMate>::Run() {
             // A request that ends the root writes no line.
             const int r = WaitBeforeRootMove(i);
             if (r != kGoOn) return uint8_t(r);
-            if (PlayRootMove()) return Mate();
+            if (PlayRootMove(m_aList[i])) return Mate();
         }
         i = m_pShared ? int(m_pShared->TakeNextMoveIndex()) : i + 1;
         if (i >= m_nCount) return NoMate();
@@ -208,8 +208,9 @@ template <uint8_t Kind, int8_t Verify, bool Log, bool QuickerMate>
 void TFFMRoot<Kind, Verify, Log, QuickerMate>::BuildOwnList() {
     // Only the stored move is played: its membership, without the rest of the
     // list, is enough until a hand-over needs the list itself.
+    TChessMove entry = m_rootMove;
     const int8_t probe = m_b.ProbeFFMRootCandidates(Kind, Verify == 1, m_rootMove,
-                                                    KnightCycleFlag());
+                                                    KnightCycleFlag(), &entry);
     if (probe == -2) {
         BuildFullList();
         return;
@@ -217,7 +218,9 @@ void TFFMRoot<Kind, Verify, Log, QuickerMate>::BuildOwnList() {
     m_bMembershipOnly = true;
     m_bListEmpty = probe == -1;
     m_nCount = probe == 1 ? 1 : 0;
-    if (probe == 1) m_aList[0] = m_rootMove;
+    // The list's own entry: a generated move carries no root-filter mark
+    // even when the stored root move does.
+    if (probe == 1) m_aList[0] = entry;
 }
 
 template <uint8_t Kind, int8_t Verify, bool Log, bool QuickerMate>
@@ -250,7 +253,7 @@ bool TFFMRoot<Kind, Verify, Log, QuickerMate>::QueenCaptureFallback() {
     // it sends a reply that search does not mate to its kind-3 re-check.
     m_bKnightCycle = m_b.IsKnightCheckCycleRepetition(8);
     m_bKind2Replies = true;
-    const bool mate = PlayRootMove();
+    const bool mate = PlayRootMove(m_rootMove);
     m_bKind2Replies = false;
     return mate;
 }
@@ -309,17 +312,19 @@ int TFFMRoot<Kind, Verify, Log, QuickerMate>::TakeHandOver(int& i) {
     return kGoOn;
 }
 
-// Plays the stored root move and judges it: true for the mate verdict, false
-// when the move is passed over.
+// Plays the list's entry of the root move and judges it: true for the mate
+// verdict, false when the move is passed over. The entry, not the stored
+// copy, is made: its root-filter mark decides whether the position after it
+// stays marked.
 template <uint8_t Kind, int8_t Verify, bool Log, bool QuickerMate>
-bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove() {
+bool TFFMRoot<Kind, Verify, Log, QuickerMate>::PlayRootMove(const TChessMove& entry) {
     const bool log = Logs();
 
     TChessboard& candidate = m_c.m_aBoardStack[m_b.m_shPliesLeft];
     m_pCandidate = &candidate;
     candidate = m_b;
     candidate.m_pParent = &m_b;
-    TChessMove move = m_rootMove;
+    TChessMove move = entry;
     if (!candidate.MakeWhiteMove(move)) return false;
     const bool inCheck = candidate.m_nBlackChecker != kNoSquare;
     // Kind 0 passes over a quiet move before its line is written.

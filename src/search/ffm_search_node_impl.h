@@ -57,6 +57,9 @@ constexpr uint8_t kBlockSplitFromThirteenOnly = 17;
 constexpr uint8_t kBlockSplitInsideTheFilter = 6;
 // The members of these instance blocks confirm a withdrawal under the lock by
 // their own rules: the same request still pending, or no stop meanwhile.
+// The block of kinds 4 and 5 that copies a stopped split's depth entry of its
+// own plies one ply up.
+constexpr uint8_t kBlockPassingStopDepthUp = 12;
 constexpr uint8_t kBlockWithdrawSameRequest = 14;
 constexpr uint8_t kBlockWithdrawUnlessStopped = 16;
 
@@ -359,8 +362,15 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
         const TFFMSplitHook hook = g_pfnFFMSplitHook.load(std::memory_order_relaxed);
         const uint8_t r =
             hook ? hook(b, uint8_t(count)) : FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list, moveCap);
-        // A stopped split leaves its threads' largest interrupt level one slot below.
-        if (r == MR_STOPPED) context.m_aStopPly[p] = context.m_aStopPly[p - 1];
+        // A stopped split leaves its threads' largest interrupt level one slot
+        // below, which the node takes up; the kind-4 and kind-5 block passes
+        // its own slot one ply up instead.
+        if (r == MR_STOPPED) {
+            if constexpr (row.m_nBlock == kBlockPassingStopDepthUp)
+                context.m_aStopPly[p + 1] = context.m_aStopPly[p];
+            else
+                context.m_aStopPly[p] = context.m_aStopPly[p - 1];
+        }
         if (r != MR_NOT_SPLIT) return r != 0 ? 1 : 0;
     }
 

@@ -13,7 +13,8 @@ namespace {
 
 // One deepening call: raises the nesting and saves the node counter and the
 // deepening move counts; the destructor puts everything back, the position
-// included (only the null-move probe could have marked it).
+// included, but for the marks the null-move probe leaves on it (its search
+// flag and the black checker byte), which the node filter reads afterwards.
 class TDeepeningScope {
 public:
     explicit TDeepeningScope(TChessboard& b, bool bProofCount = false)
@@ -30,7 +31,11 @@ public:
             m_ctx.m_shDeepeningCutMoves = m_shSavedCut;
         }
         --m_ctx.m_nDeepeningNesting;
+        const uint16_t probeFlag = m_board.m_shSearchFlags & kSearchFlagPinnedRookProbe;
+        const uint8_t blackChecker = m_board.m_nBlackChecker;
         m_board = m_entry;
+        m_board.m_shSearchFlags |= probeFlag;
+        m_board.m_nBlackChecker = blackChecker;
     }
     void LeaveNodeCountUntouched() { m_nodes.LeaveUntouched(); }
     TDeepeningScope(const TDeepeningScope&) = delete;

@@ -458,7 +458,10 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     const int minors = c[PC_WB] + c[PC_WN] + c[PC_BB] + c[PC_BN];
     bool all = n.m_shPliesAtRoot - m_nPlies <= 8 && heavyWhite == 0 &&
                (heavyBlack == 0 || (heavyBlack == 1 && minors < 7));
-    all = all || telling(blackLast) || (blackLast && blackLast->m_move.PromotionKind() != 0);
+    // A promotion counts only as a move made in the line (the parent has a
+    // parent of its own), not as the byte an outermost position carries.
+    all = all || telling(blackLast) ||
+          (blackLast && blackLast->m_pParent && blackLast->m_move.PromotionKind() != 0);
     // Black's earlier telling capture counts when a check answered it: the
     // instances with their own rules look for the check before Black's last
     // move, the others at the node.

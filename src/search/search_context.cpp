@@ -238,11 +238,35 @@ void TSearchContext::AssignThreadData(const TSearchContext& source) {
     m_bOwnsMovesLog = m_bOwnsMovesLog && m_pMovesLog != nullptr;
 }
 
-TSearchThreadData TSearchContext::CopyConstructThreadData() const {
-    TSearchThreadData copy;
-    CopyThreadData(copy, *this);
-    for (auto& p : copy.m_apMoveListByPly) p = nullptr;
+TSearchThreadPart TSearchContext::CopyConstructThreadData() const {
+    TSearchThreadPart copy;
+    copy.m_bDriverEntriesFlag = m_bDriverEntriesFlag;
+    copy.m_driverEntries = m_driverEntries;
+    {
+        std::lock_guard<std::mutex> lock(m_csSchedulerRecords);
+        copy.m_schedulerRecords = m_schedulerRecords;
+    }
+    copy.m_driverRecords = m_driverRecords;
+    copy.m_seaSnakeRoute = m_seaSnakeRoute;
+    copy.m_bBishopAgainstPawns = m_bBishopAgainstPawns;
+    CopyThreadData(copy.m_data, *this);
+    for (size_t i = 0; i < m_apSolveVectors.size(); ++i)
+        if (m_apSolveVectors[i]) copy.m_apSolveVectors[i] = std::make_unique<std::vector<TChessMove>>(*m_apSolveVectors[i]);
+    for (auto& p : copy.m_data.m_apMoveListByPly) p = nullptr;
     return copy;
+}
+
+void TSearchContext::AssignThreadData(const TSearchThreadPart& source) {
+    m_bDriverEntriesFlag = source.m_bDriverEntriesFlag;
+    m_driverEntries = source.m_driverEntries;
+    {
+        std::lock_guard<std::mutex> lock(m_csSchedulerRecords);
+        m_schedulerRecords = source.m_schedulerRecords;
+    }
+    m_driverRecords = source.m_driverRecords;
+    m_seaSnakeRoute = source.m_seaSnakeRoute;
+    m_bBishopAgainstPawns = source.m_bBishopAgainstPawns;
+    CopyThreadData(*this, source.m_data);
 }
 
 TSearchContext* TSearchContext::Clone(const TChessboard* pNewRoot) const {

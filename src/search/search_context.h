@@ -549,6 +549,21 @@ extern std::mutex g_searchTreeLogLock;
 using TSearchTreeLineHook = void (*)(const TChessboard& position, int code);
 extern std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook;
 
+// A copy of a context's per-thread part: the plain block, the drivers'
+// owned data, the scheduler-record map (the records shared, not copied), the
+// heuristic route and flag, and deep copies of the solve vectors. Taken and
+// assigned back around a nested solve or a relaxation count.
+struct TSearchThreadPart {
+    TSearchThreadData m_data;
+    std::vector<uint32_t> m_driverEntries;
+    uint8_t m_bDriverEntriesFlag = 0;
+    std::map<uint16_t, TSchedulerRecord*> m_schedulerRecords;
+    std::vector<std::array<uint8_t, 25>> m_driverRecords;
+    std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
+    uint8_t m_bBishopAgainstPawns = 0;
+    std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;
+};
+
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned
     // A nested search's link: while the flag is set, the context reports
@@ -585,12 +600,16 @@ struct TSearchContext : TSearchThreadData {
     TSearchContext(const TSearchContext&) = delete;
     TSearchContext& operator=(const TSearchContext&) = delete;
 
-    // A copy of the plain per-thread part, assigned back after a nested solve
-    // or a relaxation count. The per-ply move lists are left out: they point
-    // into frames that are gone by the time the copy is put back. The solve
-    // vectors stay with the context (no assignment brings them back).
-    TSearchThreadData CopyConstructThreadData() const;
+    // A copy of the per-thread part, assigned back after a nested solve or a
+    // relaxation count. The per-ply move lists are left out: they point into
+    // frames that are gone by the time the copy is put back.
+    TSearchThreadPart CopyConstructThreadData() const;
+    // Puts such a copy back: everything but the solve vectors, which stay
+    // with the context (the copy's are freed with it).
+    void AssignThreadData(const TSearchThreadPart& source);
     void AssignThreadData(const TSearchThreadData& source) { CopyThreadData(*this, source); }
+    // The copy frees its own vectors; a context's part goes with the context.
+    static void DestroyThreadData(TSearchThreadPart&) {}
     static void DestroyThreadData(TSearchThreadData&) {}
     // The whole per-thread part of another context: the driver data, a copy
     // of its scheduler-record map (records shared) and the plain block.

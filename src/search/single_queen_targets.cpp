@@ -88,7 +88,8 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
     // set-up entry runs its stages).
     bool setUpSkipped = false;
     if (c.m_nSingleQueenMateKind != 0) {
-        // Black's last move was made by an officer (by kind).
+        // Black's last move was made by an officer: by kind, as the bishop,
+        // rook, queen or knight the rule names (a marked pawn is a pawn).
         if (b.m_pParent && (b.m_aSquares[b.m_move.m_nTo] & 0x1F) >= PK_BISHOP) return 0;
         if (!b.AreAllBlackPawnsBlocked()) {
             setUpSkipped = true;
@@ -115,8 +116,12 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
             c.m_nSingleQueenTargets = 0xFFFFFFFFu;
             c.m_nSingleQueenTargetIndex = 0;
             c.m_nSingleQueenMateKind = 1;
-            b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
-            if (result == 1) return 1;
+            // Only the mate recomputes the word; after a loop without one
+            // the last stage's word stays.
+            if (result == 1) {
+                b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+                return 1;
+            }
             return doubtful ? MR_DOUBTFUL : MR_NO_MATE;
         }
     }

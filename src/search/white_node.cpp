@@ -109,14 +109,15 @@ void StoreDoubtful(TChessboard& b) {
 
 // One call of the node. Lives in the caller's frame; owns nothing on the heap
 // but the scheduler record, which it releases on every exit.
-template <int LogMoves, int Mode>
+// NoProbe: the node without entry probes (no precalculated data, no
+// register probe, no one-colour test) that reports its mating move. It has
+// rules of its own where the two nodes' texts differ (the repetition's
+// castling test, the sea-snake drop's pawn file).
+template <int LogMoves, int Mode, bool NoProbe = false>
 class TWhiteNode {
 public:
-    // noProbe: the node without entry probes (no precalculated data, no
-    // register probe, no one-colour test) that reports its mating move.
-    TWhiteNode(TChessboard& b, bool probeRegister, bool noProbe = false)
-        : m_b(b), m_c(*b.m_pContext), m_pr(*b.m_pProblem), m_p(b.m_shPliesLeft), m_bProbe(probeRegister),
-          m_bNoProbe(noProbe) {}
+    TWhiteNode(TChessboard& b, bool probeRegister)
+        : m_b(b), m_c(*b.m_pContext), m_pr(*b.m_pProblem), m_p(b.m_shPliesLeft), m_bProbe(probeRegister) {}
 
     ~TWhiteNode() { RetireRecord(); }
 
@@ -128,7 +129,7 @@ private:
     TChessProblem& m_pr;
     const uint16_t m_p;
     const bool m_bProbe;
-    const bool m_bNoProbe;
+    static constexpr bool m_bNoProbe = NoProbe;
 
     TChessMove m_aList[kMaxMoves];
     uint8_t m_nCount = 0;
@@ -204,8 +205,8 @@ private:
     }
 };
 
-template <int L, int M>
-uint8_t TWhiteNode<L, M>::Run() {
+template <int L, int M, bool N>
+uint8_t TWhiteNode<L, M, N>::Run() {
     // Entry.
     ++m_c.m_nPassNodes;
     m_nEntryWorkerMode = m_c.m_nWorkerMode;
@@ -260,8 +261,8 @@ uint8_t TWhiteNode<L, M>::Run() {
     return uint8_t(SearchList());
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::ProbePrecalculatedData() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::ProbePrecalculatedData() {
     if (!(m_b.m_shSearchFlags & SF_PRECALCULATED_DATA) || m_pr.m_bDefenceAnalysis ||
         !m_b.IsFreeOfCastlingAndEnPassant())
         return kGoOn;
@@ -293,8 +294,8 @@ int TWhiteNode<L, M>::ProbePrecalculatedData() {
     return result;
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::ProbeRegister() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::ProbeRegister() {
     const bool deepeningRange = m_c.m_nDeepeningNesting != 0 && m_c.m_shDeepeningExtraMoves != 0;
     if (!m_bProbe || m_b.m_shPliesAtRoot < 10 || (m_p < 3 && !deepeningRange)) return kGoOn;
     if (!m_b.IsRegisterKeyEligible()) return kGoOn;
@@ -323,8 +324,8 @@ int TWhiteNode<L, M>::ProbeRegister() {
     return r;
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::SelfStopWhenRootMoveSolved() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::SelfStopWhenRootMoveSolved() {
     const TSolutionSlot* slot = m_pr.m_pSolutionSlot;
     if (!slot || slot->m_nPublishedCount.load(std::memory_order_acquire) == 0 || !IsMoveListed(*slot, m_c.m_rootMove))
         return kGoOn;
@@ -340,8 +341,8 @@ int TWhiteNode<L, M>::SelfStopWhenRootMoveSolved() {
 // square order. More than a list holds only with absurd material; the
 // illegal ones are dropped then, and a list that still overflows is cut
 // (the node counts that as a restriction).
-template <int L, int M>
-void TWhiteNode<L, M>::GenerateAllMoves() {
+template <int L, int M, bool N>
+void TWhiteNode<L, M, N>::GenerateAllMoves() {
     TChessMove all[kGenerationRoom];
     int n = 0;
     if (m_b.m_nWhiteChecker != kNoSquare) {
@@ -360,8 +361,8 @@ void TWhiteNode<L, M>::GenerateAllMoves() {
 }
 
 // The next batch of one piece's moves (all evasions at once under check).
-template <int L, int M>
-bool TWhiteNode<L, M>::NextBatch() {
+template <int L, int M, bool N>
+bool TWhiteNode<L, M, N>::NextBatch() {
     m_nCount = 0;
     if (!m_bMoreBatches) return false;
     const bool produced = m_b.GenerateNextWhitePieceMoves(m_aList, m_nCount, m_nCursor);
@@ -369,8 +370,8 @@ bool TWhiteNode<L, M>::NextBatch() {
     return m_nCount != 0;
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::BuildCandidates() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::BuildCandidates() {
     const uint8_t workerMode = m_c.m_nWorkerMode;
     if (workerMode == 1 || workerMode == 2) {
         m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
@@ -409,8 +410,10 @@ int TWhiteNode<L, M>::BuildCandidates() {
                 const TChessMove& prev = parent->m_move;
                 const uint8_t to = prev.m_nTo;
                 if (!prev.IsNull() && IsBlackPawnKind(parent->m_pParent->m_aSquares[to])) {
+                    // Above the arrival square; without entry probes from the
+                    // square itself, so a pawn that took back there counts.
                     bool pawnAbove = false;
-                    for (int s = to + 8; s < 64; s += 8) pawnAbove |= IsBlackPawnKind(m_b.m_aSquares[s]);
+                    for (int s = m_bNoProbe ? to : to + 8; s < 64; s += 8) pawnAbove |= IsBlackPawnKind(m_b.m_aSquares[s]);
                     drop = !pawnAbove && m_b.HasTrackedPawnWithFreePathNearFile(to);
                 }
             }
@@ -490,8 +493,8 @@ int TWhiteNode<L, M>::BuildCandidates() {
     return kGoOn;
 }
 
-template <int L, int M>
-bool TWhiteNode<L, M>::IsIdleSplitNode(int played) const {
+template <int L, int M, bool N>
+bool TWhiteNode<L, M, N>::IsIdleSplitNode(int played) const {
     if (m_p < kIdleSplitMinPlies || played / 2 > kIdleSplitMaxLevel || m_pr.m_bReachedPosition) return false;
     if (m_pr.m_nIdleSplitThreads.load(std::memory_order_relaxed) <= 0) return false;
     // A scheduler candidate's search is paused and abandoned through its own
@@ -505,15 +508,15 @@ bool TWhiteNode<L, M>::IsIdleSplitNode(int played) const {
 }
 
 // What every split of the node's list asks, whoever lends the threads.
-template <int L, int M>
-bool TWhiteNode<L, M>::MaySplit(int played) const {
+template <int L, int M, bool N>
+bool TWhiteNode<L, M, N>::MaySplit(int played) const {
     return m_c.m_nDeepeningNesting == 0 && m_c.m_nMiniSearchNesting == 0 && played != 0 && m_nEntryWorkerMode == 0 &&
            m_nCount >= 2 && m_c.m_shMoveCap == 0xFFFF && !m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) &&
            m_c.m_nFilterNesting == 0 && m_c.m_nReplyOrderingNesting == 0 && !m_pr.m_bDefenceAnalysis;
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::Split() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::Split() {
     const int played = m_b.m_shPliesAtRoot - m_p;
     const int levels = int(m_pr.m_nMultithreadingLevels) - (m_pr.m_bReachedPosition ? 0 : 1);
     const bool deepEnough = m_p >= 13 || (m_p >= 11 && (m_b.m_shSearchFlags & SF_WIDE_SPLIT));
@@ -544,8 +547,8 @@ int TWhiteNode<L, M>::Split() {
 // itself, kRestSearched when the split refuted or counted them, else the
 // node's result. A batch node generates its next batch only after the split
 // of this one, so a mate still spares the rest of the generation.
-template <int L, int M>
-int TWhiteNode<L, M>::SplitRest(int from) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::SplitRest(int from) {
     const int played = m_b.m_shPliesAtRoot - m_p;
     // A node without entry probes records its mating move itself.
     if (m_nCount - from < 2 || m_bNoProbe || !IsIdleSplitNode(played) || !MaySplit(played)) return kGoOn;
@@ -570,8 +573,8 @@ int TWhiteNode<L, M>::SplitRest(int from) {
     return kRestSearched;
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::SetUpScheduler() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::SetUpScheduler() {
     if constexpr (M != 0) return kGoOn;
     const int s = m_pr.m_nSchedulerLevelsInUse;
     if (s == 0) return kGoOn;
@@ -632,8 +635,8 @@ int TWhiteNode<L, M>::SetUpScheduler() {
 
 // The record takes its map entry with it, so that no later node takes a freed
 // record for its parent; it cancels and waits for its running candidates.
-template <int L, int M>
-void TWhiteNode<L, M>::RetireRecord() {
+template <int L, int M, bool N>
+void TWhiteNode<L, M, N>::RetireRecord() {
     TSchedulerRecord* record = m_pRecord;
     m_pRecord = nullptr;
     delete record;
@@ -641,8 +644,8 @@ void TWhiteNode<L, M>::RetireRecord() {
 
 // Run-state poll before a candidate: kGoOn, or the node's result. A taken
 // hand-over may move the index.
-template <int L, int M>
-int TWhiteNode<L, M>::PollRunState(int& i) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::PollRunState(int& i) {
     for (;;) {
         const uint8_t state = m_pr.m_nRunState.load(std::memory_order_relaxed);
         if (state == RS_RUN || !IsAimedAt(m_pr, m_c)) return kGoOn;
@@ -695,8 +698,8 @@ int TWhiteNode<L, M>::PollRunState(int& i) {
 }
 
 // Makes candidate i on the stack: 1 made and to be searched, 0 skipped.
-template <int L, int M>
-int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::PlayCandidate(int i, TChessboard*& pChild) {
     const TChessMove move = m_aList[i];
     // SH_DONTRECEDEBLACKKING: the white king may not walk away from the black one.
     if (m_b.HasSpecialHeuristic(SH_DONTRECEDEBLACKKING) && m_b.m_nRootKind == 1 &&
@@ -716,7 +719,9 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
 
     // Repetition of an earlier position of the line.
     const uint16_t searchPlies = m_pr.m_shSearchPlies;
-    const TChessboard* earlier = FindLineRepetition<true>(child);
+    // The node with entry probes compares both sides' castling state; the
+    // one without them Black's rights alone.
+    const TChessboard* earlier = FindLineRepetition<!m_bNoProbe>(child);
     bool cut = false;
     int earlierPlies = 0;
     if (earlier && IsCountedRepetitionPlies(*earlier, child, searchPlies)) {
@@ -730,7 +735,7 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
             // position further up in its turn.
             if (m_p > 15 || (e - child.m_shPliesLeft <= 4 && m_c.m_nDeepeningNesting == 0)) {
                 cut = true;
-            } else if (const TChessboard* further = FindLineRepetition<true>(*earlier)) {
+            } else if (const TChessboard* further = FindLineRepetition<!m_bNoProbe>(*earlier)) {
                 cut = IsCountedRepetitionPlies(*further, *earlier, searchPlies);
             }
         }
@@ -754,8 +759,8 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
     return 1;
 }
 
-template <int L, int M>
-uint8_t TWhiteNode<L, M>::SearchChild(TChessboard& child) {
+template <int L, int M, bool N>
+uint8_t TWhiteNode<L, M, N>::SearchChild(TChessboard& child) {
     const bool strictEdge = m_b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_c.m_bStrictKingOnEdge;
     if (m_p >= 17 && m_b.m_shPliesAtRoot - m_p <= 9 && m_b.m_nRootKind < 2 && !strictEdge &&
         m_b.BlackKingEdgeDistance() == 0 && child.IsHeuristicsFallbackPosition()) {
@@ -766,8 +771,8 @@ uint8_t TWhiteNode<L, M>::SearchChild(TChessboard& child) {
 }
 
 // Merges a child's answer: kGoOn or the node's result.
-template <int L, int M>
-int TWhiteNode<L, M>::TakeChildResult(uint8_t r, const TChessMove& move, TChessboard& child) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::TakeChildResult(uint8_t r, const TChessMove& move, TChessboard& child) {
     if (IsMateResult(r)) {
         LogResult(child, MR_MATE, m_c.m_nCutOffHeuristicBit);
         return Mate(move);
@@ -786,8 +791,8 @@ int TWhiteNode<L, M>::TakeChildResult(uint8_t r, const TChessMove& move, TChessb
     return kGoOn;
 }
 
-template <int L, int M>
-void TWhiteNode<L, M>::CountStoppedSlot(int slot) {
+template <int L, int M, bool N>
+void TWhiteNode<L, M, N>::CountStoppedSlot(int slot) {
     RaiseStopPly(uint16_t(m_p - 1), m_pRecord->WaitSlotFinished(uint8_t(slot)));
     RaiseStopPly(m_p, m_c.m_aStopPly[m_p - 1]);
     ++m_nStopped;
@@ -795,8 +800,8 @@ void TWhiteNode<L, M>::CountStoppedSlot(int slot) {
 
 // A mate by a scheduled candidate. The record goes first: the mate step may
 // touch this position, which the other candidates still read.
-template <int L, int M>
-int TWhiteNode<L, M>::ScheduledMate(int slot, bool bLog) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::ScheduledMate(int slot, bool bLog) {
     const TChessMove move = m_aList[slot < m_nCount ? slot : 0];
     RetireRecord();
     if (bLog) LogResult(m_c.m_aBoardStack[m_p], MR_MATE, m_c.m_nCutOffHeuristicBit);
@@ -805,8 +810,8 @@ int TWhiteNode<L, M>::ScheduledMate(int slot, bool bLog) {
 
 // Waits on the running candidates in turn and merges what they answer; ends
 // when the record offers none (or a mate or a stop ends the node).
-template <int L, int M>
-int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::Harvest(bool bSteppingBack, int i) {
     // After a failed launch only the first pick goes unweighed.
     const bool weighLater = i < m_nCount - 1;
     for (uint16_t pick = m_pRecord->SelectNextCandidate(weighLater && !bSteppingBack); pick != kNoSchedulerSlot;
@@ -827,8 +832,8 @@ int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
 
 // Hands candidate i, whose child stands in the stack, to the scheduler: kGoOn or the
 // node's result.
-template <int L, int M>
-int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::RunScheduled(int& i, TChessboard& child) {
     bool launched = false;
     for (int tries = 0;; ++tries) {
         const int running = m_pRecord->FindFirstRunningSlot();
@@ -877,8 +882,8 @@ int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
     return TakeChildResult(uint8_t(r), m_aList[i], child);
 }
 
-template <int L, int M>
-uint8_t TWhiteNode<L, M>::Mate(const TChessMove& move) {
+template <int L, int M, bool N>
+uint8_t TWhiteNode<L, M, N>::Mate(const TChessMove& move) {
     if constexpr (M != 0) {
         // Only the mating candidate's subtree stays counted as proof.
         const int64_t entry = ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry);
@@ -917,8 +922,8 @@ uint8_t TWhiteNode<L, M>::Mate(const TChessMove& move) {
 
 // End of the list: kGoOn with bSecondPass for the pass without SH_DONTLETFIGUREUNBLOCK,
 // else the node's result.
-template <int L, int M>
-int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::EndOfList(bool& bSecondPass) {
     bSecondPass = false;
     if (IsLeaveRequested(m_pr, m_c) || LoadPauseRequest(m_c) > 1) return 0;
     const bool storeAllowed = m_nEntryWorkerMode <= 1 && CanStore(m_b);
@@ -983,8 +988,8 @@ int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
     return 0;
 }
 
-template <int L, int M>
-int TWhiteNode<L, M>::SearchList() {
+template <int L, int M, bool N>
+int TWhiteNode<L, M, N>::SearchList() {
     for (;;) { // passes
         if (int r = Split(); r != kGoOn) return r;
         if (!m_bBatch) {
@@ -1048,10 +1053,11 @@ template uint8_t TChessboard::FindMateWhite<1, 2>(bool);
 template uint8_t TChessboard::FindMateWhite<0, 1>(bool);
 template uint8_t TChessboard::FindMateWhite<1, 1>(bool);
 
-// The node without entry probes shares every step of the node above.
+// The node without entry probes shares the steps of the node above but for
+// the rules its class switches on NoProbe.
 template <int LogMoves, int Mode>
 uint8_t TChessboard::FindMateWhiteNoProbe() {
-    TWhiteNode<LogMoves, Mode> node(*this, true, true);
+    TWhiteNode<LogMoves, Mode, true> node(*this, true);
     return node.Run();
 }
 

@@ -610,20 +610,32 @@ void TSchedulerRecord::CascadeIntoWorker(int slot, bool bPause, TSchedulerRecord
     }
 }
 
+uintptr_t TSchedulerRecord::GetChildSetChecksum() const {
+    uintptr_t sum = 0;
+    for (const TSchedulerRecord* child : m_children) sum += reinterpret_cast<uintptr_t>(child);
+    return sum;
+}
+
 void TSchedulerRecord::PauseChildren(TSchedulerRecord* pExcept) {
     // Children leave the set only under the scheduler lock, which the caller
-    // holds; walking by address needs no copy of the set.
-    TSchedulerRecord* last = nullptr;
-    for (;;) {
-        TSchedulerRecord* child = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_csChildren);
-            auto it = last ? m_children.upper_bound(last) : m_children.begin();
-            if (it == m_children.end()) return;
-            child = *it;
+    // holds, but a node registers a new child under m_csChildren alone: when
+    // the set changed while the lock was released, the walk starts again, so
+    // a child added below the one just paused is paused too.
+    std::unique_lock<std::mutex> lock(m_csChildren);
+    auto it = m_children.begin();
+    while (it != m_children.end()) {
+        TSchedulerRecord* child = *it;
+        if (child == pExcept) {
+            ++it;
+            continue;
         }
-        last = child;
-        if (child != pExcept) child->SetPaused(true);
+        const size_t size = m_children.size();
+        const uintptr_t checksum = GetChildSetChecksum();
+        lock.unlock();
+        child->SetPaused(true);
+        lock.lock();
+        it = m_children.size() != size || GetChildSetChecksum() != checksum ? m_children.begin()
+                                                                             : m_children.upper_bound(child);
     }
 }
 

@@ -132,6 +132,8 @@ private:
     void TakeHandOver(uint8_t slot);
     void CascadeIntoWorker(int slot, bool bPause, TSchedulerRecord*& pHandled);
     void PauseChildren(TSchedulerRecord* pExcept);
+    // The sum of the child pointers; the caller holds m_csChildren.
+    uintptr_t GetChildSetChecksum() const;
     // The handle of the pooled thread now running the slot, or null. (The
     // thread record itself may be gone by the time the caller looks.)
     TSchedulerThreadHandle* AssignCandidateThread(TChessboard& candidatePosition, uint8_t slot, uint8_t count,

@@ -18,16 +18,23 @@ TEST(SingleLegalMove, Table) {
         const char* label;
         const char* fen;
         bool expected;
+        const char* lastFrom = nullptr; // White's last move, for en passant
+        const char* lastTo = nullptr;
     } cases[] = {
         {"lone king with one safe flight", "k7/8/1K6/8/8/8/8/7R", true},
         {"lone king with two flights", "k7/8/2K5/8/8/8/8/8", false},
         {"stalemate", "k7/2Q5/1K6/8/8/8/8/8", false},
         {"pinned rook: only the capture along the file", "k7/r7/R1KB4/8/8/8/8/8", true},
         {"a pinned knight has no move", "k7/n7/R1KB4/8/8/8/8/8", false},
+        // b4xc3 e.p. takes both pawns off the rank: Rh4 then checks, which no
+        // pin test of b4 alone sees. Only b3 is left.
+        {"en passant exposing the king on the rank", "8/8/1K6/8/kpP4R/7R/8/8", true, "c2", "c4"},
+        {"the same en passant with the rank closed", "8/8/1K6/8/kpP3BR/7R/8/8", false, "c2", "c4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestPosition p(c.fen, 4);
+        if (c.lastFrom) p.SetLastMove(c.lastFrom, c.lastTo);
         const TChessboard before = *p;
         EXPECT_EQ(p->HasBlackExactlyOneLegalMove(), c.expected);
         EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);

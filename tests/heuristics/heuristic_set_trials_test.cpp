@@ -126,7 +126,7 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
     // other watched black rooks or queens set aside.
     auto keyFor = [&](uint8_t square, uint8_t heavy) {
         TChessboard b = *p;
-        TSearchThreadData saved = c.CopyConstructThreadData();
+        TSearchThreadPart saved = c.CopyConstructThreadData();
         b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
         for (int i = 0; i < 8; ++i) {
             c.m_aWatchedFigureSquares[i] = i == 0 ? square : kNoSquare;

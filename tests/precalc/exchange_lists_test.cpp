@@ -38,6 +38,16 @@ TEST(ExchangeLists, CheapestFirstWithHiddenAndPinnedMen) {
         EXPECT_EQ(lists.GetExchangeGain(9), 5);
     }
     {
+        // Rxd5 with the rook alone: exd5 costs White the rook whatever Black
+        // takes back with, a pinned pawn included.
+        TestPosition tp("4k3/8/4p3/3q4/8/8/3R4/K7", 8);
+        for (const uint8_t pawn : {uint8_t(Sq("e6")), uint8_t(Sq("e6") | 64)}) {
+            TExchangeLists lists = MakeLists(*tp, {Sq("d2")}, {pawn});
+            EXPECT_EQ(lists.GetExchangeGain(9), 4) << int(pawn);
+            EXPECT_EQ(lists.m_nCountA, 0);
+        }
+    }
+    {
         // A pinned white attacker never takes part.
         TestPosition tp("4k3/8/4p3/3n4/8/8/3R4/K7", 8);
         TExchangeLists lists = MakeLists(*tp, {uint8_t(Sq("d2") | 64)}, {Sq("e6")});

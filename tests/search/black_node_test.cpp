@@ -15,6 +15,9 @@
 #include "register/temporary_register.h"
 #include "search/black_node_replies.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
+#include "support/brute_force_solver.h"
+#include "support/log_lines.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
@@ -451,4 +454,37 @@ TEST_F(BlackNodeRegisters, ProbeDecidesThePassUnderOneColourPlay) {
     EXPECT_EQ(tp->ProbeBlackNodeInRegisters(), 1);
 }
 
+} // namespace
+namespace {
+// The analysis node writes the child's result line after every search that
+// did not mate; the ordinary node only after 0 and 255. Ka8-a7 and the
+// knight's trip g1-h3 lead to the node; after Ka7-a8 the knight's way back
+// repeats the start, so the white child answers "stopped" (253).
+TEST(BlackNode, ChildResultLinesOfTheAnalysisNode) {
+    const char* start = "k7/2K5/8/1P6/8/8/8/6N1"; // Black to move
+    ASSERT_FALSE(brute_force::MatesWithin("k7/2K5/8/1P6/8/8/8/7N", 2)); // after Ka7-a8, White to move
+    std::vector<std::string> lines[2];
+    for (const int mode : {0, 2}) {
+        const TScopedTempDir dir;
+        TestPosition tp(start, 6);
+        tp.m_problem.m_shSearchPlies = 6;
+        tp.m_pContext->m_pRootBoard = &*tp;
+        TChessboard* line = &*tp;
+        for (const char* m : {"a8a7", "g1h3"}) {
+            const std::string s(m);
+            line = tp.Play(*line, Mv(s.substr(0, 2).c_str(), s.substr(2, 2).c_str()));
+            ASSERT_NE(line, nullptr) << m;
+        }
+        const uint8_t r = mode == 0 ? line->FindMateBlack<1, 0>() : line->FindMateBlack<1, 2>();
+        EXPECT_FALSE(IsMateResult(r)) << mode;
+        tp.m_pContext->CloseMovesLog();
+        lines[mode / 2] = ReadLines(dir.Path() / "MovesLogger_problem0_thread0.log");
+    }
+    // The white child ends with its own line; only the analysis node adds the child's.
+    ASSERT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[0].back(), "\t\t\t2.position repetition");
+    std::vector<std::string> expected = lines[0];
+    expected.push_back(lines[0].back());
+    EXPECT_EQ(lines[1], expected);
+}
 } // namespace

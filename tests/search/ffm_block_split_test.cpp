@@ -12,6 +12,7 @@
 #include "problem/chess_problem.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/ffm_variant_table.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -140,17 +141,24 @@ uint8_t AnswerAsTold(TChessboard& node, uint8_t) {
 }
 
 // The runner's answer decides the node; a stopped split hands the interrupt
-// level up to the node's own slot. A split that was not made leaves the node
-// to search its candidates itself.
+// level up to the node's own slot (the kinds 4 and 5 block: the node's slot
+// one ply up). A split that was not made leaves the node to search its
+// candidates itself.
 TEST(FFMSplitRules, RunnerAnswerDecidesTheNode) {
     ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/6R1", 1)); // the node's position
+    const TFFMVariant kindThree{3, 0, 0, 1, 0, 32767}, kindFour{4, 1, 0, 1, 1, 32767};
     const struct {
+        TFFMVariant variant;
         uint8_t answer;
         uint8_t result;
         int16_t stopPly; // in the node's slot afterwards
         bool searchedHere;
-    } cases[] = {{MR_STOPPED, 1, 17, false}, {MR_MATE, 1, 0, false}, {MR_NO_MATE, 0, 0, false},
-                 {MR_NOT_SPLIT, 1, 0, true}};
+        int16_t stopPlyAbove = 5; // in the slot one ply up afterwards
+    } cases[] = {{kindThree, MR_STOPPED, 1, 17, false}, {kindThree, MR_MATE, 1, 0, false},
+                 {kindThree, MR_NO_MATE, 0, 0, false},  {kindThree, MR_NOT_SPLIT, 1, 0, true},
+                 {kindFour, MR_STOPPED, 1, 0, false, 0}, {kindFour, MR_MATE, 1, 0, false}};
+    ASSERT_EQ(FindFFMVariant(kindFour)->m_nBlock, 12);
+    ASSERT_NE(FindFFMVariant(kindThree)->m_nBlock, 12);
     for (const auto& c : cases) {
         TestPosition tp("1k6/8/1K6/8/8/8/6R1/8", 15);
         tp.m_problem.m_shSearchPlies = 15;
@@ -165,16 +173,19 @@ TEST(FFMSplitRules, RunnerAnswerDecidesTheNode) {
         node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
         const int p = node->m_shPliesLeft;
         tp.m_pContext->m_aStopPly[p] = 0;
+        tp.m_pContext->m_aStopPly[p + 1] = 5;
         constexpr uint8_t kUnwritten = 0xEE; // the move loop writes the node's candidate count here
         tp.m_pContext->m_aMoveCountByPly[p] = kUnwritten;
         g_runnerAnswer = c.answer;
         g_runnerCalls = 0;
         g_pfnFFMSplitHook = &AnswerAsTold;
-        const uint8_t r = FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, 32767);
+        const uint8_t r = FindMateFFM(*node, c.variant, 32767);
         g_pfnFFMSplitHook = nullptr;
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.variant.m_nKind));
         EXPECT_EQ(g_runnerCalls, 1) << int(c.answer);
         EXPECT_EQ(r, c.result) << int(c.answer);
         EXPECT_EQ(tp.m_pContext->m_aStopPly[p], c.stopPly) << int(c.answer);
+        EXPECT_EQ(tp.m_pContext->m_aStopPly[p + 1], c.stopPlyAbove) << int(c.answer);
         EXPECT_EQ(tp.m_pContext->m_aMoveCountByPly[p] != kUnwritten, c.searchedHere) << int(c.answer);
     }
 }

@@ -2,6 +2,8 @@
 // same membership and the same empty list, for every kind and setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
@@ -73,16 +75,28 @@ TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
                 const uint8_t plainCount =
                     tp->GenerateFFMRootCandidates(kind, verify, plain, TChessMove{70, 80, 0, 0}, flag ? 1 : 0);
                 for (int i = 0; i < n; i += p.step) {
+                    // Stored as the root filter marks it: the stage that
+                    // appends the stored move copies the mark, the others not.
+                    TChessMove stored = legal[i];
+                    stored.m_nPromotion |= kRootFilterMark;
                     TChessMove full[kMaxMoves];
                     const uint8_t count =
-                        tp->GenerateFFMRootCandidates(kind, verify, full, legal[i], flag ? 1 : 0);
+                        tp->GenerateFFMRootCandidates(kind, verify, full, stored, flag ? 1 : 0);
+                    TChessMove entry{};
                     const int8_t probe =
-                        tp->ProbeFFMRootCandidates(kind, verify, legal[i], flag ? 1 : 0);
+                        tp->ProbeFFMRootCandidates(kind, verify, stored, flag ? 1 : 0, &entry);
                     const int copies = Copies(full, count, legal[i]);
                     const int8_t want = copies == 1 ? 1 : copies > 1 ? -2 : count ? 0 : -1;
                     if (probe == -2) continue;
                     ++decided;
                     listed += probe == 1;
+                    if (want == 1 && probe == 1) {
+                        // The probe's entry carries the full list's marks (the
+                        // make-move overwrites the score byte).
+                        const TChessMove* listed = std::find_if(
+                            full, full + count, [&](const TChessMove& m) { return IsSameMove(m, legal[i]); });
+                        EXPECT_EQ(entry.m_nPromotion, listed->m_nPromotion) << p.fen << " " << MoveText(legal[i]);
+                    }
                     if (want == 1) {
                         TChessMove staged[kMaxMoves];
                         const uint8_t threats = tp->AppendWhiteThreatOrKingRestrictingMoves(0, staged);

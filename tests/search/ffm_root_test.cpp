@@ -993,3 +993,38 @@ TEST(FFMRoot, KindCycleAsksItsShortQuestionsOnce) {
     }
     mini_search_memo::SetVerifying(false);
 }
+
+// The root makes the list's entry of the root move, not the stored copy: a
+// stored move the root filter marked keeps the position after it marked only
+// when the list's entry carries the mark as well.
+TEST(FFMRoot, RootFilterMarkComesFromTheListEntry) {
+    const TChessMove marked{kRh8.m_nFrom, kRh8.m_nTo, kRootFilterMark, 0};
+    TChessMove plainEntry[] = {kRh8};
+    TChessMove markedEntry[] = {marked};
+    const struct {
+        uint8_t mode;
+        TChessMove* list;
+        TChessMove stored;
+        bool keepsMark;
+    } cases[] = {
+        {1, plainEntry, marked, false},
+        {1, markedEntry, marked, true},
+        {1, markedEntry, kRh8, true},
+        {0, nullptr, marked, false}, // the kind's own list generates Rh8 afresh
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(kMateIn1, 3);
+        PrepareRoot(tp, 3, 3);
+        tp->m_shStateFlags |= STF_ROOT_MARK;
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_nWorkerMode = c.mode;
+        ctx.m_pWorkerList = c.list;
+        ctx.m_nWorkerListCount = c.list ? 1 : 0;
+        ASSERT_EQ(RunRoot(tp, c.stored, 3), 1) << "mode " << int(c.mode);
+        const TChessboard& after = ctx.m_aBoardStack[tp->m_shPliesLeft];
+        ASSERT_TRUE(IsSameMove(after.m_move, kRh8));
+        EXPECT_EQ((after.m_shStateFlags & STF_ROOT_MARK) != 0, c.keepsMark)
+            << "mode " << int(c.mode) << " entry mark " << int(c.list ? c.list[0].m_nPromotion : 0)
+            << " stored mark " << int(c.stored.m_nPromotion);
+    }
+}

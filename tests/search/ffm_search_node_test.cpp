@@ -13,6 +13,7 @@
 #include "register/short_mate_tests.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/ffm_search_node_impl.h"
 #include "search/ffm_variant_table.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
@@ -1553,5 +1554,33 @@ TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
         EXPECT_EQ(FindMateFFMWithRules(node, Variant(c.kind, c.verify, 9, 0, 0, 0), 32767, rules), 0) << what;
         g_pfnFFMSplitHook = nullptr;
         EXPECT_EQ(g_splitCount, expected) << what;
+    }
+}
+
+// The rescue's plain search skips White's worst moves only with more than 13
+// plies left at the node and more than one white queen or rook.
+TEST(FFMSearchNode, RescueSkipsTheWorstMovesFarFromTheLeaves) {
+    const struct {
+        const char* fen; // Qxd5+ takes the last queen, Kb8 is forced, White mates next
+        const char* afterKb8;
+        int plies;
+        bool skips;
+    } cases[] = {
+        {"k7/8/1K6/3q4/8/8/7R/3Q4", "1k6/8/1K6/3Q4/8/8/7R/8", 13, false},
+        {"k7/8/1K6/3q4/8/8/7R/3Q4", "1k6/8/1K6/3Q4/8/8/7R/8", 15, true},
+        {"k7/8/1K6/3q4/8/8/8/3Q3B", "1k6/8/1K6/3Q4/8/8/8/7B", 15, false}, // one heavy piece
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " plies " << c.plies);
+        ASSERT_TRUE(brute_force::MatesWithin(c.afterKb8, 1));
+        TestPosition tp(c.fen, c.plies);
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        TChessboard* child = tp.Play(*tp, Mv("d1", "d5"));
+        ASSERT_NE(child, nullptr);
+        TChessboard* g = tp.Play(*child, Mv("a8", "b8"));
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(ffm_node::TryFullSearchRescue<false>(*tp, *child, *g, false));
+        EXPECT_EQ((g->m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) != 0, c.skips);
+        EXPECT_EQ(g->m_nSpecialHeuristics & SH_FINDFORCEDMATE, 0u);
     }
 }

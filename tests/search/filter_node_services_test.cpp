@@ -87,6 +87,12 @@ TEST(NodeFilterServices, RookSweep) {
     EXPECT_EQ(SweepPosition("7k/8/8/3p4/8/8/8/7K")->AnalyseRookSweep(), 0);
     // The second listed pawn stands on the 2nd rank: nothing more is tested.
     EXPECT_EQ(SweepPosition("7k/8/8/3p4/8/8/pp6/3R3K")->AnalyseRookSweep(), 0);
+    // Ra1 takes a2 with mate on the a-file, but b2 is the second listed pawn.
+    EXPECT_EQ(SweepPosition("k7/8/1K6/4B3/8/8/pp6/R7")->AnalyseRookSweep(), 0);
+    EXPECT_EQ(SweepPosition("k7/8/1K6/4B3/8/8/p7/R7")->AnalyseRookSweep(), -int(Sq("a2")));
+    // Only the second pawn's rank counts: a lowest pawn on the 2nd rank is
+    // swept when the next one stands higher (the rank is free to the king).
+    EXPECT_EQ(SweepPosition("7k/8/3p4/8/8/8/p7/R6K")->AnalyseRookSweep(), -int(Sq("a2")));
     // The pawn on the rook's file above the lowest one falls along a free
     // rank to the king: the rook takes on its own line.
     SweepPosition tp("8/8/8/3p3k/p7/8/8/3R3K");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
@@ -294,5 +295,35 @@ TEST(SingleQueenTargets, BlackPawnsBlocked) {
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 3);
         EXPECT_EQ(tp->AreAllBlackPawnsBlocked(), c.blocked) << c.fen;
+    }
+}
+
+// The set-up entry leaves the state word of its last stage (flag 0) after a
+// loop without mate, and recomputes it (flag 1) only after a mate.
+TEST(SingleQueenTargets, StateWordAfterTheStageLoop) {
+    const struct {
+        const char* fen;
+        int plies;
+        uint8_t result;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/7Q/8", 3, 1},
+        {"k7/8/2K5/8/8/8/7Q/8", 1, 0},
+        {"k7/8/2K5/8/8/8/7Q/8", 3, MR_DOUBTFUL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " plies " << c.plies);
+        TestPosition tp(c.fen, c.plies);
+        tp->m_nSpecialHeuristics = SH_SINGLEQUEENMATE;
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_nSingleQueenMateKind = 1;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        ASSERT_NE(tp->MakeQueenGuardedSquaresKey(), 255u);
+        EXPECT_EQ(tp->FindMateToKingTarget(0), c.result);
+        EXPECT_EQ(ctx.m_nSingleQueenMateKind, 1);
+        const uint32_t flagOne = tp->ComputeHeuristicStateWord();
+        ctx.m_nSingleQueenMateKind = 0;
+        const uint32_t flagZero = tp->ComputeHeuristicStateWord();
+        ASSERT_NE(flagOne, flagZero);
+        EXPECT_EQ(tp->m_nHeuristicStateWord, c.result == 1 ? flagOne : flagZero);
     }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "heuristics/special_heuristics.h"
+#include "search/quicker_mate.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
@@ -329,12 +330,17 @@ TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
 
 // Inside the special-heuristic cut-off test the deepening starts no
 // pinned-rook probe: the same deepening that the probe settles finds nothing
-// in its own seven plies.
+// in its own seven plies. The probe's search flag stays on the position the
+// deepening otherwise gives back as it found it.
 TEST(QuickerMateProbes, NoPinnedRookProbeInsideTheCutOffTest) {
     for (const uint8_t nesting : {uint8_t(0), uint8_t(1)}) {
         Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
         tp.m_pContext->m_nCutOffNesting = nesting;
+        TChessboard before = *tp;
         EXPECT_EQ(tp->FindMateIterative<7>(), nesting == 0) << "cut-off nesting " << int(nesting);
         EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, nesting);
+        EXPECT_EQ((tp->m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) != 0, nesting == 0);
+        before.m_shSearchFlags = tp->m_shSearchFlags;
+        EXPECT_TRUE(SameBoard(before, *tp));
     }
 }

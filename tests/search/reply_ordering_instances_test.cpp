@@ -424,25 +424,38 @@ void CountReport(uint32_t, const char*, uint32_t, const wchar_t*) { ++g_reports;
 // tests, which from 17 plies on list it again (White, mated, has no move
 // that avoids a mate in one); mode 0 ends the node at once. A first pass
 // with a special heuristic active neither lists nor announces it. The list
-// holds the reply once however often it is announced.
+// holds the reply once however often it is announced. A promoting check that
+// leaves the white king boxed in, from 13 plies on, is a refutation the
+// short mate probe confirms: listed, and the ordering goes on.
 TEST(ReplyInstanceDefenceRoot, UnanswerableCheckGoesOnToTheMateTests) {
-    const char* fen = "k7/8/8/8/8/8/r5PP/7K"; // Ra1 mates
+    const char* mates = "k7/8/8/8/8/8/r5PP/7K";       // Ra1 mates
+    const char* promotes = "8/8/8/4k3/8/8/2p1B1PP/7K"; // c1=Q+ and c1=R+, White interposes
+    const TChessMove ra1[] = {Mv("a2", "a1")};
+    const TChessMove c1[] = {TChessMove{Sq("c2"), Sq("c1"), PK_QUEEN, 0},
+                             TChessMove{Sq("c2"), Sq("c1"), PK_ROOK, 0}};
     struct TCase {
+        const char* fen;
         int rootKind;
         TSpecialHeuristics heuristics;
         int plies;
         int reports;
+        const TChessMove* listed;
+        size_t listedCount;
+        int plainResult; // mode 0
     };
     const TCase cases[] = {
-        {2, 0, 18, 2},
-        {2, 0, 16, 1},
-        {1, 0, 16, 2}, // a first pass adds the short-mate probe of a checking reply
-        {2, SH_DONTLOSEANYFIGURES, 16, 1},
-        {1, SH_DONTLOSEANYFIGURES, 16, 0},
+        {mates, 2, 0, 18, 2, ra1, 1, -2},
+        {mates, 2, 0, 16, 1, ra1, 1, -2},
+        {mates, 1, 0, 16, 2, ra1, 1, -2}, // a first pass adds the short-mate probe of a checking reply
+        {mates, 2, SH_DONTLOSEANYFIGURES, 16, 1, ra1, 1, -2},
+        {mates, 1, SH_DONTLOSEANYFIGURES, 16, 0, ra1, 0, -2},
+        {promotes, 1, 0, 14, 2, c1, 2, -2},
+        {promotes, 1, 0, 12, 0, c1, 0, 12}, // too few plies for the probe
+        {promotes, 2, 0, 14, 0, c1, 0, 12}, // not a first pass
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rootKind << " " << c.heuristics << " " << c.plies);
-        TestPosition pos(fen, c.plies);
+        SCOPED_TRACE(testing::Message() << c.fen << " " << c.rootKind << " " << c.heuristics << " " << c.plies);
+        TestPosition pos(c.fen, c.plies);
         pos->m_shSearchFlags = 0;
         pos->m_nRootKind = uint8_t(c.rootKind);
         pos->m_nSpecialHeuristics = c.heuristics;
@@ -450,14 +463,15 @@ TEST(ReplyInstanceDefenceRoot, UnanswerableCheckGoesOnToTheMateTests) {
         g_reports = 0;
         EXPECT_GT((OrderWith<1, 1, 0>(pos).result), 0);
         EXPECT_EQ(g_reports, c.reports);
-        ASSERT_EQ(pos.m_problem.m_refutations.size(), c.reports > 0 ? 1u : 0u);
-        if (c.reports > 0) {
-            EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[0], Mv("a2", "a1")));
-        }
+        ASSERT_EQ(pos.m_problem.m_refutations.size(), c.listedCount);
+        for (size_t i = 0; i < c.listedCount; ++i)
+            EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[i], c.listed[i])) << i;
+        TestPosition plain(c.fen, c.plies);
+        plain->m_shSearchFlags = 0;
+        plain->m_nRootKind = uint8_t(c.rootKind);
+        plain->m_nSpecialHeuristics = c.heuristics;
+        EXPECT_EQ((OrderWith<0, 1, 0>(plain).result), c.plainResult);
     }
-    TestPosition plain(fen, 16);
-    plain->m_shSearchFlags = 0;
-    EXPECT_EQ((OrderWith<0, 1, 0>(plain).result), -2);
 }
 
 // The trapped-queen question of the instances with rules of their own, on the

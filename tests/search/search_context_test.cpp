@@ -202,7 +202,7 @@ TEST(SearchContext, CopiesThePerThreadPartWhileAnotherThreadWritesThePauseByte) 
     });
     TChessboard newRoot = *tp;
     for (int i = 0; i < 200; ++i) {
-        const TSearchThreadData saved = source.CopyConstructThreadData();
+        const TSearchThreadData saved = source.CopyConstructThreadData().m_data;
         EXPECT_EQ(saved.m_nThreadId, 11);
         EXPECT_EQ(saved.m_aStopPly[4], 6);
         EXPECT_LE(saved.m_nPauseRequest, 3);
@@ -272,18 +272,41 @@ TEST(SearchContext, ResetPlyTablesAndAnalysisCopy) {
     ctx.m_aMoveIndexByPly[4] = 0;
     ctx.m_aMoveCountByPly[4] = 2;
     ctx.m_apMoveListByPly[4] = list;
-    ctx.m_apSolveVectors[2] = std::make_unique<std::vector<TChessMove>>();
+    ctx.m_apSolveVectors[2] = std::make_unique<std::vector<TChessMove>>(1, list[0]);
+    ctx.m_driverEntries = {7};
+    ctx.m_bDriverEntriesFlag = 1;
+    ctx.m_driverRecords.resize(1);
+    ctx.m_seaSnakeRoute.resize(2);
+    ctx.m_bBishopAgainstPawns = 1;
 
     // The saved copy drops the lists that point into this thread's frames
-    // and keeps the rest; put back, it leaves no list behind.
-    const TSearchThreadData saved = ctx.CopyConstructThreadData();
-    EXPECT_EQ(saved.m_apMoveListByPly[4], nullptr);
-    EXPECT_EQ(saved.m_aMoveCountByPly[4], 2);
-    EXPECT_EQ(saved.m_aSlotByPly[4], 1);
+    // and keeps the rest, the owned data and the solve vectors (its own
+    // copies); put back, it leaves no list behind and brings back the owned
+    // data, while the solve vectors stay as the context has them.
+    const TSearchThreadPart saved = ctx.CopyConstructThreadData();
+    EXPECT_EQ(saved.m_data.m_apMoveListByPly[4], nullptr);
+    EXPECT_EQ(saved.m_data.m_aMoveCountByPly[4], 2);
+    EXPECT_EQ(saved.m_data.m_aSlotByPly[4], 1);
+    ASSERT_TRUE(saved.m_apSolveVectors[2]);
+    EXPECT_NE(saved.m_apSolveVectors[2].get(), ctx.m_apSolveVectors[2].get());
+    EXPECT_EQ(saved.m_apSolveVectors[2]->size(), 1u);
+    EXPECT_FALSE(saved.m_apSolveVectors[0]);
+    ctx.m_driverEntries.clear();
+    ctx.m_bDriverEntriesFlag = 0;
+    ctx.m_driverRecords.clear();
+    ctx.m_seaSnakeRoute.clear();
+    ctx.m_bBishopAgainstPawns = 0;
+    ctx.m_apSolveVectors[2]->clear();
     ctx.AssignThreadData(saved);
     EXPECT_EQ(ctx.m_apMoveListByPly[4], nullptr);
     EXPECT_EQ(ctx.m_aMoveCountByPly[4], 2);
-    EXPECT_TRUE(ctx.m_apSolveVectors[2]);
+    EXPECT_EQ(ctx.m_driverEntries, std::vector<uint32_t>{7});
+    EXPECT_EQ(ctx.m_bDriverEntriesFlag, 1);
+    EXPECT_EQ(ctx.m_driverRecords.size(), 1u);
+    EXPECT_EQ(ctx.m_seaSnakeRoute.size(), 2u);
+    EXPECT_EQ(ctx.m_bBishopAgainstPawns, 1);
+    ASSERT_TRUE(ctx.m_apSolveVectors[2]);
+    EXPECT_TRUE(ctx.m_apSolveVectors[2]->empty());
 
     ctx.ResetPlyTables();
     EXPECT_EQ(ctx.m_aSlotByPly[4], 255);

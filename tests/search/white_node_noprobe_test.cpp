@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "search/white_node_satellites.h"
 #include "support/brute_force_solver.h"
@@ -116,6 +117,82 @@ TEST(WhiteNodeNoProbe, HonoursStopRequests) {
         Root tp(fen, 3);
         ASSERT_TRUE(tp.m_problem.SetRunState(RS_STOP, int16_t(tp.m_pContext->m_nThreadId + 1)));
         EXPECT_EQ((tp->FindMateWhiteNoProbe<0, 0>()), 1);
+    }
+}
+
+// Black steps away and back while White's rook leaves its corner and comes
+// back. The node without entry probes compares Black's castling rights only:
+// the placement repeats and the candidate is cut (stopped, 253). The probing
+// node compares White's castling as well, which the rook's trip lost, and
+// searches it (no mate, 0). A rook that never stood in its corner repeats for
+// both.
+TEST(WhiteNodeNoProbe, RepetitionComparesBlacksCastlingOnly) {
+    const struct {
+        const char* fen; // Black to move, the root
+        const char* away;
+        const char* back;
+        uint8_t noProbe;
+        uint8_t probing;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/R3K3", "a1b1", "b1a1", MR_STOPPED, 0},
+        {"7k/8/8/8/8/8/8/1R2K3", "b1b2", "b2b1", MR_STOPPED, MR_STOPPED},
+    };
+    for (const auto& c : cases) {
+        for (const bool noProbe : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.fen << (noProbe ? " without probes" : " probing"));
+            Root tp(c.fen, 6);
+            tp.m_pContext->m_pRootBoard = &*tp;
+            TChessboard* line = &*tp;
+            for (const std::string m : {std::string("h8g8"), std::string(c.away), std::string("g8h8")}) {
+                line = tp.Play(*line, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
+                ASSERT_NE(line, nullptr) << m;
+            }
+            ASSERT_EQ(line->m_shPliesLeft, 3);
+            // Only the rook's way back makes the start's placement again.
+            const std::string back(c.back);
+            TChessboard* again = tp.Play(*line, Mv(back.substr(0, 2).c_str(), back.substr(2, 2).c_str()));
+            ASSERT_NE(again, nullptr);
+            ASSERT_EQ(std::memcmp(again->m_aSquares, tp->m_aSquares, 64), 0);
+            const uint8_t r = noProbe ? line->FindMateWhiteNoProbe<0, 0>() : line->FindMateWhite<0, 0>(false);
+            EXPECT_EQ(r, noProbe ? c.noProbe : c.probing);
+        }
+    }
+}
+
+// Bxd5 took a black pawn and White's tracked pawn c5 has a free path: the
+// sea-snake rule is dropped unless a black pawn stands on the d-file from
+// the arrival square up. The node without entry probes counts the pawn that
+// took back on d5; the probing node looks above it only.
+TEST(WhiteNodeNoProbe, SeaSnakeDropCountsAPawnOnTheArrivalSquare) {
+    const struct {
+        const char* reply;
+        bool noProbeKeeps;
+        bool probingKeeps;
+    } cases[] = {
+        {"e6d5", true, false}, // exd5
+        {"h8g8", false, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool noProbe : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.reply << (noProbe ? " without probes" : " probing"));
+            Root tp("7k/8/4p3/2Pp4/8/1B6/8/7K", 5);
+            tp.m_pContext->m_pRootBoard = &*tp;
+            tp.m_pContext->m_aSeaSnakeTrackedSquares.m_nCount = 0;
+            tp.m_pContext->m_aSeaSnakeTrackedSquares.Insert(Sq("c5"));
+            tp->m_nSpecialHeuristics = SH_SEASNAKE;
+            tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+            TChessboard* taken = tp.Play(*tp, Mv("b3", "d5"));
+            ASSERT_NE(taken, nullptr);
+            const std::string reply(c.reply);
+            TChessboard* node = tp.Play(*taken, Mv(reply.substr(0, 2).c_str(), reply.substr(2, 2).c_str()));
+            ASSERT_NE(node, nullptr);
+            ASSERT_TRUE(node->HasSpecialHeuristic(SH_SEASNAKE));
+            if (noProbe)
+                node->FindMateWhiteNoProbe<0, 0>();
+            else
+                node->FindMateWhite<0, 0>(false);
+            EXPECT_EQ(node->HasSpecialHeuristic(SH_SEASNAKE), noProbe ? c.noProbeKeeps : c.probingKeeps);
+        }
     }
 }
 
