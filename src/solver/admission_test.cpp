@@ -28,6 +28,7 @@ uint8_t TChessboard::GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint
     }
     if (!boxSquares) return 0;
     uint8_t queen = m_bPieceSquaresValid ? m_aWhitePieceSquares[WPS_QUEEN] : kNoSquare;
+    // A stale table entry would make a move from a square the queen left.
     if (queen > 63 || m_aSquares[queen] != WQ) {
         queen = kNoSquare;
         for (uint8_t s = 0; s < 64; ++s)
@@ -38,6 +39,8 @@ uint8_t TChessboard::GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint
     const uint8_t s1 = boxSquares[0], s2 = boxSquares[1], s3 = boxSquares[2], s4 = boxSquares[3];
     if (queen != s4) {
         const uint8_t target = queen == s1 ? s4 : s1;
+        // The box is all "none" until the pinned-rook probe fills it: a move
+        // to square 255 would leave the board.
         if (target > 63) return 0;
         moves[0].m_nTo = target;
         return 1;

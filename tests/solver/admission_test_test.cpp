@@ -102,6 +102,23 @@ TEST(GetZugzwangTriangleQueenMoves, MovesTowardsTheBoxSquares) {
     }
 }
 
+// Until the probe fills the box its squares are "none": no move may leave the
+// board, and a stale queen entry does not make a move from an empty square.
+TEST(GetZugzwangTriangleQueenMoves, NoMoveToAnUnsetSquareOrFromAStaleQueenSquare) {
+    TestPosition tp("7k/r7/8/8/8/6K1/8/Q7", 5);
+    const uint8_t unset[4] = {255, 255, 255, 255};
+    TChessMove moves[2];
+    EXPECT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, unset), 0);
+    const uint8_t onlyS1[4] = {Sq("a1"), 255, 255, 255};
+    EXPECT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, onlyS1), 0); // on S1, S4 unset
+
+    const uint8_t box[4] = {Sq("b1"), Sq("b2"), Sq("c3"), Sq("d4")};
+    tp->m_aWhitePieceSquares[WPS_QUEEN] = Sq("h8"); // stale entry
+    ASSERT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, box), 1);
+    EXPECT_EQ(moves[0].m_nFrom, Sq("a1"));
+    EXPECT_EQ(moves[0].m_nTo, Sq("b1"));
+}
+
 TEST(GetZugzwangTriangleQueenMoves, WithoutOneQueenAndABlackRookTheRuleIsDropped) {
     const uint8_t box[4] = {Sq("a1"), Sq("b2"), Sq("c3"), Sq("d4")};
     for (const char* fen : {"7k/r7/8/8/8/8/Q7/KQ6", "7k/8/8/8/8/8/Q7/K7"}) {
