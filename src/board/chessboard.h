@@ -2487,6 +2487,7 @@ public:
 
     // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
     bool CanWhitePieceGiveCheck(uint8_t square);
+    bool HasWhitePieceLegalMove(uint8_t square);
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
     bool HasCrushingDoubleCheck();
