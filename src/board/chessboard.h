@@ -499,6 +499,8 @@ public:
     bool IsWhiteQueenTrapped(uint8_t* pOut);
     uint8_t CountBlackQueenEscapes(uint8_t square);
     uint8_t CountBlackRookEscapes(uint8_t square);
+    uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
+    uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountBlackQueenFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
     uint8_t CountBlackRookFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
