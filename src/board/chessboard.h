@@ -2746,6 +2746,7 @@ public:
     // ---- Threat searches of the start-position analysis (heuristics/start_position_threats.cpp) ----
     bool HasWhiteQuietMateThreat();
     bool HasWhiteMoveWithMateInOneAfterAnyReply();
+    uint8_t CountWhiteOfficersWithSafeMove();
     uint8_t HasWhiteOfficerMoveWithOpenReplies();
     // Black to move: a reply answered 255, cut off, or refuting White's short mates.
     bool HasBlackReplyDecidedAtOnce();
