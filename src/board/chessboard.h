@@ -1356,6 +1356,7 @@ public:
     uint8_t CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int8_t stepFile, int8_t stepRank) const;
     // Black can legally take the piece on the square.
     bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
+    bool IsMovedPieceSafeNearBlackKing(uint8_t distance);
     // A listed watched figure next to the square is a target and undefended.
     bool IsUndefendedTargetFigureNear(uint8_t square) const;
     // Black to move: after the reply the white piece on the square can check again.
