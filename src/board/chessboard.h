@@ -2596,6 +2596,7 @@ public:
     bool HasSingleSafeBlackDefence(TChessMove* pOut);
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
+    bool DoesEveryBlackReplyAllowShortMateAfterCheck();
     // Every reply but the quiet moves of one piece (the sea snake's, else the
     // move's) is mated quickly.
     bool AreOtherBlackRepliesMated(const TChessMove* pMove);
@@ -2679,13 +2680,15 @@ public:
     // The safe captures on the square after which White threatens mate in
     // two, appended unless listed.
     uint8_t AppendWhiteCapturesThreateningMate(uint8_t square, uint8_t count, TChessMove* moves);
-    // The recursion of the king-march look-ahead: White moves only its queen
-    // (and may pass once, bTryPass) to bring back the target squares with the
-    // other side to move, or to win the black queen, whatever Black replies;
-    // the line is appended to `tree` (heuristics/queen_tempo_proof.cpp).
-    // bKingReplies is handed down only.
+    // White moves only its queen (and may pass once, bTryPass) to bring back
+    // the target squares with the other side to move, or to win the black
+    // queen, whatever Black replies; the line is appended to `tree`
+    // (heuristics/queen_tempo_proof.cpp). bKingReplies is handed down only.
     bool ProveQueenTempoManoeuvre(uint16_t plies, struct MoveTree& tree, const TChessboard& target,
                                   bool bKingReplies, bool bTryPass);
+    // The top level of the same proof; the pass branch starts it afresh.
+    bool ProveQueenTempoManoeuvreTop(uint16_t plies, struct MoveTree& tree, const TChessboard& target,
+                                     bool bKingReplies, bool bTryPass);
 
     // ---- Register-backed short mate searches of the cut-off rules
     //      (register/short_mate_searches.cpp) ----
@@ -3178,9 +3181,8 @@ public:
     // Fills the squares the white king's route must avoid (the context's
     // avoid list) from a queen look-ahead after a white pass.
     void CollectKingMarchExclusions();
-    // White moves only its queen or passes, Black only its king here, every
-    // deeper ply in the queen tempo proof: can White force the placement of
-    // the target back? The line found goes into tree.
+    // White moves only its queen or passes, Black only its king: can White
+    // force the placement of the target back? The line found goes into tree.
     bool LookAheadKingMarch(uint16_t depth, struct MoveTree& tree, const TChessboard& target, bool bSingleReply);
     // Squares Black's officers (and pawns near the king) cover or approach
     // along the tree's lines, appended to out.
