@@ -262,7 +262,7 @@ uint8_t TChessboard::RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count) {
     return RemoveIllegalMoves<false>(*this, moves, count);
 }
 
-uint8_t TChessboard::RemoveWhiteMovesLeavingPin(TChessMove* moves, uint8_t count) {
+uint8_t TChessboard::RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count) {
     if (HasSpecialHeuristic(SH_SINGLEQUEENMATE)) return RemoveIllegalWhiteMoves(moves, count);
     const int king = WhiteKingSquare();
     uint8_t kept = 0;

@@ -240,7 +240,7 @@ public:
     uint8_t GenerateBlackMovesOntoEmptySquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t RemoveIllegalWhiteMoves(TChessMove* moves, uint8_t count);
     uint8_t RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count);
-    uint8_t RemoveWhiteMovesLeavingPin(TChessMove* moves, uint8_t count);
+    uint8_t RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count);
 
     // ---- Reach and mobility tests ----
     bool HasFlightSquareFrom(int8_t file, int8_t rank);
@@ -1142,8 +1142,10 @@ public:
     template <int LogMoves, int Mode> uint8_t FindMateWhite(bool probeRegister);
     template <int LogMoves, int Mode> uint8_t TryEdgeKingFallback();
     template <int LogMoves, int Mode> bool ConfirmOneColorMate();
-    // Black node and its fallback wrapper (search/black_node.cpp).
+    // Black node and its wrappers that first hold the black king on the edge
+    // (search/black_node.cpp): the fallback of mode 0, the relaxation of modes 1 and 2.
     template <int LogMoves, int Mode> uint8_t FindMateBlack();
+    template <int LogMoves, int Mode> uint8_t FindMateBlackFallback();
     template <int LogMoves, int Mode> uint8_t FindMateBlackRelaxed();
     bool IsHeuristicsFallbackPosition();
     uint8_t ProbeBlackNodeInRegisters();
@@ -3046,7 +3048,7 @@ public:
     bool CanWhiteForcePromotingMove();
     // The middle and the inner member of the mate-or-safe-queen test.
     bool CanWhiteForceMateOrSafeQueenInTwo() { return IsMateOrSafeQueenPromotion<3>(); }
-    bool CanWhiteMateOrPromoteSafelyNow() { return IsMateOrSafeQueenPromotion<4>(); }
+    bool HasMateOrSafeQueenPromotion() { return IsMateOrSafeQueenPromotion<4>(); }
     // 0 and the differing squares White could not bring about in `out`, or
     // the number of officers the target has beyond this position.
     uint8_t ListWhitePiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;

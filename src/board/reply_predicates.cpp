@@ -48,7 +48,7 @@ bool TChessboard::CanWhiteCaptureChecker() {
 }
 
 bool TChessboard::IsPinnedPieceCaptureUnanswerable() const {
-    if (m_pContext && m_pContext->m_bPromotedFigureStrict) return true;
+    if (m_pContext && m_pContext->m_bPromotedFigureRules) return true;
     if (!m_pParent) return true;
     const uint8_t d = m_move.m_nTo;
     const int8_t f = int8_t(FileOf(d)), r = int8_t(RankOf(d));

@@ -453,7 +453,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode == 1);
         SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
         m_edits[1091]->setText(SquareText(c->m_nMainDiagonalSquare));
-        SetChecked(1106, c->m_bPromotedFigureStrict);
+        SetChecked(1106, c->m_bPromotedFigureRules);
         if (s & SH_DONTLETFIGUREUNBLOCK)
             for (uint8_t i = 0; i < std::min<uint8_t>(c->m_nWatchedFigureCount, 8); ++i)
                 m_edits[1131 + i]->setText(SquareText(c->m_aWatchedFigureSquares[i]));
@@ -700,7 +700,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         c.m_nMainDiagonalSquare = sq;
     }
     // Promoted figures and the black queen's checks.
-    c.m_bPromotedFigureStrict = Checked(1106);
+    c.m_bPromotedFigureRules = Checked(1106);
     SetBit(b, SH_DONTLETPROMOTEDFIGUREMOVE, Checked(1100) && Checked(1104));
     SetBit(b, SH_DONTLETPROMOTEDQUEENMOVE, Checked(1100) && Checked(1102));
     SetBit(b, SH_DONTLETBLACKQUEENCHECKTWICE, Checked(1110));

@@ -104,9 +104,13 @@ bool TMainWindow::ReloadOpenFile() {
     // The description differs from the problem's: the user is asked to save.
     hooks.m_markModified = [] { WindowState().m_editCopy.m_description += L' '; };
     hooks.m_rewatch = [this, path] { WatchOpenFile(path); };
+    const uint64_t readTime = state.m_collection.m_nLastWriteTime;
     const bool loaded =
         ReloadProblemFile(state.m_collection.m_problems, std::filesystem::path(path), hooks, WindowHost(),
                           LanguageId.load(), &state.m_collection.m_skipped);
+    // The window still holds the problems of the file as it was read: a
+    // save asks before it goes over the text it could not read.
+    if (!loaded) state.m_collection.m_nLastWriteTime = readTime;
     UpdateMenuState();
     update();
     return loaded;
@@ -117,13 +121,13 @@ void TMainWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange || m_bHidingToTray) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     if (!isMinimized() || change->oldState().testFlag(Qt::WindowMinimized)) return;
-    const uint8_t mode = MinimizeToTray.load();
+    const uint8_t mode = ::MinimizeToTray.load();
     if (mode == 0 || (mode != 1 && !IsCtrlDown())) return;
     // Hidden once the state change is over; the tray code may minimise the
     // window again, which must not come back here.
     m_bHidingToTray = true;
     QTimer::singleShot(0, this, [this] {
-        HideWindowToTray();
+        MinimizeToTray();
         m_bHidingToTray = false;
     });
 }

@@ -74,8 +74,8 @@ void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path,
     const int64_t size = GetFileSize64(path);
     bool ok = false;
     try {
-        ok = LoadTemporaryRegister(problem.m_tempRegister, file, buckets, size < 0 ? 0 : uint64_t(size), &statistics,
-                                   LogToFileTmpRegLoad.load() != 0);
+        ok = problem.m_tempRegister.Load(file, buckets, size < 0 ? 0 : uint64_t(size), &statistics,
+                                         LogToFileTmpRegLoad.load() != 0);
     } catch (const std::string& text) {
         closer.Close();
         host.ShowInformation(ReadErrorText(path) + L"\n\n" + Utf8ToWide(text), InformationCaption());

@@ -64,7 +64,7 @@ bool HasKingRoom(TChessboard& b) {
 
 bool IsStrictForm(const TChessboard& b) {
     const TSearchContext& ctx = *b.m_pContext;
-    return ctx.m_bPromotedFigureStrict || (ctx.m_nRootHeuristics & SH_SWEEPINGWHITEROOK);
+    return ctx.m_bPromotedFigureRules || (ctx.m_nRootHeuristics & SH_SWEEPINGWHITEROOK);
 }
 
 // The moved piece stands where White takes it, unless it took a heavy piece

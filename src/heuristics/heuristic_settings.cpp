@@ -50,7 +50,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bHeuristicFallback = c->m_bHeuristicsFallback;
         m_bRunPassWithoutHeuristics = c->m_bRunFinalPass;
         m_bApplyDLFUDynamically = c->m_bApplyDLFUDynamically;
-        m_bPromotedFigureStrict = c->m_bPromotedFigureStrict;
+        m_bPromotedFigureStrict = c->m_bPromotedFigureRules;
         m_nFFMKind = c->m_nFFMKind;
         m_nFFMRelaxTimes = c->m_nFFMRelaxSteps;
         m_nFFMStartKind = c->m_nFFMStartKind;
@@ -127,7 +127,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bHeuristicsFallback = m_bHeuristicFallback;
     c->m_bRunFinalPass = m_bRunPassWithoutHeuristics;
     c->m_bApplyDLFUDynamically = m_bApplyDLFUDynamically;
-    c->m_bPromotedFigureStrict = m_bPromotedFigureStrict;
+    c->m_bPromotedFigureRules = m_bPromotedFigureStrict;
     c->m_nFFMKind = m_nFFMKind;
     c->m_nFFMRelaxSteps = m_nFFMRelaxTimes;
     c->m_nFFMStartKind = m_nFFMStartKind;

@@ -23,14 +23,12 @@ bool IsAimedAtThread(const TChessProblem& problem, const TSearchContext& context
     return target == -1 || target == int16_t(context.m_nThreadId);
 }
 
-// A stop of the problem aimed at this thread, read under the run-state lock.
+// A stop of the problem aimed at this thread. The route recursion asks it at
+// every step, so it reads the two atomics without the run-state lock.
 bool IsStopAimedAtThread(const TChessboard& b) {
-    TChessProblem* problem = b.m_pProblem;
+    const TChessProblem* problem = b.m_pProblem;
     if (!problem || !b.m_pContext) return false;
-    problem->LockRunState();
-    const bool stop = problem->m_nRunState.load() == RS_STOP && IsAimedAtThread(*problem, *b.m_pContext);
-    problem->UnlockRunState();
-    return stop;
+    return problem->m_nRunState.load(std::memory_order_acquire) == RS_STOP && IsAimedAtThread(*problem, *b.m_pContext);
 }
 
 // A stop or hand-over aimed at this thread, read under the run-state lock.

@@ -20,7 +20,7 @@ uint8_t TChessboard::FindWhitePawnCapturingOnSquare(int8_t file, int8_t rank) {
         const uint8_t from = SquareOf(f, rank - 1);
         if (m_aSquares[from] != WP) continue;
         TChessMove capture{from, SquareOf(file, rank), 0, 0};
-        if (RemoveWhiteMovesLeavingPin(&capture, 1) == 0) continue;
+        if (RemovePinnedWhiteMoves(&capture, 1) == 0) continue;
         if (found != kNoSquare) return 64;
         found = from;
     }

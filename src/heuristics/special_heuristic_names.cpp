@@ -166,7 +166,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
     }
     case SH_DONTLETPROMOTEDQUEENMOVE:
     case SH_DONTLETPROMOTEDFIGUREMOVE:
-        if (ctx.m_bPromotedFigureStrict) text = "strict";
+        if (ctx.m_bPromotedFigureRules) text = "strict";
         break;
     case SH_DONTLOSEANYFIGURES:
         if (ctx.m_nDontLoseFiguresPawnMode == 1)

@@ -175,7 +175,7 @@ bool TChessboard::IsWhiteQueenTrapped(uint8_t* pOut) {
     if (m_nWhiteChecker == kNoSquare) {
         TChessMove moves[32];
         uint8_t n = GenerateWhitePieceMoves(queen, moves);
-        n = RemoveWhiteMovesLeavingPin(moves, n);
+        n = RemovePinnedWhiteMoves(moves, n);
         m_aSquares[queen] = 0;
         --m_aPieceCounts[PC_WQ];
         bool escape = false;

@@ -690,8 +690,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             if (ok && target->m_nElementSize == 1 && (level == 509 || level == 510)) {
                 if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);
                 target->m_pUpdateFile = nullptr;
-                wideUnmarked = ok =
-                    WidenByteFile(Utf8ToWide(details.string()), Utf8ToWide(WithSuffix(details, ".BAK").string()));
+                wideUnmarked = ok = WidenFileToWords(details, WithSuffix(details, ".BAK"));
                 target->m_pUpdateFile = ok ? std::fopen(details.c_str(), "r+b") : nullptr;
                 ok = target->m_pUpdateFile != nullptr;
                 if (ok) {

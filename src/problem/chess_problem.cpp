@@ -231,7 +231,7 @@ TChessProblem::~TChessProblem() {
 uint32_t TChessProblem::GetPreviousThreadCount() const {
     // The slot count alone would misread a copy's plain start position.
     if (!m_bThreadedStart || m_nThreadSlots <= 1) return 0;
-    return static_cast<const TThreadedPosition*>(m_pStartPosition)->m_nPreviousThreadCount;
+    return static_cast<const TThreadedPosition*>(m_pStartPosition)->m_nSplitThreadLimit;
 }
 
 uint32_t TChessProblem::GetDeeperLevelThreadCount() const {
@@ -321,7 +321,7 @@ void TChessProblem::SpendStopAtSolveEnd() {
 // ---- Progress and bookkeeping ----
 
 void TChessProblem::IncrementProgress() {
-    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bReachedPositionSearch)) return;
+    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bSkipProgress.load())) return;
     const uint64_t done = m_nProgressDone.fetch_add(1) + 1;
     const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
     // Before the root driver has set both factors there is no percentage.

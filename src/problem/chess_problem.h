@@ -84,13 +84,13 @@ struct TThreadedPosition : TChessboard {
     uint8_t m_aDriverBlock[256] = {}; // used by the threaded root drivers
     void* m_pDriverData = nullptr;
     std::mutex m_cs;
-    uint32_t m_nPreviousThreadCount = 0;
+    uint32_t m_nSplitThreadLimit = 0;
 
     TThreadedPosition(uint16_t threads, uint16_t processors)
         : TChessboard{}, m_shProcessorCount(processors), m_shThreadCount(threads) {}
     // Switches the thread count in place, remembering the previous one.
     void ChangeThreadCount(uint16_t threads) {
-        m_nPreviousThreadCount = m_shThreadCount;
+        m_nSplitThreadLimit = m_shThreadCount;
         m_shThreadCount = threads;
     }
 };
@@ -166,6 +166,8 @@ public:
     uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation
     TChessboard* m_pStartPosition = nullptr;   // owned, with its search context
     TChessboard* m_pCurrentPosition = nullptr; // not owned
+    // The first position played on the board by hand (not owned).
+    TChessboard* m_pPlayedPosition = nullptr;
     uint8_t m_nThreadCount = 1;
     uint8_t m_nMultithreadingLevels = 1;
     uint8_t m_nThreadSlots = 1; // threads the start position was built for
@@ -312,6 +314,11 @@ public:
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
     uint8_t m_bReachedPositionSearch = 0;
+    // Set by the board mate search that runs without stored settings, cleared
+    // at its longest depth: the short depths before it would fill the bar many
+    // times over. Apart from m_bReachedPositionSearch, which the engine reads
+    // for the whole search.
+    std::atomic<uint8_t> m_bSkipProgress{0};
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {

@@ -55,8 +55,11 @@ bool NamesFile(const fs::path& path) {
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
-void BackupPath(const fs::path& path, bool bDeleteOld, bool bKeepFile = false) {
-    if (!NamesFile(path)) return;
+void BackupPath(const fs::path& named, bool bDeleteOld, bool bKeepFile = false) {
+    // Through a link the backup goes beside the file the link points to,
+    // the file a save replaces, and is named after it.
+    const fs::path path = ResolveSaveTarget(named);
+    if (path.empty() || !NamesFile(path)) return;
     fs::path backup = path;
     backup += ".BAK";
     std::error_code ec;
@@ -75,8 +78,7 @@ void BackupPath(const fs::path& path, bool bDeleteOld, bool bKeepFile = false) {
         RenameNoReplace(path, backup);
         return;
     }
-    // The file keeps its name until its replacement is renamed over it. A
-    // link's backup is the file it points to, which the save replaces.
+    // The file keeps its name until its replacement is renamed over it.
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0)
         fs::copy_file(path, backup, fs::copy_options::none, ec);
 }
@@ -360,6 +362,47 @@ bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCo
     return true;
 }
 
+namespace {
+
+// The 16-bit units of every byte of `in` into a replacement of `target`: a
+// kill at any moment leaves the target whole, with the old or the widened
+// bytes. False, the target unchanged, when a buffer, a read or a write fails.
+bool WriteWidenedReplacement(const fs::path& target, std::FILE* in) {
+    constexpr size_t kBlock = size_t(16) << 20;
+    std::unique_ptr<unsigned char[]> inBuffer(new (std::nothrow) unsigned char[kBlock]);
+    std::unique_ptr<unsigned char[]> outBuffer(new (std::nothrow) unsigned char[2 * kBlock]);
+    if (!inBuffer || !outBuffer) return false;
+    return ReplaceFileAtomically(target, [&](FILE* out) {
+        for (;;) {
+            const size_t got = std::fread(inBuffer.get(), 1, kBlock, in);
+            for (size_t i = 0; i < got; ++i) {
+                outBuffer[2 * i] = inBuffer[i];
+                outBuffer[2 * i + 1] = 0;
+            }
+            if (got && std::fwrite(outBuffer.get(), 1, 2 * got, out) != 2 * got) return false;
+            // A read error would cut the file short.
+            if (got < kBlock) return std::ferror(in) == 0;
+        }
+    });
+}
+
+// `second` becomes another name of `file` (a copy where the file system has
+// no hard links); a file already under that name is replaced.
+bool NameAlso(const fs::path& file, const fs::path& second) {
+    std::error_code ec;
+    if (fs::is_regular_file(second, ec)) fs::remove(second, ec);
+    ec.clear();
+    fs::create_hard_link(file, second, ec);
+    if (!ec) return true;
+    ec.clear();
+    fs::copy_file(file, second, fs::copy_options::overwrite_existing, ec);
+    if (!ec) return true;
+    if (fs::is_regular_file(second, ec)) fs::remove(second, ec);
+    return false;
+}
+
+} // namespace
+
 bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
     const fs::path targetPath = WidePath(target);
     const fs::path tmp = WidePath(tmpPath);
@@ -367,38 +410,28 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
     if (!NamesFile(targetPath) || NamesFile(tmp)) return false;
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(targetPath.c_str(), "rb"), &std::fclose);
     if (!in) return false;
-    constexpr size_t kBlock = size_t(16) << 20;
-    std::unique_ptr<unsigned char[]> inBuffer(new (std::nothrow) unsigned char[kBlock]);
-    std::unique_ptr<unsigned char[]> outBuffer(new (std::nothrow) unsigned char[2 * kBlock]);
-    if (!inBuffer || !outBuffer) return false;
     // The old bytes get the temporary name as a second name of the file, and
-    // the widened file replaces the target in one step: a kill at any moment
-    // leaves the target whole, narrow or wide.
-    std::error_code ec;
-    fs::create_hard_link(targetPath, tmp, ec);
-    if (ec) {
-        ec.clear();
-        fs::copy_file(targetPath, tmp, fs::copy_options::none, ec);
-        if (ec) {
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    const bool ok = ReplaceFileAtomically(targetPath, [&](FILE* out) {
-        for (;;) {
-            const size_t got = std::fread(inBuffer.get(), 1, kBlock, in.get());
-            for (size_t i = 0; i < got; ++i) {
-                outBuffer[2 * i] = inBuffer[i];
-                outBuffer[2 * i + 1] = 0;
-            }
-            if (got && std::fwrite(outBuffer.get(), 1, 2 * got, out) != 2 * got) return false;
-            // A read error would cut the file short.
-            if (got < kBlock) return std::ferror(in.get()) == 0;
-        }
-    });
+    // the widened file replaces the target in one step.
+    if (!NameAlso(targetPath, tmp)) return false;
+    const bool ok = WriteWidenedReplacement(targetPath, in.get());
     // The target is as it was: its second name goes.
+    std::error_code ec;
     if (!ok) fs::remove(tmp, ec);
     return ok;
+}
+
+bool WidenFileToWords(const fs::path& path, const fs::path& backup) {
+    // The file stays under its name until the widened one replaces it, and
+    // the backup name is its second name: a kill leaves the file whole, and
+    // a widening that starts again replaces the backup it left.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || !NameAlso(path, backup)) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(backup.c_str(), "rb"), &std::fclose);
+    if (!in) {
+        fs::remove(backup, ec);
+        return false;
+    }
+    return WriteWidenedReplacement(path, in.get());
 }
 
 std::wstring GetProcessImagePath(uint32_t processId) {

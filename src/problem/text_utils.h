@@ -81,6 +81,11 @@ bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCo
 // On failure the target is as it was. A kill at any moment leaves the target
 // whole, with either the old or the widened bytes.
 bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath);
+// Widens `path` the same way and keeps its old bytes as `backup`, which
+// replaces an older file of that name. False when the backup cannot be made
+// or read (the file is then as it was, without the backup) or the widened
+// file cannot be written (the file is as it was).
+bool WidenFileToWords(const std::filesystem::path& path, const std::filesystem::path& backup);
 // Full image path of a running process; empty when it cannot be read.
 std::wstring GetProcessImagePath(uint32_t processId);
 

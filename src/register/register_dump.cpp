@@ -115,14 +115,10 @@ private:
 };
 
 // The round-n records of one hash table in bucket order, each bucket under
-// its lock. False when the limit was reached. The table lock is held shared
-// as well: an autosave runs beside the search, whose RemoveDoubtful would
-// otherwise hand the blocks being read back to the pools.
-template <int N>
-bool SaveTableRound(TTemporaryChessboardRegister<N>& table, TDumpSink& sink, uint16_t n) {
-    TSharedLockGuard hold(table.m_tableLock);
+// its lock. False when the limit was reached.
+bool SaveRecordsOfRound(const TRegisterCombinedMap& table, TDumpSink& sink, uint16_t n) {
     bool full = false;
-    table.ExactTable().ForEachBucketLocked([&](const TRegisterEntry* entries, size_t count) {
+    table.ForEachBucketLocked([&](const TRegisterEntry* entries, size_t count) {
         if (sink.Abandoned()) {
             full = true;
             return false;
@@ -138,10 +134,18 @@ bool SaveTableRound(TTemporaryChessboardRegister<N>& table, TDumpSink& sink, uin
 }
 
 // Round n of the whole register: the exact table, then every sub-register
-// in key order, each after its section header.
-bool SaveRound(TAggregatedTemporaryChessboardRegister& reg, TDumpSink& sink, uint16_t n) {
+// in key order, each after its section header; `records` writes one table.
+// Each table is held shared while it is written: an autosave runs beside the
+// search, whose RemoveDoubtful would otherwise hand the blocks being read
+// back to the pools.
+template <class Records>
+bool SaveRound(TAggregatedTemporaryChessboardRegister& reg, TDumpSink& sink, Records records) {
+    const auto locked = [&](auto& table) {
+        TSharedLockGuard hold(table.m_tableLock);
+        return records(std::as_const(table.ExactTable()));
+    };
     sink.Header(0);
-    if (!SaveTableRound<0>(reg, sink, n)) return false;
+    if (!locked(static_cast<TTemporaryChessboardRegister<0>&>(reg))) return false;
     // Sub-registers may be created meanwhile by the search threads: walk a
     // copy of the list of keys. A clear of the search may delete them while
     // an autosave runs beside it, so each is written under the register lock.
@@ -149,10 +153,19 @@ bool SaveRound(TAggregatedTemporaryChessboardRegister& reg, TDumpSink& sink, uin
         if (sink.Full()) return false;
         sink.Header(key);
         bool fitted = true;
-        reg.VisitSubRegister(key, [&](TTemporaryChessboardRegister<1>& sub) { fitted = SaveTableRound(sub, sink, n); });
+        reg.VisitSubRegister(key, [&](TTemporaryChessboardRegister<1>& sub) { fitted = locked(sub); });
         if (!fitted) return false;
     }
     return true;
+}
+
+// Round n into memory, each table by SaveExactToBuffer.
+bool SaveRoundToBuffer(TAggregatedTemporaryChessboardRegister& reg, std::vector<uint8_t>& buffer, uint64_t size,
+                       uint64_t& count, uint16_t n, const TChessProblem* stopWatch) {
+    TDumpSink headers(buffer, size, count);
+    return SaveRound(reg, headers, [&](const TRegisterCombinedMap& table) {
+        return table.SaveExactToBuffer(buffer, size, count, n, stopWatch);
+    });
 }
 
 void Show(const TDumpMessageSink& window, bool bQuiet, const std::string& text, const std::string& caption) {
@@ -373,20 +386,35 @@ uint64_t g_nTmpRegLoadLines = 0;
 
 // ---- Dump ----
 
-bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
-               uint16_t n, const TChessProblem* stopWatch) {
+bool TRegisterCombinedMap::SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n,
+                                     const TChessProblem* stopWatch) const {
     TDumpSink sink(file, limit, count);
     sink.AbandonWhenStopped(stopWatch);
-    return SaveRound(reg, sink, n);
+    return SaveRecordsOfRound(*this, sink, n);
+}
+
+bool TRegisterCombinedMap::SaveExactToBuffer(std::vector<uint8_t>& buffer, uint64_t bufferSize, uint64_t& count,
+                                             uint16_t n, const TChessProblem* stopWatch) const {
+    TDumpSink sink(buffer, bufferSize, count);
+    sink.AbandonWhenStopped(stopWatch);
+    return SaveRecordsOfRound(*this, sink, n);
+}
+
+bool TAggregatedTemporaryChessboardRegister::SaveExact(std::FILE* file, uint64_t limit, uint64_t& count,
+                                                       uint16_t n, const TChessProblem* stopWatch) {
+    TDumpSink headers(file, limit, count);
+    return SaveRound(*this, headers, [&](const TRegisterCombinedMap& table) {
+        return table.SaveExact(file, limit, count, n, stopWatch);
+    });
 }
 
 std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint16_t plies, uint64_t limit,
                                bool* bComplete) {
     std::vector<uint8_t> buffer;
     uint64_t count = 0;
-    TDumpSink sink(buffer, limit, count);
     bool complete = true;
-    for (int n = FirstRound(plies); n >= 1 && complete; n -= 2) complete = SaveRound(reg, sink, uint16_t(n));
+    for (int n = FirstRound(plies); n >= 1 && complete; n -= 2)
+        complete = SaveRoundToBuffer(reg, buffer, limit, count, uint16_t(n), nullptr);
     if (bComplete) *bComplete = complete;
     return std::string(buffer.begin(), buffer.end());
 }
@@ -415,14 +443,13 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                 bool haveBuffer = true;
                 try {
                     buffer.reserve(size_t(std::min<uint64_t>(bufferLimit, 64 * kMiB)));
-                    TDumpSink sink(buffer, bufferLimit, count);
-                    if (bQuiet) sink.AbandonWhenStopped(&problem);
                     for (int n = firstRound; n >= 1; n -= 2)
-                        if (!SaveRound(reg, sink, uint16_t(n))) {
+                        if (!SaveRoundToBuffer(reg, buffer, bufferLimit, count, uint16_t(n),
+                                               bQuiet ? &problem : nullptr)) {
                             stoppedAt = n;
                             break;
                         }
-                    if (sink.Abandoned()) return false;
+                    if (bQuiet && IsStopOfEveryThread(&problem)) return false;
                 } catch (const std::bad_alloc&) {
                     haveBuffer = false;
                 } catch (const std::length_error&) {
@@ -465,7 +492,7 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
             if (!written) {
                 uint64_t count = 0;
                 for (int n = firstRound; n >= 1; n -= 2)
-                    if (!SaveExact(reg, file, limit, count, uint16_t(n), bQuiet ? &problem : nullptr)) {
+                    if (!reg.SaveExact(file, limit, count, uint16_t(n), bQuiet ? &problem : nullptr)) {
                         stoppedAt = n;
                         break;
                     }
@@ -493,8 +520,9 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
 
 // ---- Load ----
 
-bool LoadTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint32_t bucketCount,
-                           uint64_t fileLength, TRegisterLoadStatistics* statistics, bool bLogging) {
+bool TAggregatedTemporaryChessboardRegister::Load(std::FILE* file, uint32_t bucketCount, uint64_t fileLength,
+                                                  TRegisterLoadStatistics* statistics, bool bLogging) {
+    TAggregatedTemporaryChessboardRegister& reg = *this;
     const long start = std::ftell(file);
     uint8_t magic[4];
     if (std::fread(magic, 1, 4, file) < 4) throw std::string(kTextEmpty);
@@ -529,8 +557,7 @@ bool LoadTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, cons
     std::error_code ec;
     const uint64_t length = fs::file_size(path, ec);
     try {
-        const bool ok = LoadTemporaryRegister(reg, file, bucketCount, ec ? 0 : length, statistics,
-                                              LogToFileTmpRegLoad.load() != 0);
+        const bool ok = reg.Load(file, bucketCount, ec ? 0 : length, statistics, LogToFileTmpRegLoad.load() != 0);
         std::fclose(file);
         return ok;
     } catch (...) {

@@ -49,27 +49,12 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                               const std::filesystem::path& path, bool bCompress, bool bQuiet,
                               uint32_t maxSizeMB = 0);
 
-// The round-n records of the whole register (headers included) written to
-// the file. False when the limit was reached, or when `stopWatch` is given
-// and its solve is stopped for every thread; throws the error text (a
-// std::string) when a write fails.
-bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
-               uint16_t n, const TChessProblem* stopWatch = nullptr);
 // The whole uncompressed stream of the register as bytes, at most `limit`
 // bytes by the rule of the files (for the tests).
 // bComplete tells whether every round fitted.
 std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint16_t plies, uint64_t limit,
                                bool* bComplete = nullptr);
 
-// Reads a dump into the register. `fileLength` is the file's size. True when
-// every record was valid; false when some record held an impossible piece
-// code, in which case nothing was stored. Throws a std::string (the error
-// text) for a file that is empty, cut short or otherwise unreadable; the
-// register is then left as it was. With bLogging (setting
-// LogToFileTmpRegLoad) the unpacked stream goes to
-// "UncompressedTmpRegLoadData.tmpReg" and every record to "TmpRegLoad.log".
-bool LoadTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint32_t bucketCount,
-                           uint64_t fileLength, TRegisterLoadStatistics* statistics, bool bLogging = false);
 // The same from the path (opened and sized here); a file that cannot be
 // opened throws "Error reading file".
 bool LoadTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, const std::filesystem::path& path,

@@ -83,8 +83,10 @@ TFileRead ReadFileBytes(const fs::path& path, size_t maxSize, std::vector<uint8_
     return TFileRead::Read;
 }
 
+// Beside the file written: through a link, the file the link points to.
 fs::path BackupNameOf(const fs::path& path) {
-    fs::path backup = path;
+    const fs::path target = ResolveSaveTarget(path);
+    fs::path backup = target.empty() ? path : target;
     backup += ".BAK";
     return backup;
 }

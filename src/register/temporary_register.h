@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 
 class TChessProblem;
 class TAggregatedTemporaryChessboardRegister;
+struct TRegisterLoadStatistics;
 
 // Bucket count of a problem's temporary register: small tables for short
 // problems, the largest only when the memory budget allows it.
@@ -95,6 +97,15 @@ enum class TRegisterStoreRule : uint8_t {
 // each operation on one bucket takes that bucket's lock itself.
 class TRegisterCombinedMap {
 public:
+    // ---- Dump files (register/register_dump.cpp) ----
+    // The round-n records of this table, bucket by bucket under each bucket
+    // lock; false once the byte count reaches the limit less 67 (or the
+    // stopWatch's solve is stopped). The file form throws the write error text.
+    bool SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n,
+                   const TChessProblem* stopWatch = nullptr) const;
+    bool SaveExactToBuffer(std::vector<uint8_t>& buffer, uint64_t bufferSize, uint64_t& count, uint16_t n,
+                           const TChessProblem* stopWatch = nullptr) const;
+
     TRegisterBucket* m_pBuckets = nullptr;
     uint32_t m_nBucketCount = 0;
     std::atomic<uint32_t> m_nCleanupCursor{0};
@@ -320,6 +331,23 @@ public:
     // Runs `visit` on the sub-register of `key` while no clear can delete it
     // (a dump beside the search); false when there is none.
     bool VisitSubRegister(int64_t key, const std::function<void(TTemporaryChessboardRegister<1>&)>& visit);
+
+    // ---- Dump files (register/register_dump.cpp) ----
+    // Round n of the dump (the exact table, then each sub-register after its
+    // section header) written to the file. False when the limit was reached,
+    // or when `stopWatch` is given and its solve is stopped for every thread;
+    // throws the error text (a std::string) when a write fails.
+    bool SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n,
+                   const TChessProblem* stopWatch = nullptr);
+    // Reads a dump into the register. `fileLength` is the file's size. True
+    // when every record was valid; false when some record held an impossible
+    // piece code, in which case nothing was stored. Throws a std::string (the
+    // error text) for a file that is empty, cut short or otherwise
+    // unreadable; the register is then left as it was. With bLogging (setting
+    // LogToFileTmpRegLoad) the unpacked stream goes to
+    // "UncompressedTmpRegLoadData.tmpReg" and every record to "TmpRegLoad.log".
+    bool Load(std::FILE* file, uint32_t bucketCount, uint64_t fileLength, TRegisterLoadStatistics* statistics,
+              bool bLogging = false);
 
     // ---- Memory control and clean-up (register_memory.cpp) ----
     bool HasRoomForInsert();

@@ -280,30 +280,46 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
     return inCheck ? MR_MATE : MR_NO_MATE;
 }
 
-template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackRelaxed() {
-    TSearchContext& ctx = *m_pContext;
-    const TSpecialHeuristics savedSet = m_nSpecialHeuristics;
-    const uint32_t savedWord = m_nHeuristicStateWord;
+namespace {
+
+// The first run holds the black king strictly on the edge; when it finds no
+// mate the node runs again with the heuristics it came with. Only the
+// relaxation wrappers of modes 1 and 2 count their first run as a fallback.
+template <int LogMoves, int Mode, bool CountNesting> uint8_t RunWithKingHeldOnEdge(TChessboard& b) {
+    TSearchContext& ctx = *b.m_pContext;
+    const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
+    const uint32_t savedWord = b.m_nHeuristicStateWord;
     const uint8_t savedStrict = ctx.m_bStrictKingOnEdge;
     const auto restore = [&] {
-        m_nSpecialHeuristics = savedSet;
-        m_nHeuristicStateWord = savedWord;
+        b.m_nSpecialHeuristics = savedSet;
+        b.m_nHeuristicStateWord = savedWord;
         ctx.m_bStrictKingOnEdge = savedStrict;
     };
 
-    // First with the black king held strictly on the edge.
-    ++ctx.m_nFallbackNesting;
-    m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
+    if constexpr (CountNesting) ++ctx.m_nFallbackNesting;
+    b.m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
     ctx.m_bStrictKingOnEdge = 1;
-    m_nHeuristicStateWord = ComputeHeuristicStateWord();
-    uint8_t result = FindMateBlack<LogMoves, Mode>();
-    --ctx.m_nFallbackNesting;
+    b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+    uint8_t result = b.FindMateBlack<LogMoves, Mode>();
+    if constexpr (CountNesting) --ctx.m_nFallbackNesting;
     if (!IsMateResult(result)) {
         restore();
-        result = FindMateBlack<LogMoves, Mode>();
+        result = b.FindMateBlack<LogMoves, Mode>();
     }
     restore();
     return result;
+}
+
+} // namespace
+
+template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackFallback() {
+    static_assert(Mode == 0);
+    return RunWithKingHeldOnEdge<LogMoves, Mode, false>(*this);
+}
+
+template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackRelaxed() {
+    static_assert(Mode == 1 || Mode == 2);
+    return RunWithKingHeldOnEdge<LogMoves, Mode, true>(*this);
 }
 
 // Called on the position after White's move: the black king has just been
@@ -347,8 +363,8 @@ bool TChessboard::IsHeuristicsFallbackPosition() {
 
 template uint8_t TChessboard::FindMateBlack<0, 0>();
 template uint8_t TChessboard::FindMateBlack<1, 0>();
-template uint8_t TChessboard::FindMateBlackRelaxed<0, 0>();
-template uint8_t TChessboard::FindMateBlackRelaxed<1, 0>();
+template uint8_t TChessboard::FindMateBlackFallback<0, 0>();
+template uint8_t TChessboard::FindMateBlackFallback<1, 0>();
 template uint8_t TChessboard::FindMateBlack<0, 2>();
 template uint8_t TChessboard::FindMateBlack<1, 2>();
 template uint8_t TChessboard::FindMateBlackRelaxed<0, 2>();

@@ -136,7 +136,7 @@ uint8_t TChessboard::AppendCapturesNearBlackKing(uint8_t count, TChessMove* list
             const uint8_t target = SquareOf(f, r);
             const uint8_t code = m_aSquares[target];
             const bool heavy = (code & 0x88) == 0x88;
-            const bool officer = IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP; // by kind
+            const bool officer = code >= BB; // exact code: 0x84 and above
             const bool minorNear = officer && std::abs(df) <= 2 && std::abs(dr) <= 2;
             if (!heavy && !minorNear) continue;
             // The black piece that just moved: taking it must lead somewhere.

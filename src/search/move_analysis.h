@@ -75,7 +75,9 @@ struct TWhiteMoveAnalysis {
     uint8_t m_bRecordRequest;
     std::array<uint8_t, 24> m_aRecordPart;
 
-    // Every field zero, the inputs set, both running minima at 0x7FFF.
+    // Every field zero, the inputs set, both running minima at 0x7FFF. The
+    // promoting-pawn square defaults to 0xFF, not zero: zero is a1, which the
+    // reply analysis would read as a pawn square.
     void Prepare(const TChessMove& move, uint8_t promotingPawnSquare = kNoSquare, uint8_t nodeKingFlag = 0,
                  int16_t kingControlScore = 0) {
         std::memset(static_cast<void*>(this), 0, sizeof(*this));

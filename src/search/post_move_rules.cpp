@@ -310,7 +310,7 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
     }
 
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
-        if (ctx.m_bPromotedFigureStrict) {
+        if (ctx.m_bPromotedFigureRules) {
             if (const uint32_t rule = RefusingPromotedFigureRule(b)) return rule;
         }
         if (b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&

@@ -93,7 +93,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     // stores them.
     std::memset(m_aRootMobileBlackOfficerCounts, 255, sizeof(m_aRootMobileBlackOfficerCounts));
     std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
-    m_bPromotedFigureStrict = 0;
+    m_bPromotedFigureRules = 0;
     // m_pMovesLog stays: set to null while open, the file and its unwritten
     // lines would be lost (its owner could no longer close it).
     m_bSelfStopRequested = 0;

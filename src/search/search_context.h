@@ -188,7 +188,7 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics;
     uint16_t m_shSaveQueenRookMarker;
-    uint8_t m_bPromotedFigureStrict;
+    uint8_t m_bPromotedFigureRules;
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root
@@ -551,6 +551,10 @@ extern std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook;
 
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned
+    // A nested search's link: while the flag is set, the context reports
+    // its progress on the line of the context it links to.
+    uint16_t m_nLinkFlag = 0;
+    TSearchContext* m_pLinkedContext = nullptr;
 
     // Owned data of the solving drivers; copied with the context as a whole.
     std::vector<uint32_t> m_driverEntries;

@@ -758,8 +758,10 @@ template <int L, int M>
 uint8_t TWhiteNode<L, M>::SearchChild(TChessboard& child) {
     const bool strictEdge = m_b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_c.m_bStrictKingOnEdge;
     if (m_p >= 17 && m_b.m_shPliesAtRoot - m_p <= 9 && m_b.m_nRootKind < 2 && !strictEdge &&
-        m_b.BlackKingEdgeDistance() == 0 && child.IsHeuristicsFallbackPosition())
-        return child.FindMateBlackRelaxed<L, M>();
+        m_b.BlackKingEdgeDistance() == 0 && child.IsHeuristicsFallbackPosition()) {
+        if constexpr (M == 0) return child.FindMateBlackFallback<L, M>();
+        else return child.FindMateBlackRelaxed<L, M>();
+    }
     return child.FindMateBlack<L, M>();
 }
 

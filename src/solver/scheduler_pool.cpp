@@ -63,7 +63,8 @@ constexpr size_t kDefaultStackBytes = size_t(1) << 20;
 // candidate itself.
 constexpr int kCreateTries = 100;
 
-// Process-wide and never destroyed: parked threads still wait on it at exit.
+// Process-wide and never destroyed, so DestroyHashMap never frees its wake
+// map and ended set: parked threads still wait on it at exit.
 struct TSchedulerPool {
     std::mutex m_mutex;
     std::deque<TSchedulerThread*> m_idle;
@@ -71,8 +72,12 @@ struct TSchedulerPool {
     std::set<TSchedulerThreadHandle*> m_ended;
 };
 
+// The mutex, the empty idle queue and the two empty containers (ordered
+// ones: their bucket parameters have nothing to tune).
+TSchedulerPool* ConstructSchedulerPool() { return new TSchedulerPool; }
+
 TSchedulerPool& Pool() {
-    static TSchedulerPool* pool = new TSchedulerPool;
+    static TSchedulerPool* const pool = ConstructSchedulerPool();
     return *pool;
 }
 
@@ -89,7 +94,7 @@ uint8_t SearchCandidate(TChessboard& p, TSearchContext& worker) {
                          p.m_nRootKind < 2 && !strictEdge && (p.m_shStateFlags & 0x18) == 0 &&
                          p.IsHeuristicsFallbackPosition();
     if (relaxed) {
-        const uint8_t r = log ? p.FindMateBlackRelaxed<1, 0>() : p.FindMateBlackRelaxed<0, 0>();
+        const uint8_t r = log ? p.FindMateBlackFallback<1, 0>() : p.FindMateBlackFallback<0, 0>();
         if (IsMateResult(r)) return r;
     }
     return log ? p.FindMateBlack<1, 0>() : p.FindMateBlack<0, 0>();

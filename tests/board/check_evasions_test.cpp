@@ -222,7 +222,7 @@ TEST(LegalityFilters, SingleQueenMateFixesTheWhiteKing) {
     EXPECT_EQ(Filtered(*tp, {"e1e2", "e1f1", "d1d5"}, true), (Strings{"d1d5"}));
     TChessMove moves[kMaxMoves];
     int n = Parse(moves, {"e1e2", "e1f1", "d1d5"});
-    EXPECT_EQ(Texts(moves, tp->RemoveWhiteMovesLeavingPin(moves, uint8_t(n))), (Strings{"d1d5"}));
+    EXPECT_EQ(Texts(moves, tp->RemovePinnedWhiteMoves(moves, uint8_t(n))), (Strings{"d1d5"}));
 
     // In check the king steps are judged by the attack test alone.
     TestPosition check("4k3/8/8/8/8/8/8/r3K3");
@@ -231,15 +231,15 @@ TEST(LegalityFilters, SingleQueenMateFixesTheWhiteKing) {
     EXPECT_EQ(Filtered(*check, {"e1e2", "e1f1"}, true), (Strings{"e1e2"}));
 }
 
-TEST(LegalityFilters, RemoveWhiteMovesLeavingPinDropsOnlyPinBreakers) {
+TEST(LegalityFilters, RemovePinnedWhiteMovesDropsOnlyPinBreakers) {
     // Bishop e2 pinned by the rook e8; the king may step anywhere, check or not.
     TestPosition tp("4r2k/8/8/8/8/8/4B3/r3K3");
     TChessMove moves[kMaxMoves];
     int n = Parse(moves, {"e2d3", "e1f1", "e1d1", "e1f2"});
-    EXPECT_EQ(Texts(moves, tp->RemoveWhiteMovesLeavingPin(moves, uint8_t(n))), (Strings{"e1f1", "e1d1", "e1f2"}));
+    EXPECT_EQ(Texts(moves, tp->RemovePinnedWhiteMoves(moves, uint8_t(n))), (Strings{"e1f1", "e1d1", "e1f2"}));
     TestPosition rook("4r2k/8/8/8/8/8/4R3/4K3");
     n = Parse(moves, {"e2e5", "e2e8", "e2d2"});
-    EXPECT_EQ(Texts(moves, rook->RemoveWhiteMovesLeavingPin(moves, uint8_t(n))), (Strings{"e2e5", "e2e8"}));
+    EXPECT_EQ(Texts(moves, rook->RemovePinnedWhiteMoves(moves, uint8_t(n))), (Strings{"e2e5", "e2e8"}));
 }
 
 // ---- Cross-check against a plain reference ----

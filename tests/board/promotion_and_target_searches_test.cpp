@@ -87,7 +87,7 @@ TEST(PromotionSearches, MateOrSafeQueenInTwo) {
     EXPECT_FALSE(rook->CanWhiteForceMateOrSafeQueenInTwo());
     // A mate in one counts at once.
     TestPosition mate("k7/8/1K6/8/8/8/8/7R", 1);
-    EXPECT_TRUE(mate->CanWhiteMateOrPromoteSafelyNow());
+    EXPECT_TRUE(mate->HasMateOrSafeQueenPromotion());
     EXPECT_TRUE(mate->CanWhiteForceMateOrSafeQueenInTwo());
 }
 

@@ -66,7 +66,7 @@ TEST(ReplyPredicates, PinnedPieceCapture) {
 
     TestPosition strict("4r2k/8/8/8/8/R3n3/8/4K3", kWhiteToMove);
     strict.SetLastMove("d5", "e3", WB);
-    strict.m_pContext->m_bPromotedFigureStrict = 1;
+    strict.m_pContext->m_bPromotedFigureRules = 1;
     EXPECT_TRUE(strict->IsPinnedPieceCaptureUnanswerable());
 }
 

@@ -238,9 +238,9 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     EXPECT_TRUE(buttonImage() == one);
 
     // A click on the upper half adds a thread, on the lower half takes one.
-    m_pWindow->OnMainWindowLButtonUp(575, 95, false, false, false);
+    m_pWindow->HandleMainWindowButtonUp(575, 95, false, false, false);
     EXPECT_EQ(g_nThreadCount.load(), 2u);
-    m_pWindow->OnMainWindowLButtonUp(575, 123, false, false, false);
+    m_pWindow->HandleMainWindowButtonUp(575, 123, false, false, false);
     EXPECT_EQ(g_nThreadCount.load(), 1u);
 
     // The solve runs with the chosen count, not with every core.
@@ -250,7 +250,9 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     EXPECT_EQ(uint32_t(ProblemOf(7).m_nThreadCount), chosen);
     const std::wstring status = GetStatusMessage();
     EXPECT_EQ(status.rfind(L"Kf6-f7 (", 0), 0u) << WideToUtf8(status);
-    EXPECT_EQ(status.substr(status.size() - 11), L" - finished") << WideToUtf8(status);
+    // The status is the result alone: no word of its own after the time.
+    EXPECT_EQ(status.find(L"finished"), std::wstring::npos) << WideToUtf8(status);
+    EXPECT_EQ(status.back(), L')') << WideToUtf8(status);
 }
 
 TEST_F(SolvingWindowTest, TheButtonAndTheOptionsDialogShareOneSavedThreadSetting) {
@@ -260,7 +262,7 @@ TEST_F(SolvingWindowTest, TheButtonAndTheOptionsDialogShareOneSavedThreadSetting
     g_nThreadCount = 5;
     const QImage five = buttonImage();
     g_nThreadCount = 1;
-    m_pWindow->OnMainWindowLButtonUp(575, 95, false, false, false);
+    m_pWindow->HandleMainWindowButtonUp(575, 95, false, false, false);
     ASSERT_EQ(g_nThreadCount.load(), 2u);
     // Kept for the next start at once.
     EXPECT_EQ(ReadIniInt(m_dir / "options.ini", "chess", "Threads", 0), 2);
@@ -384,7 +386,7 @@ TEST_F(SolvingWindowTest, OpeningAFileForgetsTheLastProblemSearch) {
     EXPECT_EQ(g_problemSearchResults.m_nPlace, 0u);
 }
 
-TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
+TEST_F(SolvingWindowTest, AStoppedSolveShowsItsResultAlone) {
     g_nPaintingNesting = 1;
     Show(50);
     m_pWindow->OnCommand(140);
@@ -393,14 +395,17 @@ TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
     m_pWindow->OnCommand(142);
     ASSERT_TRUE(WaitForThreads(50, 10000));
     // The final status line is posted to the window after the threads end.
-    auto stopped = [] {
+    auto reported = [] {
         const std::wstring s = GetStatusMessage();
-        return s.size() >= 10 && s.substr(s.size() - 10) == L" - stopped";
+        return s.size() >= 5 && s.substr(s.size() - 5) == L"sec.)";
     };
-    for (int i = 0; i < 1000 && !stopped(); ++i) Pump(5);
+    for (int i = 0; i < 1000 && !reported(); ++i) Pump(5);
     const std::wstring status = GetStatusMessage();
-    EXPECT_TRUE(stopped()) << WideToUtf8(status);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(reported()) << WideToUtf8(status);
+    EXPECT_EQ(status.find(L"stopped"), std::wstring::npos) << WideToUtf8(status);
+    // Keys found before the stop are reported as after a finished solve.
+    for (const std::wstring& box : Boxes())
+        EXPECT_EQ(box.rfind(L"Mate search result: More than one solution found: ", 0), 0u) << WideToUtf8(box);
 }
 
 // ---- Advanced menu: doubtful test and register files ----

@@ -36,7 +36,7 @@ struct NeutralPosition : TestPosition {
         c.m_nFFMKind = 0;
         c.m_bFFMPreliminaryPass = 0;
         c.m_bFFMCycleTwice = 0;
-        c.m_bPromotedFigureStrict = 0;
+        c.m_bPromotedFigureRules = 0;
         c.m_nDontLoseFiguresPawnMode = 0;
         c.m_bEdgeFlightsOnce = 0;
         c.m_nKingNearCornerLimit = 0;
@@ -177,9 +177,9 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
         {"FFM unknown kind", SH_FINDFORCEDMATE, [](NeutralPosition& p) { p.Ctx().m_nFFMKind = 10; }, ""},
         // Promoted figures, lost figures, strict surroundings.
         {"promoted queen strict", SH_DONTLETPROMOTEDQUEENMOVE,
-         [](NeutralPosition& p) { p.Ctx().m_bPromotedFigureStrict = 1; }, "strict"},
+         [](NeutralPosition& p) { p.Ctx().m_bPromotedFigureRules = 1; }, "strict"},
         {"promoted figure strict", SH_DONTLETPROMOTEDFIGUREMOVE,
-         [](NeutralPosition& p) { p.Ctx().m_bPromotedFigureStrict = 1; }, "strict"},
+         [](NeutralPosition& p) { p.Ctx().m_bPromotedFigureRules = 1; }, "strict"},
         {"promoted figure free", SH_DONTLETPROMOTEDFIGUREMOVE, [](NeutralPosition&) {}, ""},
         {"figures only", SH_DONTLOSEANYFIGURES, [](NeutralPosition&) {}, ""},
         {"pawns too", SH_DONTLOSEANYFIGURES, [](NeutralPosition& p) { p.Ctx().m_nDontLoseFiguresPawnMode = 1; },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -267,6 +268,51 @@ TEST(TextUtils, WidenByteFile) {
     ASSERT_TRUE(WidenByteFile(AnsiStringToWide(target), AnsiStringToWide(dir / "cut.tmp")));
     EXPECT_EQ(ReadFile(target).size(), 2 * narrow.size());
     EXPECT_EQ(ReadFile(dir / "cut.tmp"), narrow);
+}
+
+// Kills while the widened bytes are written leave the file narrow and whole
+// and the backup beside it; each widening that starts again replaces that
+// backup (and an older one), so one backup stays, never a pile of them.
+TEST(TextUtils, WidenFileToWordsKeepsOneBackupOverKilledRuns) {
+    struct TKilled {};
+    const std::string narrow = std::string("\x03\xFF\0", 3) + std::string(70000, '\x11');
+    std::string wide;
+    for (const char c : narrow) wide += std::string{c, '\0'};
+    const struct {
+        const char* name;
+        int kills;
+        bool olderBackup;
+    } cases[] = {
+        {"first run", 0, false},
+        {"older backup replaced", 0, true},
+        {"one kill", 1, false},
+        {"three kills and an older backup", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string file = dir / "QRRq.details", backup = dir / "QRRq.details.BAK";
+        WriteFile(file, narrow);
+        if (c.olderBackup) WriteFile(backup, "older level");
+        SetFileWriteHookForTests([](const fs::path&, std::FILE*) { throw TKilled{}; });
+        for (int k = 0; k < c.kills; ++k) {
+            EXPECT_THROW(WidenFileToWords(file, backup), TKilled);
+            EXPECT_EQ(ReadFile(file), narrow);
+        }
+        SetFileWriteHookForTests(nullptr);
+        ASSERT_TRUE(WidenFileToWords(file, backup));
+        EXPECT_EQ(ReadFile(file), wide);
+        EXPECT_EQ(ReadFile(backup), narrow);
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"QRRq.details", "QRRq.details.BAK"}));
+    }
+
+    TempFolder dir;
+    EXPECT_FALSE(WidenFileToWords(dir / "missing", dir / "missing.BAK"));
+    EXPECT_FALSE(fs::exists(dir / "missing.BAK"));
 }
 
 TEST(TextUtils, ProcessImagePath) {

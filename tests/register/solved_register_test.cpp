@@ -606,6 +606,41 @@ TEST_F(SolvedRegisterFiles, AKilledSaveLeavesTheOldStoreWhole) {
     }
 }
 
+// A store reached through a symbolic link in another folder: the save
+// replaces the file the link points to and keeps the link, the backup goes
+// beside that file, and a damaged store is read back from that backup.
+TEST_F(SolvedRegisterFiles, AStoreThroughALinkKeepsItsBackupBesideTheFileWritten) {
+    const TChessboard p = Board(kProblemPlacement);
+    TRegister reg;
+    reg.SetProblemPosition(&p);
+    const fs::path store = reg.GetSolvedPositionsFileName();
+    reg.Insert(3, NumberedBoard(1), true, nullptr, true);
+    reg.Insert(3, NumberedBoard(2), true, nullptr, true);
+    const std::vector<uint8_t> old = ReadBytes(store);
+    ASSERT_FALSE(old.empty());
+    const fs::path real = m_dir / "elsewhere" / store.filename();
+    fs::create_directories(real.parent_path());
+    fs::rename(store, real);
+    fs::remove(WithBak(store));
+    fs::create_symlink(real, store);
+
+    reg.Insert(3, NumberedBoard(3), true, nullptr, true);
+    EXPECT_TRUE(fs::is_symlink(store));
+    EXPECT_EQ(ReadBytes(WithBak(real)), old);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(WithBak(store)))) << "no backup beside the link";
+    const std::vector<uint8_t> saved = ReadBytes(real);
+    ASSERT_GT(saved.size(), old.size());
+
+    // Damaged behind the link: the backup beside the file is read.
+    WriteBytes(real, std::vector<uint8_t>(saved.begin(), saved.end() - 30));
+    TRegister reread;
+    reread.SetProblemPosition(&p);
+    EXPECT_EQ(reread.GetRecordCount(), 2u);
+    const std::vector<std::wstring> warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(L"backup copy (.BAK) was read"), std::wstring::npos) << warnings[0];
+}
+
 // A cut or damaged store (an older version's kill, a broken disk) is
 // reported and its ".BAK" read; the next save keeps that ".BAK".
 TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {

@@ -257,7 +257,7 @@ TEST(BlackNode, FallbackWrapperRestoresWhatItChanged) {
         child->m_nHeuristicStateWord = child->ComputeHeuristicStateWord();
         const uint32_t word = child->m_nHeuristicStateWord;
         tp.m_pContext->m_bStrictKingOnEdge = 0; // the wrapper raises it for its search
-        EXPECT_EQ((child->FindMateBlackRelaxed<0, 0>()), c.expected) << Describe(c);
+        EXPECT_EQ((child->FindMateBlackFallback<0, 0>()), c.expected) << Describe(c);
         EXPECT_EQ(child->m_nSpecialHeuristics, uint32_t(SH_ONECOLORPLAYPOSSIBLE));
         EXPECT_EQ(child->m_nHeuristicStateWord, word);
         EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 0);

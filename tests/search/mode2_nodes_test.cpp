@@ -67,8 +67,11 @@ template <int LogMoves, int Mode> uint8_t BlackAfter(const TProblem& p, const ch
     if (!child) return 0xEE;
     tp.m_pContext->m_bStrictKingOnEdge = 0; // the fallback raises it for its search
     const TChessboard before = *child;
-    const uint8_t r =
-        fallback ? child->FindMateBlackRelaxed<LogMoves, Mode>() : child->FindMateBlack<LogMoves, Mode>();
+    uint8_t r;
+    if constexpr (Mode == 0)
+        r = fallback ? child->FindMateBlackFallback<LogMoves, Mode>() : child->FindMateBlack<LogMoves, Mode>();
+    else
+        r = fallback ? child->FindMateBlackRelaxed<LogMoves, Mode>() : child->FindMateBlack<LogMoves, Mode>();
     EXPECT_TRUE(SameBytes(before, *child)) << p.fen << " " << move << " mode " << Mode;
     EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 0) << p.fen << " " << move;
     return r;

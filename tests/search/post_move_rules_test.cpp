@@ -166,7 +166,7 @@ TEST(PostMoveRules, WatchedFiguresMustStayOnTheirSquares) {
         tp.SetLastMove("a8", "a2");
         if (c.marked) tp->m_move.m_nPromotion |= kCutOffReplyMark;
         TSearchContext& ctx = *tp.m_pContext;
-        ctx.m_bPromotedFigureStrict = c.rulesOn;
+        ctx.m_bPromotedFigureRules = c.rulesOn;
         ctx.m_nWatchedFigureCount = c.count;
         ctx.m_aWatchedFigureSquares[0] = 20;
         TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), SH_DONTLETFIGUREUNBLOCK);
@@ -197,7 +197,7 @@ TEST(PostMoveRules, PromotedQueenMustNotMove) {
         if (c.fromMarkedPawn) tp.m_parent.m_aSquares[Sq("a8")] = BP | MARK;
         tp->m_move.m_nPromotion |= kCutOffReplyMark;
         tp.m_problem.m_bCheckPromotedQueenHistory = c.gate;
-        tp.m_pContext->m_bPromotedFigureStrict = 1;
+        tp.m_pContext->m_bPromotedFigureRules = 1;
         TChessboard* child = PlayArmed(tp, Mv(c.whiteFrom, c.whiteTo), SH_DONTLETPROMOTEDQUEENMOVE);
         ASSERT_NE(child, nullptr) << c.fen;
         child->m_shStateFlags |= 1; // one black promotion so far
@@ -335,7 +335,7 @@ TEST(PostMoveRules, RefusingRuleIsNamed) {
         tp.SetLastMove("a8", "a2");
         tp->m_move.m_nPromotion |= kCutOffReplyMark;
         TSearchContext& ctx = *tp.m_pContext;
-        ctx.m_bPromotedFigureStrict = 1;
+        ctx.m_bPromotedFigureRules = 1;
         ctx.m_nWatchedFigureCount = 1;
         ctx.m_aWatchedFigureSquares[0] = 20;
         TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), rule);

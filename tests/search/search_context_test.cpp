@@ -70,7 +70,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nMiniSearchNesting = 2;
     c.m_pMiniSearchOuterBoard = board;
     c.m_bSelfStopRequested = 1;
-    c.m_bPromotedFigureStrict = 1;
+    c.m_bPromotedFigureRules = 1;
     static const uint8_t rootMoveBytes[1] = {0x80};
     c.m_pRootMoveResults = c.m_pRootMoveSearchers = c.m_pRootMoveLevels = rootMoveBytes;
     c.m_nWorkerMode = 3;
@@ -134,7 +134,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_nMiniSearchNesting, 0);
     EXPECT_EQ(c.m_pMiniSearchOuterBoard, nullptr);
     EXPECT_EQ(c.m_bSelfStopRequested, 0);
-    EXPECT_EQ(c.m_bPromotedFigureStrict, 0) << "the watched-figure check flag";
+    EXPECT_EQ(c.m_bPromotedFigureRules, 0) << "the watched-figure check flag";
     EXPECT_EQ(c.m_pRootMoveResults, nullptr);
     EXPECT_EQ(c.m_pRootMoveSearchers, nullptr);
     EXPECT_EQ(c.m_pRootMoveLevels, nullptr);

@@ -94,7 +94,7 @@ TEST(WhiteMoveRefusal, PromotedFigureRuleFollowsBlacksMoves) {
     };
     for (const auto& c : cases) {
         TestPosition tp("k7/8/8/3n4/2p5/7R/1B6/7K", 8); // Black to move
-        tp.m_pContext->m_bPromotedFigureStrict = 1;
+        tp.m_pContext->m_bPromotedFigureRules = 1;
         TChessboard* p2 = tp.Play(*tp, Mv("c4", "c3"));
         ASSERT_NE(p2, nullptr);
         TChessboard* p1 = tp.Play(*p2, Mv("b2", "c3"));

@@ -63,7 +63,7 @@ TEST(AdmitWhiteMove, FollowsTheWhiteNodesRules) {
         if (c.marked) tp->m_move.m_nPromotion |= 0x80;
         tp->m_nRootKind = 1;
         tp.m_problem.m_bCheckPromotedQueenHistory = 1;
-        tp.m_pContext->m_bPromotedFigureStrict = 1;
+        tp.m_pContext->m_bPromotedFigureRules = 1;
         tp->m_nSpecialHeuristics = c.heuristics;
         TChessboard* child = tp.Play(*tp, Mv("e1", "f1"));
         ASSERT_TRUE(child);

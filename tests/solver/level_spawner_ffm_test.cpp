@@ -399,7 +399,7 @@ TEST(FFMRunner, WorkerCountFollowsTheThreadSettingsButNotBruteForce) {
         if (c.limit) {
             s.m_problem.m_nThreads = 4;
             s.m_problem.SetThreadCount(4);
-            static_cast<TThreadedPosition*>(s.m_problem.m_pStartPosition)->m_nPreviousThreadCount = c.limit;
+            static_cast<TThreadedPosition*>(s.m_problem.m_pStartPosition)->m_nSplitThreadLimit = c.limit;
         }
         s.m_problem.m_bHybridSecondPass = c.bruteForce;
         s.m_problem.m_bReachedPositionSearch = c.reached;

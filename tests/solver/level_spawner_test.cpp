@@ -59,7 +59,7 @@ struct NumberedNode : TestPosition {
         m_problem.m_nThreads = 4;
         m_problem.SetThreadCount(4);
         ASSERT_TRUE(m_problem.HasThreadedStartPosition());
-        static_cast<TThreadedPosition*>(m_problem.m_pStartPosition)->m_nPreviousThreadCount = limit;
+        static_cast<TThreadedPosition*>(m_problem.m_pStartPosition)->m_nSplitThreadLimit = limit;
     }
 };
 
@@ -468,7 +468,7 @@ TEST(LevelSpawner, WorkerCountFollowsTheThreadSettings) {
         if (c.limit) {
             s.m_problem.m_nThreads = 4;
             s.m_problem.SetThreadCount(4);
-            static_cast<TThreadedPosition*>(s.m_problem.m_pStartPosition)->m_nPreviousThreadCount = c.limit;
+            static_cast<TThreadedPosition*>(s.m_problem.m_pStartPosition)->m_nSplitThreadLimit = c.limit;
         }
         s.m_problem.m_bHybridSecondPass = c.bruteForce;
         s.m_problem.m_bReachedPositionSearch = c.reached;
