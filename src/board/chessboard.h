@@ -499,6 +499,8 @@ public:
     bool IsWhiteQueenTrapped(uint8_t* pOut);
     uint8_t CountBlackQueenEscapes(uint8_t square);
     uint8_t CountBlackRookEscapes(uint8_t square);
+    uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
+    uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountBlackQueenFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
     uint8_t CountBlackRookFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
@@ -1356,6 +1358,7 @@ public:
     uint8_t CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int8_t stepFile, int8_t stepRank) const;
     // Black can legally take the piece on the square.
     bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
+    bool IsMovedPieceSafeNearBlackKing(uint8_t distance);
     // A listed watched figure next to the square is a target and undefended.
     bool IsUndefendedTargetFigureNear(uint8_t square) const;
     // Black to move: after the reply the white piece on the square can check again.
@@ -2217,6 +2220,8 @@ public:
     uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // Defenders brought to a that also cover b, then to b covering a.
     uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
+    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
+    bool DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move) const;
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
@@ -2492,6 +2497,7 @@ public:
 
     // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
     bool CanWhitePieceGiveCheck(uint8_t square);
+    bool HasWhitePieceLegalMove(uint8_t square);
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
     bool HasCrushingDoubleCheck();
@@ -2595,6 +2601,7 @@ public:
     bool HasSingleSafeBlackDefence(TChessMove* pOut);
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
+    bool DoesEveryBlackReplyAllowShortMateAfterCheck();
     // Every reply but the quiet moves of one piece (the sea snake's, else the
     // move's) is mated quickly.
     bool AreOtherBlackRepliesMated(const TChessMove* pMove);
@@ -2678,13 +2685,15 @@ public:
     // The safe captures on the square after which White threatens mate in
     // two, appended unless listed.
     uint8_t AppendWhiteCapturesThreateningMate(uint8_t square, uint8_t count, TChessMove* moves);
-    // The recursion of the king-march look-ahead: White moves only its queen
-    // (and may pass once, bTryPass) to bring back the target squares with the
-    // other side to move, or to win the black queen, whatever Black replies;
-    // the line is appended to `tree` (heuristics/queen_tempo_proof.cpp).
-    // bKingReplies is handed down only.
+    // White moves only its queen (and may pass once, bTryPass) to bring back
+    // the target squares with the other side to move, or to win the black
+    // queen, whatever Black replies; the line is appended to `tree`
+    // (heuristics/queen_tempo_proof.cpp). bKingReplies is handed down only.
     bool ProveQueenTempoManoeuvre(uint16_t plies, struct MoveTree& tree, const TChessboard& target,
                                   bool bKingReplies, bool bTryPass);
+    // The top level of the same proof; the pass branch starts it afresh.
+    bool ProveQueenTempoManoeuvreTop(uint16_t plies, struct MoveTree& tree, const TChessboard& target,
+                                     bool bKingReplies, bool bTryPass);
 
     // ---- Register-backed short mate searches of the cut-off rules
     //      (register/short_mate_searches.cpp) ----
@@ -2748,6 +2757,7 @@ public:
     // ---- Threat searches of the start-position analysis (heuristics/start_position_threats.cpp) ----
     bool HasWhiteQuietMateThreat();
     bool HasWhiteMoveWithMateInOneAfterAnyReply();
+    uint8_t CountWhiteOfficersWithSafeMove();
     uint8_t HasWhiteOfficerMoveWithOpenReplies();
     // Black to move: a reply answered 255, cut off, or refuting White's short mates.
     bool HasBlackReplyDecidedAtOnce();
@@ -3176,9 +3186,8 @@ public:
     // Fills the squares the white king's route must avoid (the context's
     // avoid list) from a queen look-ahead after a white pass.
     void CollectKingMarchExclusions();
-    // White moves only its queen or passes, Black only its king here, every
-    // deeper ply in the queen tempo proof: can White force the placement of
-    // the target back? The line found goes into tree.
+    // White moves only its queen or passes, Black only its king: can White
+    // force the placement of the target back? The line found goes into tree.
     bool LookAheadKingMarch(uint16_t depth, struct MoveTree& tree, const TChessboard& target, bool bSingleReply);
     // Squares Black's officers (and pawns near the king) cover or approach
     // along the tree's lines, appended to out.

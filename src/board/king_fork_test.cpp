@@ -163,7 +163,7 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
         const uint8_t a = targets[0], b = targets[1];
         return anySafeArrival(GenerateBlackPieceMovesApproachingSquare(a, b, moves)) ||
                anySafeArrival(GenerateBlackPieceMovesApproachingSquare(b, a, moves)) ||
-               anySafeArrival(ListBlackMovesDefendingBothSquares(a, b, moves));
+               anySafeArrival(ListBlackMovesGuardingEachOther(a, b, moves));
     }
     const uint8_t o = firstOfficer ? targets[0] : targets[1];
     const uint8_t q = firstOfficer ? targets[1] : targets[0];
@@ -190,7 +190,7 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
             if (moves[i].m_nFrom == o || IsSquareAttackedByBlackAfterMove(int8_t(FileOf(o)), int8_t(RankOf(o)), moves[i])) return true;
     }
     // Guarding the promotion square.
-    if (anySafeArrival(ListBlackMovesDefendingBothSquares(o, q, moves))) return true;
+    if (anySafeArrival(ListBlackMovesGuardingEachOther(o, q, moves))) return true;
     // A safe check that also defends the officer.
     const uint8_t n = GenerateBlackCheckingMoves(moves);
     const uint8_t wk = WhiteKingSquare();

@@ -2,8 +2,29 @@
 // captures onto a square, moves that bring a defender to two squares, moves
 // off a line, and whether a move leaves a square covered.
 // Moves are tried in place and taken back; the position comes back as given.
+#include <cstdlib>
+
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+
+namespace {
+
+// The legal moves of the black piece on `from`: its evasions in check.
+uint8_t LegalBlackPieceMoves(TChessboard& b, uint8_t from, TChessMove* moves) {
+    uint8_t n;
+    if (b.m_nBlackChecker != kNoSquare) {
+        TChessMove all[kMaxMoves];
+        const uint8_t m = b.GenerateBlackCheckEvasions(all);
+        n = 0;
+        for (uint8_t i = 0; i < m; ++i)
+            if (all[i].m_nFrom == from) moves[n++] = all[i];
+    } else {
+        n = b.GenerateBlackPieceMoves(from, moves);
+    }
+    return b.RemoveIllegalBlackMoves(moves, n);
+}
+
+} // namespace
 
 uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves) {
     if (m_nBlackChecker != kNoSquare && m_nBlackChecker != square) return 0;
@@ -44,9 +65,62 @@ uint8_t TChessboard::ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TC
         TChessMove candidates[kMaxMoves];
         const uint8_t n = GenerateBlackMovesBringingDefender(int8_t(FileOf(p[0])), int8_t(RankOf(p[0])), candidates, p[1]);
         for (uint8_t i = 0; i < n && count < kMaxMoves; ++i)
-            if (DoesBlackMoveAttackSquare(p[1], candidates[i])) moves[count++] = candidates[i];
+            if (DoesBlackMoveCoverSquare(p[1], candidates[i])) moves[count++] = candidates[i];
     }
     return count;
+}
+
+uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves) {
+    uint8_t count = 0;
+    const uint8_t pair[2][2] = {{a, b}, {b, a}};
+    for (const auto& p : pair) {
+        if (p[0] >= 64 || !IsBlackPiece(m_aSquares[p[0]])) continue;
+        TChessMove own[kMaxMoves];
+        const uint8_t n = LegalBlackPieceMoves(*this, p[0], own);
+        for (uint8_t i = 0; i < n && count < kMaxMoves; ++i)
+            if (DoesBlackMoveAttackSquare(p[1], own[i])) moves[count++] = own[i];
+    }
+    return count;
+}
+
+// The moved piece's own attack from its arrival, or a black line it uncovers;
+// a queen that steps off the line uncovers as any other piece does.
+bool TChessboard::DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move) const {
+    const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    if (from >= 64 || to >= 64 || square >= 64) return false;
+    const uint8_t kind = m_aSquares[from] & 0x1F;
+    const int df = std::abs(FileOf(to) - FileOf(square)), dr = std::abs(RankOf(to) - RankOf(square));
+    const bool freeLine = to != square && AreAligned(to, square) && IsBetweenEmptyExcept(m_aSquares, to, square, from);
+    switch (kind) {
+    case PK_KING:
+        if (KingDistance(to, square) == 1) return true;
+        break;
+    case PK_PAWN:
+        if (RankOf(to) == RankOf(square) + 1 && df == 1) return true;
+        break;
+    case PK_KNIGHT:
+        if (df * dr == 2) return true;
+        break;
+    case PK_BISHOP:
+        if (freeLine && AreOnDiagonal(to, square)) return true;
+        break;
+    case PK_ROOK:
+        if (freeLine && AreOnFileOrRank(to, square)) return true;
+        break;
+    case PK_QUEEN:
+        if (freeLine) return true;
+        break;
+    default:
+        return false;
+    }
+    if (from == square || !AreAligned(from, square) || !IsBetweenEmpty(m_aSquares, square, from)) return false;
+    const int fs = Sign(FileOf(from) - FileOf(square)), rs = Sign(RankOf(from) - RankOf(square));
+    const bool straight = AreOnFileOrRank(from, square);
+    const bool slider = straight ? IsBlackRookOrQueenFirstOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(fs), int8_t(rs))
+                                 : IsBlackBishopOrQueenFirstOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(fs), int8_t(rs));
+    if (!slider) return false;
+    const int af = FileOf(to) - FileOf(from), ar = RankOf(to) - RankOf(from);
+    return af * rs != ar * fs; // the arrival square leaves the line
 }
 
 uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,

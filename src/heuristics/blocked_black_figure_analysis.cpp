@@ -185,6 +185,33 @@ bool TChessboard::FindForcingWhiteLine(TChessMove& out) {
     return false;
 }
 
+namespace {
+
+// The neighbours of the square (all eight, or the four orthogonal ones) that
+// hold no black piece and that White does not attack with the square emptied.
+template <bool OrthogonalOnly> uint8_t CountBlackEscapesNearSquare(TChessboard& b, uint8_t square) {
+    trial_moves::TLiftedSquare lifted(b, square);
+    uint8_t count = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((!df && !dr) || (OrthogonalOnly && df && dr)) continue;
+            const int f = FileOf(square) + df, r = RankOf(square) + dr;
+            if (!IsOnBoard(f, r) || IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) continue;
+            if (!b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+uint8_t TChessboard::CountBlackKingEscapesNearSquare(uint8_t square) {
+    return CountBlackEscapesNearSquare<false>(*this, square);
+}
+
+uint8_t TChessboard::CountBlackRookEscapesNearSquare(uint8_t square) {
+    return CountBlackEscapesNearSquare<true>(*this, square);
+}
+
 uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     out.Clear();
     std::memset(out.m_aSquares, 0, 8);
@@ -238,7 +265,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                     asked = true;
                     if (!IsBlackQueenBlocked(Fi(s), Ra(s), queenVisits, lineScratch))
                         isBlocked = !HasBlackPieceMoveAvoidingMateInOne(uint8_t(s)) &&
-                                    CountBlackQueenEscapes(uint8_t(s)) <= 1;
+                                    CountBlackKingEscapesNearSquare(uint8_t(s)) <= 1;
                 }
             blocked[s] = isBlocked;
             if (!isBlocked) ++mobileQueens;

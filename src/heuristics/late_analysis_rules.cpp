@@ -289,11 +289,11 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
             SetDontLetFigureUnblockList(watched.m_nCount, watched.m_aSquares);
         }
         if (Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
-            k->HasWhiteOfficerMoveWithOpenReplies() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)
+            k->CountWhiteOfficersWithSafeMove() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)
             problem.m_bSafeMode = 1;
     }
     if (Has(*this, SH_KEYWHITEFIGURE) && Has(*this, SH_DONTLETFIGUREUNBLOCK) && !Has(*this, SH_SEASNAKE) &&
-        q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && HasWhiteOfficerMoveWithOpenReplies() == 0 &&
+        q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && CountWhiteOfficersWithSafeMove() == 0 &&
         CountBlackPiecesAvoidingMateInOne() > 1) {
         WatchBlackOfficers();
         ReleaseUnneededWatchedFigures(255, cache);

@@ -52,11 +52,9 @@ uint8_t TChessboard::GetBlackBestCaptureValue() {
         const int checkerValue = ValueAt(*this, checker);
         if (result >= checkerValue) return uint8_t(result);
         const int8_t cf = int8_t(FileOf(checker)), cr = int8_t(RankOf(checker));
-        bool takeable = false;
-        if (KingDistance(king, checker) == 1) {
-            trial_moves::TLiftedSquare lift(*this, king);
-            takeable = !IsSquareAttackedByWhite(cf, cr);
-        }
+        // Asked on the board as it stands: a white line through the king onto
+        // the checker would check as well, so this is a double check above.
+        const bool takeable = KingDistance(king, checker) == 1 && !IsSquareAttackedByWhite(cf, cr);
         uint8_t taker;
         if (takeable || FindUnpinnedBlackAttackerExceptKing(cf, cr, &taker)) return uint8_t(checkerValue);
         // A pawn that has just advanced two squares may be taken en passant.

@@ -1,8 +1,7 @@
-// The queen tempo proof, the recursion of the king-march look-ahead: moving
-// only its queen (and passing once at most), White brings the target squares
-// back with the other side to move, or wins the black queen, whatever Black
-// replies. The line is kept in the look-ahead's move tree; a move that fails
-// takes its record away.
+// The queen tempo proof: moving only its queen (and passing once at most),
+// White brings the target squares back with the other side to move, or wins
+// the black queen, whatever Black replies. The line is kept in a move tree; a
+// move that fails takes its record away.
 #include <algorithm>
 #include <cstring>
 
@@ -49,10 +48,10 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, MoveTree& tree, const TCh
         if (bTryPass && !CanBlackTake(*this, q) && m_nWhiteChecker == kNoSquare) {
             TChessboard& passed = trial_moves::ChildSlot(*this);
             passed.MakeWhiteNullMove();
-            // The pass goes back to the look-ahead's top level, aimed at
-            // the position after the pass.
+            // The pass starts the proof afresh, aimed at the position after it.
             const TChessMove pass{};
-            if (passed.LookAheadKingMarch(uint16_t(a - 1), MoveTree::AddChild(tree, pass), passed, false)) return true;
+            if (passed.ProveQueenTempoManoeuvreTop(uint16_t(a - 1), MoveTree::AddChild(tree, pass), passed, true, false))
+                return true;
             MoveTree::RemoveChild(tree, pass);
         }
 
@@ -115,4 +114,10 @@ bool TChessboard::ProveQueenTempoManoeuvre(uint16_t a, MoveTree& tree, const TCh
         }
     }
     return true;
+}
+
+// The top level runs the very same steps.
+bool TChessboard::ProveQueenTempoManoeuvreTop(uint16_t a, MoveTree& tree, const TChessboard& target, bool bKingReplies,
+                                              bool bTryPass) {
+    return ProveQueenTempoManoeuvre(a, tree, target, bKingReplies, bTryPass);
 }

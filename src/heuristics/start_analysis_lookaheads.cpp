@@ -95,7 +95,7 @@ bool TChessboard::PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t b
 bool TChessboard::IsBlackHeavyPieceHemmedIn() {
     if (!m_aPieceCounts[PC_BQ] && !m_aPieceCounts[PC_BR]) return false;
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BQ || CountBlackQueenEscapes(uint8_t(s)) != 1) continue;
+        if (m_aSquares[s] != BQ || CountBlackKingEscapesNearSquare(uint8_t(s)) != 1) continue;
         uint8_t whiteQueen = kNoSquare;
         ForEachNeighbour(uint8_t(s), [&](uint8_t n) {
             if (m_aSquares[n] != WQ) return false;
@@ -120,13 +120,13 @@ bool TChessboard::IsBlackRookHemmedIn(uint8_t square) {
         if (IsBlackHeavy(code)) heavyNext = true;
         return false;
     });
-    if (!officerNext || CountBlackRookEscapes(square) != 1) return false;
+    if (!officerNext || CountBlackRookEscapesNearSquare(square) != 1) return false;
     if (m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BQ] < 3) return true;
     if (heavyNext) return true;
     int mobile = 0;
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] == BR && CountBlackRookEscapes(uint8_t(s)) > 1) ++mobile;
-        else if (m_aSquares[s] == BQ && CountBlackQueenEscapes(uint8_t(s)) > 1) ++mobile;
+        if (m_aSquares[s] == BR && CountBlackRookEscapesNearSquare(uint8_t(s)) > 1) ++mobile;
+        else if (m_aSquares[s] == BQ && CountBlackKingEscapesNearSquare(uint8_t(s)) > 1) ++mobile;
     }
     return mobile <= 1;
 }

@@ -107,6 +107,13 @@ bool first_pass::CanWhitePieceGiveCheck(TChessboard& board, uint8_t square) {
     return false;
 }
 
+bool TChessboard::HasWhitePieceLegalMove(uint8_t square) {
+    if (square >= 64 || !IsWhitePiece(m_aSquares[square])) return false;
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = GenerateWhitePieceMoves(square, moves);
+    return RemoveIllegalWhiteMoves(moves, n) != 0;
+}
+
 bool TChessboard::CanWhitePieceGiveCheck(uint8_t square) {
     // The candidates are tried on the slot below: without it no check is claimed.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft == 0 || m_shPliesLeft >= kBoardStackSize)
@@ -145,7 +152,7 @@ bool TChessboard::CanWhitePieceGiveCheck(uint8_t square) {
     const uint8_t front = FirstOccupiedSquare(m_aSquares, m_nBlackKingFile, m_nBlackKingRank, Sign(df), Sign(dr));
     if (front == kNoSquare || front == square || !IsBetweenEmpty(m_aSquares, front, square)) return false;
     const uint8_t frontCode = m_aSquares[front];
-    if (!IsWhitePiece(frontCode) || !CanWhitePieceMoveIgnoringCheck(front)) return false;
+    if (!IsWhitePiece(frontCode) || !HasWhitePieceLegalMove(front)) return false;
     const int ff = FileOf(front), fr = RankOf(front);
     switch (frontCode) {
     case WP: {

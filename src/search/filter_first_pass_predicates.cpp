@@ -137,6 +137,14 @@ bool TChessboard::CanWhiteWinBlackOfficer() {
     return false;
 }
 
+// A quiet move counts as well as a capture: what matters is where the piece stands.
+bool TChessboard::IsMovedPieceSafeNearBlackKing(uint8_t distance) {
+    const uint8_t to = m_move.m_nTo;
+    if (to >= 64 || m_move.IsNull() || !IsWhitePiece(m_aSquares[to])) return false;
+    if (KingDistance(to, BlackKingSquare()) > distance) return false;
+    return !CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)));
+}
+
 bool TChessboard::CanBlackTakeOnSquare(int8_t file, int8_t rank) {
     const uint8_t square = SquareOf(file, rank);
     const uint8_t bk = BlackKingSquare();

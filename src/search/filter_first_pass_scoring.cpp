@@ -1132,7 +1132,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (A.m_nWatchedFigureEscapes && !node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) s *= A.m_nWatchedFigureEscapes + 1;
     // The king march.
     if (f.bKingMarch) {
-        if (child && child->IsLastCaptureNearBlackKingSafe()) {
+        if (child && child->IsMovedPieceSafeNearBlackKing(3)) {
             s /= 3;
         } else {
             // A black pawn beside the king that can give it room costs the march time.

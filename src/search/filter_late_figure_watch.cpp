@@ -234,8 +234,7 @@ bool TChessboard::LookAheadKingMarch(uint16_t depth, MoveTree& tree, const TChes
                     if (made != 0 && made != 255 && SamePlacement(reply, target)) return true;
                 }
             }
-            if (child.ProveQueenTempoManoeuvre(uint16_t(depth - 1), MoveTree::AddChild(tree, move), target, true,
-                                               bSingleReply))
+            if (child.LookAheadKingMarch(uint16_t(depth - 1), MoveTree::AddChild(tree, move), target, bSingleReply))
                 return true;
             MoveTree::RemoveChild(tree, move);
         }
@@ -259,8 +258,7 @@ bool TChessboard::LookAheadKingMarch(uint16_t depth, MoveTree& tree, const TChes
         if (TestSpecialHeuristicsCutOff<0>(&child, nullptr) != 0) return false;
         if (child.HasMateInOne()) continue;
         if (depth >= 4 && trial_moves::IsQuickMateForWhite(child)) continue;
-        if (!child.ProveQueenTempoManoeuvre(uint16_t(depth - 1), MoveTree::AddChild(tree, replies[i]), target, true,
-                                            single)) {
+        if (!child.LookAheadKingMarch(uint16_t(depth - 1), MoveTree::AddChild(tree, replies[i]), target, single)) {
             MoveTree::RemoveChild(tree, replies[i]);
             return false;
         }

@@ -213,12 +213,16 @@ TEST(KingFork, TwoOfficersSavedByAnApproachOrAGuard) {
 }
 
 TEST(KingFork, ThirdPieceDefendingBothTargets) {
-    // The king on e4 forks d5 and f5; Qg8-e6 defends f5 as well where White
-    // cannot take it. Without the queen nothing saves them.
+    // The king on e4 forks d5 and f5; Qg8-e6 would defend both, but only the
+    // forked pieces' own moves save them: an approach, or a guard of each other.
     const uint8_t targets[2] = {Sq("d5"), Sq("f5")};
     TestPosition defended("6qk/8/3P4/3nPn2/4K3/8/3P4/8", 2);
     defended->m_nWhiteChecker = 0xFF;
-    EXPECT_TRUE(defended->CanBlackSaveForkedTargets(2, targets));
+    EXPECT_FALSE(defended->CanBlackSaveForkedTargets(2, targets));
+    // Without the d2 pawn Nd5-e3 guards f5 from a square the f5 knight holds.
+    TestPosition guard("7k/8/3P4/3nPn2/4K3/8/8/8", 2);
+    guard->m_nWhiteChecker = 0xFF;
+    EXPECT_TRUE(guard->CanBlackSaveForkedTargets(2, targets));
     TestPosition alone("7k/8/3P4/3nPn2/4K3/8/3P4/8", 2);
     alone->m_nWhiteChecker = 0xFF;
     EXPECT_FALSE(alone->CanBlackSaveForkedTargets(2, targets));

@@ -35,6 +35,7 @@ int QueenLine(TChessboard& b) {
         if (b.m_aSquares[s] == WQ) q = s;
     return b.IsQueenOnBlackKingLine(q);
 }
+int SafeOfficer(TChessboard& b) { return b.CountWhiteOfficersWithSafeMove(); }
 int Counterplay(TChessboard& b) { return b.DoesBlackKeepCounterplayAfterEveryWhiteMove(); }
 
 TEST(AnalysisServices, LinesAndNeighbourhoodOfTheBlackKing) {
@@ -72,12 +73,22 @@ TEST(AnalysisServices, WhiteBlockadeBelowASquare) {
     });
 }
 
-TEST(AnalysisServices, BlackCounterplayAfterEveryWhiteMove) {
+TEST(AnalysisServices, OfficersWithASafeMoveAndCounterplay) {
     RunPositionCases({
+        {"a free rook", "k7/8/8/8/8/8/8/K2R4", 1, SafeOfficer, 1},
+        {"pawns only", "k7/8/8/8/8/8/P7/K7", 1, SafeOfficer, 0},
+        // Nb3 and Nc2 are both taken by a pawn: a move, but no safe one.
+        {"a knight whose every move is en prise", "k7/8/8/8/p7/3p4/8/N3K3", 1, SafeOfficer, 0},
+        {"a knight with one safe jump", "k7/8/8/8/p7/8/8/N3K3", 1, SafeOfficer, 1},
         // Rh1+ leaves the cornered king no flight and Black nothing to take.
         {"a check that holds the bare king", "7k/5K2/8/8/8/8/8/6R1", 3, Counterplay, 0},
         {"a free king in the middle", "8/8/8/3k4/8/8/8/K7", 3, Counterplay, 1},
     });
+    // The key white figure does not count.
+    TestPosition p("k7/8/8/8/8/8/8/K2R4", 1);
+    p->m_nSpecialHeuristics |= SH_KEYWHITEFIGURE;
+    p.m_pContext->m_nKeyWhiteFigureSquare = Sq("d1");
+    EXPECT_EQ(p->CountWhiteOfficersWithSafeMove(), 0);
 }
 
 // The forced line is played only when both sides have one move each.

@@ -58,6 +58,7 @@ TEST(BlackReplyVerdicts, OnlyDefenceAndQuickMates) {
         EXPECT_EQ(tp->AreOtherBlackRepliesMated(nullptr), c.othersMated);
         EXPECT_EQ(tp->HasSingleSafeBlackDefence(&defence), c.only == 1);
         EXPECT_EQ(tp->AreAllBlackRepliesMatedQuickly(), c.allMated);
+        EXPECT_EQ(tp->DoesEveryBlackReplyAllowShortMateAfterCheck(), c.allMated);
         EXPECT_TRUE(SameBytes(before, *tp));
     }
 }

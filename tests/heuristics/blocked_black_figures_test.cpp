@@ -524,18 +524,18 @@ TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
 }
 
 // With the key-figure and watched-figure heuristics, the black officers are
-// all watched and the solve goes safe only when no white officer move leaves
-// Black without a reply that settles the game at once.
+// all watched and the solve goes safe only when no white officer has a move
+// that keeps it safe.
 TEST(LateAnalysisRules, ClosingWorkWatchesEveryOfficerWhenNoOfficerMoveForces) {
     struct Case {
         const char* name;
         const char* fen;
         bool safe;
     } cases[] = {
-        // Nh1 has safe squares, yet every knight move meets a black reply
-        // that decides the game at once.
-        {"safe knight moves, each met by a settling reply", "4k3/1n4n1/8/8/p7/1p6/8/N3K2N", true},
+        // Nh1 has safe squares: that is enough, whatever Black replies.
+        {"safe knight moves, each met by a settling reply", "4k3/1n4n1/8/8/p7/1p6/8/N3K2N", false},
         {"a knight move with no settling reply", "4k3/1n4n1/8/8/8/8/8/N3K2N", false},
+        {"every knight move lands where a pawn takes", "4k3/1n4n1/8/8/p6p/3pp3/8/N3K2N", true},
         {"both knights pinned", "k3r3/8/8/b7/8/8/3NN3/4K3", true},
     };
     for (const Case& c : cases) {

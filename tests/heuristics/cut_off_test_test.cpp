@@ -13,6 +13,7 @@
 #include "search/ffm_search.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -295,6 +296,24 @@ TEST(CutOffRules, DontLetPromotedQueenMove) {
     (*q).m_nSpecialHeuristics = SH_DONTLETPROMOTEDQUEENMOVE;
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::DontLetPromotedQueenMove(*q, call), ECutOffVerdict::Pass);
+}
+
+// Five plies after the queen's move, with the cornered king and White not in
+// check: the ladder's rung is the near-king three-move test, which keeps no
+// register entry when it finds no mate.
+TEST(CutOffRules, DontLetPromotedQueenMoveFivePlyRungStoresNothing) {
+    RegisteredPosition p("7k/8/8/3q4/8/8/8/KR6", 5);
+    p.SetLastMove("d8", "d5");
+    TChessboard& b = *p;
+    b.m_nSpecialHeuristics = SH_DONTLETPROMOTEDQUEENMOVE;
+    b.m_shStateFlags |= 1; // Black has promoted once
+    b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+    p.m_pContext->m_nMobileBlackOfficersAtRoot = 0;
+    const uint8_t before = p.Register().Lookup(3, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord);
+    TCutOffCall call;
+    (void)cut_off_rule::DontLetPromotedQueenMove(b, call);
+    EXPECT_EQ(p.Register().Lookup(3, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord), before);
+    EXPECT_EQ(p.Register().Lookup(5, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord), before);
 }
 
 // White K a8 and rook h7 against the black king e5 and a pawn on d2; the

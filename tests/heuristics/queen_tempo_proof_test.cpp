@@ -57,6 +57,10 @@ TEST(QueenTempoProof, PassOnlyWithASafeQueenOutOfCheck) {
     // Without the pass flag the proof starts with a queen move.
     const Proof noPass = Prove("7k/5K2/6P1/8/8/8/8/Q7", 3, false, "8/8/8/8/8/8/8/8");
     EXPECT_FALSE(noPass.passFirst);
+    // After the pass the proof starts afresh with every black reply: the
+    // king has no move, but ...f5 must be answered, and the boxed-in queen
+    // cannot bring the position back.
+    EXPECT_FALSE(Prove("7k/5K2/5pP1/8/8/8/6PP/6NQ", 3, true, "8/8/8/8/8/8/8/8").found);
     // A queen Black can take is never left standing by a pass.
     EXPECT_FALSE(Prove("7k/5K2/6P1/8/8/8/8/Qr6", 3, true, "8/8/8/8/8/8/8/8").passFirst);
 }

@@ -73,6 +73,9 @@ TEST(BlackMovesToSquare, DefendersOfTwoSquares) {
         {"a piece already defending one square", "7k/8/8/8/1b3n2/8/7K/1q6", "b1e4"},
         // The excluded pieces themselves do not move.
         {"the two pieces stay", "7k/8/8/8/1r3r2/8/7K/8", ""},
+        // Qf7 leaves the f-file for a square that guards b4 and so opens the
+        // f8 rook's way to f4: every such step covers f4, not only Qc4.
+        {"a queen stepping off a rook's file uncovers it", "k4r2/5q2/8/8/1b3n2/8/8/K7", "f7c4 f7b3 f7e7 f7b7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 // forced mate through the filtered moves and Black's refuting reply.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "heuristics/special_heuristics.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -80,7 +82,7 @@ TEST(StartAnalysisLookaheads, VerifiedFindForcedMatePreference) {
 TEST(StartAnalysisLookaheads, HemmedInBlackRook) {
     // The a8 rook's only way out is a7 while a knight stands beside it.
     TestPosition hemmed("rn5k/8/8/8/8/8/8/K7", 21);
-    ASSERT_EQ(hemmed->CountBlackRookEscapes(Sq("a8")), 1);
+    ASSERT_EQ(hemmed->CountBlackRookEscapesNearSquare(Sq("a8")), 1);
     EXPECT_TRUE(hemmed->IsBlackRookHemmedIn(Sq("a8")));
     EXPECT_TRUE(hemmed->IsBlackHeavyPieceHemmedIn());
 
@@ -91,21 +93,50 @@ TEST(StartAnalysisLookaheads, HemmedInBlackRook) {
     TestPosition noHeavy("bn5k/8/8/8/8/8/8/K7", 21);
     EXPECT_FALSE(noHeavy->IsBlackHeavyPieceHemmedIn());
 
-    // a7 is attacked, but the rook's escape count looks one square beyond
-    // it: the way out still counts, once.
+    // a7 is attacked: the rook has no open neighbour at all, which is not
+    // the one way out the test looks for.
     TestPosition guarded("rn5k/6R1/8/8/8/8/8/1K6", 21);
-    ASSERT_EQ(guarded->CountBlackRookEscapes(Sq("a8")), 1);
-    EXPECT_TRUE(guarded->IsBlackRookHemmedIn(Sq("a8")));
+    ASSERT_EQ(guarded->CountBlackRookEscapesNearSquare(Sq("a8")), 0);
+    EXPECT_FALSE(guarded->IsBlackRookHemmedIn(Sq("a8")));
+}
+
+TEST(StartAnalysisLookaheads, EscapeCountsNearASquare) {
+    // Neighbours without a black piece that White does not attack once the
+    // piece is lifted: all eight for the king form, the four orthogonal ones
+    // for the rook form, however far the piece could slide and whatever an
+    // exchange on the neighbour would give.
+    struct Case {
+        const char* label;
+        const char* fen;
+        const char* square;
+        int king, rook;
+    } cases[] = {
+        {"corner rook, both lines open", "r6k/8/8/8/8/8/8/K7", "a8", 3, 2},
+        {"a7 seen through the lifted rook", "rn5k/8/8/8/8/8/8/R6K", "a8", 1, 0},
+        {"knight and bishop beside the queen", "qn5k/1b6/8/8/8/8/8/K7", "a8", 1, 1},
+        {"open centre, white pawn guarding two squares", "7k/8/8/8/3r4/8/3P4/K7", "d4", 6, 4},
+        {"white rook on the neighbour, unguarded", "r6k/R7/8/8/8/8/8/K7", "a8", 2, 2},
+        {"white rook on the neighbour, guarded", "r6k/R7/8/8/8/8/8/R5K1", "a8", 1, 1},
+        {"open neighbour, every square beyond it attacked", "qn4k1/1b6/7R/8/8/8/8/K7", "a8", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 21);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CountBlackKingEscapesNearSquare(Sq(c.square)), c.king);
+        EXPECT_EQ(tp->CountBlackRookEscapesNearSquare(Sq(c.square)), c.rook);
+        EXPECT_EQ(std::memcmp(&before, &*tp, sizeof(TChessboard)), 0);
+    }
 }
 
 TEST(StartAnalysisLookaheads, HemmedInRookAmongManyHeavyPieces) {
     // Three heavy pieces: the hemmed rook counts only while at most one other
     // heavy piece is free to move, or another heavy piece stands beside it.
     TestPosition mobile("rn5k/8/8/8/3r4/8/5q2/K7", 21);
-    ASSERT_EQ(mobile->CountBlackRookEscapes(Sq("a8")), 1);
+    ASSERT_EQ(mobile->CountBlackRookEscapesNearSquare(Sq("a8")), 1);
     EXPECT_FALSE(mobile->IsBlackRookHemmedIn(Sq("a8")));
     TestPosition beside("rn5k/1q6/8/8/3r4/8/8/K7", 21);
-    ASSERT_EQ(beside->CountBlackRookEscapes(Sq("a8")), 1);
+    ASSERT_EQ(beside->CountBlackRookEscapesNearSquare(Sq("a8")), 1);
     EXPECT_TRUE(beside->IsBlackRookHemmedIn(Sq("a8")));
 }
 
@@ -120,6 +151,7 @@ TEST(StartAnalysisLookaheads, HemmedInBlackQueen) {
         {"white queen beside, taken by the queen alone", "qn5k/Qb6/8/8/8/8/8/K7", true},
         {"white queen beside, two black attackers", "qn5k/Qb6/8/8/8/8/7K/r7", false},
         {"two free squares", "q6k/1b6/8/8/8/8/8/K7", false},
+        {"white queen beside, guarded: no open square", "qn4k1/Qb6/8/8/8/8/8/R5K1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -13,6 +13,8 @@ TEST(WhitePieceCheck, Table) {
         int plies;
         const char* piece;
         bool checks;
+        const char* lastFrom = nullptr;
+        const char* lastTo = nullptr;
     } cases[] = {
         {"knight a jump from a square next to the king", "7k/8/8/4N3/8/8/8/K7", 1, "e5", true},
         {"knight far away", "7k/8/8/8/8/8/N7/K7", 1, "a2", false},
@@ -29,9 +31,10 @@ TEST(WhitePieceCheck, Table) {
         {"knight shielding a bishop's diagonal: any jump checks", "7k/8/8/8/3N4/8/1B6/K7", 1, "d4", true},
         {"black to move: the pawn in the bishop's way stays after the pass", "6k1/8/8/3p4/8/8/B7/K7", 2, "a2", false},
         {"rook behind two pieces", "4k3/4n3/8/4N3/8/8/8/K3R3", 1, "e1", false},
-        // White is in check: the knight has no legal move, but the front piece
-        // of a battery only needs a step that keeps its own king's pins.
-        {"rook behind a knight while White is in check", "4k2r/8/8/8/4N3/8/7K/4R3", 1, "e1", true},
+        // The front piece of a battery needs a legal move: in check, one that meets the check.
+        {"rook behind a knight while White is in check", "4k2r/8/8/8/4N3/8/7K/4R3", 1, "e1", false},
+        {"rook behind a knight that can block the check", "4k3/8/8/8/4N3/8/r6K/4R3", 1, "e1", true},
+        {"bishop behind a pawn whose only move is en passant", "7k/8/4p3/3pP3/8/8/1B6/7K", 1, "b2", true, "d7", "d5"},
         {"castling whose rook checks on the f-file", "5k2/8/8/8/8/8/8/4K2R", 1, "e1", true},
         {"castling whose rook checks along the first rank, king steps all guarded", "8/8/8/8/8/2n1p3/8/1k2K2R", 1, "e1", false},
         {"king masking the rook on the first rank steps off it", "8/8/8/8/8/8/8/1k2K2R", 1, "e1", true},
@@ -39,6 +42,7 @@ TEST(WhitePieceCheck, Table) {
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, c.plies);
+        if (c.lastFrom) p.SetLastMove(c.lastFrom, c.lastTo);
         const TChessboard before = *p;
         EXPECT_EQ(p->CanWhitePieceGiveCheck(Sq(c.piece)), c.checks) << c.name;
         EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard))) << c.name;

@@ -729,8 +729,10 @@ TEST(FilterFirstPass, LateRecordKingMarchAndPromotionTerms) {
          [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
         {"king march, a capture safe within 3 of the black king", "7k/8/4p3/8/8/8/4R3/6K1", "e2", "e6",
          [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 4},
-        {"king march, a quiet move within 3 of the black king is no safe capture", "7k/8/8/8/8/8/4R3/6K1", "e2",
-         "e6", [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
+        {"king march, a quiet move safe within 3 of the black king", "7k/8/8/8/8/8/4R3/6K1", "e2", "e6",
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 4},
+        {"king march, a quiet move 4 from the black king", "7k/8/8/8/8/8/3R4/6K1", "d2", "d5",
+         [](TNodeFilterFrame& f, TFirstPassMove&) { f.bKingMarch = true; }, 24},
         {"king march, the king steps onto the route square", rook, "g1", "g2",
          [](TNodeFilterFrame& f, TFirstPassMove&) {
              f.bKingMarch = true;
@@ -1154,5 +1156,30 @@ TEST(FilterFirstPass, WhiteMoveThatCouldHaveBeenPlayedOnABoard) {
         testing_support::TestPosition pos(row.fen, 5);
         EXPECT_EQ(CouldWhiteMoveBePlayedOnBoard(*pos, Mv(row.from, row.to)), row.playable)
             << row.fen << " " << row.from << row.to;
+    }
+}
+
+// The king march's test of where the moved white piece stands: within the
+// distance of the black king and not takeable, whether it captured or not.
+TEST(FilterFirstPass, MovedPieceSafeNearTheBlackKing) {
+    const struct {
+        const char* label;
+        const char* fen; // after White's move, Black to move
+        const char* from;
+        const char* to;
+        uint8_t captured;
+        bool expected;
+    } rows[] = {
+        {"quiet rook step to distance 3, nothing takes it", "7k/8/4R3/8/8/8/8/6K1", "e2", "e6", 0, true},
+        {"quiet rook step to distance 3, a black rook takes it", "7k/8/r3R3/8/8/8/8/6K1", "e2", "e6", 0, false},
+        {"quiet rook step to distance 4", "7k/8/8/3R4/8/8/8/6K1", "d2", "d5", 0, false},
+        {"capture at distance 2, nothing takes back", "7k/8/5R2/8/8/8/8/6K1", "f2", "f6", BN, true},
+        {"guarded rook next to the king", "7k/6R1/5K2/8/8/8/8/8", "g2", "g7", 0, true},
+        {"unguarded rook next to the king", "7k/6R1/8/8/8/8/8/K7", "g2", "g7", 0, false},
+    };
+    for (const auto& row : rows) {
+        testing_support::TestPosition p(row.fen, 2);
+        p.SetLastMove(row.from, row.to, row.captured);
+        EXPECT_EQ(p->IsMovedPieceSafeNearBlackKing(3), row.expected) << row.label;
     }
 }

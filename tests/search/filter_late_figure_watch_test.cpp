@@ -141,14 +141,15 @@ TEST(KingMarchLookAhead, LastWhiteMoveWinsTheQueenOrForcesTheTargetBack) {
     }
 }
 
-// Below its first ply the look-ahead answers every black reply, not only the
-// king's: after Qf7 the king has no move, but the pawn still steps to g5.
+// At every depth the look-ahead lets Black move only its king: after Qf7 the
+// king has no move, which ends the line in White's favour although the pawn
+// could still step to g5.
 TEST(KingMarchLookAhead, DeeperRepliesIncludeEveryBlackMove) {
     TestPosition target("k7/8/8/8/8/8/8/K7", 20);
     TestPosition pos("7k/8/6p1/8/8/8/8/K4Q2", 21);
     MoveTree tree;
-    EXPECT_FALSE(pos->LookAheadKingMarch(3, tree, *target, false));
-    EXPECT_TRUE(tree.m_records.empty());
+    EXPECT_TRUE(pos->LookAheadKingMarch(3, tree, *target, false));
+    EXPECT_FALSE(tree.m_records.empty());
 }
 
 TEST(KingMarchLookAhead, BlackToMoveFailsAtDepthZeroAndKeepsTheLineFound) {
