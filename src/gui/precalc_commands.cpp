@@ -266,7 +266,8 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
-    // The status and figures of an earlier solve are not the run's.
+    // The status and figures of an earlier solve are not the run's: left
+    // standing, they read as the run's own progress (users reported it).
     SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
