@@ -124,6 +124,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     if (!firstInstance) {
         WarnAboutSecondInstanceOfProgram = uint8_t(ReadOptionsInt("WarnAboutSecondInstanceOfProgram", 2));
         if (WarnAboutSecondInstanceOfProgram > 1) {
+            // Read before the settings are, with the Polish default (not the settings' English one).
             LanguageId = ReadOptionsInt("LanguageId", 0);
             host.ShowInformation(SecondInstanceNoteText(LanguageId), BoxCaption(TBoxKind::Information, LanguageId));
         }

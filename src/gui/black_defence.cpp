@@ -1,8 +1,8 @@
 #include "gui/black_defence.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <cstring>
 #include <exception>
@@ -39,7 +39,6 @@
 namespace {
 
 std::mutex g_analysisMutex;
-std::condition_variable g_analysisChanged;
 
 std::atomic<int64_t>& CounterOf(TAnalysisKind kind) {
     return kind == TAnalysisKind::BlackDefence ? g_nBlackDefenceThreads : g_nMateSearchThreads;
@@ -67,19 +66,19 @@ bool TryEnterAnalysis(TAnalysisKind kind) {
 }
 
 void EnterAnalysis(TAnalysisKind kind) {
-    std::unique_lock lock(g_analysisMutex);
-    // Animations and painting change their counters without notifying, so
-    // the wait also wakes on a short timeout to look at them again.
-    while (!TryEnterLocked(kind))
-        g_analysisChanged.wait_for(lock, std::chrono::milliseconds(5));
+    // A busy wait: it yields the processor between looks, never sleeps.
+    for (;;) {
+        {
+            std::lock_guard lock(g_analysisMutex);
+            if (TryEnterLocked(kind)) return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 void LeaveAnalysis(TAnalysisKind kind) {
-    {
-        std::lock_guard lock(g_analysisMutex);
-        if (CounterOf(kind).load() > 0) --CounterOf(kind);
-    }
-    g_analysisChanged.notify_all();
+    std::lock_guard lock(g_analysisMutex);
+    if (CounterOf(kind).load() > 0) --CounterOf(kind);
 }
 
 

@@ -128,9 +128,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         SetStatusMessage(FormatBlackDefenceText(b, a));
         RedrawProgressPanel(nullptr);
 
-        uint8_t analysed = g_bCurrentProblemAnalysed.load();
-        PlayMoveOnBoard(a.m_moves.front(), g_bRegressionTestRunning.load() ? 100 : 800, &analysed);
-        g_bCurrentProblemAnalysed = analysed;
+        PlayMoveOnBoard(a.m_moves.front(), g_bRegressionTestRunning.load() ? 100 : 800, &g_bCurrentProblemAnalysed);
         const TChessboard* shown = state.m_pShownPosition.load();
         if (shown && FindRepeatedEarlierPosition(*shown)) {
             SetStatusMessageInLanguage(
@@ -170,9 +168,8 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         TChessMove move = a.m_moves.front();
         if (copy.MakeBlackMoveOutsideSearch(move)) problem.m_pCurrentPosition = &copy;
     }
-    // A stopped analysis ends without a box: a stop is no success, and at a
-    // quit the box would hold up the program's end until it is answered.
-    if (a.m_bStopped) return false;
+    // At a quit the box would hold up the program's end until it is answered.
+    if (g_bQuitStopsSolves.load()) return false;
     const std::wstring caption =
         ByLanguage(L"Wątek poszukujący obrony czarnych dla problemu ", L"Thread looking for black's defence in problem ",
                    L"Потік, який вирішує проблему ") +

@@ -185,11 +185,14 @@ TFindDialog::TFindDialog(TMainWindow& owner) : QDialog(&owner), m_owner(owner) {
     grid->addWidget(edit(710, 0), row++, 1, 1, 8);
     grid->addWidget(check(730, Pick("Uwzgl.wielkość znaków", "Case sensitive", "Чутливий до регістру                    ")), row++, 1, 1, 8);
     grid->addWidget(check(735, Pick("Wyrażenie regularne", "Regular expression", "Регулярний вираз                    ")), row++, 1, 1, 8);
-    for (int i = 0; i < 13; ++i) {
+    // The dialog's own order: the men by colour come before the figures.
+    static constexpr int kLayoutOrder[13] = {0, 1, 3, 4, 2, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (int k = 0; k < 13; ++k) {
+        const int i = kLayoutOrder[k];
         const TCountRow& r = kRows[i];
         const bool black = r.label == 0;
         if (!black) {
-            if (i > 0) ++row;
+            if (k > 0) ++row;
             grid->addWidget(label(r.label, Pick(r.pl, r.en, r.uk)), row, 0);
         }
         const int column = black ? 5 : 1;

@@ -140,6 +140,8 @@ void SearchStep(TChessProblem& problem, TChessboard& P, const TDepthLadder& ladd
         st.m_bPassesComputed = true;
     }
 
+    if (problem.m_bSkipProgress.load() && D == longest) problem.m_bSkipProgress = 0;
+
     const TSearchThreadData savedThread = ctx.CopyConstructThreadData();
     const TChessboard savedP = P;
     const uint8_t rootKind = (D == longest && P.m_nSpecialHeuristics == 0) ? 2 : 1;

@@ -98,7 +98,7 @@ void PlayKeyOnDisplayedBoard(TChessboard* displayed, TChessMove key, uint32_t pa
         TChessboard* copy = &displayed->m_pContext->m_aBoardStack[displayed->m_shPliesLeft];
         *copy = *displayed;
         copy->m_pParent = displayed;
-        ShowProblem(copy, false, true);
+        ShowProblem(copy, false, false);
         TCriticalSectionLock lock(g_csStatus);
         copy->MakeWhiteMoveOutsideSearch(key);
     }
@@ -268,9 +268,18 @@ void RunMateSearch(TRun& run) {
     }
     problem.m_nRootMoveCount = P.RemoveIllegalWhiteMoves(moves, count);
     problem.m_nProgressRounds = 0x8000;
+    if (!settingsApplied) problem.m_bSkipProgress = 1;
 
-    RunMateSearchStages(problem, P, RootOf(P), run.m_ladder, 0, askHeuristics, searchFlags, run.m_bFound,
-                        run.m_found, run.m_result);
+    try {
+        RunMateSearchStages(problem, P, RootOf(P), run.m_ladder, 0, askHeuristics, searchFlags, run.m_bFound,
+                            run.m_found, run.m_result);
+    } catch (...) {
+        // An invalid position at a depth would leave the busy cursor and the
+        // problem's clock running for good.
+        ChangeBusyCount(0);
+        SetProblemClockRunning(int32_t(run.m_nNumber), false);
+        throw;
+    }
 
     ChangeBusyCount(0);
     SetProblemClockRunning(int32_t(run.m_nNumber), false);
@@ -283,6 +292,9 @@ void EndProblemRun(TChessProblem& problem) {
     problem.m_bReachedPosition = 0;
     problem.m_bReachedPositionSearch = 0;
     problem.m_bAnalysisMateSearch = 0;
+    // A run that ended before its longest depth must not leave the next
+    // analysis of this problem without progress.
+    problem.m_bSkipProgress = 0;
 }
 
 void ReportError(TRun& run, const std::wstring& text, bool wide, const std::string& narrow) {
@@ -295,9 +307,7 @@ void ReportError(TRun& run, const std::wstring& text, bool wide, const std::stri
     SetStatusMessage(L"");
     if (IsProblemCurrent(run.m_pProblem) || !run.m_pProblem) {
         WindowHost().Repaint();
-        WindowHost().ShowWarning(text, SelectTextByLanguage(std::wstring(L"Wystąpił błąd"),
-                                                            std::wstring(L"An error occurred"),
-                                                            std::wstring(L"Сталася помилка")));
+        WindowHost().ShowWarning(text, L"An error occurred");
     } else if (wide) {
         ReportThreadErrorWide(*run.m_pProblem, text);
     } else {
@@ -341,6 +351,9 @@ void MateSearchThreadProc() {
         g_bCurrentProblemAnalysed = 0;
         return;
     }
+    // P's own problem, not the one shown now: the user may have moved on
+    // during the entry wait, and another problem's registers and flags
+    // would then serve this P.
     run.m_pProblem = run.m_pP->m_pProblem;
     run.m_nNumber = run.m_pProblem->m_nNumber;
     startPhase.End();

@@ -189,8 +189,10 @@ uint8_t AskSaveChangesForNavigation(bool keepRunning) {
                                QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) return 1;
     }
-    bool keptEditing = false;
-    if (SaveProblemFile(*g_pWindow, &keptEditing)) return 0;
+    bool keptEditing = false, declined = false;
+    // A declined duplicate cannot be dropped while it is solved: it stays
+    // shown with its edits.
+    if (SaveProblemFile(*g_pWindow, &keptEditing, &declined)) return declined ? 1 : 0;
     if (keptEditing) return 1;
     Box(Tr(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
         Caption(TBoxKind::Error), QMessageBox::Warning, QMessageBox::Ok);

@@ -289,12 +289,18 @@ uint8_t AskSaveChanges(TMainWindow& window) {
         save = answer == QMessageBox::Yes;
     }
     if (save) {
-        bool keptEditing = false;
-        if (SaveProblemFile(window, &keptEditing)) return 0;
-        if (keptEditing) return 1;
-        ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
-                       Caption(TBoxKind::Error));
-        return 1;
+        bool keptEditing = false, declined = false;
+        const bool written = SaveProblemFile(window, &keptEditing, &declined);
+        if (written && !declined) return 0;
+        // A copy of another problem's position the user would not save goes
+        // as after No: kept, it would stay in the file's collection unmarked
+        // and be written with the next save.
+        if (!written) {
+            if (keptEditing) return 1;
+            ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
+                           Caption(TBoxKind::Error));
+            return 1;
+        }
     }
     ClearFoundMoves(-1);
     const bool dropped = RevertProblemEdits();
@@ -369,7 +375,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
 
 void NewProblemFile(TMainWindow& window) { OpenProblemFile(window, std::wstring(), true); }
 
-bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
+bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing, bool* pDeclinedDuplicate) {
     TMainWindowState& state = WindowState();
     TProblemCollection& collection = state.m_collection;
     bool watchClosed = false;
@@ -382,8 +388,10 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
                              L"The same position already exists in this file as the following problem:\n",
                              L"Така сама позиція вже існує в цьому файлі, як і така проблема:\n") +
                               same +
-                              SaveAnywayQuestion()))
+                              SaveAnywayQuestion())) {
+                if (pDeclinedDuplicate) *pDeclinedDuplicate = true;
                 return true;
+            }
         }
         if (collection.m_path.empty()) return SaveProblemFileAs(window, pKeptEditing);
         // An illegal position is saved only when the user wants it so; else

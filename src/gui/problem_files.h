@@ -32,10 +32,11 @@ uint8_t AskSaveChanges(TMainWindow& window);
 // An empty path lets the user choose the file.
 void OpenProblemFile(TMainWindow& window, const std::wstring& path, bool newFile);
 void NewProblemFile(TMainWindow& window);
-// True when written or when the user declined to save over a duplicate.
-// False on an error, or when the user chose to keep editing an illegal
-// position (`*pKeptEditing` is then set and no error box is due).
-bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing = nullptr);
+// True when written or when the user declined to save over a duplicate
+// (`*pDeclinedDuplicate` is then set). False on an error, or when the user
+// chose to keep editing an illegal position (`*pKeptEditing` is then set and
+// no error box is due).
+bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing = nullptr, bool* pDeclinedDuplicate = nullptr);
 bool SaveProblemFileAs(TMainWindow& window, bool* pKeptEditing = nullptr);
 void RemoveProblemsFoundInFile(TMainWindow& window);
 void AppendProblemsFromFile(TMainWindow& window);

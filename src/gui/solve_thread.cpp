@@ -130,7 +130,7 @@ void ShowErrorOfThread(TChessProblem& problem, int32_t number, const std::wstrin
         SetCurrentProblemSolving(false);
         g_bCurrentProblemAnalysed = 0;
         WindowHost().Repaint(true);
-        WindowHost().ShowWarning(text, Lang(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"));
+        WindowHost().ShowWarning(text, L"An error occurred");
     } else {
         SetProblemSolving(false, number);
         ReportThreadErrorWide(problem, text);
@@ -204,7 +204,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         if (!(stopped && keys.empty()))
             WriteSolveLogLine(start, stopped ? "Engine stopped: %s" : "Engine has completed: %s", WideToAnsi(status),
                               mode);
-        SetStatusMessageInLanguage([status, stopped] { return FinalStatusText(status, stopped); });
+        SetStatusMessage(status);
     }
     SetProblemSolving(false, number);
     WindowHost().Repaint(false);
@@ -214,8 +214,8 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         AppendRegressionLog(problem, "Solving time limit hit: " + std::to_string(limit) + " seconds\n");
 
     if (!keys.empty()) {
-        // A stopped solve's status lists what it found; no box holds up a quit.
-        if (keys.size() >= 2 && !regression && !stopped)
+        // No box holds up a quit.
+        if (keys.size() >= 2 && !regression && !g_bQuitStopsSolves.load())
             WindowHost().ShowInformation(MoreSolutionsText(problem, keys.size()), MateSearchResultCaption());
         ShowKeyOnBoard(problem, keys[0], regression ? 100 : 800);
         if (variantRunAtStart == 1 && g_nMainVariantRunState.load() == 1 &&
@@ -262,12 +262,14 @@ void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vect
             copy = nullptr;
         }
     }
-    // An interrupted search is no result: no box (a quit goes on at once),
-    // and only what it found is logged, as stopped.
-    if (stopped) {
-        if (!keys.empty() && problem.m_pStartPosition)
-            WriteSolveLogLine(*problem.m_pStartPosition, "Engine stopped: %s\n",
-                              WideToAnsi(SolveResultText(problem, keys, copy)), mode == 2 || mode == 3 ? mode : 1);
+    // While the program quits a box would hold up the quit: what was found
+    // is only logged.
+    if (g_bQuitStopsSolves.load()) {
+        if (!(stopped && keys.empty()) && problem.m_pStartPosition)
+            WriteSolveLogLine(*problem.m_pStartPosition,
+                              stopped ? "Engine stopped: %s\n" : "Engine has completed: %s\n",
+                              WideToAnsi(SolveResultText(problem, keys, copy)),
+                              mode == 2 || mode == 3 ? mode : 1);
         return;
     }
     ReportSolveResult(problem, keys, copy, mode);
@@ -462,13 +464,6 @@ uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind) {
     if (bruteForceKind == 2 && problem.m_nHybridStage >= 2) return 3;
     if (bruteForceKind == 1) return 2;
     return (problem.m_nSolveMode & SM_ALL_SOLUTIONS) ? 1 : 0;
-}
-
-std::wstring FinalStatusText(const std::wstring& result, bool stopped) {
-    const std::wstring state = stopped ? Lang(L"zatrzymano", L"stopped", L"зупинено")
-                                       : Lang(L"zakończono", L"finished", L"завершено");
-    const size_t first = result.find_first_not_of(L' ');
-    return first == std::wstring::npos ? state : result.substr(first) + L" - " + state;
 }
 
 std::wstring SolveResultText(const TChessProblem& problem, const std::vector<TChessMove>& keys,

@@ -40,9 +40,6 @@ std::wstring FormatElapsedSeconds(int64_t milliseconds);
 // phase, 2 brute force, 1 all solutions, 0 otherwise.
 uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind);
 
-// The status of a solve that has ended: its result followed by whether it
-// finished or was stopped.
-std::wstring FinalStatusText(const std::wstring& result, bool stopped);
 // The result text of a solve that ended while another problem was shown:
 // its keys, or that none was found.
 std::wstring SolveResultText(const TChessProblem& problem, const std::vector<TChessMove>& keys,

@@ -351,7 +351,10 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         const uint64_t now = TickCount64();
         if (selected < 0 && now - g_nLastProgressTick.load() < 500) return;
 
-        const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(context->m_aBoardStack));
+        // A linked sub-search reports on the line of the thread that started it.
+        const TSearchContext* keyed = context;
+        while (keyed->m_nLinkFlag != 0 && keyed->m_pLinkedContext) keyed = keyed->m_pLinkedContext;
+        const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyed->m_aBoardStack));
         const int32_t number = int32_t(problem->m_nNumber);
         bool bSingleLine = false;
         std::unique_lock status(g_progressPanelData.m_statusLock);
@@ -682,7 +685,7 @@ void BusyIconTimerProc() {
 
 // ---- Moves on the board ----
 
-void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
+void PlayMoveOnBoard(TChessMove move, uint32_t ms, std::atomic<uint8_t>* pOut) {
     ++g_nMoveAnimations;
     g_bFoundMoveShowing = 1;
     g_nHighlightedSquare = int8_t(move.m_nFrom);
@@ -705,10 +708,10 @@ void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
             // A refused move may leave the copy half made (a white one too):
             // that board is not shown, and the move stays in the list.
             if (bMade) ShowProblem(copy, false, true);
-            if (pOut) *pOut = 0;
+            if (pOut) pOut->store(0);
             if (bMade) RemoveFoundMove(move, -1);
         } else if (pOut) {
-            *pOut = 0;
+            pOut->store(0);
         }
         WindowHost().Repaint(false);
         WindowHost().RefreshMenuState();

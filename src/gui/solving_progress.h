@@ -113,7 +113,7 @@ void BusyIconTimerProc();
 // ---- Found and engine moves on the board ----
 // Shows a move on the shown position with highlights (start square, then
 // arrival square), pausing `ms` each time; *pOut receives 0.
-void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut = nullptr);
+void PlayMoveOnBoard(TChessMove move, uint32_t ms, std::atomic<uint8_t>* pOut = nullptr);
 // Appends "threat: a, b (#n)..." for the groups; with bSeparator "; " first.
 void FormatThreats(std::wstring& text, const TThreatMap& threats, bool bSeparator);
 

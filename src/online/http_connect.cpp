@@ -36,9 +36,13 @@ bool HTTPConnect::Connect(std::string_view serverName) {
     const bool logIt = setting != m_loggedSetting;
     m_loggedSetting = setting;
     if (!origin) {
+        // A setting the client cannot use (another scheme, no host name) is
+        // said once, as a refused plain-HTTP one is; no setting says nothing.
         if (logIt && !plainAllowed && HostSettingOrigin(serverName, true))
             WriteGuiLog("Plain HTTP refused for the server \"%s\" (AllowPlainHttp=1 in options.ini allows it)",
                         std::string(serverName).c_str());
+        else if (logIt && serverName.find_first_not_of(" \t") != std::string_view::npos)
+            WriteGuiLog("The server \"%s\" is refused: not an https (or http) host name", std::string(serverName).c_str());
         return false;
     }
     if (logIt && origin->m_scheme == "http")

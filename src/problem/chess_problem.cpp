@@ -321,7 +321,7 @@ void TChessProblem::SpendStopAtSolveEnd() {
 // ---- Progress and bookkeeping ----
 
 void TChessProblem::IncrementProgress() {
-    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bReachedPositionSearch)) return;
+    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bSkipProgress.load())) return;
     const uint64_t done = m_nProgressDone.fetch_add(1) + 1;
     const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
     // Before the root driver has set both factors there is no percentage.

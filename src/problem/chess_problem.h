@@ -312,6 +312,11 @@ public:
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
     uint8_t m_bReachedPositionSearch = 0;
+    // Set by the board mate search that runs without stored settings, cleared
+    // at its longest depth: the short depths before it would fill the bar many
+    // times over. Apart from m_bReachedPositionSearch, which the engine reads
+    // for the whole search.
+    std::atomic<uint8_t> m_bSkipProgress{0};
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {

@@ -113,8 +113,9 @@ std::string ReadPieceList(TTextCursor& cursor, uint8_t* squares, uint8_t colourB
 using TDefaultClauseMap = std::map<int, std::set<std::string>>;
 
 // A problem the reader leaves out of the collection and the writer keeps as
-// text: its position is refused or cannot be read, its answer or move count
-// is wrong, or a later problem of the file has its number.
+// text: any fault the reader met inside it (its position refused, a token it
+// cannot take, its answer or move count wrong), or a later problem of the
+// file has its number.
 struct TSkippedProblem {
     int64_t m_nNumber = -1;
     size_t m_nLine = 0;     // the line of the fault (of the header when replaced)
@@ -130,10 +131,11 @@ using TSkippedProblems = std::vector<TSkippedProblem>;
 // Reads the problems of a ".cp" file into `problems`. A missing file is
 // created first with `createIfMissing`. Throws a UTF-8 std::string naming the
 // file; after an error `problems` is as it was. With `pSkipped` a problem
-// whose position is refused or whose piece list cannot be read, or an earlier
-// problem of a number used again, is listed there and the others are read;
-// without it a refusal stops the reading like any other error (and a later
-// problem replaces an earlier one of its number).
+// with any fault inside it, or an earlier problem of a number used again, is
+// listed there and the others are read (only a fault outside every problem,
+// such as a default clause, a file of no problem or a byte-order mark, stops
+// the reading); without it any fault stops the reading (and a later problem
+// replaces an earlier one of its number).
 void LoadProblemFile(const std::filesystem::path& path, TProblemMap& problems, bool createIfMissing,
                      std::mutex* pCollectionLock = nullptr, TSkippedProblems* pSkipped = nullptr);
 // The same on a whole file text in memory; errors carry no file name.
@@ -153,6 +155,9 @@ struct TPositionRefusal {
     // options that only the file's default lines gave (" AllSolutions").
     const char* m_pAfterStipulation = nullptr;
     std::string m_sDefaultOptions;
+    // The fault thrown is a default line's, not the problem's: a saved file
+    // has no default lines, so keeping the problem's text would not keep it.
+    bool m_bDefaultLineFault = false;
 };
 
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);

@@ -369,7 +369,7 @@ std::string ReadPieceList(TTextCursor& c, uint8_t* squares, uint8_t colourBits) 
             kind = 2;
             squareText = upper;
         } else {
-            Fail(std::string(colour) + " figure description is invalid: " + TokenForMessage(token));
+            Fail(std::string(colour) + " figure specification is invalid: " + TokenForMessage(token));
         }
         const uint8_t square = SquareOfText(squareText);
         if (square == kNoSquare) Fail(std::string(colour) + " figure position is invalid: " + token);
@@ -744,6 +744,17 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     TChessboard* start = problem.m_pStartPosition;
     const char* afterStipulation = nullptr;
     uint32_t defaultFlags = 0, headerFlags = 0;
+    // A refused problem's text is written back as read, without the file's
+    // default lines: what only they gave goes into its own header. Noted as
+    // soon as they are applied, since a later fault may refuse the problem.
+    auto noteDefaultOptions = [&] {
+        if (!pRefusal || !afterStipulation) return;
+        pRefusal->m_pAfterStipulation = afterStipulation;
+        pRefusal->m_sDefaultOptions.clear();
+        for (const TOptionKeyword& option : GetOptionKeywords())
+            if (!option.m_bAlias && option.m_nFlag && (defaultFlags & ~headerFlags & option.m_nFlag))
+                pRefusal->m_sDefaultOptions += option.m_szWritten;
+    };
 
     const std::string numberText = GetIdentifier(c);
     // A number above INT_MAX would overflow the problem number (read and
@@ -777,9 +788,13 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         auto it = defaults.find(int(moves));
         if (it != defaults.end()) {
             for (const std::string& option : it->second) {
-                if (!EqualsNoCase(option, "AllSolutions")) Fail("Unrecognizable option: " + TokenForMessage(option));
+                if (!EqualsNoCase(option, "AllSolutions")) {
+                    if (pRefusal) pRefusal->m_bDefaultLineFault = true;
+                    Fail("Unrecognizable option: " + TokenForMessage(option));
+                }
                 problem.m_nOptionFlags |= OF_ALLSOLUTIONS;
                 defaultFlags |= OF_ALLSOLUTIONS;
+                noteDefaultOptions();
             }
         }
         token = GetNextLexemNoCR(c, true, true);
@@ -817,14 +832,7 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         token = GetNextLexemNoCR(c, true, true);
     }
     if (token != "{") Fail("Opening bracket expected.");
-    // A refused problem's text is written back as read, without the file's
-    // default lines: what only they gave goes into its own header.
-    if (pRefusal && afterStipulation) {
-        pRefusal->m_pAfterStipulation = afterStipulation;
-        for (const TOptionKeyword& option : GetOptionKeywords())
-            if (!option.m_bAlias && option.m_nFlag && (defaultFlags & ~headerFlags & option.m_nFlag))
-                pRefusal->m_sDefaultOptions += option.m_szWritten;
-    }
+    noteDefaultOptions();
 
     auto identifierStart = [&c] {
         const char* p = c.m_p;
@@ -1085,6 +1093,54 @@ std::string PlaceText(int64_t number, size_t line) {
                                 "Задача " + n + ", рядок " + l);
 }
 
+// Where the text of a problem the reader gave up on part-way ends: after the
+// "}" of its body, found as the reader finds tokens (comments skipped, a
+// description line and a heuristic's brackets taken whole), so that the
+// next problem is read from there. A "{" before that "}" means the body
+// lacks its "}": the refused text then runs on to the next body's "}", and
+// with no "}" at all to the end of the file, so that no text is lost.
+// Null when no token of a problem is there.
+const char* EndOfRefusedProblem(TTextCursor c) {
+    bool inBody = false, seen = false;
+    auto next = [&c, &seen]() -> std::string {
+        for (;;) {
+            try {
+                std::string token = GetNextLexem(c, false, false);
+                if (!token.empty()) seen = true;
+                return token;
+            } catch (const std::string&) {
+                // A slash that opens no comment.
+                c.m_p = t_pLastTokenStart + 1;
+                seen = true;
+            }
+        }
+    };
+    bool afterHeuristic = false;
+    for (std::string token = next(); !token.empty(); token = next()) {
+        if (!inBody && afterHeuristic && token == "(") {
+            while (!token.empty() && token != ")") token = next();
+            if (token.empty()) break;
+            afterHeuristic = false;
+            continue;
+        }
+        afterHeuristic = !inBody && !FindOptionKeyword(ToUpperAscii(token)) && FindSpecialHeuristicBit(token) >= 0;
+        if (token == "{") {
+            inBody = true;
+            TTextCursor probe = c;
+            const std::string keyword = ToUpperAscii(next());
+            if ((keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") && next() == ":") {
+                const char* lineEnd = static_cast<const char*>(std::memchr(c.m_p, '\n', size_t(c.m_pEnd - c.m_p)));
+                c.m_p = lineEnd ? lineEnd + 1 : c.m_pEnd;
+            } else {
+                c = probe;
+            }
+        } else if (token == "}" && inBody) {
+            return c.m_p;
+        }
+    }
+    return seen ? c.m_pEnd : nullptr;
+}
+
 // Reads the problems of a file text into `staged`; nothing else changes.
 // On an error `place` tells where the reading stopped.
 void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::string& place,
@@ -1137,8 +1193,52 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
             const char* problemStart = c.m_p;
             while (problemStart < c.m_pEnd && IsBlank(*problemStart)) ++problemStart;
             TPositionRefusal refusal;
+            // With a list, any fault met inside a problem refuses that
+            // problem alone, under the reader's message: the others load and
+            // its text is kept. A mark at the start of the file means the
+            // whole file is read in the wrong encoding, a text of no problem
+            // at all is no problem to keep, and a default line's fault is
+            // the file's: each stops the reading.
+            auto refuseAlone = [&](const std::string& message) {
+                const char* at = t_pLastTokenStart;
+                if (!pSkipped || refusal.m_bDefaultLineFault || (byteOrderMark && at == text.data())) return false;
+                TTextCursor from = c;
+                from.m_p = problemStart;
+                const char* end = EndOfRefusedProblem(from);
+                t_pLastTokenStart = at;
+                if (!end) return false;
+                // A text that runs to the end of the file ends at its last
+                // character: the writer's line end after it is no part of it.
+                // The text is UTF-8 here: a no-break space is two bytes.
+                if (end == c.m_pEnd) {
+                    for (;;) {
+                        if (end > problemStart && end[-1] != char(0xA0) && IsBlank(end[-1])) --end;
+                        else if (end - problemStart >= 2 && end[-2] == char(0xC2) && end[-1] == char(0xA0)) end -= 2;
+                        else break;
+                    }
+                }
+                if (refusal.m_sReason.empty()) {
+                    refusal.m_sReason = message;
+                    refusal.m_pAt = at;
+                }
+                c.m_p = end;
+                return true;
+            };
             try {
                 c = ParseProblem(*problem, c, defaults, pSkipped ? &refusal : nullptr);
+            } catch (const std::string& message) {
+                if (!refuseAlone(message)) {
+                    if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
+                    throw;
+                }
+            } catch (const std::bad_alloc&) {
+                if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
+                throw;
+            } catch (const std::exception& e) {
+                if (!refuseAlone(e.what())) {
+                    if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
+                    throw;
+                }
             } catch (...) {
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
@@ -1149,7 +1249,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
             // kept to be written back as it was read, so a save does not lose it.
             if (!refusal.m_sReason.empty()) {
                 TSkippedProblem& skipped = pSkipped->emplace_back();
-                skipped.m_nNumber = int64_t(problem->m_nNumber);
+                skipped.m_nNumber = problem->m_nNumber == kNoNumber ? -1 : int64_t(problem->m_nNumber);
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
                 skipped.m_sText = span.Text();
@@ -1176,7 +1276,12 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 staged.emplace_back(std::move(problem), pSkipped ? std::move(span) : TProblemSpan{});
             }
             TTextCursor probe = c;
-            if (GetNextLexem(probe, false, false).empty()) break;
+            try {
+                if (GetNextLexem(probe, false, false).empty()) break;
+            } catch (const std::string&) {
+                // A stray slash: the next problem's reading names it.
+                if (!pSkipped) throw;
+            }
         }
         // The list in the order of the file.
         if (pSkipped)
@@ -1239,12 +1344,20 @@ namespace {
 // on an error `place` tells where it stopped.
 void ParseText(std::string&& text, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place,
                TSkippedProblems* pSkipped) {
-    // Text mode: CR LF reads as LF, and so does a CR alone (the line end of
-    // old Mac files: without it the whole file would be one line).
+    // Text mode: CR LF reads as LF. A CR alone is the line end of old Mac
+    // files (without it the whole file would be one line); inside a line of
+    // a file whose lines end in LF (a description pasted from such a text)
+    // it is a blank, as the writer makes it, and splits no line.
+    size_t lineFeeds = 0, loneReturns = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') ++lineFeeds;
+        else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++loneReturns;
+    }
+    const char loneReturn = loneReturns > lineFeeds ? '\n' : ' ';
     size_t kept = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r') text[kept++] = text[i];
-        else if (i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = '\n';
+        else if (i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = loneReturn;
     }
     text.resize(kept);
     // A file that stops on an error adds none of its problems: a collection

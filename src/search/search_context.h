@@ -551,6 +551,10 @@ extern std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook;
 
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned
+    // A nested search's link: while the flag is set, the context reports
+    // its progress on the line of the context it links to.
+    uint16_t m_nLinkFlag = 0;
+    TSearchContext* m_pLinkedContext = nullptr;
 
     // Owned data of the solving drivers; copied with the context as a whole.
     std::vector<uint32_t> m_driverEntries;

@@ -157,14 +157,26 @@ TEST(AppStartup, CommandLineFileAndItsFailure) {
     EXPECT_EQ(file.m_title, L"Quorvane - " + good.wstring());
     EXPECT_EQ(file.m_statusText.rfind(L"WARNING: This is not the first instance", 0), 0u);
 
+    // A file the reader cannot take as a whole (here a binary one).
     options.m_commandLine = dir / "broken.cp";
-    std::ofstream(options.m_commandLine) << "1 #2\n{\n\tWhite: Kb6, Qa1\n";
+    std::ofstream(options.m_commandLine) << std::string("1 #2\n{\0\tWhite: Kb6, Qa1\n", 20);
     file = OpenStartupFile(options, host, L"Quorvane");
     EXPECT_TRUE(file.m_bDefaultProblem);
     ExpectOnlyKings(*file.m_problems.at(1));
     ASSERT_EQ(host.Events().size(), 1u);
     EXPECT_EQ(host.Events()[0].m_kind, L"warning");
     EXPECT_EQ(host.Events()[0].m_caption, L"An error occurred");
+    // A file cut inside its only problem: that problem is refused alone and
+    // named, and with nothing loaded the window starts from the default.
+    options.m_commandLine = dir / "cut.cp";
+    std::ofstream(options.m_commandLine) << "1 #2\n{\n\tWhite: Kb6, Qa1\n";
+    file = OpenStartupFile(options, host, L"Quorvane");
+    EXPECT_TRUE(file.m_bDefaultProblem);
+    ExpectOnlyKings(*file.m_problems.at(1));
+    ASSERT_EQ(host.Events().size(), 2u);
+    EXPECT_EQ(host.Events()[1].m_kind, L"information");
+    EXPECT_NE(host.Events()[1].m_text.find(L"Problem 1, line 4: Unexpected end of file."), std::wstring::npos)
+        << host.Events()[1].m_text;
     std::filesystem::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 #include "board/chessboard.h"
 #include "gui/black_defence.h"
 #include "gui/commands.h"
+#include "gui/solving_commands.h"
 #include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -110,6 +111,66 @@ TEST_F(BlackDefenceTest, ThreadShowsBestLookingReplyOrRefutation) {
             TChessboard after = *shown;
             EXPECT_TRUE(after.HasMateInOne());
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+// The board's move list may be painted as soon as the reply stands on the
+// board: the analysed flag is down before the second pause of the reply.
+TEST_F(BlackDefenceTest, AnalysedFlagFallsWhenTheReplyIsMade) {
+    TChessboard* reached = Reach(kTwoMover, 2, "Qh5-h1");
+    ASSERT_NE(reached, nullptr);
+    g_bBlackDefenceSingle = 1;
+    g_bRegressionTestRunning = false; // the 800 ms pauses
+    std::thread thread(BlackDefenceThreadProc);
+    bool seen = false;
+    uint8_t analysed = 1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen && std::chrono::steady_clock::now() < until) {
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        // In the second pause: the reply is on the board, its animation runs.
+        if (g_nMoveAnimations.load() == 1 && g_bFoundMoveShowing.load() == 0 && shown && shown->m_pParent == reached) {
+            analysed = g_bCurrentProblemAnalysed.load();
+            seen = g_nMoveAnimations.load() == 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread.join();
+    g_bRegressionTestRunning = true;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(analysed, 0);
+}
+
+// The reply of an analysis whose problem is no longer shown is announced in
+// a box, after a stop too; only while the program quits no box comes.
+TEST_F(BlackDefenceTest, ReplyForAProblemNoLongerShownIsAnnouncedAfterAStopToo) {
+    const struct {
+        bool m_bStopped, m_bQuitting, m_bBox;
+    } cases[] = {{false, false, true}, {true, false, true}, {true, true, false}};
+    for (const auto& c : cases) {
+        TChessboard* reached = Reach(kTwoMover, 2, "Qh5-h1");
+        ASSERT_NE(reached, nullptr);
+        SetCurrentProblem(WindowState().m_collection.m_problems.end());
+        TBlackDefenceAnswer answer;
+        answer.m_moves = {TChessMove{SquareOf(3, 7), SquareOf(3, 4), 0, 0}}; // Rd8-d5
+        answer.m_bStopped = c.m_bStopped;
+        g_bQuitStopsSolves = c.m_bQuitting ? 1 : 0;
+        const size_t before = m_host.Events().size();
+        EXPECT_FALSE(ReportBlackDefence(*m_problem, 1, *reached, answer));
+        g_bQuitStopsSolves = 0;
+        const auto events = m_host.Events();
+        if (c.m_bBox) {
+            ASSERT_EQ(events.size(), before + 1) << c.m_bStopped;
+            EXPECT_EQ(events.back().m_caption, L"Thread looking for black's defence in problem 1 has completed "
+                                               L"successfully.");
+            EXPECT_EQ(events.back().m_text.rfind(L"The following moves have been found:", 0), 0u);
+        } else {
+            EXPECT_EQ(events.size(), before);
+        }
+        // The reply stands on the problem's own position.
+        ASSERT_NE(m_problem->m_pCurrentPosition, nullptr);
+        EXPECT_EQ(m_problem->m_pCurrentPosition->m_pParent, reached);
         TearDown();
         SetUp();
     }

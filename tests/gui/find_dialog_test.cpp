@@ -203,6 +203,35 @@ TEST_F(FindDialogTest, FieldChecksKeepTheDialogOpen) {
     }
 }
 
+// The count rows stand in the dialog's own order, each label beside its
+// edits: the men by colour sit between the men and the figures.
+TEST_F(FindDialogTest, CountRowsStandInTheDialogsOrder) {
+    TFindDialog dialog(*m_window);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const auto yOf = [&](const char* name) {
+        const QWidget* w = dialog.findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->geometry().center().y() : -1;
+    };
+    const char* const rows[][3] = {
+        {"static740", "edit744", "edit748"}, {"static750", "edit754", "edit758"},
+        {"static770", "edit774", "edit773"}, {"static760", "edit764", "edit768"},
+        {"static780", "edit784", "edit783"}, {"static790", "edit794", "edit798"},
+        {"static800", "edit802", "edit793"}, {"static805", "edit807", "edit809"},
+        {"static810", "edit812", "edit763"},
+    };
+    int previous = -1;
+    for (const auto& row : rows) {
+        const int y = yOf(row[0]);
+        EXPECT_GT(y, previous) << row[0];
+        EXPECT_NEAR(yOf(row[1]), y, 4) << row[1];
+        EXPECT_NEAR(yOf(row[2]), y, 4) << row[2];
+        previous = y;
+    }
+    dialog.close();
+}
+
 TEST_F(FindDialogTest, CriteriaAreKeptAndResetEmptiesTheFields) {
     {
         TFindDialog dialog(*m_window);

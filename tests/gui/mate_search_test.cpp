@@ -198,6 +198,46 @@ TEST_F(MateSearchTest, StagesFindKeysByDepth) {
     }
 }
 
+// A run that skips the progress of its short depths counts again at its
+// longest depth; a run that ends before it keeps skipping. The engine's own
+// flag of a search from a reached position stays set throughout.
+TEST_F(MateSearchTest, SkippedProgressResumesAtTheLongestDepth) {
+    struct TCase {
+        const char* m_fen;
+        bool m_bReachesLongest;
+    };
+    const TCase cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},           // no mate: depth 3 runs its passes
+        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1 w - - 0 1", false}, // mate in one ends the run
+    };
+    for (const TCase& c : cases) {
+        TChessProblem& problem = AddProblem(1, c.m_fen, 3, false);
+        TChessboard& P = *problem.m_pStartPosition;
+        problem.m_bReachedPosition = 1;
+        problem.m_bReachedPositionSearch = 1;
+        problem.m_bSkipProgress = 1;
+        problem.m_nRootMoveCount = 20;
+        problem.m_nProgressRounds = 1;
+        problem.m_fProgressPercent = 0.0f;
+        uint8_t found = 0;
+        TMoveVector list;
+        list.m_bUnique = 1;
+        std::wstring text;
+        RunMateSearchStages(problem, P, &P, TDepthLadder{1, 3}, 0, 0, P.m_shSearchFlags, found,
+                            list, text);
+        EXPECT_EQ(found, c.m_bReachesLongest ? 0 : 1) << c.m_fen;
+        EXPECT_EQ(problem.m_bSkipProgress.load(), c.m_bReachesLongest ? 0 : 1) << c.m_fen;
+        EXPECT_EQ(problem.m_bReachedPositionSearch, 1) << c.m_fen;
+        if (c.m_bReachesLongest)
+            EXPECT_GT(problem.m_fProgressPercent.load(), 0.0f) << c.m_fen;
+        else
+            EXPECT_EQ(problem.m_fProgressPercent.load(), 0.0f) << c.m_fen;
+        problem.m_bReachedPosition = 0;
+        problem.m_bReachedPositionSearch = 0;
+        Reset();
+    }
+}
+
 // The register stage lists what the registers prove, as the service names it.
 TEST_F(MateSearchTest, RegisterStageListsTheMovesTheRegistersProve) {
     // 1.Rc1 (or 1.Ra1) and every reply is mated at once; the register knows
@@ -339,6 +379,8 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         EXPECT_EQ(problem.m_shSearchPlies, 3);
+        // The run leaves no skip behind.
+        EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
         EXPECT_FALSE(IsProblemRunning(7, false));
     }
     Reset();
@@ -356,6 +398,9 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(events.back().m_text.rfind(L"No solution found", 0), 0u);
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
+        // Its only depth is its longest: its passes counted progress.
+        EXPECT_GT(problem.m_fProgressPercent.load(), 0.0f);
+        EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
     }
 }
 
@@ -450,6 +495,35 @@ TEST_F(MateSearchTest, StoppedRunIsReportedAsUsualExceptWhileQuitting) {
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         Reset();
     }
+}
+
+// An invalid position ends the run with a warning whose caption is the same
+// English text in every language.
+TEST_F(MateSearchTest, ErrorOfTheShownProblemIsCaptionedInEnglish) {
+    g_bRegressionTestRunning = 1;
+    const int32_t language = LanguageId.load();
+    for (const int32_t id : {0, 1, 2}) {
+        LanguageId = id;
+        TChessProblem& problem = AddProblem(7, "4k3/8/8/8/8/8/8/4K2R w - - 0 1", 3, false);
+        // The rook goes to h8 after the problem was set up: Black is in check
+        // with White to move.
+        uint8_t* squares = problem.m_pStartPosition->m_aSquares;
+        std::swap(squares[SquareOf(7, 0)], squares[SquareOf(7, 7)]);
+        MakeCurrent(problem);
+        g_pMateSearchStart.store(problem.m_pStartPosition);
+        const size_t before = m_host.Events().size();
+        std::thread(MateSearchThreadProc).join();
+        const auto events = m_host.Events();
+        ASSERT_EQ(events.size(), before + 1) << id;
+        EXPECT_EQ(events.back().m_kind, L"warning");
+        EXPECT_EQ(events.back().m_caption, L"An error occurred") << id;
+        EXPECT_EQ(g_nMateSearchThreads.load(), 0);
+        // Neither the busy cursor nor the clock stays on.
+        EXPECT_EQ(g_nRunningTasks.load(), 0) << id;
+        EXPECT_FALSE(IsProblemClockRunning(7)) << id;
+        Reset();
+    }
+    LanguageId = language;
 }
 
 // A mate-search thread waiting at its entry is in its start phase: the

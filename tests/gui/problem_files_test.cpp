@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
 #include "gui/app_reload.h"
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
@@ -284,7 +285,9 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
     const struct {
         const char* name;
         const char* text; // null: no such file
-    } cases[] = {{"empty.cp", ""}, {"broken.cp", "1 #2\n{\n\tFEN: this is no position\n}\n"}, {"missing.cp", nullptr}};
+    } cases[] = {{"empty.cp", ""},
+                 {"broken.cp", "//!default  #2 AllSolutions\n1 #2\n{\n\tFEN: this is no position\n}\n"},
+                 {"missing.cp", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Open(ok);
@@ -314,20 +317,19 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
 // language of the window.
 TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
     const fs::path ok = Write("ok.cp", FileText({{1, 2, kF1, "one"}}));
-    const std::string wholeFen = "UTF-8\n1 #2\n{\n\tFEN: " + std::string(kF1) + "\n}\n\n2 #2\n{\n\tFEN: " + kF2 +
-                                 " w - - 0 1\n}\n";
+    const std::string byteOrderMark = "\xEF\xBB\xBF" "7 #2 {";
     const struct {
         const char* name;
         int language;
         std::string bytes;
         std::wstring reason; // the box text up to "\nwhen loading file "
     } cases[] = {
-        {"whole FEN", 1, wholeFen,
-         L"Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after "
-         L"it.\nProblem 2, line 9"},
-        {"whole FEN, Polish", 0, wholeFen,
-         L"Closing bracket expected.\nPole FEN zawiera tylko rozstawienie bierek: usuń \"w - - 0 1\" za "
-         L"nim.\nZadanie 2, wiersz 9"},
+        {"byte-order mark", 1, byteOrderMark,
+         L"Alphanumeric identifier expected. Found: \u010F\nThe file begins with a UTF-8 byte-order mark: save it "
+         L"without the mark (a UTF-8 problem file begins with the line \"UTF-8\").\nLine 1"},
+        {"byte-order mark, Polish", 0, byteOrderMark,
+         L"Alphanumeric identifier expected. Found: \u010F\nPlik zaczyna się znacznikiem kolejności bajtów UTF-8 "
+         L"(BOM): zapisz go bez znacznika (plik zadań w UTF-8 zaczyna się wierszem \"UTF-8\").\nWiersz 1"},
         {"UTF-16", 1, std::string("\xFF\xFE" "1\0 \0#\0" "2\0\n\0", 10),
          L"The file is in UTF-16; a problem file is UTF-8 (or Windows-1250) text. Save it as UTF-8."},
         {"binary", 2, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
@@ -348,6 +350,20 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
         m_boxes.clear();
     }
     LanguageId = 1;
+    // A fault inside one problem opens the file without that problem; the
+    // box names it with the reader's text and its line.
+    const std::string wholeFen = "UTF-8\n1 #2\n{\n\tFEN: " + std::string(kF1) + "\n}\n\n2 #2\n{\n\tFEN: " + kF2 +
+                                 " w - - 0 1\n}\n";
+    const fs::path bad = Write("bad.cp", wholeFen);
+    m_dialogPath = bad.wstring();
+    m_window->OnCommand(122);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find(L"Problem 2, line 9: Closing bracket expected. The FEN field holds the piece "
+                                   L"placement only: remove \"w - - 0 1\" after it.\n"),
+              std::wstring::npos)
+        << QString::fromStdWString(m_boxes[0].text).toStdString();
+    EXPECT_EQ(Numbers(), (std::vector<int>{1}));
+    EXPECT_EQ(WindowState().m_collection.m_path, bad.wstring());
 }
 
 TEST_F(ProblemFilesTest, UnsavedChangesAreAskedForAndCancelKeepsTheOpenFile) {
@@ -516,6 +532,40 @@ TEST_F(ProblemFilesTest, ASamePositionElsewhereIsAskedForAndNoWritesNothing) {
                                L"seven\n\nDo you want to save changes anyway?");
     EXPECT_EQ(ReadText(file), before);
     EXPECT_TRUE(IsProblemModified());
+}
+
+// A new problem that copies another one's position, left with Yes to saving
+// and No to saving it anyway, goes as after No: the next save writes no copy.
+TEST_F(ProblemFilesTest, ANewCopyTheUserWouldNotSaveIsDroppedWhenLeft) {
+    const fs::path file = Write("copy.cp", FileText({{1, 2, kF1, "one"}, {7, 3, kF3, "seven"}}));
+    Open(file);
+    const std::string before = ReadText(file);
+    m_window->OnCommand(CMD_LAST_PROBLEM);
+    m_window->OnCommand(CMD_NEW_PROBLEM);
+    ASSERT_EQ(Numbers(), (std::vector<int>{1, 7, 8}));
+    std::memcpy(CurrentProblem()->m_pStartPosition->m_aSquares,
+                WindowState().m_collection.m_problems.at(7)->m_pStartPosition->m_aSquares, 64);
+    ASSERT_TRUE(IsProblemModified());
+    m_boxes.clear();
+    m_answers = {QMessageBox::Yes, QMessageBox::No};
+    m_window->OnCommand(CMD_FIRST_PROBLEM);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+    EXPECT_EQ(m_boxes[1].text.rfind(L"The same position already exists in this file as the following problem:\n7.", 0),
+              0u);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 7}));
+    EXPECT_EQ(ReadText(file), before);
+
+    // The next save of another edit writes the file's own problems alone.
+    m_window->OnCommand(CMD_FIRST_PROBLEM);
+    CurrentProblem()->m_description = L"edited";
+    m_answers = {};
+    m_window->OnCommand(CMD_SAVE);
+    TProblemMap again;
+    LoadProblemFile(file, again, false, nullptr, nullptr);
+    std::vector<int> saved;
+    for (const auto& [number, problem] : again) saved.push_back(number);
+    EXPECT_EQ(saved, (std::vector<int>{1, 7}));
 }
 
 // Saving an illegal position warns with the rule it breaks; No keeps the

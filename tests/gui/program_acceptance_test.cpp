@@ -307,6 +307,7 @@ bool RunAsSecondInstance(std::string& failure) {
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
 
+    // No settings file: the note is read with the Polish default, before the settings are.
     const QString note = QString::fromStdWString(SecondInstanceNoteText(0));
     const QString caption = QString::fromStdWString(BoxCaption(TBoxKind::Information, 0));
     if (!started) failure += "start-up did not finish; ";

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../support/problem_solving.h"
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/solve_thread.h"
+#include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "heuristics/forced_find_forced_mate.h"
@@ -17,8 +19,8 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/solve_problem.h"
-#include "solver/processor_count.h"
 #include "search/search_context.h"
+#include "solver/processor_count.h"
 #include "window_state_reset.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +201,69 @@ TEST_F(SolveThreadTest, ResultBoxesOfSeveralKeysAndOfNone) {
     const std::string log = LogText();
     EXPECT_NE(log.find("7k/8/8/6K1/8/8/8/R7 #3 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
     EXPECT_NE(log.find("4k3/8/8/8/8/8/8/4K3 #2 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
+}
+
+// A stopped solve reports what it found as a finished one: the status is
+// the result alone, with its leading blank when no key was found, and the
+// boxes come as after a finished solve, except while the program quits.
+TEST_F(SolveThreadTest, StoppedSolveIsReportedAsAFinishedOneExceptWhileQuitting) {
+    struct TCase {
+        const char* m_sPlacement;
+        int m_nMoves;
+        bool m_bShown;
+        bool m_bQuitting;
+        const wchar_t* m_sCaption;     // null: no box
+        const wchar_t* m_sStatusStart; // set: the box is not looked at
+    };
+    const TCase cases[] = {
+        {"7k/8/8/6K1/8/8/8/R7", 3, true, false, L"Mate search result", nullptr},
+        {"7k/8/8/6K1/8/8/8/R7", 3, true, true, nullptr, nullptr},
+        {kMateInTwo, 2, false, false, L"Thread solving problem 1 has completed successfully.",
+         nullptr},
+        {kMateInTwo, 2, false, true, nullptr, nullptr},
+        // Nothing found: the status keeps its blank before the time.
+        {"4k3/8/8/8/8/8/8/4K3", 2, true, false, nullptr, L" ("},
+    };
+    g_bRegressionTestRunning = 0;
+    for (const TCase& c : cases) {
+        TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, 1);
+        TChessProblem& other = Add("4k3/8/8/8/8/8/8/K7", 2, 2);
+        Show(c.m_bShown ? problem : other);
+        g_bQuitStopsSolves = c.m_bQuitting ? 1 : 0;
+        const size_t before = m_host.Events().size();
+        // The stop arrives while the solve runs and is still marked when it
+        // reports.
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            while (!done.load()) {
+                problem.m_bStoppedFromOutside = 1;
+                std::this_thread::yield();
+            }
+        });
+        RunSolve(problem);
+        done = true;
+        stopper.join();
+        g_bQuitStopsSolves = 0;
+        const auto events = m_host.Events();
+        if (c.m_sStatusStart) {
+        } else if (!c.m_sCaption) {
+            EXPECT_EQ(events.size(), before) << c.m_sPlacement << c.m_bShown << c.m_bQuitting;
+        } else {
+            ASSERT_EQ(events.size(), before + 1) << c.m_sPlacement << c.m_bShown;
+            EXPECT_EQ(events.back().m_kind, L"information");
+            EXPECT_EQ(events.back().m_caption, c.m_sCaption);
+        }
+        if (c.m_bShown) {
+            const std::wstring status = GetStatusMessage();
+            EXPECT_EQ(status.find(L"stopped"), std::wstring::npos) << WideToUtf8(status);
+            EXPECT_EQ(status.back(), L')') << WideToUtf8(status);
+            if (c.m_sStatusStart)
+                EXPECT_EQ(status.rfind(c.m_sStatusStart, 0), 0u) << WideToUtf8(status);
+        }
+        EXPECT_FALSE(IsProblemRunning(1, false));
+        problem.m_bStoppedFromOutside = 0;
+        WindowState().m_collection.m_problems.clear();
+    }
 }
 
 TEST_F(SolveThreadTest, NoSolutionBoxNotesTheHeuristicChoicesOfTheSolve) {

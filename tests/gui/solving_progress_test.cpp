@@ -212,6 +212,45 @@ TEST_F(SolvingProgressTest, ProgressOfOtherProblemsAndNullPositionsIsIgnored) {
     FoundMoveCallback(0, nullptr, 1, nullptr);
 }
 
+// A linked sub-search reports on the line of the first unlinked context up
+// its chain; an unlinked context keeps its own line.
+TEST_F(SolvingProgressTest, ALinkedSubSearchReportsOnTheLineOfItsStarter) {
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    shown.m_nMultithreadingLevels = 1;
+    g_nSelectedProgressLine = -1;
+    TChessboard* start = shown.m_pStartPosition;
+    TSearchContext middle(start), sub(start);
+    const auto keyOf = [](const TSearchContext& c) { return uint64_t(reinterpret_cast<uintptr_t>(c.m_aBoardStack)); };
+    const struct {
+        uint16_t m_nMiddleLink, m_nSubLink;
+        const TSearchContext* m_pLine;
+    } cases[] = {
+        {1, 1, start->m_pContext}, // both linked: the starter's line
+        {0, 1, &middle},           // the first unlinked context up the chain
+        {1, 0, &sub},              // not linked: its own line
+    };
+    for (const auto& c : cases) {
+        middle.m_nLinkFlag = c.m_nMiddleLink;
+        middle.m_pLinkedContext = start->m_pContext;
+        sub.m_nLinkFlag = c.m_nSubLink;
+        sub.m_pLinkedContext = &middle;
+        TChessboard& child = sub.m_aBoardStack[start->m_shPliesLeft];
+        child = *start;
+        child.m_pParent = start;
+        child.m_pContext = &sub;
+        TChessMove move = MakeMove(SquareOf(0, 6), SquareOf(5, 1));
+        ASSERT_NE(child.MakeWhiteMoveOutsideSearch(move), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(510));
+        EngineProgressCallback(&child, nullptr);
+        EXPECT_EQ(GetProgressLineNumber(1, keyOf(*c.m_pLine)), 1) << c.m_nMiddleLink << c.m_nSubLink;
+        for (const TSearchContext* other : {static_cast<const TSearchContext*>(start->m_pContext),
+                                            static_cast<const TSearchContext*>(&middle),
+                                            static_cast<const TSearchContext*>(&sub)})
+            if (other != c.m_pLine) EXPECT_EQ(GetProgressLineNumber(1, keyOf(*other)), 0);
+        EngineProgressCallback(nullptr, reinterpret_cast<std::string*>(static_cast<uintptr_t>(keyOf(*c.m_pLine))));
+    }
+}
+
 TEST_F(SolvingProgressTest, EngineMoveIsPlayedAndShownInTheStatus) {
     TChessProblem& problem = Open("4k3/8/8/3q4/8/8/3R4/4K3", 2, 1);
     EngineMoveThreadProc();

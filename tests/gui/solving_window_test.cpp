@@ -250,7 +250,9 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     EXPECT_EQ(uint32_t(ProblemOf(7).m_nThreadCount), chosen);
     const std::wstring status = GetStatusMessage();
     EXPECT_EQ(status.rfind(L"Kf6-f7 (", 0), 0u) << WideToUtf8(status);
-    EXPECT_EQ(status.substr(status.size() - 11), L" - finished") << WideToUtf8(status);
+    // The status is the result alone: no word of its own after the time.
+    EXPECT_EQ(status.find(L"finished"), std::wstring::npos) << WideToUtf8(status);
+    EXPECT_EQ(status.back(), L')') << WideToUtf8(status);
 }
 
 TEST_F(SolvingWindowTest, TheButtonAndTheOptionsDialogShareOneSavedThreadSetting) {
@@ -384,7 +386,7 @@ TEST_F(SolvingWindowTest, OpeningAFileForgetsTheLastProblemSearch) {
     EXPECT_EQ(g_problemSearchResults.m_nPlace, 0u);
 }
 
-TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
+TEST_F(SolvingWindowTest, AStoppedSolveShowsItsResultAlone) {
     g_nPaintingNesting = 1;
     Show(50);
     m_pWindow->OnCommand(140);
@@ -393,14 +395,17 @@ TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
     m_pWindow->OnCommand(142);
     ASSERT_TRUE(WaitForThreads(50, 10000));
     // The final status line is posted to the window after the threads end.
-    auto stopped = [] {
+    auto reported = [] {
         const std::wstring s = GetStatusMessage();
-        return s.size() >= 10 && s.substr(s.size() - 10) == L" - stopped";
+        return s.size() >= 5 && s.substr(s.size() - 5) == L"sec.)";
     };
-    for (int i = 0; i < 1000 && !stopped(); ++i) Pump(5);
+    for (int i = 0; i < 1000 && !reported(); ++i) Pump(5);
     const std::wstring status = GetStatusMessage();
-    EXPECT_TRUE(stopped()) << WideToUtf8(status);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(reported()) << WideToUtf8(status);
+    EXPECT_EQ(status.find(L"stopped"), std::wstring::npos) << WideToUtf8(status);
+    // Keys found before the stop are reported as after a finished solve.
+    for (const std::wstring& box : Boxes())
+        EXPECT_EQ(box.rfind(L"Mate search result: More than one solution found: ", 0), 0u) << WideToUtf8(box);
 }
 
 // ---- Advanced menu: doubtful test and register files ----

@@ -83,6 +83,34 @@ TEST_F(PlainHttpTest, RefusalAndPlainUseAreLoggedOncePerSetting) {
     EXPECT_EQ(LogLines().size(), before);
 }
 
+// A setting the client cannot use at all is refused as a plain-HTTP one
+// is: no connection, no request, one log line that names it.
+TEST_F(PlainHttpTest, AServerSettingOfAnotherSchemeIsRefusedWithALogLine) {
+    TLocalHttpServer server([](const std::string&) { return JsonOk("{}"); });
+    ASSERT_TRUE(server.IsRunning());
+    std::string origin = server.Origin();
+    const std::string hostPort = origin.substr(origin.find("://") + 3);
+    const std::string settings[] = {"file:///etc/passwd", "ftp://" + hostPort, "gopher://" + hostPort,
+                                    "user@" + hostPort, "https://"};
+    for (const uint8_t allow : {uint8_t(0), uint8_t(1)}) {
+        AllowPlainHttp = allow;
+        for (const std::string& setting : settings) {
+            SCOPED_TRACE(setting + " allow " + std::to_string(allow));
+            HTTPConnect client("");
+            for (int i = 0; i < 2; ++i) EXPECT_FALSE(client.Connect(setting));
+            EXPECT_EQ(client.ServerOrigin(), "");
+            EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "");
+            EXPECT_EQ(CountContaining(LogLines(), "The server \"" + setting + "\" is refused"), size_t(allow + 1));
+        }
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+    // No setting at all is no refusal.
+    const size_t before = LogLines().size();
+    HTTPConnect none("");
+    EXPECT_FALSE(none.Connect("  "));
+    EXPECT_EQ(LogLines().size(), before);
+}
+
 TEST_F(PlainHttpTest, NoRequestReachesAPlainServerWithoutTheSetting) {
     TLocalHttpServer server([](const std::string&) { return JsonOk("{}"); });
     ASSERT_TRUE(server.IsRunning());

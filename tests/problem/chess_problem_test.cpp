@@ -362,20 +362,24 @@ TEST(ChessProblemProgress, PercentOfRootMovesTimesRounds) {
     p.IncrementProgress();
     EXPECT_EQ(p.m_nProgressDone, 10u);
     p.m_bDefenceAnalysis = 0;
-    // A mate search from a reached position counts no steps; either flag
-    // alone does not stop the count.
+    // A mate search from a reached position counts no steps while it skips
+    // them; the skip alone, or the search from a reached position without
+    // the skip, does not stop the count.
     const struct {
-        uint8_t reached, search;
+        uint8_t reached, search, skip;
         uint64_t counted;
-    } flags[] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    } flags[] = {{1, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 0}, {0, 1, 1, 1}, {0, 0, 1, 1}};
     for (const auto& f : flags) {
         p.m_nProgressDone = 10;
         p.m_bReachedPosition = f.reached;
         p.m_bReachedPositionSearch = f.search;
+        p.m_bSkipProgress = f.skip;
         p.IncrementProgress();
-        EXPECT_EQ(p.m_nProgressDone, 10u + f.counted) << int(f.reached) << int(f.search);
+        EXPECT_EQ(p.m_nProgressDone, 10u + f.counted)
+            << int(f.reached) << int(f.search) << int(f.skip);
     }
     p.m_bReachedPosition = p.m_bReachedPositionSearch = 0;
+    p.m_bSkipProgress = 0;
     p.m_nProgressDone = 10;
 
     p.AddTriedHeuristicCombination(1, 2);

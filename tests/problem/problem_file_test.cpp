@@ -428,7 +428,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5\n w }", "Closing bracket expected."},
         {"1 #2 { X: Ke1 }", "White figures identifier expected (W, WH or WHITE)."},
         {"1 #2 { W Ke1 }", "Colon ':' expected after white figures identifier."},
-        {"1 #2 { W: Ke1x }", "White figure description is invalid: Ke1x"},
+        {"1 #2 { W: Ke1x }", "White figure specification is invalid: Ke1x"},
         // A control character shows as its code, a character beyond ASCII whole.
         {"1 #2 \x01 {", "Opening bracket expected { or unrecognized option encountered: <0x01>"},
         {"UTF-8\n1 #2 \xC5\xBC {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
@@ -447,7 +447,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { W: Ke1, Ke1 }", "Square e1 already occupied."},
         {"1 #2 { W: Ke1 X: Ke8 }", "Black figures identifier expected (B, BL or BLACK)."},
         {"1 #2 { W: Ke1 B Ke8 }", "Colon expected after black figures identifier."},
-        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure description is invalid: Ke8x"},
+        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure specification is invalid: Ke8x"},
         {"1 #2 { W: Ke1 B: Ki8 }", "Black figure position is invalid: Ki8"},
         {"1 #2 { W: Ke1 B: e1 }", "Square e1 already occupied."},
         {"1 #2 { W: Xe1 }", "Unknown figure letter: X"},
@@ -523,7 +523,7 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         std::string message;
     } cases[] = {
         {"UTF-8\n\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{ W: Ke1\n  B: Ke8x }\n",
-         "Black figure description is invalid: Ke8x\nProblem 2, line 7"},
+         "Black figure specification is invalid: Ke8x\nProblem 2, line 7"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n2 #2 { W: Ke1 B: Ke8", "Unexpected end of file.\nProblem 2, line 3"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n{ }", "Alphanumeric identifier expected. Found: {\nLine 4"},
         {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
@@ -1655,6 +1655,139 @@ TEST_F(ProblemFileTest, CastlingAnswerWithoutItsKingAndMoveCountWithLettersAreRe
     TProblemMap problems;
     ParseProblemFileText("1 #2 { W: Ke1, Rh1 B: Ke8 A: 0-0 }", problems);
     EXPECT_NE(ProblemFileText(problems).find("\tAnswer:  0-0\n"), std::string::npos) << ProblemFileText(problems);
+}
+
+// With a list, every fault the reader meets inside a problem refuses that
+// problem alone, under the reader's own message and the line it names; the
+// problems after it load, and its text is kept and written back as it was.
+TEST_F(ProblemFileTest, AnyFaultInsideAProblemRefusesItAlone) {
+    const struct {
+        std::string problem;
+        size_t line;
+        std::string reason;
+    } cases[] = {
+        {"2 #2\n{\n\tWhite: Kf6, Xf7\n\tBlack: Kh8\n}", 5, "Unknown figure letter: X"},
+        {"2 #2 { White: Kf6, R Black: Kh8 }", 3, "White figure specification is invalid: R"},
+        {"2 #2 { W: Kf6 B: Kh8, Qz9 }", 3, "Black figure position is invalid: Qz9"},
+        {"2 #2 { W: Kf6, Kf6 B: Kh8 }", 3, "Square f6 already occupied."},
+        {"2 #2\nBogus { W: Kf6 B: Kh8 }", 4, "Opening bracket expected { or unrecognized option encountered: Bogus"},
+        {"2 #2 THREADS 300 { W: Kf6 B: Kh8 }", 3, "THREADS needs a thread count from 0 to 254: 300"},
+        {"2 #2 /x { W: Kf6 B: Kh8 }", 3, "Unexpected lexem (slash)."},
+        {"2 #2 { FEN: k7/8/1K6/8/8/8/8/7X }", 3, "Improper FEN code"},
+        {"2 { W: c4 B: c5 MOVES: e2-x9 }", 3, "Invalid 'to' position: x9"},
+        // The set-up of a game's position throws its own exception.
+        {"2 { W: Kf6 B: Kh8 MOVES: e2-e4 }", 3, "Illegal number of kings."},
+        {"2 #2 { W: Kf6 B: Kh8\n Solution: z9-e4 }", 4, "Invalid correct answer ('from' element): z9"},
+        {"2 #2 { W: Kf6 B: Kh8 Junk }", 3, "Closing bracket expected."},
+        // Braces of a description line or of a heuristic's brackets end no body.
+        {"2 #2 { D: a } and a {\n W: Kf6, Xf7 B: Kh8 }", 4, "Unknown figure letter: X"},
+        {"2 #2 SH_KEYSQUARE ( } { ) Bogus { W: Kf6 B: Kh8 }", 3,
+         "Opening bracket expected { or unrecognized option encountered: Bogus"},
+        // The first fault holds.
+        {"2 #1e3 { W: Kf6, Xf7 B: Kh8 }", 3, "Improper number of moves: 1e3"},
+    };
+    const fs::path path = m_dir / "faults.cp";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        WriteBytes(path, "UTF-8\n1 #1 { FEN: k7/8/1K6/8/8/8/8/7R }\n" + c.problem + "\n3 #2 { W: Kb6, Rh1 B: Ka8 }\n");
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        LoadProblemFile(path, problems, false, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 2u);
+        EXPECT_TRUE(problems.count(1) && problems.count(3));
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_nNumber, 2);
+        EXPECT_EQ(skipped[0].m_nLine, c.line);
+        EXPECT_EQ(skipped[0].m_sReason, c.reason);
+        EXPECT_EQ(skipped[0].m_sText, c.problem);
+
+        WriteProblemFile(path, problems, &skipped);
+        const std::string saved = ReadBytes(path);
+        TProblemMap again;
+        TSkippedProblems skippedAgain;
+        LoadProblemFile(path, again, false, nullptr, &skippedAgain);
+        EXPECT_EQ(again.size(), 2u);
+        ASSERT_EQ(skippedAgain.size(), 1u);
+        EXPECT_EQ(skippedAgain[0].m_sText, c.problem);
+        WriteProblemFile(path, again, &skippedAgain);
+        EXPECT_EQ(ReadBytes(path), saved);
+        // Without a list the reading stops there, as before.
+        EXPECT_EQ(ParseError(c.problem).rfind(c.reason, 0), 0u) << ParseError(c.problem);
+    }
+}
+
+// A body without its "}" cannot be told from the next problem: the refused
+// text runs on to the next body's "}" (or to the end of the file), so that
+// a save loses nothing; the problems after it load. A text of no problem at
+// all, a file read in the wrong encoding and a default line that names an
+// option it cannot give (a saved file has no default lines) still stop the
+// reading.
+TEST_F(ProblemFileTest, RefusedProblemWithoutItsEndKeepsTheTextUpToTheNextEnd) {
+    const std::string first = "1 #1 { FEN: k7/8/1K6/8/8/8/8/7R }\n";
+    const struct {
+        std::string rest;
+        std::string kept;
+        size_t loaded;
+    } cases[] = {
+        {"2 #2 { W: Kf6, Xf7 B: Kh8\n3 #2 { W: Kb6, Rh1 B: Ka8 }\n4 #1 { FEN: k7/8/1K6/8/8/8/8/7R }\n",
+         "2 #2 { W: Kf6, Xf7 B: Kh8\n3 #2 { W: Kb6, Rh1 B: Ka8 }", 2},
+        {"2 #2 { W: Kf6 B: Kh8", "2 #2 { W: Kf6 B: Kh8", 1},
+        // Blanks after it are not its own, a no-break space (two bytes once decoded) included.
+        {"2 #2 { W: Kf6, Xf7 B: Kh8 \r\n\xA0\n", "2 #2 { W: Kf6, Xf7 B: Kh8", 1},
+        {"2 #2 { W: Kf6 /* B: Kh8 }\n", "2 #2 { W: Kf6 /* B: Kh8 }", 1},
+        {"{ W: Kf6 B: Kh8 }\n4 #1 { FEN: k7/8/1K6/8/8/8/8/7R }", "{ W: Kf6 B: Kh8 }", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText(first + c.rest, problems, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), c.loaded);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_sText, c.kept);
+        EXPECT_EQ(skipped[0].m_nLine, 2u);
+        const std::string written = ProblemFileText(problems, true, &skipped);
+        TProblemMap again;
+        TSkippedProblems skippedAgain;
+        ParseProblemFileText(written, again, nullptr, &skippedAgain);
+        EXPECT_EQ(again.size(), c.loaded);
+        ASSERT_EQ(skippedAgain.size(), 1u);
+        EXPECT_EQ(ProblemFileText(again, true, &skippedAgain), written);
+    }
+    for (const std::string& text :
+         {std::string("UTF-8\n/* only a comment */\n"), std::string("\xEF\xBB\xBF" "7 #2 {"),
+          "//!default #2 NoMirror\n" + first + "2 #2 { FEN: k7/8/1K6/8/8/8/8/7R }"}) {
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        EXPECT_THROW(ParseProblemFileText(text, problems, nullptr, &skipped), std::string) << text;
+        EXPECT_TRUE(problems.empty());
+    }
+}
+
+// A file whose lines end in LF (or CR LF) keeps a CR alone inside a line
+// as a blank, as the writer makes it; a file of CR line ends still reads.
+TEST_F(ProblemFileTest, CarriageReturnInsideALineOfAnLfFileIsABlank) {
+    const std::string lf = "UTF-8\n1 #2\n{\n\tDescription: before\rafter\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n"
+                           "2 #2 // a \r comment\n{ W: Kb6,\rRh1 B: Ka8 }\n3 #2 { W: Kb6 B: Ka8 X }\n";
+    std::string crlf;
+    for (const char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const std::string& text : {lf, crlf}) {
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText(text, problems, nullptr, &skipped);
+        ASSERT_EQ(problems.size(), 2u);
+        EXPECT_EQ(problems.at(1)->m_description, L"before after");
+        EXPECT_EQ(Placement(*problems.at(2)->m_pStartPosition), "k7/8/1K6/8/8/8/8/7R");
+        // The lines are the file's.
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_nLine, 9u);
+        EXPECT_EQ(skipped[0].m_sReason, "Closing bracket expected.");
+        EXPECT_NE(ProblemFileText(problems).find("\tDescription: before after\n"), std::string::npos);
+    }
+    TProblemMap problems;
+    ParseProblemFileText("UTF-8\r1 #2\r{\r\tDescription: old Mac\r\tFEN: k7/8/1K6/8/8/8/8/7R\r}\r\n", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.at(1)->m_description, L"old Mac");
 }
 
 // Old Mac files end their lines with CR alone: they read as LF files do.
