@@ -22,6 +22,9 @@
 // without heuristics finds ("confirm:" line per position). --levels L sets the
 // multithreading levels (default 1; the program takes 2 on machines with more
 // than 7 physical cores, with --threads then the threads of each level).
+// --stop-after MS (EPD form) stops each solve after MS and prints how long the
+// stop took; --paused P pauses it P ms first, --resumed R then resumes it and
+// stops it R ms after the resume, as a user does in the window.
 // The "stats:" line counts the nodes of the search and FindForcedMate
 // ("nodes") and FindForcedMate's apart ("ffm-nodes"), each at three plies
 // left or fewer, then every node of every
@@ -92,6 +95,7 @@ struct TOptions {
     uint32_t m_nRegisterLimitMiB = 0; // 0: the share of this machine's memory
     long m_nStopAfterMs = -1;         // >= 0: stop each EPD solve after that many ms
     long m_nPausedMs = 0;             // > 0: pause that long before the stop
+    long m_nResumedMs = -1;           // >= 0: resume after the pause, stop that much later
     bool m_bConfirm = false;          // check the first key of each EPD line with the plain search
     const char* m_pszBruteForce = nullptr; // EPD: the option each position is given
 };
@@ -104,8 +108,8 @@ int Usage() {
     std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] "
                          "[--register-limit MIB]\n"
                          "                   [--levels L] (multithreading levels, 1 to 4)\n"
-                         "       --epd only: [--stop-after MS [--paused MS]] (prints how long each "
-                         "stop took, then the result)\n"
+                         "       --epd only: [--stop-after MS [--paused MS [--resumed MS]]] (prints how "
+                         "long each stop took, then the result)\n"
                          "                   [--confirm] (every Black reply to the first key "
                          "solved as #N-1 without heuristics)\n"
                          "                   [--brute-force | --hybrid-brute-force] (each position "
@@ -178,6 +182,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--paused" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nPausedMs = v;
+        } else if (a == "--resumed" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 0) return false;
+            o.m_nResumedMs = v;
         } else if (a == "--brute-force") {
             o.m_pszBruteForce = "BruteForce";
         } else if (a == "--hybrid-brute-force") {
@@ -362,19 +369,27 @@ void TPhaseWindow::PrepareProblemForDisplay(TChessProblem& problem) {
 // ---- EPD ----
 
 // Asks a running solve to stop after a delay, as the window's Stop does (after
-// a pause of pausedMs when that is not 0), and keeps the moment it asked.
+// a pause of pausedMs when that is not 0, and a resume resumedMs before the
+// stop when that is not negative), and keeps the moment it asked.
 class TDelayedStop {
 public:
     using Clock = std::chrono::steady_clock;
-    TDelayedStop(TChessProblem& problem, long delayMs, long pausedMs) {
+    TDelayedStop(TChessProblem& problem, long delayMs, long pausedMs, long resumedMs) {
         if (delayMs < 0) return;
-        m_thread = std::thread([this, &problem, delayMs, pausedMs] {
+        m_thread = std::thread([this, &problem, delayMs, pausedMs, resumedMs] {
             std::unique_lock<std::mutex> lock(m_mutex);
             auto over = [this] { return m_bSolveOver; };
             if (m_cv.wait_for(lock, std::chrono::milliseconds(delayMs), over)) return;
             if (pausedMs > 0) {
                 problem.RequestRunState(RS_PAUSE, -1);
                 if (m_cv.wait_for(lock, std::chrono::milliseconds(pausedMs), over)) return;
+                if (resumedMs >= 0) {
+                    // As the window's Resume: only a pause is undone.
+                    problem.LockRunState();
+                    if (problem.m_nRunState.load() == RS_PAUSE) problem.m_nRunState = RS_RUN;
+                    problem.UnlockRunState();
+                    if (m_cv.wait_for(lock, std::chrono::milliseconds(resumedMs), over)) return;
+                }
             }
             m_requested = Clock::now();
             m_bAsked = true;
@@ -572,7 +587,7 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         TPhaseWindow phases(lineNumber, o.m_bStats);
         try {
             problem.PrepareForSolving(0);
-            TDelayedStop stop(problem, o.m_nStopAfterMs, o.m_nPausedMs);
+            TDelayedStop stop(problem, o.m_nStopAfterMs, o.m_nPausedMs, o.m_nResumedMs);
             if (IsBruteForceProblem(problem))
                 SolveBruteForce(problem, result, elapsed, phases);
             else

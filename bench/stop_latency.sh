@@ -5,12 +5,16 @@
 # with `stress -c 50` beside it) to compare.
 #
 #   bench/stop_latency.sh [-b BUILD] [-e EPD] [-m 8-10] [-l 12] [-t "1 16"]
-#                         [-d "150 400 900 1700"] [-p PAUSED_MS] [-s EPD]
+#                         [-d "150 400 900 1700"] [-p PAUSED_MS [-r RESUMED_MS]] [-s EPD]
+#                         [-v LEVELS]
 #
 # Beside the EPD selection, every position of bench/stop_positions.epd (or -s)
 # is stopped at each delay too: positions whose stops once waited.
 #
-# With -p each solve is paused that long before the stop.
+# With -p each solve is paused that long before the stop; with -r as well it
+# is resumed after the pause and stopped that long after the resume, as a
+# user pauses, resumes and stops in the window. -v sets the multithreading
+# levels (the window uses 2 on a machine of 8 cores or more).
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +26,11 @@ limit=12
 threads="1 16"
 delays="150 400 900 1700"
 paused=0
+resumed=-1
+levels=1
 stubborn="$here/bench/stop_positions.epd"
 
-while getopts "b:e:m:l:t:d:p:s:" opt; do
+while getopts "b:e:m:l:t:d:p:r:v:s:" opt; do
     case $opt in
     b) build=$OPTARG ;;
     e) epd=$OPTARG ;;
@@ -33,13 +39,16 @@ while getopts "b:e:m:l:t:d:p:s:" opt; do
     t) threads=$OPTARG ;;
     d) delays=$OPTARG ;;
     p) paused=$OPTARG ;;
+    r) resumed=$OPTARG ;;
+    v) levels=$OPTARG ;;
     s) stubborn=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
 
-pause_args=()
-[ "$paused" -gt 0 ] && pause_args=(--paused "$paused")
+pause_args=(--levels "$levels")
+[ "$paused" -gt 0 ] && pause_args+=(--paused "$paused")
+[ "$paused" -gt 0 ] && [ "$resumed" -ge 0 ] && pause_args+=(--resumed "$resumed")
 
 # Prints the count, median and maximum of the stop times in file $1.
 summary() {

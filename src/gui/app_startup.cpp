@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/ini_file.h"
 #include "platform/options_file.h"
@@ -351,6 +354,27 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
 
 // ---- The thread ----
 
+void SweepLeftSaveTemporaries() {
+    namespace fs = std::filesystem;
+    const fs::path root = GetStartupDirectory();
+    std::vector<fs::path> folders = {root,
+                                     GetAutoSaveFolder(),
+                                     root / "SavedTmpSyzygyData",
+                                     root / "SolvedProblemsDB",
+                                     root / "CustomPrecalc",
+                                     root / "MaxMateIndexesCache"};
+    // The precalculated data lie in the folder or in its per-size folders.
+    std::vector<fs::path> precalc = {root / "Precalc"};
+    if (!PrecalcPath.empty()) precalc.push_back(fs::path(PrecalcPath));
+    for (const fs::path& folder : precalc) {
+        folders.push_back(folder);
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec)) folders.push_back(it->path());
+    }
+    for (const fs::path& folder : folders) RemoveLeftReplacementsInFolder(folder);
+}
+
 TStartupThread::~TStartupThread() {
     RequestStop();
     Join();
@@ -404,6 +428,7 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
     try {
         // The readers translate tags through the per-language theme-name sets.
         IndexThemeTable(g_problemThemes, g_aThemeNameSets);
+        SweepLeftSaveTemporaries();
         file = OpenStartupFile(options, host, windowTitle);
         std::shared_ptr<TChessProblem> first =
             file.m_bResumed ? file.m_problems.at(file.m_nResumedNumber) : file.m_problems.begin()->second;

@@ -79,6 +79,13 @@ struct TStartupFile {
 TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host,
                              const std::wstring& windowTitle);
 
+// Removes what saves killed in an earlier run left in the program's data
+// folders (the start-up folder, the autosave, solved-positions, tablebase
+// cache and precalculated-data folders): temporaries no later save of the
+// same file would ever sweep. A temporary that a running save, here or in
+// another instance, is writing stays.
+void SweepLeftSaveTemporaries();
+
 // ---- The start-up thread ----
 // What the window does for the thread; each hook runs on the GUI thread
 // (through TWindowHost::Invoke); unset hooks are skipped.

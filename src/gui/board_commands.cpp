@@ -540,6 +540,10 @@ bool ToggleProgressPanelSize(bool bToggle) {
     return true;
 }
 
+void ReapplyEnlargedLayout() {
+    if (g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(false);
+}
+
 void InitBoardCommands(TMainWindow& window) {
     s_window = &window;
     TWindowStateHooks& hooks = WindowState().m_hooks;

@@ -90,11 +90,19 @@ std::wstring VerdictAfterWhiteMove(TChessboard& position, const TChessProblem& p
     return LastMoveAnalysisText(position);
 }
 
+} // namespace
+
+bool AsksPrecalculatedDataAfterBlackMove(const TChessboard& position) {
+    return CountMen(position) <= 7 || (position.m_pContext && position.m_pContext->m_nSingleQueenMateKind != kNoSquare);
+}
+
+namespace {
+
 // Status text after Black's move (White to move in `position`); `unchanged`
 // is set when the status is to stay as it is.
 std::wstring VerdictAfterBlackMove(TChessboard& position, TChessProblem& problem, bool& unchanged) {
     unchanged = false;
-    const bool fewMen = CountMen(position) <= 7 || (position.m_shStateFlags & STF_SINGLE_QUEEN_PATTERN);
+    const bool fewMen = AsksPrecalculatedDataAfterBlackMove(position);
     // A generation or verification unloads registers without waiting for
     // their users: the board asks no data meanwhile.
     if (fewMen && position.IsFreeOfCastlingAndEnPassant() && !IsPrecalcJobRunning()) {
@@ -186,7 +194,7 @@ TChessProblem* TMainWindow::EventProblem() const {
     return const_cast<TChessProblem*>(m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem());
 }
 
-void TMainWindow::OnMainWindowLButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift) {
+void TMainWindow::HandleMainWindowButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift) {
     if (!m_bWindowReady) return;
     // A release that arrives while a message box or a stop of this handler
     // pumps events is ignored.
@@ -231,6 +239,11 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
     }
     // Nothing else lies at the selector: the chain goes on.
     if (InRect(m_rcPaintThreadSelector, x, y)) ClickThreadSelector(y, m_rcPaintThreadSelector);
+    if (InRect(m_rcPaintBoardFlip, x, y)) {
+        g_bBoardFlipped = !g_bBoardFlipped;
+        update();
+        return true;
+    }
     if (InRect(tool(TMainTool::Tags), x, y)) {
         OnCommand(CMD_ADD_TAG);
         return true;
@@ -322,6 +335,8 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         if (start) {
             if (!recorded) PushUndoSnapshot(*start, true, nullptr, nullptr);
             start->m_aSquares[square] = 0;
+            // The paint probes the shown board's data by its piece counts and
+            // kings: they follow each edit, or it reads the diagram before it.
             start->TrySetUpFromSquares(true);
             ShowPositionSummary(*start);
         }
@@ -371,21 +386,26 @@ int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines) 
     return current == -1 ? int16_t(n) : current <= 1 ? int16_t(-1) : int16_t(current - 1);
 }
 
+uint32_t ThreadSelectorLineCount(uint64_t threads, unsigned levels, bool doubling, uint64_t workers) {
+    // T threads on the first level; under each thread of every further level
+    // two more in a brute-force pass (its levels split in pairs), else T; the
+    // root workers running replace the first level's count.
+    const uint64_t t = std::max<uint64_t>(threads, 1);
+    const uint64_t f = doubling ? 2 : t;
+    uint64_t n = t;
+    for (unsigned level = 1; level < std::max(levels, 1u) && n <= 32767; ++level) n *= f;
+    if (t > 1 && workers != 0) n = n / f * workers;
+    return uint32_t(std::min<uint64_t>(n, 32767));
+}
+
 void TMainWindow::ClickThreadSelector(int y, const QRect& selector) {
     const TChessProblem* problem = EventProblem();
     if (!problem) return;
-    // The thread lines of the analysis: T threads on the first level and T
-    // more under each thread of every further level; the root workers
-    // running replace the first level's count.
-    const uint64_t t = std::max<uint8_t>(problem->m_nThreadCount, 1);
-    const unsigned levels = std::max<uint8_t>(problem->m_nMultithreadingLevels, 1);
-    uint64_t n = t;
-    for (unsigned level = 1; level < levels && n <= 32767; ++level) n *= t;
-    const uint64_t workers = problem->m_nRunningWorkers.load();
-    if (t > 1 && workers != 0) n = n / t * workers;
+    const uint32_t n = ThreadSelectorLineCount(problem->m_nThreadCount, problem->m_nMultithreadingLevels,
+                                               problem->m_bHybridSecondPass != 0, problem->m_nRunningWorkers.load());
     const bool forward = y - selector.top() <= (selector.bottom() - selector.top()) / 2;
     g_nSelectedProgressLine =
-        NextSelectedProgressLine(g_nSelectedProgressLine.load(), forward, uint32_t(std::min<uint64_t>(n, 32767)));
+        NextSelectedProgressLine(g_nSelectedProgressLine.load(), forward, n);
     RestartProgressLines(int32_t(problem->GetNumber()));
     UpdateMenuState();
     update();
@@ -492,6 +512,7 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
         PushUndoSnapshot(*start, true, nullptr, nullptr);
         start->m_aSquares[square] = start->m_aSquares[selected];
         start->m_aSquares[selected] = 0;
+        // The derived fields follow the edit (the paint reads them).
         start->TrySetUpFromSquares(true);
         ShowPositionSummary(*start);
         in.nSelectedSquare = in.nHighlightedSquare = in.nDragHoverSquare = -1;
@@ -518,6 +539,7 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
         PushUndoSnapshot(*start, true, nullptr, nullptr);
         recorded = true;
         start->m_aSquares[square] = in.nPieceInHand;
+        // The derived fields follow the edit (the paint reads them).
         start->TrySetUpFromSquares(true);
         ShowPositionSummary(*start);
         update();
@@ -607,6 +629,7 @@ void TMainWindow::HandleMoveRelease(int x, int y) {
     if (!unchanged) SetStatusMessage(verdict);
     RemoveFoundMove(move, -1);
     ShowProblem(copy, false, false);
+    if (!problem->m_pPlayedPosition) problem->m_pPlayedPosition = WindowState().m_pShownPosition.load();
     finish();
     UpdateMenuState();
     if (problem->m_nProblemType == 4) {
@@ -674,7 +697,7 @@ bool TMainWindow::ChangeStipulation(int8_t delta) {
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     problem->AddSearchPlies(delta);
     // The tall window's height depends on the plies.
-    ToggleProgressPanelSize(false);
+    ReapplyEnlargedLayout();
     update();
     UpdateMenuState();
     return true;

@@ -255,19 +255,9 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
     TMainWindowState& state = WindowState();
     const int number = int(problem.m_nNumber);
 
-    // Position setting is closed first. A position that could not leave it
-    // is being replaced: the mode is left after a position was pasted.
-    bool leaveSetupAfterPaste = false;
-    if (!window.m_mouseInput.bSetupFinished && state.m_pShownPosition.load() == start) {
-        if (CheckSetUpSquares(problem, start->m_aSquares, false))
-            TogglePositionSettingMode();
-        else
-            leaveSetupAfterPaste = true;
-    }
-    const auto leaveSetup = [&] {
-        if (leaveSetupAfterPaste && !window.m_mouseInput.bSetupFinished && state.m_pShownPosition.load() == start)
-            TogglePositionSettingMode();
-    };
+    // Position setting is closed first (a diagram that is no position says
+    // why and is left all the same).
+    if (!window.m_mouseInput.bSetupFinished && state.m_pShownPosition.load() == start) TogglePositionSettingMode();
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     window.UpdateMenuState();
     const TPasteBackup backup{*start,          problem.m_description,     problem.m_shPlies,
@@ -302,7 +292,6 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
             return;
         }
         if (mirror) MirrorStep(window, problem, true);
-        if (read == TBitmapPaste::Taken) leaveSetup();
         ShowSummary(problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start);
         window.update();
         StartTablebaseQuery(problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start);
@@ -320,9 +309,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
     bool castlingNote = false;
     try {
         const TChessboard* current = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start;
-        // Moves are played in play mode only.
-        const TChessboard* reached =
-            leaveSetupAfterPaste ? nullptr : MakeMoves(*current, DropMoveNumbers(text));
+        const TChessboard* reached = MakeMoves(*current, DropMoveNumbers(text));
         if (reached) {
             problem.m_pCurrentPosition = const_cast<TChessboard*>(reached);
             ShowProblem(problem.m_pCurrentPosition, false, true);
@@ -384,7 +371,6 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
             }
         }
 
-        if (!reached) leaveSetup();
         if (g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(false);
         TChessboard* shown = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start;
         ShowSummary(shown);

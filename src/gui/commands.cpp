@@ -287,7 +287,7 @@ bool g_bScalingWarningShown = false;
 std::atomic<bool> g_bRegressionThreadAlive{false};
 bool g_bBoardFlipped = false;
 uint64_t g_nSelectedLinkIndex = 0;
-bool g_bShowRemainingMoves = false;
+std::atomic<bool> g_bShowRemainingMoves{false};
 bool g_bInSizeMove = false;
 std::atomic<bool> g_bSolveAfterFirstPaint{false};
 std::atomic<bool> g_bFirstPaintDone{false};

@@ -123,8 +123,9 @@ extern std::atomic<bool> g_bRegressionThreadAlive;
 extern bool g_bBoardFlipped;
 // Which of the up to five problem-source links was right-clicked.
 extern uint64_t g_nSelectedLinkIndex;
-// State of the check box that shows the remaining moves.
-extern bool g_bShowRemainingMoves;
+// State of the check box that shows the remaining moves (read by the
+// progress panel's paint).
+extern std::atomic<bool> g_bShowRemainingMoves;
 // True while the window is being moved or resized.
 extern bool g_bInSizeMove;
 // Set by the start-up thread when it resumes an autosaved analysis;

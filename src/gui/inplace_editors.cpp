@@ -386,7 +386,7 @@ void CloseCommentEdit(bool cancel) {
                !AreProblemVariantMapsEqual(problem->m_variants, s.m_savedVariants)) {
         TMainWindowState& state = WindowState();
         ClearUndoHistory(state.m_redo);
-        PushVariantsUndo(*problem->m_pStartPosition, s.m_savedVariants);
+        PushUndoEntryWithVariants(*problem->m_pStartPosition, s.m_savedVariants);
         RefreshMenus();
     }
     s.m_bHasCommentTarget = false;
@@ -439,7 +439,7 @@ void CloseDescriptionEdit(bool cancel) {
         } else if (problem->m_description != s.m_savedDescription && problem->m_pStartPosition) {
             TMainWindowState& state = WindowState();
             ClearUndoHistory(state.m_redo);
-            PushDescriptionUndo(*problem->m_pStartPosition, s.m_savedDescription);
+            PushUndoEntryWithDescription(*problem->m_pStartPosition, s.m_savedDescription);
             RefreshMenus();
         }
     }

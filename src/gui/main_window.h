@@ -3,12 +3,14 @@
 // this folder.
 #pragma once
 
+#include <QEvent>
 #include <QMainWindow>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "board/chess_types.h"
+#include "platform/process_control.h"
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -141,6 +143,10 @@ public:
     // command that nobody has bound says that it is not available yet.
     void BindCommand(int id, std::function<void()> handler);
     bool IsCommandBound(int id) const { return m_boundCommands.count(id) != 0; }
+    // Whether an event goes to the default processing with a yield to the
+    // solver threads first: one the window does not handle itself, while the
+    // process runs at normal priority or above.
+    static bool YieldsBeforeDefaultProcessing(QEvent::Type type, TPriorityClass priorityClass);
 
 protected:
     bool event(QEvent* e) override;
@@ -238,6 +244,8 @@ public:
         bool bSetupFinished = false;
     };
     TMouseInput m_mouseInput;
+    // The board flip control; the layout gives it no place yet (empty).
+    QRect m_rcPaintBoardFlip;
     // Link areas of the description line (up to five), set by the painter.
     std::vector<QRect> m_eventLinkAreas;
     // Handlers of the press, move and right click (client coordinates).
@@ -264,7 +272,7 @@ public:
     void OnPriorityCommand(int index);
     void OnProcessorAffinityCommand(int index);
     // Hides the window into the notification area; removes the icon again.
-    void HideWindowToTray();
+    void MinimizeToTray();
     void RemoveTrayIcon();
     class TTrayIcon* TrayIcon() const { return m_pTrayIcon; }
 
@@ -337,7 +345,7 @@ private:
 public:
     // The release of the left button (or of the middle one, which is always
     // the Start/stop button) at a client point.
-    void OnMainWindowLButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
+    void HandleMainWindowButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
     // Changes the stipulation by delta moves in position setting; false
     // (after saying why) elsewhere.
     bool ChangeStipulation(int8_t delta);

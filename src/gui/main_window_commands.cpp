@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <thread>
+
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
@@ -19,6 +21,7 @@
 #include "gui/solving_commands.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
+#include "platform/process_control.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 
@@ -224,8 +227,26 @@ void TMainWindow::OnAccelerator(int id) {
 
 // ---- Scaling warning and the end of a paint ----
 
+bool TMainWindow::YieldsBeforeDefaultProcessing(QEvent::Type type, TPriorityClass priorityClass) {
+    switch (type) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+    case QEvent::Timer:
+    case QEvent::Close:
+    case QEvent::WindowStateChange:
+    case QEvent::Shortcut:
+        return false;
+    default:
+        return priorityClass != TPriorityClass::BelowNormal;
+    }
+}
+
 bool TMainWindow::event(QEvent* e) {
     if (e->type() != QEvent::Paint) ShowScalingWarningIfDue();
+    if (YieldsBeforeDefaultProcessing(e->type(), GetProcessPriorityClass())) std::this_thread::yield();
     return QMainWindow::event(e);
 }
 

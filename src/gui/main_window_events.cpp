@@ -154,7 +154,7 @@ void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const QPoint p = ClientPointOf(event->position());
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    OnMainWindowLButtonUp(p.x(), p.y(), button == Qt::MiddleButton, modifiers & Qt::ControlModifier,
+    HandleMainWindowButtonUp(p.x(), p.y(), button == Qt::MiddleButton, modifiers & Qt::ControlModifier,
                           modifiers & Qt::ShiftModifier);
 }
 
@@ -467,7 +467,7 @@ void TMainWindow::OnProcessorAffinityCommand(int index) {
 
 // ---- Notification area ----
 
-void TMainWindow::HideWindowToTray() {
+void TMainWindow::MinimizeToTray() {
     if (!m_pTrayIcon)
         m_pTrayIcon = new TTrayIcon(
             this, [this]() -> QMenu* { return Menus() ? Menus()->Popup(TPopupMenu::Tray) : nullptr; },
@@ -475,7 +475,7 @@ void TMainWindow::HideWindowToTray() {
     // The minimising below must not start another hiding.
     const bool hiding = m_bHidingToTray;
     m_bHidingToTray = true;
-    m_pTrayIcon->HideWindowToTray();
+    m_pTrayIcon->MinimizeToTray();
     m_bHidingToTray = hiding;
 }
 

@@ -586,12 +586,11 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // (position setting) or its play-mode counterpart; the piece in hand is
     // framed twice.
     m_rcPaintMovesTab = m_rcPaintDetailsTab = QRect();
-    // Held to the end of the paint; only the details of play mode use it (a
-    // board being set up is never probed).
+    // Held to the end of the paint, in either mode; a load for later only
+    // where the details are shown (play mode), not for every edit of a set-up.
     bool loadLater = false;
-    const TGlobalRegisterHolder precalculated(board && playMode ? AcquireDetailsRegister(*board, false, &loadLater)
-                                                                : nullptr);
-    if (loadLater) RequestDetailsLoadAfterPaint();
+    const TGlobalRegisterHolder precalculated(board ? AcquireDetailsRegister(*board, false, &loadLater) : nullptr);
+    if (loadLater && playMode) RequestDetailsLoadAfterPaint();
     const std::shared_ptr<const TLiChessAnswer> answer =
         board && playMode && !precalculated.Get() ? DetailsAnswerOf(*board) : nullptr;
     const bool details = board && playMode && (precalculated.Get() || answer);
@@ -636,7 +635,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // Take-back and redo: away from the start position, and with found moves.
     const std::vector<TAnnotatedMove> found =
         problem ? GetFoundMoves(int(problem->GetNumber())) : std::vector<TAnnotatedMove>{};
-    const bool variantsIdle = g_mainWindowFlags.m_nVariantsPlaying.load() == 0;
+    const bool variantsIdle = g_nMainVariantRunState.load() == 0 && g_nVariantAnimationState.load() == 0;
     painter.fillRect(Sides(427, 92, 493, 128), kPanel);
     if (!solving && board && board != start && variantsIdle)
         painter.drawImage(430, 95, pictures.Picture(TPicture::TakeBack));
@@ -815,8 +814,8 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
             const QRect rect(475 + 80 * column, 130 + h * row, 75, h);
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
             const TProblemVariant* commented = ply < mainMatch ? mainVariant : ply < bestMatch ? bestVariant : nullptr;
+            std::wstring comment;
             if (commented) {
-                std::wstring comment;
                 commented->GetMoveComment(uint16_t(rootPlies), uint16_t(rootPlies - ply), comment);
                 if (!comment.empty())
                     painter.drawImage(rect.left() - 18, rect.top(), GetPieceSet().Picture(TPicture::CommentMark));
@@ -827,7 +826,8 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
                 painter.drawText(QRect(440, 130 + h * row, 30, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                                  QString::number(ply / 2 + 1) + QStringLiteral("."));
             }
-            SetMoveListCellToolTip(row * 2 + column, Text(kCellToolTip));
+            SetMoveListCellToolTip(row * 2 + column,
+                                   comment.empty() ? Text(kCellToolTip) : QString::fromStdWString(comment));
         }
         m_nPaintFirstListedRow = (board.m_shPliesAtRoot - earliestPliesLeft) / 2;
     }

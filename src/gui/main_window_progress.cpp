@@ -1,5 +1,6 @@
 #include <QCheckBox>
 
+#include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
 
@@ -9,7 +10,7 @@ void TMainWindow::CreateRemainingMovesCheckbox() {
     m_pRemainingMovesCheckbox->setGeometry(610, 494 + PaintOriginY(), 9, 10);
     m_pRemainingMovesCheckbox->show();
     connect(m_pRemainingMovesCheckbox, &QCheckBox::toggled, this, [this](bool bChecked) {
-        ProgressPanel().SetRemainingMoves(bChecked);
+        g_bShowRemainingMoves = bChecked;
         InvalidateProgressPanel();
     });
     m_fnShowRemainingMovesBox = [this](bool bShow) { m_pRemainingMovesCheckbox->setVisible(bShow); };

@@ -121,13 +121,13 @@ void TMainWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange || m_bHidingToTray) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     if (!isMinimized() || change->oldState().testFlag(Qt::WindowMinimized)) return;
-    const uint8_t mode = MinimizeToTray.load();
+    const uint8_t mode = ::MinimizeToTray.load();
     if (mode == 0 || (mode != 1 && !IsCtrlDown())) return;
     // Hidden once the state change is over; the tray code may minimise the
     // window again, which must not come back here.
     m_bHidingToTray = true;
     QTimer::singleShot(0, this, [this] {
-        HideWindowToTray();
+        MinimizeToTray();
         m_bHidingToTray = false;
     });
 }

@@ -22,10 +22,10 @@ namespace {
 bool OnlyTextDiffers(const TSnapshotHistory& history, const TChessProblem& problem) {
     if (history.empty() || !problem.m_pStartPosition) return false;
     const TProblemSnapshot& top = *history.back();
-    if (std::memcmp(top.m_aSquares, problem.m_pStartPosition->m_aSquares, 64) != 0) return false;
+    if (std::memcmp(top.m_aStartSquares, problem.m_pStartPosition->m_aSquares, 64) != 0) return false;
     if (top.m_shPlies != int16_t(problem.m_shPlies | 1)) return false;
     if (!AreProblemVariantMapsEqual(top.m_variants, problem.m_variants)) return false;
-    return top.m_description != problem.m_description || top.m_themes != problem.m_tags;
+    return top.m_sDescription != problem.m_description || top.m_tags != problem.m_tags;
 }
 
 } // namespace

@@ -106,6 +106,8 @@ void RefreshMenus() {
         WindowHost().RefreshMenuState();
 }
 
+// The redo side goes too: a redo would write another problem's snapshot into
+// the one shown.
 void ClearUndoAndRedo() {
     TMainWindowState& state = WindowState();
     ClearUndoHistory(state.m_undo);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QString>
 
+#include "gui/commands.h"
 #include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
@@ -324,7 +325,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         int labelLeft = -1, labelRow = -1;
         for (int item = i % 2 == 0 ? 0 : 1; item < 2; ++item) {
             const std::string ansi =
-                item == 0 ? std::to_string(m_bRemainingMoves ? int(entry.m_shPliesLeft) : (entry.m_shDepth + 1) / 2) + "."
+                item == 0 ? std::to_string(g_bShowRemainingMoves.load() ? int(entry.m_shPliesLeft) : (entry.m_shDepth + 1) / 2) + "."
                           : entry.m_sText;
             const QString text = QString::fromStdWString(AnsiStringToWide(ansi));
             const QSize size = fm.size(Qt::TextSingleLine, text);

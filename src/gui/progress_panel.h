@@ -119,7 +119,6 @@ public:
     void ClearLineHighlight();
     void DrawRootMoveList(QPainter& painter, int x, int y, const QColor& background);
 
-    void SetRemainingMoves(bool bOn) { m_bRemainingMoves = bOn; }
     void SetRootMoveList(const TRootMoveListData& data);
 
     // Read by the window's painting and the tests.
@@ -138,7 +137,6 @@ private:
     mutable std::mutex m_panelLock; // taken after the status lock
     uint32_t m_nPaintedHeuristics = 0;
     QRect m_panel;
-    bool m_bRemainingMoves = false;
     bool m_bHeuristicsShown = false;
     int m_nHoveredLine = -1;
     TRect m_passRect;

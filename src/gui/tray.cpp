@@ -17,7 +17,7 @@ TTrayIcon::TTrayIcon(QWidget* window, std::function<QMenu*()> menu, std::functio
 
 TTrayIcon::~TTrayIcon() = default;
 
-bool TTrayIcon::HideWindowToTray() {
+bool TTrayIcon::MinimizeToTray() {
     if (!m_window) return false;
     if (!m_menu || !m_menu()) Report(QStringLiteral("Unable to Load menu"));
     if (!IsIconShown()) {
@@ -30,7 +30,7 @@ bool TTrayIcon::HideWindowToTray() {
             QIcon icon = m_window->windowIcon();
             if (icon.isNull()) icon = QIcon(QPixmap::fromImage(ProgramIconImage(16)));
             m_pIcon->setIcon(icon);
-            connect(m_pIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::OnActivated);
+            connect(m_pIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::ShowTrayMenu);
         }
         m_pIcon->show();
     }
@@ -49,7 +49,7 @@ void TTrayIcon::RemoveIcon() {
 
 bool TTrayIcon::IsIconShown() const { return m_pIcon && m_pIcon->isVisible(); }
 
-void TTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+void TTrayIcon::ShowTrayMenu(QSystemTrayIcon::ActivationReason reason) {
     if (!OpensTrayMenu(reason) || !m_menu) return;
     if (QMenu* menu = m_menu()) {
         // The menu's bottom edge at the cursor, as the notification area sits

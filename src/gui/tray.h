@@ -28,12 +28,12 @@ public:
     // Shows the icon (once), then minimises and hides the window. A missing
     // tray menu is reported and the hiding goes on; an icon that cannot be
     // added is reported and nothing is hidden (false).
-    bool HideWindowToTray();
+    bool MinimizeToTray();
     // Removes the icon (the window shows itself again through its command).
     void RemoveIcon();
     bool IsIconShown() const;
     // The activation handler: opens the tray menu at the cursor.
-    void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowTrayMenu(QSystemTrayIcon::ActivationReason reason);
 
 private:
     void Report(const QString& text);

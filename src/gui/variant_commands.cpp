@@ -36,7 +36,7 @@
 std::atomic<uint8_t> g_nVariantAnimationState{0};
 std::atomic<uint8_t> g_bStopVariantAnimation{0};
 uint8_t g_nVariantEditorMode = VEM_SAVE_AS;
-std::optional<std::wstring> g_variantToRename;
+std::optional<std::wstring> g_pVariantToRename;
 
 namespace {
 
@@ -62,7 +62,7 @@ struct TAnimationThread {
 };
 TAnimationThread s_animation;
 std::thread& s_animationThread = s_animation.m_thread;
-std::shared_ptr<const TProblemVariant> s_pAnimatedVariant;
+std::shared_ptr<const TProblemVariant> g_pAnimatedVariant;
 
 std::vector<std::wstring> s_variantListKeys, s_variantListLabels;
 
@@ -246,15 +246,15 @@ bool CommitRemove(TChessProblem& problem, const std::wstring& rawText, const std
                                              (L"Ви дійсно хочете видалити варіант \"" + found + L"\"?").c_str());
     if (WindowHost().AskYesNo(question, Caption(TBoxKind::Question))) {
         PushUndoSnapshot(*problem.m_pStartPosition, true, nullptr, nullptr);
-        if (g_variantToRename && *g_variantToRename == it->first) g_variantToRename.reset();
+        if (g_pVariantToRename && *g_pVariantToRename == it->first) g_pVariantToRename.reset();
         problem.m_variants.erase(it);
     }
     return true;
 }
 
 bool CommitRename(TChessProblem& problem, const std::wstring& newName) {
-    if (!g_variantToRename) return true;
-    const std::wstring oldName = *g_variantToRename;
+    if (!g_pVariantToRename) return true;
+    const std::wstring oldName = *g_pVariantToRename;
     auto it = problem.m_variants.find(oldName);
     if (it == problem.m_variants.end() || newName == oldName) return true;
     if (problem.m_variants.count(newName) != 0) {
@@ -274,7 +274,7 @@ bool CommitRename(TChessProblem& problem, const std::wstring& newName) {
     renamed.m_sName = newName;
     problem.m_variants.erase(it);
     problem.m_variants[newName] = std::move(renamed);
-    g_variantToRename.reset();
+    g_pVariantToRename.reset();
     return true;
 }
 
@@ -382,10 +382,10 @@ bool PlayMainVariant(bool force, bool stepBackAfter, bool animate, bool resetPro
             mainVariant = std::make_shared<TProblemVariant>(it->second);
     });
     if (!eligible || !mainVariant) return false;
-    return PlayVariantOnBoard(*mainVariant, stepBackAfter, animate, resetProgress);
+    return PlayOnBoard(*mainVariant, stepBackAfter, animate, resetProgress);
 }
 
-bool PlayVariantOnBoard(const TProblemVariant& variant, bool stepBackAfter, bool animate, bool resetProgress) {
+bool PlayOnBoard(const TProblemVariant& variant, bool stepBackAfter, bool animate, bool resetProgress) {
     TShowCount count;
     const std::shared_ptr<TChessProblem> owner = AnimatedProblemOwner(animate);
     TChessProblem* problem = owner ? owner.get() : CurrentProblem();
@@ -401,7 +401,7 @@ bool PlayVariantOnBoard(const TProblemVariant& variant, bool stepBackAfter, bool
         if (resetProgress) ResetProgressForReplay(int32_t(problem->m_nNumber));
         StepBackToStart(*problem);
         ClearFoundMoves(int(problem->m_nNumber));
-        if (animate) prepared = PlayVariantOnBoard(variant, true, false, true);
+        if (animate) prepared = PlayOnBoard(variant, true, false, true);
     });
     if (!prepared) return false;
     if (!ReplayVariant(*problem, variant, animate)) return false;
@@ -424,9 +424,9 @@ void AnimateVariantThreadProc() {
         std::shared_ptr<const TProblemVariant> variant;
         {
             std::lock_guard<std::mutex> guard(s_animationLock);
-            variant = s_pAnimatedVariant;
+            variant = g_pAnimatedVariant;
         }
-        if (variant) PlayVariantOnBoard(*variant, false, true, true);
+        if (variant) PlayOnBoard(*variant, false, true, true);
     });
 }
 
@@ -436,7 +436,7 @@ bool StartVariantAnimation(const TProblemVariant* variant) {
     if (g_nVariantAnimationState.load() != 0) return false;
     if (s_animationThread.joinable()) s_animationThread.join();
     g_bStopVariantAnimation.store(0);
-    s_pAnimatedVariant = variant ? std::make_shared<const TProblemVariant>(*variant) : nullptr;
+    g_pAnimatedVariant = variant ? std::make_shared<const TProblemVariant>(*variant) : nullptr;
     g_nVariantAnimationState.store(1);
     try {
         s_animationThread = std::thread(RunAnimationThread,
@@ -487,7 +487,7 @@ bool CommitVariantListEditor(const std::wstring& typed) {
             if (it == problem->m_variants.end()) break;
             if (g_nVariantEditorMode == VEM_SHOW) {
                 const TProblemVariant variant = it->second;
-                PlayVariantOnBoard(variant, true, false, true);
+                PlayOnBoard(variant, true, false, true);
             } else {
                 StartVariantAnimation(&it->second);
             }
@@ -513,9 +513,9 @@ void OpenVariantListEditor(TMainWindow* window) {
     const uint8_t mode = g_nVariantEditorMode;
     std::wstring prefill;
     if (mode == VEM_RENAME) {
-        if (!g_variantToRename || problem->m_variants.count(*g_variantToRename) == 0) PrepareVariantToRename();
-        if (!g_variantToRename) return;
-        prefill = *g_variantToRename;
+        if (!g_pVariantToRename || problem->m_variants.count(*g_pVariantToRename) == 0) PrepareVariantToRename();
+        if (!g_pVariantToRename) return;
+        prefill = *g_pVariantToRename;
     }
     if (!g_variantListEditorHook) {
         // The drop-down list under the main-variant button; Enter commits its
@@ -542,7 +542,7 @@ void OpenVariantListEditor(TMainWindow* window) {
 }
 
 bool PrepareVariantToRename() {
-    g_variantToRename.reset();
+    g_pVariantToRename.reset();
     TChessProblem* problem = CurrentProblem();
     if (!problem || problem->m_variants.empty()) return false;
     const TChessboard* shown = WindowState().m_pShownPosition.load();
@@ -551,7 +551,7 @@ bool PrepareVariantToRename() {
     const uint16_t bestMatch = problem->FindBestMatchingVariant(shown, found, &best);
     const uint16_t mainMatch = problem->CountMainVariantMatch(shown, found);
     if (!best || mainMatch >= bestMatch) return false;
-    g_variantToRename = best->m_sName;
+    g_pVariantToRename = best->m_sName;
     return true;
 }
 
@@ -571,7 +571,7 @@ void OnVariantListCommand(int index) {
         const auto [it, added] = problem->m_variants.try_emplace(key);
         if (added) it->second.m_sName = key;
         const TProblemVariant variant = it->second;
-        PlayVariantOnBoard(variant, false, false, true);
+        PlayOnBoard(variant, false, false, true);
         const std::wstring& label = s_variantListLabels[size_t(index)];
         if (!label.empty()) {
             int n = 0;

@@ -28,7 +28,7 @@ enum TVariantEditorMode : uint8_t {
 };
 extern uint8_t g_nVariantEditorMode;
 // The name of the variant "Rename this variant..." acts on (GUI thread).
-extern std::optional<std::wstring> g_variantToRename;
+extern std::optional<std::wstring> g_pVariantToRename;
 // Replays in progress; the tablebase query waits while it is not 0.
 inline std::atomic<int32_t>& g_nVariantShowsInProgress = g_mainWindowFlags.m_nVariantsPlaying;
 
@@ -47,7 +47,7 @@ void SaveMovesAsMainVariant();
 bool PlayMainVariant(bool force, bool stepBackAfter, bool animate, bool resetProgress);
 // Plays a variant of the current problem on the board from its start
 // position; animated move by move (on the animation thread) or at once.
-bool PlayVariantOnBoard(const TProblemVariant& variant, bool stepBackAfter, bool animate, bool resetProgress);
+bool PlayOnBoard(const TProblemVariant& variant, bool stepBackAfter, bool animate, bool resetProgress);
 
 // Thread procedures of the animations; they catch every exception.
 void AnimateMainVariantThreadProc();

@@ -150,7 +150,7 @@ bool ShowNextMarkerVariant(int x, int y) {
     if (!chosen) return true;
     // The board's replay may touch the problem's variants: play a copy.
     const TProblemVariant variant = *chosen;
-    PlayVariantOnBoard(variant, false, false, true);
+    PlayOnBoard(variant, false, false, true);
     SetStatusMessage(variant.m_sName);
     return true;
 }

@@ -6,10 +6,12 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
 #include <QToolTip>
 #include <QWidget>
 
+#include <thread>
+
+#include "gui/commands.h"
 #include "gui/piece_set.h"
 #include "gui/window_state.h"
 
@@ -101,7 +103,7 @@ QSize ComputeFrameFit(int16_t border, int16_t& extraWidth, int16_t& extraHeight)
 
 void FitMainWindowToFrame(QWidget* window) {
     if (!window) return;
-    while (g_mainWindowFlags.m_bPainting.load()) QThread::yieldCurrentThread();
+    while (g_nPaintingNesting.load() != 0) std::this_thread::yield();
     const QRect outer = window->frameGeometry();
     const QRect client = window->geometry();
     int16_t extraWidth = g_mainWindowFlags.m_shExtraWidth.load();

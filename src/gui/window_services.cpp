@@ -48,6 +48,10 @@ bool WideStringDiffers(const std::wstring& text, const wchar_t* literal) {
 }
 
 uint64_t PromotionPositionTypeCode(const TChessboard& position) {
+    // Counted aside, not into the position's m_aPieceCounts: the position is
+    // the shown start position, whose counts the paint's data probe and the
+    // move verdicts read; without the promoting pawn they would disagree with
+    // its squares.
     // Queens, rooks, bishops, knights, pawns of each side.
     static constexpr uint8_t kKinds[5] = {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT, PK_PAWN};
     int counts[2][5] = {};

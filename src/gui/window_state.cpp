@@ -38,12 +38,12 @@ bool IsRootPosition(const TChessboard* position) {
 std::unique_ptr<TProblemSnapshot> SnapshotOf(const TChessboard& position) {
     auto snapshot = std::make_unique<TProblemSnapshot>();
     const TChessProblem* problem = position.m_pProblem;
-    std::memcpy(snapshot->m_aSquares, position.m_aSquares, 64);
+    std::memcpy(snapshot->m_aStartSquares, position.m_aSquares, 64);
     if (problem) {
         snapshot->m_shPlies = int16_t((problem->m_shPlies + 1) / 2 * 2 - 1);
-        snapshot->m_description = problem->m_description;
+        snapshot->m_sDescription = problem->m_description;
         snapshot->m_variants = problem->m_variants;
-        snapshot->m_themes = problem->m_tags;
+        snapshot->m_tags = problem->m_tags;
     }
     return snapshot;
 }
@@ -65,8 +65,8 @@ bool CanRestoreWhileSolving(const TSnapshotHistory& history) {
     if (history.empty() || !problem || !problem->m_pStartPosition) return false;
     const TPositionEditEntry& entry = *history.back();
     if (entry.m_shPlies / 2 + 1 != (problem->m_shPlies + 1) / 2) return false;
-    if (std::memcmp(entry.m_aSquares, problem->m_pStartPosition->m_aSquares, 64) != 0) return false;
-    if (entry.m_description == problem->m_description && !TagSetsDiffer(entry.m_themes, problem->m_tags))
+    if (std::memcmp(entry.m_aStartSquares, problem->m_pStartPosition->m_aSquares, 64) != 0) return false;
+    if (entry.m_sDescription == problem->m_description && !TagSetsDiffer(entry.m_tags, problem->m_tags))
         return false;
     return AreProblemVariantMapsEqual(entry.m_variants, problem->m_variants);
 }
@@ -103,11 +103,11 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
         start.m_shPliesAtRoot = uint16_t(entry.m_shPlies);
         problem->m_shPlies = uint16_t(entry.m_shPlies | 1);
         problem->m_shSearchPlies = problem->m_shPlies;
-        std::memcpy(start.m_aSquares, entry.m_aSquares, 64);
+        std::memcpy(start.m_aSquares, entry.m_aStartSquares, 64);
         start.TrySetUpFromSquares(true);
     }
-    if (entry.m_description != problem->m_description) problem->m_description = entry.m_description;
-    if (entry.m_themes != problem->m_tags) problem->m_tags = entry.m_themes;
+    if (entry.m_sDescription != problem->m_description) problem->m_description = entry.m_sDescription;
+    if (entry.m_tags != problem->m_tags) problem->m_tags = entry.m_tags;
     if (!variantsEqual) {
         problem->m_variants = entry.m_variants;
         if (ShowMainVariant.load() == 1) {
@@ -297,21 +297,21 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
     TMainWindowState& state = WindowState();
     if (clearRedo) ClearUndoHistory(state.m_redo);
     if (text)
-        PushDescriptionUndo(position, *text);
+        PushUndoEntryWithDescription(position, *text);
     else if (variants)
-        PushVariantsUndo(position, *variants);
+        PushUndoEntryWithVariants(position, *variants);
     else
         state.m_undo.push_back(SnapshotOf(position));
     RefreshMenus();
 }
 
-void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) {
+void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description) {
     auto entry = SnapshotOf(position);
-    entry->m_description = description;
+    entry->m_sDescription = description;
     WindowState().m_undo.push_back(std::move(entry));
 }
 
-void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) {
+void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants) {
     auto entry = SnapshotOf(position);
     entry->m_variants = variants;
     WindowState().m_undo.push_back(std::move(entry));

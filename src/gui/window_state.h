@@ -63,7 +63,6 @@ struct TMainWindowFlags {
     // window's painting waits while it is set.
     std::atomic<uint8_t> m_bSolveStartPending{0};
     std::atomic<uint8_t> m_bExtendedPanelShown{0};
-    std::atomic<uint8_t> m_bPainting{0};
     std::atomic<uint8_t> m_bProblemSelectorOpen{0};
     std::atomic<uint8_t> m_bDescriptionEditorOpen{0};
     // What the window adds to its base size 640 x 557 for a thicker frame.
@@ -89,10 +88,10 @@ struct TProblemEditCopy {
 // One entry of the undo or redo history.
 struct TProblemSnapshot {
     int16_t m_shPlies = 0; // rounded up to odd
-    uint8_t m_aSquares[64] = {};
-    std::wstring m_description;
+    uint8_t m_aStartSquares[64] = {};
+    std::wstring m_sDescription;
     TVariantMap m_variants;
-    TTagSet m_themes;
+    TTagSet m_tags;
 };
 using TSnapshotHistory = std::deque<std::unique_ptr<TProblemSnapshot>>;
 // The entry of the position edit history is this snapshot.
@@ -174,8 +173,8 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
                       const TVariantMap* variants);
 // Entries holding the text before an edit, or the variants before a change;
 // neither empties the redo side nor refreshes the menus.
-void PushDescriptionUndo(const TChessboard& position, const std::wstring& description);
-void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants);
+void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description);
+void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants);
 // While the problem is solved, undo and redo may only bring back a
 // description or tags: the entry differs from the problem in nothing else.
 bool CanUndoWhileSolving();

@@ -168,6 +168,11 @@ void RemoveLeftReplacementsOfFamily(const fs::path& stem) {
     RemoveStaleReplacements(stem.parent_path(), [&prefix](std::string_view of) { return of.starts_with(prefix); });
 }
 
+void RemoveLeftReplacementsInFolder(const fs::path& folder) {
+    std::lock_guard<std::mutex> lock(g_replacementLock);
+    RemoveStaleReplacements(folder, [](std::string_view) { return true; });
+}
+
 TRegularFileOpen OpenRegularFileForReading(const fs::path& path, uintmax_t maxBytes, std::FILE*& file,
                                            uintmax_t& size) {
     file = nullptr;

@@ -47,6 +47,11 @@ void RemoveLeftReplacements(const std::filesystem::path& path);
 // name begins with the name of `stem` ("<stem>", "<stem>.iter", ...).
 void RemoveLeftReplacementsOfFamily(const std::filesystem::path& stem);
 
+// The same for the temporaries of every file in `folder`: the start-up
+// sweep of the program's own data folders, which no later save of the same
+// file may come to.
+void RemoveLeftReplacementsInFolder(const std::filesystem::path& folder);
+
 // Opens `path` (links followed) for reading only when it names a regular
 // file of at most `maxBytes`. The type and size are checked before a byte is
 // read, and the open cannot block: a FIFO or a device is refused, never

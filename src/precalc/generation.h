@@ -74,6 +74,12 @@ uint32_t GenerateThreadProc(TGenerateThreadParams* pParams);
 
 void PrepareGenerationRun(const uint8_t* pPawnFlags, uint64_t indexCount);
 void ReportGenerationProgress(int mate, double percent, int black, int atLeast);
+// Test hook: the session forgets the Cancel answers to the speed warnings.
+void ForgetGenerationSpeedAnswersForTests();
+// The at-least value the progress shows for the driver's promotion bound in
+// plies: bound / 2 + 1, or -1 (none shown) for the bound of a type without
+// data below it (-1, 0xFFFF in the 16-bit field), which is no mate length.
+int GenerationAtLeastMate(uint16_t promotionBound);
 // The status line the progress report shows (without the memory part).
 std::string GenerationProgressText(int mate, double percent, int black, int atLeast);
 

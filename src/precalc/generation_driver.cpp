@@ -102,6 +102,12 @@ void KeepBackup(const fs::path& file, const fs::path& backup) {
     if (error) fs::copy_file(file, backup, fs::copy_options::overwrite_existing, error);
 }
 
+// A Cancel to a speed warning ("continue with changed setting") holds for
+// the later runs of the session too: they change the setting again without
+// asking, and still give it back when they end.
+std::atomic<bool> g_bPackedAccessOffForRuns{false};
+std::atomic<bool> g_bDiskAccessOffForRuns{false};
+
 // Settings a run changes, restored on every return.
 struct TRunSettings {
     uint8_t m_nPacked = UseDataPackedForRandomAccess.load();
@@ -371,11 +377,20 @@ TDataRunMemory::~TDataRunMemory() {
     if (m_pProblem) m_pProblem->m_tempRegister.SetMemoryLimit();
 }
 
+void ForgetGenerationSpeedAnswersForTests() {
+    g_bPackedAccessOffForRuns = false;
+    g_bDiskAccessOffForRuns = false;
+}
+
 void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
 void SetResumeLoadFailsForTests(bool fails) { g_bResumeLoadFailsForTests = fails; }
 
 void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
     g_nGenerationIndexCount.store(indexCount);
+}
+
+int GenerationAtLeastMate(uint16_t promotionBound) {
+    return promotionBound == 0xFFFF ? -1 : promotionBound / 2 + 1;
 }
 
 std::string GenerationProgressText(int mate, double percent, int black, int atLeast) {
@@ -448,15 +463,25 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     // run, Cancel switches them off for this run.
     if (UseDataPackedForRandomAccess.load() != 0) {
         const TAnswer answer =
-            WindowHost().AskYesNoCancel(PackedAccessWarningText(language), BoxCaption(TBoxKind::Question, language));
+            g_bPackedAccessOffForRuns.load()
+                ? TAnswer::Cancel
+                : WindowHost().AskYesNoCancel(PackedAccessWarningText(language), BoxCaption(TBoxKind::Question, language));
         if (answer == TAnswer::No) return 255;
-        if (answer == TAnswer::Cancel) UseDataPackedForRandomAccess = 0;
+        if (answer == TAnswer::Cancel) {
+            UseDataPackedForRandomAccess = 0;
+            g_bPackedAccessOffForRuns = true;
+        }
     }
     if (GlobalRegisterForceDiskAccess.load() != 0) {
-        const TAnswer answer = WindowHost().AskYesNoCancel(DiskAccessWarningText(language, false),
-                                                           BoxCaption(TBoxKind::Question, language));
+        const TAnswer answer = g_bDiskAccessOffForRuns.load()
+                                   ? TAnswer::Cancel
+                                   : WindowHost().AskYesNoCancel(DiskAccessWarningText(language, false),
+                                                                 BoxCaption(TBoxKind::Question, language));
         if (answer == TAnswer::No) return 255;
-        if (answer == TAnswer::Cancel) GlobalRegisterForceDiskAccess = 0;
+        if (answer == TAnswer::Cancel) {
+            GlobalRegisterForceDiskAccess = 0;
+            g_bDiskAccessOffForRuns = true;
+        }
     }
     if (!PrecalcPath.empty() &&
         !WindowHost().AskYesNo(PrecalcPathQuestionText(language, PrecalcPath), BoxCaption(TBoxKind::Question, language)))
@@ -615,6 +640,11 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         stop = 0;
         found = 0;
         allResolved = 1;
+        // The status names the level that runs from its start: a stop before
+        // the loops' first report would otherwise leave the previous level
+        // shown while the resume question names this one.
+        lastTick = GetTickCount64() - 10000;
+        if (pfnProgress) pfnProgress((level - 1) / 2 + 1, 0.0, level % 2 ? 0 : 1, GenerationAtLeastMate(uint16_t(bound)));
         start.TrySetUpFromSquares(true);
         std::vector<TWorker> workers;
         std::vector<TGenerateThreadParams> params(threads);

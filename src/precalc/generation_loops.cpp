@@ -147,9 +147,8 @@ uint8_t Generate_MainLoop2(TGlobalRegister* pDecoder, TChessProblem* pProblem, T
     const uint64_t count = g_nGenerationIndexCount.load();
     if (step == 0) step = 1;
     auto report = [&](uint64_t d, uint64_t now) {
-        // The bound is unsigned here: a type without data below it (-1 in the
-        // driver) shows "of at least #32768".
-        pfnProgress((plies - 1) / 2 + 1, double(d) * 100.0 / double(count), kWhite ? 0 : 1, promotionBound / 2 + 1);
+        pfnProgress((plies - 1) / 2 + 1, double(d) * 100.0 / double(count), kWhite ? 0 : 1,
+                    GenerationAtLeastMate(promotionBound));
         pLastTick->store(now, std::memory_order_relaxed);
     };
     try {

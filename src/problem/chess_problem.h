@@ -166,6 +166,8 @@ public:
     uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation
     TChessboard* m_pStartPosition = nullptr;   // owned, with its search context
     TChessboard* m_pCurrentPosition = nullptr; // not owned
+    // The first position played on the board by hand (not owned).
+    TChessboard* m_pPlayedPosition = nullptr;
     uint8_t m_nThreadCount = 1;
     uint8_t m_nMultithreadingLevels = 1;
     uint8_t m_nThreadSlots = 1; // threads the start position was built for

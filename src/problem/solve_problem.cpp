@@ -41,6 +41,7 @@ std::atomic<int32_t> g_nWatcherSeconds{0};
 std::atomic<int64_t> g_nLastSolveMilliseconds{0};
 std::atomic<uint8_t> g_bRegressionRunning{0};
 std::atomic<uint8_t> g_bAcceptThreadRequestOnce{0};
+std::atomic<uint8_t> g_nThreadRequestAnswer{0};
 std::atomic<uint8_t> g_bSkipAutoSaveRetirement{0};
 
 namespace {
@@ -634,10 +635,18 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             g_nRootFilterState = savedFilterState;
             bool accepted = true;
             uint64_t questionMilliseconds = 0;
-            if (window && !regressionFlag && !g_bAcceptThreadRequestOnce.load()) {
-                const uint64_t asked = TickCount64();
-                accepted = window->AskYesNo(ThreadRequestQuestion(threads), QuestionCaption());
-                questionMilliseconds = TickCount64() - asked;
+            if (window && !g_bAcceptThreadRequestOnce.load()) {
+                if (regressionFlag) {
+                    // Unattended, the regression run follows the user: the
+                    // answer given to this question, else the thread count
+                    // they chose.
+                    accepted = g_nThreadRequestAnswer.load() == 1;
+                } else {
+                    const uint64_t asked = TickCount64();
+                    accepted = window->AskYesNo(ThreadRequestQuestion(threads), QuestionCaption());
+                    g_nThreadRequestAnswer = accepted ? 1 : 2;
+                    questionMilliseconds = TickCount64() - asked;
+                }
             }
             if (!accepted) {
                 std::memset(start->m_pContext->m_aAnalysisDone, 0, sizeof(start->m_pContext->m_aAnalysisDone));

@@ -1,6 +1,8 @@
 #include "register/register_dump.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -8,6 +10,8 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -166,6 +170,69 @@ bool SaveRoundToBuffer(TAggregatedTemporaryChessboardRegister& reg, std::vector<
     return SaveRound(reg, headers, [&](const TRegisterCombinedMap& table) {
         return table.SaveExactToBuffer(buffer, size, count, n, stopWatch);
     });
+}
+
+std::function<void()> g_autoSavePackHook;
+std::mutex g_autoSavePackHookLock;
+
+// The packing of an autosave's stream, on a thread of its own that owns the
+// stream: packing a large register takes many seconds and reads nothing of
+// the register, so a stop of the solve does not wait for it (the thread is
+// left to finish and drop its result; the previous dump stays whole).
+struct TAutoSavePackJob {
+    std::vector<uint8_t> m_buffer;
+    uint8_t* m_pPacked = nullptr;
+    uint64_t m_nPackedSize = 0;
+    bool m_bPacked = false;
+    std::atomic<bool> m_bDone{false};
+    std::function<void()> m_hook;
+    ~TAutoSavePackJob() { std::free(m_pPacked); }
+};
+
+void RunAutoSavePackJob(const std::shared_ptr<TAutoSavePackJob>& job) {
+    try {
+        if (job->m_hook) job->m_hook();
+        job->m_bPacked = PackLz4Container(job->m_buffer.data(), job->m_buffer.size(), &job->m_pPacked,
+                                          &job->m_nPackedSize);
+    } catch (...) {
+        // No thread for a chunk, or no memory: written uncompressed.
+        job->m_bPacked = false;
+    }
+    std::vector<uint8_t>().swap(job->m_buffer);
+    job->m_bDone = true;
+}
+
+// Packs `buffer` (taken) for an autosave. False with `abandoned` set when the
+// solve was stopped for every thread meanwhile; false alone when packing
+// failed. On success the caller owns *packed.
+bool PackForAutoSave(std::vector<uint8_t>& buffer, const TChessProblem& problem, uint8_t** packed,
+                     uint64_t* packedSize, bool& abandoned) {
+    auto job = std::make_shared<TAutoSavePackJob>();
+    job->m_buffer.swap(buffer);
+    {
+        std::lock_guard<std::mutex> hold(g_autoSavePackHookLock);
+        job->m_hook = g_autoSavePackHook;
+    }
+    std::thread packer;
+    try {
+        packer = std::thread(RunAutoSavePackJob, job);
+    } catch (const std::system_error&) {
+        RunAutoSavePackJob(job); // no thread: packed here, as before
+    }
+    while (!job->m_bDone.load()) {
+        if (IsStopOfEveryThread(&problem)) {
+            packer.detach();
+            abandoned = true;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (packer.joinable()) packer.join();
+    if (!job->m_bPacked) return false;
+    *packed = job->m_pPacked;
+    *packedSize = job->m_nPackedSize;
+    job->m_pPacked = nullptr;
+    return true;
 }
 
 void Show(const TDumpMessageSink& window, bool bQuiet, const std::string& text, const std::string& caption) {
@@ -419,6 +486,11 @@ std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint
     return std::string(buffer.begin(), buffer.end());
 }
 
+void SetAutoSavePackHookForTests(std::function<void()> hook) {
+    std::lock_guard<std::mutex> hold(g_autoSavePackHookLock);
+    g_autoSavePackHook = std::move(hook);
+}
+
 uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& problem, const fs::path& path,
                               bool bCompress, bool bQuiet, uint32_t maxSizeMB) {
     const int64_t sizeMB = bQuiet ? int64_t(AutoSaveMB.load()) : int64_t(maxSizeMB);
@@ -458,7 +530,11 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                 uint8_t* packed = nullptr;
                 uint64_t packedSize = 0;
                 bool packedOk = false;
-                if (haveBuffer) {
+                if (haveBuffer && bQuiet) {
+                    bool abandoned = false;
+                    packedOk = PackForAutoSave(buffer, problem, &packed, &packedSize, abandoned);
+                    if (abandoned) return false;
+                } else if (haveBuffer) {
                     try {
                         packedOk =
                             PackLz4Container(buffer.data(), buffer.size(), &packed, &packedSize);
@@ -481,6 +557,8 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
                     std::free(packed);
                     if (put != packedSize) throw std::string("Error writing");
+                    // Nor does the stop wait for the flush to the disk.
+                    if (bQuiet && IsStopOfEveryThread(&problem)) return false;
                     written = true;
                 } else {
                     std::free(packed);

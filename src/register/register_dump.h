@@ -49,6 +49,10 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                               const std::filesystem::path& path, bool bCompress, bool bQuiet,
                               uint32_t maxSizeMB = 0);
 
+// Test hook: runs where an autosave packs its data, on the packing thread; a
+// test holds it there to stand for the packing of a large register.
+void SetAutoSavePackHookForTests(std::function<void()> hook);
+
 // The whole uncompressed stream of the register as bytes, at most `limit`
 // bytes by the rule of the files (for the tests).
 // bComplete tells whether every round fitted.

@@ -63,7 +63,8 @@ constexpr size_t kDefaultStackBytes = size_t(1) << 20;
 // candidate itself.
 constexpr int kCreateTries = 100;
 
-// Process-wide and never destroyed: parked threads still wait on it at exit.
+// Process-wide and never destroyed, so DestroyHashMap never frees its wake
+// map and ended set: parked threads still wait on it at exit.
 struct TSchedulerPool {
     std::mutex m_mutex;
     std::deque<TSchedulerThread*> m_idle;
@@ -71,8 +72,12 @@ struct TSchedulerPool {
     std::set<TSchedulerThreadHandle*> m_ended;
 };
 
+// The mutex, the empty idle queue and the two empty containers (ordered
+// ones: their bucket parameters have nothing to tune).
+TSchedulerPool* ConstructSchedulerPool() { return new TSchedulerPool; }
+
 TSchedulerPool& Pool() {
-    static TSchedulerPool* pool = new TSchedulerPool;
+    static TSchedulerPool* const pool = ConstructSchedulerPool();
     return *pool;
 }
 

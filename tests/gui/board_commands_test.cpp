@@ -533,7 +533,7 @@ TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) 
 TEST_F(BoardCommandsTest, UndoWhileSolvingRestoresOnlyTextChanges) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
     TChessboard& start = *problem.m_pStartPosition;
-    PushDescriptionUndo(start, L"Before");
+    PushUndoEntryWithDescription(start, L"Before");
     problem.m_description = L"After";
     problem.m_shPlies = 4; // still two moves, as the entry's 3 plies
     SetProblemSolving(true, 1);

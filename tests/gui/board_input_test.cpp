@@ -20,6 +20,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "search/search_context.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -86,7 +87,7 @@ protected:
     void Drag(TMainWindow& window, int from, QPoint release) {
         const QPoint press = SquarePoint(from, g_bBoardFlipped);
         window.OnMainWindowLButtonDown(press.x(), press.y());
-        window.OnMainWindowLButtonUp(release.x(), release.y(), false, false, false);
+        window.HandleMainWindowButtonUp(release.x(), release.y(), false, false, false);
     }
 
     THeadlessWindowHost m_host;
@@ -166,6 +167,33 @@ TEST_F(BoardInputTest, AMoveOnTheBoardUsesUpTheRedoListOnlyWhenItIsItsNextMove) 
     }
 }
 
+// The first position played by hand is kept as the problem's played position.
+TEST_F(BoardInputTest, TheFirstMovePlayedByHandIsKeptAsThePlayedPosition) {
+    TChessProblem& problem = Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3);
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    EXPECT_EQ(problem.m_pPlayedPosition, nullptr);
+    Drag(window, Sq("a1"), SquarePoint(Sq("a7"), false));
+    const TChessboard* first = &Shown();
+    ASSERT_NE(first, problem.GetStartPosition());
+    EXPECT_EQ(problem.m_pPlayedPosition, first);
+    Drag(window, Sq("e8"), SquarePoint(Sq("f8"), false));
+    ASSERT_NE(&Shown(), first);
+    EXPECT_EQ(problem.m_pPlayedPosition, first);
+}
+
+// A release on the board flip control turns the board round, and back.
+TEST_F(BoardInputTest, TheBoardFlipControlTurnsTheBoard) {
+    Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3);
+    TMainWindow window;
+    window.m_rcPaintBoardFlip = QRect(QPoint(405, 440), QPoint(425, 460));
+    for (const bool expected : {true, false}) {
+        window.HandleMainWindowButtonUp(410, 450, false, false, false);
+        EXPECT_EQ(g_bBoardFlipped, expected);
+    }
+    g_bBoardFlipped = false;
+}
+
 TEST_F(BoardInputTest, IllegalMovesAndInvalidStartPositionsAreRefused) {
     struct TCase {
         const char* name;
@@ -211,7 +239,7 @@ TEST_F(BoardInputTest, PositionSettingPutsTakesMovesAndRemovesPieces) {
     TChessProblem& problem = Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 3);
     TChessboard& start = *problem.GetStartPosition();
     TMainWindow window; // position setting: not finished, the start position shown
-    const auto release = [&](QPoint p) { window.OnMainWindowLButtonUp(p.x(), p.y(), false, false, false); };
+    const auto release = [&](QPoint p) { window.HandleMainWindowButtonUp(p.x(), p.y(), false, false, false); };
     const size_t undoBefore = WindowState().m_undo.size();
 
     // A release on the palette takes its piece into the hand (White above, Black below).
@@ -270,6 +298,28 @@ TEST_F(BoardInputTest, PositionSettingPutsTakesMovesAndRemovesPieces) {
     EXPECT_EQ(start.m_aSquares[Sq("d4")], WQ);
     EXPECT_EQ(start.m_aSquares[Sq("h5")], 0);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// Each edit of the diagram brings the start position's piece counts and
+// kings up to date: the paint probes the board's data by them.
+TEST_F(BoardInputTest, EditsKeepTheStartPositionsCountsAndKingsCurrent) {
+    TChessProblem& problem = Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 3);
+    TChessboard& start = *problem.GetStartPosition();
+    TMainWindow window;
+    const auto pieces = [&start] {
+        int n = 0;
+        for (int k = 0; k < 10; ++k) n += start.m_aPieceCounts[k];
+        return n;
+    };
+    window.m_mouseInput.nPieceInHand = WQ;
+    window.HandleMainWindowButtonUp(SquarePoint(Sq("d4"), false).x(), SquarePoint(Sq("d4"), false).y(), false, false,
+                                 false);
+    EXPECT_EQ(pieces(), 1) << "a piece put on the board";
+    window.m_mouseInput.nPieceInHand = 0;
+    Drag(window, Sq("e8"), SquarePoint(Sq("a8"), false));
+    EXPECT_EQ(start.BlackKingSquare(), Sq("a8")) << "a king moved";
+    Drag(window, Sq("d4"), QPoint(520, 300));
+    EXPECT_EQ(pieces(), 0) << "a piece dragged off the board";
 }
 
 TEST_F(BoardInputTest, StipulationCommandsWorkOnlyInPositionSetting) {
@@ -333,6 +383,51 @@ TEST_F(BoardInputTest, ViewedThreadSelectorCyclesThroughTheLines) {
             << c.current << " " << c.forward << " " << c.lines;
 }
 
+TEST_F(BoardInputTest, ViewedThreadSelectorCountsTheLinesOfEveryLevel) {
+    struct TCase {
+        uint64_t threads;
+        unsigned levels;
+        bool doubling;
+        uint64_t workers;
+        uint32_t lines;
+    } const cases[] = {
+        {8, 1, false, 0, 8},  {8, 2, false, 0, 64}, {8, 2, true, 0, 16}, {8, 3, true, 0, 32},
+        {8, 3, true, 3, 48},  {8, 3, false, 3, 192}, {1, 3, false, 5, 1}, {0, 1, false, 0, 1},
+        {32, 4, false, 0, 32767},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ThreadSelectorLineCount(c.threads, c.levels, c.doubling, c.workers), c.lines)
+            << c.threads << " " << c.levels << " " << c.doubling << " " << c.workers;
+}
+
+// After Black's move the precalculated data are asked for few men, or for a
+// single-queen pattern the search context found; the board's own flag of a
+// lifted piece is no such finding.
+TEST_F(BoardInputTest, BlackMoveVerdictAsksTheDataForFewMenOrTheContextsPattern) {
+    struct TCase {
+        const char* fen;
+        uint8_t kind;
+        bool boardFlag;
+        bool asks;
+    } const cases[] = {
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 255, false, true},
+        {"b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 255, false, false},
+        {"b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 1, false, true},
+        {"b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 255, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " " << int(c.kind) << " " << c.boardFlag);
+        TChessboard& board = *Open(c.fen, 9).m_pStartPosition;
+        ASSERT_NE(board.m_pContext, nullptr);
+        board.m_pContext->m_nSingleQueenMateKind = c.kind;
+        if (c.boardFlag)
+            board.m_shStateFlags |= STF_SINGLE_QUEEN_PATTERN;
+        else
+            board.m_shStateFlags &= ~STF_SINGLE_QUEEN_PATTERN;
+        EXPECT_EQ(AsksPrecalculatedDataAfterBlackMove(board), c.asks);
+    }
+}
+
 // A press picks nothing before the window is ready or while a found move is
 // on show; the release is ignored before the window is ready too.
 TEST_F(BoardInputTest, PressWaitsForTheWindowAndForAFoundMoveOnShow) {
@@ -353,10 +448,10 @@ TEST_F(BoardInputTest, PressWaitsForTheWindowAndForAFoundMoveOnShow) {
     const TChessboard* before = &Shown();
     window.SetWindowReady(false);
     const QPoint a7 = SquarePoint(Sq("a7"), false);
-    window.OnMainWindowLButtonUp(a7.x(), a7.y(), false, false, false);
+    window.HandleMainWindowButtonUp(a7.x(), a7.y(), false, false, false);
     EXPECT_EQ(&Shown(), before);
     window.SetWindowReady(true);
-    window.OnMainWindowLButtonUp(a7.x(), a7.y(), false, false, false);
+    window.HandleMainWindowButtonUp(a7.x(), a7.y(), false, false, false);
     EXPECT_NE(&Shown(), before);
 }
 
@@ -439,7 +534,7 @@ TEST_F(BoardInputTest, TheStopStripStopsAPausedSolveForEitherButton) {
         SetProblemSolving(true, 1);
         problem.m_nRunState = RS_PAUSE;
         problem.m_bPassIdle = 1; // no driver to wait for
-        window.OnMainWindowLButtonUp(c.point.x(), c.point.y(), c.middle, false, false);
+        window.HandleMainWindowButtonUp(c.point.x(), c.point.y(), c.middle, false, false);
         EXPECT_EQ(IsCurrentProblemBeingSolved(), !c.stops);
         EXPECT_EQ(problem.m_nRunState.load(), c.stops ? RS_STOP : RS_RUN);
         SetProblemSolving(false, 1);
@@ -456,7 +551,7 @@ TEST_F(BoardInputTest, ALinkAreaIsHitUpToItsLastColumn) {
     window.m_eventLinkAreas = {QRect(QPoint(100, 5), QPoint(159, 20))};
     for (const int x : {100, 159, 160}) {
         m_commands.clear();
-        window.OnMainWindowLButtonUp(x, 10, false, false, false);
+        window.HandleMainWindowButtonUp(x, 10, false, false, false);
         EXPECT_EQ(m_commands, x < 160 ? std::vector<int>{320} : std::vector<int>{}) << x;
     }
 }

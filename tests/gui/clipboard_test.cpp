@@ -516,23 +516,35 @@ TEST_F(ClipboardTest, ADiagramOnATransparentPageIsPasted) {
     EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
 }
 
-TEST_F(ClipboardTest, APasteReplacesAPositionThatCouldNotLeavePositionSetting) {
-    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+// A paste closes position setting first, also over a diagram that is no
+// position: the toggle says why, and the pasted moves are played from the
+// diagram as it stands.
+TEST_F(ClipboardTest, APasteClosesPositionSettingAlsoOverAnIllegalDiagram) {
+    TChessProblem& problem = AddProblem(1, "4k3/8/8/8/8/8/8/4R1K1", 2, L"black king in check");
     MakeCurrent(problem);
-    problem.m_pStartPosition->m_aSquares[SquareOf(0, 7)] = 0; // no black king
     m_window->m_mouseInput.bSetupFinished = false;
-    const size_t eventsBefore = m_host.Events().size();
-    SetClipboardText("e2-e4"); // no move is played in position setting
+    size_t eventsBefore = m_host.Events().size();
+    SetClipboardText("1. Kg1-h1");
     m_window->OnCommand(133);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text.rfind(L"Operation failed:\n", 0), 0u);
-    EXPECT_FALSE(m_window->m_mouseInput.bSetupFinished);
+    EXPECT_GT(m_host.Events().size(), eventsBefore) << "the toggle's reason";
+    EXPECT_TRUE(m_window->m_mouseInput.bSetupFinished);
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_aSquares[SquareOf(7, 0)], 0x41) << "the move was played";
+    EXPECT_TRUE(m_boxes.empty());
+
+    TChessProblem& kingless = AddProblem(2, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+    MakeCurrent(kingless);
+    kingless.m_pStartPosition->m_aSquares[SquareOf(0, 7)] = 0;
+    m_window->m_mouseInput.bSetupFinished = false;
     m_boxes.clear();
+    eventsBefore = m_host.Events().size();
     SetClipboardText("7k/8/6K1/8/8/8/8/R7");
     m_window->OnCommand(133);
+    EXPECT_GT(m_host.Events().size(), eventsBefore) << "the toggle's reason";
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(m_host.Events().size(), eventsBefore);
-    EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
+    EXPECT_EQ(Placement(*kingless.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
     EXPECT_TRUE(m_window->m_mouseInput.bSetupFinished);
 }
 

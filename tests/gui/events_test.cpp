@@ -377,6 +377,27 @@ TEST(WindowEvents, AffinityToggleAgainstAStaleMenuIsReportedAndChangesNothing) {
     LanguageId = language;
 }
 
+// Events the window passes on yield to the solver threads first, unless the
+// program runs below normal priority; the window's own events never wait.
+TEST(WindowEvents, DefaultProcessingYieldsUnlessBelowNormalPriority) {
+    const struct {
+        QEvent::Type type;
+        TPriorityClass priority;
+        bool yields;
+    } cases[] = {
+        {QEvent::Resize, TPriorityClass::Normal, true},
+        {QEvent::KeyPress, TPriorityClass::High, true},
+        {QEvent::Enter, TPriorityClass::Idle, true},
+        {QEvent::Resize, TPriorityClass::BelowNormal, false},
+        {QEvent::Paint, TPriorityClass::Normal, false},
+        {QEvent::MouseButtonRelease, TPriorityClass::Normal, false},
+        {QEvent::Timer, TPriorityClass::AboveNormal, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TMainWindow::YieldsBeforeDefaultProcessing(c.type, c.priority), c.yields)
+            << int(c.type) << " " << int(c.priority);
+}
+
 TEST(WindowEvents, TrayMenuOpensOnClicksAndContextRequestsOnly) {
     EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Context));
     EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Trigger));
@@ -389,7 +410,7 @@ TEST(WindowEvents, HidingToTheTrayAddsTheIconOnceOrReportsTheFailure) {
     window.show();
     Settle();
     TBoxRecorder boxes;
-    window.HideWindowToTray();
+    window.MinimizeToTray();
     Settle();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // The icon cannot be added: the box says so and nothing is hidden.
@@ -404,7 +425,7 @@ TEST(WindowEvents, HidingToTheTrayAddsTheIconOnceOrReportsTheFailure) {
     EXPECT_TRUE(window.TrayIcon()->IsIconShown());
     EXPECT_FALSE(window.isVisible());
     window.show();
-    window.HideWindowToTray();
+    window.MinimizeToTray();
     Settle();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.TrayIcon()->IsIconShown());
@@ -417,7 +438,7 @@ TEST(WindowEvents, MissingTrayMenuIsReportedAndTheHidingGoesOn) {
     std::vector<QString> boxes;
     TTrayIcon tray(&window, [] { return static_cast<QMenu*>(nullptr); },
                    [&boxes](const QString& text) { boxes.push_back(text); });
-    const bool hidden = tray.HideWindowToTray();
+    const bool hidden = tray.MinimizeToTray();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to Load menu"));
     EXPECT_EQ(hidden, QSystemTrayIcon::isSystemTrayAvailable());

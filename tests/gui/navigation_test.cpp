@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QKeyEvent>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -193,6 +194,34 @@ TEST_F(NavigationTest, ProblemChangesWaitForAFoundMoveBeingShown) {
         EXPECT_EQ(currentWhenDone.load(), before);
         EXPECT_NE(Current(), before);
         EXPECT_EQ(g_bFoundMoveShowing.load(), 0);
+    }
+}
+
+// A redo kept across a change of problem would write the left problem's
+// squares and description into the one shown: both histories go.
+TEST_F(NavigationTest, ARedoNeverCarriesAnotherProblemsStateOver) {
+    for (const int command : {145, 146, 147}) {
+        SCOPED_TRACE(command);
+        m_window->OnCommand(325);
+        QLineEdit* box = DescriptionEditBox();
+        ASSERT_NE(box, nullptr);
+        const std::wstring left = CurrentProblem()->m_description;
+        box->setText("edited");
+        Key(box, Qt::Key_Return);
+        m_window->OnCommand(208);
+        ASSERT_EQ(CurrentProblem()->m_description, left);
+        ASSERT_EQ(WindowState().m_redo.size(), 1u);
+        m_answers = {QMessageBox::No}; // the changes are not saved
+        m_window->OnCommand(command);
+        TChessProblem& shown = *CurrentProblem();
+        const std::wstring description = shown.m_description;
+        uint8_t squares[64];
+        std::memcpy(squares, shown.m_pStartPosition->m_aSquares, 64);
+        EXPECT_TRUE(WindowState().m_undo.empty());
+        EXPECT_TRUE(WindowState().m_redo.empty());
+        m_window->OnCommand(209);
+        EXPECT_EQ(shown.m_description, description);
+        EXPECT_EQ(std::memcmp(squares, shown.m_pStartPosition->m_aSquares, 64), 0);
     }
 }
 
@@ -436,7 +465,7 @@ TEST_F(NavigationTest, DescriptionEditorCancelsRestoresAndCommitsWithOneUndoEntr
         EXPECT_EQ(problem.m_description, c.after);
         EXPECT_EQ(WindowState().m_undo.size(), c.undo);
     }
-    EXPECT_EQ(WindowState().m_undo.back()->m_description, L"three");
+    EXPECT_EQ(WindowState().m_undo.back()->m_sDescription, L"three");
     EXPECT_EQ(g_mainWindowFlags.m_bDescriptionEditorOpen.load(), 0);
 }
 

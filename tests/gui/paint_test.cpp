@@ -282,6 +282,40 @@ TEST_F(PaintStateTest, RedoMovesAreListedAfterTheMadeMoveWithTooltips) {
     EXPECT_EQ(window.ToolTipTextAt(QPoint(410, 440)), window.MainToolTipText(int(TMainTool::PositionSetting)));
 }
 
+// Take-back and redo are hidden while a main-variant run or an animation is
+// on, running or paused, and only then.
+TEST_F(PaintStateTest, TakeBackAndRedoWaitForTheMainVariantRunAndTheAnimation) {
+    const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
+    ASSERT_NE(after, nullptr);
+    WindowState().m_pShownPosition.store(const_cast<TChessboard*>(after));
+    {
+        std::lock_guard<std::mutex> guard(WindowState().m_foundMovesLock);
+        WindowState().m_foundMoves[1].m_moves = {TAnnotatedMove{TChessMove{}, "Ke8-f8"}};
+    }
+    const struct {
+        uint8_t run, animation;
+        int32_t shows;
+        bool shown;
+    } cases[] = {
+        {0, 0, 0, true}, {1, 0, 0, false}, {2, 0, 0, false}, {0, 1, 1, false}, {0, 2, 0, false}, {0, 0, 1, true},
+    };
+    const TPieceSet& set = GetPieceSet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.run) << " " << int(c.animation) << " " << c.shows);
+        g_nMainVariantRunState = c.run;
+        g_nVariantAnimationState = c.animation;
+        g_mainWindowFlags.m_nVariantsPlaying = c.shows;
+        TMainWindow window;
+        const QImage shot = RenderWindow(window);
+        const int originY = window.PaintOriginY();
+        EXPECT_EQ(ShowsPicture(shot, QPoint(430, 95 + originY), set.Picture(TPicture::TakeBack)), c.shown);
+        EXPECT_EQ(ShowsPicture(shot, QPoint(463, 95 + originY), set.Picture(TPicture::Redo)), c.shown);
+    }
+    g_nMainVariantRunState = 0;
+    g_nVariantAnimationState = 0;
+    g_mainWindowFlags.m_nVariantsPlaying = 0;
+}
+
 // While a solve start is pending the paint waits for the solving thread's
 // first showing, so the board is drawn from the position it shows.
 TEST_F(PaintStateTest, PaintWaitsForThePendingSolveStartToShowItsPosition) {
@@ -452,8 +486,9 @@ TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
 }
 
 // Beside the line of made moves: the comment mark of a move the main variant
-// comments, and the main-variant mark at the end of the line, "reached" when
-// the line is the whole main variant, "left" otherwise.
+// comments (its cell's tooltip is the comment), and the main-variant mark at
+// the end of the line, "reached" when the line is the whole main variant,
+// "left" otherwise.
 TEST_F(PaintStateTest, CommentAndMainVariantMarksFollowTheMainVariant) {
     const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
     ASSERT_NE(after, nullptr);
@@ -479,9 +514,13 @@ TEST_F(PaintStateTest, CommentAndMainVariantMarksFollowTheMainVariant) {
         main.m_sName = MainVariantName(LanguageId.load());
         main.m_moves = c.moves;
         TMainWindow window;
+        window.CreateToolTips();
         const QImage shot = RenderWindow(window);
         const int originY = window.PaintOriginY();
         EXPECT_EQ(ShowsPicture(shot, QPoint(475 - 18, 130 + originY), set.Picture(TPicture::CommentMark)), c.comment);
+        const QString tip = window.ToolTipTextAt(QPoint(480, 140));
+        EXPECT_FALSE(tip.isEmpty());
+        EXPECT_EQ(tip == QStringLiteral("threat"), c.comment) << tip.toStdString();
         EXPECT_TRUE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(c.mark)));
         EXPECT_FALSE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(TPicture::MarkStart)));
     }

@@ -16,6 +16,7 @@
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "gui/window_state.h"
+#include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_jobs.h"
 #include "precalc/verification.h"
@@ -86,9 +87,13 @@ protected:
         m_nPacked = UseDataPackedForRandomAccess.load();
         m_nDisk = GlobalRegisterForceDiskAccess.load();
         m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        // Each test is a session of its own: no earlier Cancel to a speed
+        // warning holds.
+        ForgetGenerationSpeedAnswersForTests();
     }
     void TearDown() override {
         StopPrecalcCommandAndWait();
+        ForgetGenerationSpeedAnswersForTests();
         g_pWindowHost.store(&m_host);
         g_globalRegisterSet.ReleaseRegisters(false);
         UseDataPackedForRandomAccess = m_nPacked;

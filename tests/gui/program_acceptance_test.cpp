@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -477,4 +479,45 @@ TEST_F(ProgramAcceptance, AKilledSolveOfAnUnsavedProblemIsAddedToTheFileAndAsked
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved.at(2)->m_shPlies, 15);
     EXPECT_EQ(ToFENString(*saved.at(2)->m_pStartPosition, true), kKilledSolveFen);
+}
+
+// What saves killed in an earlier run left in the data folders (an autosave
+// dump cut by a kill among them) goes at the next start, though no later save
+// of those files may come; a user's files and a temporary that another
+// instance still writes (it holds it locked) stay.
+TEST_F(ProgramAcceptance, TheStartSweepsWhatKilledSavesLeftInTheDataFolders) {
+    const std::string mark(kSaveTemporaryMark);
+    const fs::path swept[] = {
+        m_dir / "SavedTmpRegisterData" / ("AutoSavePending.tmp" + mark + "Ab3xYz"),
+        m_dir / "SavedTmpRegisterData" / ("AutoSave.cp" + mark + "q1W2e3"),
+        m_dir / ("options.ini" + mark + "zzzzzz"),
+        m_dir / "SolvedProblemsDB" / ("x1.AAAAA.cpdb" + mark + "aB9cD8"),
+        m_dir / "SavedTmpSyzygyData" / ("x1.AAAAA.lichess" + mark + "000000"),
+        m_dir / "Precalc" / ("KQK.precalc.iter" + mark + "Zq1Zq1"),
+        m_dir / "Precalc" / "4pieces-pawns" / ("KQK.precalc" + mark + "Zq1Zq2"),
+        m_dir / "CustomPrecalc" / ("KQKp+a2.precalc" + mark + "abcdef"),
+        m_dir / "MaxMateIndexesCache" / ("KQK.idx" + mark + "ABCDEF"),
+    };
+    const fs::path kept[] = {
+        m_dir / "SavedTmpRegisterData" / "AutoSavePending.tmp.new-draft1",
+        m_dir / "SavedTmpRegisterData" / ("AutoSavePending.tmp" + mark + "Ab3xY"),
+        m_dir / "notes" / ("mine.cp" + mark + "Ab3xYz"), // not a data folder of the program
+    };
+    const fs::path held = m_dir / "SavedTmpRegisterData" / ("AutoSavePending.tmp" + mark + "Held00");
+    auto create = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "";
+    };
+    for (const fs::path& path : swept) create(path);
+    for (const fs::path& path : kept) create(path);
+    create(held);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(RunUntilStarted({}, [](TMainWindow&) {}));
+    ::close(holder);
+    for (const fs::path& path : swept) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(held)) << "another instance's save in progress";
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "gui/commands.h"
 #include "gui/drawing_helpers.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
@@ -47,7 +48,7 @@ protected:
         g_aProgressLine.clear();
         g_progressPanelData.m_bPlainTextMode = false;
         g_progressPanelData.m_pFiguresProblem = nullptr;
-        ProgressPanel().SetRemainingMoves(false);
+        g_bShowRemainingMoves = false;
         bool bRedraw;
         panel.MouseLeft(&bRedraw);
     }
@@ -242,7 +243,7 @@ TEST_F(ProgressPanelTest, NarrowPanelMovesThePassTextToTheNextRow) {
 }
 
 TEST_F(ProgressPanelTest, RemainingMovesNumberTheLineByPliesLeft) {
-    panel.SetRemainingMoves(true);
+    g_bShowRemainingMoves = true;
     const std::vector<std::string> texts = Paint();
     EXPECT_EQ(texts[3], "5.");
     EXPECT_EQ(texts[6], "3.");

@@ -238,9 +238,9 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     EXPECT_TRUE(buttonImage() == one);
 
     // A click on the upper half adds a thread, on the lower half takes one.
-    m_pWindow->OnMainWindowLButtonUp(575, 95, false, false, false);
+    m_pWindow->HandleMainWindowButtonUp(575, 95, false, false, false);
     EXPECT_EQ(g_nThreadCount.load(), 2u);
-    m_pWindow->OnMainWindowLButtonUp(575, 123, false, false, false);
+    m_pWindow->HandleMainWindowButtonUp(575, 123, false, false, false);
     EXPECT_EQ(g_nThreadCount.load(), 1u);
 
     // The solve runs with the chosen count, not with every core.
@@ -262,7 +262,7 @@ TEST_F(SolvingWindowTest, TheButtonAndTheOptionsDialogShareOneSavedThreadSetting
     g_nThreadCount = 5;
     const QImage five = buttonImage();
     g_nThreadCount = 1;
-    m_pWindow->OnMainWindowLButtonUp(575, 95, false, false, false);
+    m_pWindow->HandleMainWindowButtonUp(575, 95, false, false, false);
     ASSERT_EQ(g_nThreadCount.load(), 2u);
     // Kept for the next start at once.
     EXPECT_EQ(ReadIniInt(m_dir / "options.ini", "chess", "Threads", 0), 2);

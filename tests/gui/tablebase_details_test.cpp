@@ -160,7 +160,7 @@ protected:
         window.show();
         (void)window.grab();
     }
-    static void Click(TMainWindow& window, QPoint p) { window.OnMainWindowLButtonUp(p.x(), p.y(), false, false, false); }
+    static void Click(TMainWindow& window, QPoint p) { window.HandleMainWindowButtonUp(p.x(), p.y(), false, false, false); }
     static QPoint Centre(const QRect& r) { return r.center(); }
 
     THeadlessWindowHost m_host;
@@ -334,6 +334,20 @@ TEST_F(TablebaseDetailsTest, SingleQueenReductionAsksForAnUncheckedBlackKing) {
     board.m_nBlackChecker = uint8_t(Sq("h8"));
     EXPECT_FALSE(board.TrySingleQueenMateReduction());
     EXPECT_EQ(context.m_nSingleQueenMateKind, 255);
+}
+
+// The paint probes the shown board for its precalculated data in either mode,
+// and the probe marks a single-queen pattern on it.
+TEST_F(TablebaseDetailsTest, ThePaintProbesTheBoardAlsoInPositionSetting) {
+    for (const bool playMode : {false, true}) {
+        SCOPED_TRACE(playMode);
+        TChessboard& board = *Open("b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", 9).m_pStartPosition;
+        board.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
+        TMainWindow window;
+        window.m_mouseInput.bSetupFinished = playMode;
+        Render(window);
+        EXPECT_TRUE(board.HasSpecialHeuristic(SH_SINGLEQUEENMATE));
+    }
 }
 
 TEST_F(TablebaseDetailsTest, SingleQueenReductionTakesTheStrictlyLockedPosition) {

@@ -62,7 +62,7 @@ protected:
         ResetWindowState();
         WindowState().m_hooks = TWindowStateHooks{};
         g_variantListEditorHook = nullptr;
-        g_variantToRename.reset();
+        g_pVariantToRename.reset();
         std::ofstream(m_dir / "problems.cp") << kProblemFile;
         Open();
     }
@@ -164,7 +164,7 @@ TEST_F(VariantCommandsTest, VariantsAreSavedShownRenamedRemovedAndSurviveTheFile
     EXPECT_EQ(found.front().m_sText, "Ra1-h1");
 
     // Shown without stepping back: the board ends on the last move.
-    EXPECT_TRUE(PlayVariantOnBoard(Problem().m_variants.at(L"Main variant"), false, false, true));
+    EXPECT_TRUE(PlayOnBoard(Problem().m_variants.at(L"Main variant"), false, false, true));
     EXPECT_EQ(LineToShown(), kMainLine);
     EXPECT_EQ(Shown()->m_shPliesLeft, 0);
 
@@ -172,7 +172,7 @@ TEST_F(VariantCommandsTest, VariantsAreSavedShownRenamedRemovedAndSurviveTheFile
     PlayMainVariant(true, true, false, true);
     Play({"Kg6-f6", "Kh8-h7"});
     ASSERT_TRUE(PrepareVariantToRename());
-    EXPECT_EQ(*g_variantToRename, L"Side");
+    EXPECT_EQ(*g_pVariantToRename, L"Side");
     EXPECT_TRUE(Commit(VEM_RENAME, L"Side line"));
     EXPECT_EQ(Problem().m_variants.count(L"Side"), 0u);
     ASSERT_EQ(Problem().m_variants.count(L"Side line"), 1u);
@@ -303,12 +303,12 @@ TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
     // Rook a7, king g8, rook a8 is mate: the fourth ply is beyond the stipulation.
     const TProblemVariant longest = MakeVariant(L"long", {a7, g8, a8, TChessMove{62, 55, 0, 0}},
                                                 {"Ra1-a7", "Kh8-g8", "Ra7-a8", "Kg8-h7"});
-    EXPECT_TRUE(PlayVariantOnBoard(longest, false, false, true));
+    EXPECT_TRUE(PlayOnBoard(longest, false, false, true));
     EXPECT_EQ(GetStatusMessage(), L"The stored variant is too long: 2 moves");
     EXPECT_EQ(LineToShown(), (std::vector<std::string>{"Ra1-a7", "Kh8-g8", "Ra7-a8"}));
 
     const TProblemVariant invalid = MakeVariant(L"bad", {a7, g8, b2}, {"Ra1-a7", "Kh8-g8", "Ra1-b2"});
-    EXPECT_FALSE(PlayVariantOnBoard(invalid, false, false, true));
+    EXPECT_FALSE(PlayOnBoard(invalid, false, false, true));
     ASSERT_FALSE(Infos().empty());
     EXPECT_EQ(Infos().back(), L"Move Ra1-b2 in the stored variant is invalid");
 }
@@ -334,7 +334,7 @@ TEST_F(VariantCommandsTest, ReplayPlaysBlacksMovesWithItsOwnMakeMove) {
     Problem().m_pStartPosition->m_shStateFlags |= STF_WRONG_BISHOP;
     ShowProblem(Problem().m_pStartPosition, false, true);
     const TProblemVariant line = MakeVariant(L"main", {a7, g8, a8}, kMainLine);
-    EXPECT_TRUE(PlayVariantOnBoard(line, false, false, true));
+    EXPECT_TRUE(PlayOnBoard(line, false, false, true));
     ASSERT_EQ(LineToShown(), kMainLine);
     const TChessboard* afterBlack = Shown()->m_pParent;
     ASSERT_NE(afterBlack, nullptr);
@@ -383,7 +383,7 @@ TEST_F(VariantCommandsTest, SavingRemovingAndRenamingRespectExistingNames) {
     // Renaming to a name in use is refused and changes nothing.
     Problem().m_variants[L"a"] = MakeVariant(L"a", {}, {});
     Problem().m_variants[L"b"] = MakeVariant(L"b", {}, {});
-    g_variantToRename = L"a";
+    g_pVariantToRename = L"a";
     EXPECT_TRUE(Commit(VEM_RENAME, L"b"));
     EXPECT_EQ(Infos().back(), L"Cannot rename variant \"a\" to \"b\" (such variant already exists)");
     EXPECT_EQ(Problem().m_variants.size(), 2u);
@@ -629,7 +629,10 @@ TEST(WindowServices, SplittingTypedNumbersAndPromotionCodes) {
                 EXPECT_STREQ(e.what(), c.m_error) << c.m_fen;
             }
         } else {
+            // The board's own counts (the shown start position's) stay as set up.
+            std::memset(board.m_aPieceCounts, 7, sizeof board.m_aPieceCounts);
             EXPECT_EQ(PromotionPositionTypeCode(board), c.m_code) << c.m_fen;
+            for (const uint8_t count : board.m_aPieceCounts) EXPECT_EQ(count, 7) << c.m_fen;
         }
     }
 }

@@ -2,12 +2,15 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "gui/commands.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
@@ -417,6 +420,24 @@ TEST(WindowResources, FrameFitKeepsOrSetsTheExtras) {
     EXPECT_EQ(height, -5);
     EXPECT_EQ(ComputeFrameFit(4, width, height), QSize(643, 560));
     EXPECT_EQ(width, 3);
+}
+
+// A paint in progress (on another thread's say) holds the fitting back until
+// it ends.
+TEST(WindowResources, FrameFitWaitsForAPaintInProgress) {
+    QWidget window;
+    window.resize(300, 200);
+    g_nPaintingNesting = 1;
+    std::atomic<bool> fitted{false};
+    std::thread painter([&fitted] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_FALSE(fitted.load()) << "the window was fitted during the paint";
+        g_nPaintingNesting = 0;
+    });
+    FitMainWindowToFrame(&window);
+    fitted = true;
+    painter.join();
+    EXPECT_EQ(g_nPaintingNesting.load(), 0);
 }
 
 TEST(WindowResources, EveryBitmapIsDrawn) {

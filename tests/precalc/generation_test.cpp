@@ -342,8 +342,8 @@ std::vector<int> g_reportedAtLeast;
 void RecordAtLeast(int, double, int, int atLeast) { g_reportedAtLeast.push_back(atLeast); }
 } // namespace
 
-// The at-least value is the bound / 2 + 1 of the unsigned 16-bit bound, so the
-// driver's -1 (no data below the type) reads 32768.
+// The at-least value is the bound / 2 + 1; the driver's -1 (no data below
+// the type, 0xFFFF in the 16-bit field) is no mate length and shows none.
 TEST_F(QueenGenerationTest, LoopReportsTheBoundAsAtLeastMate) {
     TGlobalRegister r(PositionTypeCodeOfString("Q"));
     r.m_pData = static_cast<uint8_t*>(std::malloc(r.GetIndexCount()));
@@ -352,7 +352,7 @@ TEST_F(QueenGenerationTest, LoopReportsTheBoundAsAtLeastMate) {
     g_nGenerationIndexCount = r.GetIndexCount();
     TLoopBoard loop;
     loop.m_owner.m_problem.m_nRunState = RS_RUN;
-    for (const auto& [bound, atLeast] : {std::pair<uint16_t, int>{0xFFFF, 32768}, {9, 5}}) {
+    for (const auto& [bound, atLeast] : {std::pair<uint16_t, int>{0xFFFF, -1}, {9, 5}, {1, 1}}) {
         std::memset(r.m_pData, 127, r.GetIndexCount());
         std::atomic<uint8_t> all{1}, stop{0};
         std::atomic<uint64_t> found{0}, lastTick{0};
@@ -364,7 +364,7 @@ TEST_F(QueenGenerationTest, LoopReportsTheBoundAsAtLeastMate) {
         ASSERT_FALSE(g_reportedAtLeast.empty()) << bound;
         EXPECT_EQ(g_reportedAtLeast[0], atLeast) << bound;
     }
-    EXPECT_EQ(GenerationProgressText(1, 0.0, 0, 32768), "Searching for #1 (of at least #32768) : 0.00%");
+    EXPECT_EQ(GenerationProgressText(1, 0.0, 0, GenerationAtLeastMate(0xFFFF)), "Searching for #1: 0.00%");
 }
 
 // A full queue is written as one batch before the next value is queued.
@@ -801,6 +801,7 @@ TEST(GenerationSettingsTest, SlowSettingWarningsAndMemoryShares) {
     const uint32_t tempLimit = TempRegisterLimitMiB.load();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        ForgetGenerationSpeedAnswersForTests();
         TPrecalcDataScope scope;
         UseDataPackedForRandomAccess = c.packed;
         GlobalRegisterForceDiskAccess = c.disk;
@@ -828,10 +829,90 @@ TEST(GenerationSettingsTest, SlowSettingWarningsAndMemoryShares) {
     MaxMemRatioForTempReg = ratio;
     TempRegisterLimitMiB = tempLimit;
     LanguageId = language;
+    ForgetGenerationSpeedAnswersForTests();
+}
+
+// "Continue with changed setting" is the user's answer for the session: the
+// next run changes the setting again for itself without asking, and gives it
+// back as well. A Yes is asked again.
+TEST(GenerationSettingsTest, CancelToASpeedWarningIsNotAskedAgain) {
+    struct TCase {
+        const char* name;
+        uint8_t packed, disk;
+        TAnswer first;
+        size_t secondQuestions;
+        uint8_t packedInSecond, diskInSecond;
+    };
+    const TCase cases[] = {
+        {"packed, cancel", 2, 0, TAnswer::Cancel, 0, 0, 0},
+        {"disk, cancel", 0, 1, TAnswer::Cancel, 0, 0, 0},
+        {"both, cancel", 2, 1, TAnswer::Cancel, 0, 0, 0},
+        {"packed, yes", 2, 0, TAnswer::Yes, 1, 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetGenerationSpeedAnswersForTests();
+        for (int run = 0; run < 2; ++run) {
+            TPrecalcDataScope scope;
+            UseDataPackedForRandomAccess = c.packed;
+            GlobalRegisterForceDiskAccess = c.disk;
+            g_seen = {};
+            THeadlessWindowHost host(true);
+            host.SetThreeWayAnswer(c.first);
+            g_pWindowHost = &host;
+            EXPECT_EQ(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1, RecordSettings), 1) << run;
+            g_pWindowHost = nullptr;
+            size_t questions = 0;
+            for (const auto& e : host.Events())
+                if (e.m_text.find(L"slow") != std::wstring::npos) ++questions;
+            if (run == 1) {
+                EXPECT_EQ(questions, c.secondQuestions);
+                EXPECT_EQ(g_seen.packed, c.packedInSecond);
+                EXPECT_EQ(g_seen.disk, c.diskInSecond);
+            }
+            EXPECT_EQ(UseDataPackedForRandomAccess.load(), c.packed) << run;
+            EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), c.disk) << run;
+        }
+    }
+    UseDataPackedForRandomAccess = 0;
+    GlobalRegisterForceDiskAccess = 0;
+    ForgetGenerationSpeedAnswersForTests();
 }
 
 // The progress line: the temporary register's memory as the observer last
 // counted it, the loaded data's memory when there is any, then the level.
+namespace {
+struct TKilledWhileSaving {};
+} // namespace
+
+// A run that ends while a level is saved: the status line names the level
+// that ran, and the next run's resume question the same mate number, though
+// the levels run far quicker than the loops' once-a-second report.
+TEST(GenerationProgressTest, StatusNamesTheLevelTheResumeQuestionOffers) {
+    for (const uint16_t killedAt : {uint16_t(4), uint16_t(7)}) {
+        SCOPED_TRACE(killedAt);
+        TPrecalcDataScope scope;
+        SetLevelWriteHookForTests([killedAt](uint16_t level) {
+            if (level == killedAt) throw TKilledWhileSaving{};
+        });
+        EXPECT_THROW(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1, ReportGenerationProgress), TKilledWhileSaving);
+        SetLevelWriteHookForTests(nullptr);
+        const int mate = (killedAt - 1) / 2 + 1;
+        const std::string shown = "Searching for #" + std::to_string(mate) + (killedAt % 2 ? "" : " (b)") + ":";
+        EXPECT_NE(GetGenerationStatusText().find(shown), std::string::npos) << GetGenerationStatusText();
+        // The cut save's marker is the user's to clear; then the run resumes.
+        std::filesystem::remove(scope.Dir().Path() / "Precalc" / "Q.precalc.SAVE_PENDING");
+        THeadlessWindowHost host(true);
+        host.SetThreeWayAnswer(TAnswer::Cancel);
+        g_pWindowHost = &host;
+        EXPECT_EQ(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1), 255);
+        g_pWindowHost = nullptr;
+        ASSERT_FALSE(host.Events().empty());
+        EXPECT_NE(host.Events().back().m_text.find(L"contains up to #" + std::to_wstring(mate) + L"."),
+                  std::wstring::npos);
+    }
+}
+
 TEST(GenerationProgressTest, StatusLineShowsTheRegisterMemory) {
     struct TCase {
         uint32_t entries;
