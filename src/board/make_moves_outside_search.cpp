@@ -209,7 +209,6 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
         (m_aSquares[to] & 0x1F) == PK_KING || IsBadPromotion(moving, move.PromotionKind()))
         return false;
     uint8_t captured = m_aSquares[to];
-    const bool capturedOnArrival = captured != 0;
     uint8_t captureSquare = to;
 
     move.m_nScore = 0;
@@ -318,12 +317,11 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
         }
     }
 
-    // Black's en passant does not count as its capture here, as in the
-    // search's make-move, so a root made here is the one the search makes.
+    // Black's en passant counts as its capture (the taken pawn is recorded).
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 &&
         m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_nDeepeningNesting &&
         !ctx.m_nMiniSearchNesting && !ctx.m_nReplyOrderingNesting &&
-        (capturedOnArrival || parentPromotion || WasParentMoveCapture(m_pParent)))
+        (captured != 0 || parentPromotion || WasParentMoveCapture(m_pParent)))
         ApplySingleQueenMatePattern(m_move);
     return true;
 }

@@ -43,7 +43,7 @@ bool IsOnlyStopAimedAtThread(const TChessProblem& problem, const TSearchContext&
 // The register of the sub-search may be asked about the position.
 bool MayProbe(const TChessboard& b) {
     const TSearchContext& c = *b.m_pContext;
-    return b.m_shPliesAtRoot > 9 && (b.m_shPliesLeft > 2 || (c.m_bMateBeyondIteration && c.m_shDeepeningExtraMoves)) &&
+    return b.m_shPliesAtRoot > 9 && (b.m_shPliesLeft > 2 || (c.m_nDeepeningNesting && c.m_shDeepeningExtraMoves)) &&
            b.IsRegisterKeyEligible();
 }
 
@@ -195,7 +195,7 @@ uint8_t TChessboard::FindMateIgnoringRepeatedQueenChecks() {
             if (!stopped && IsRegisterKeyEligible() &&
                 (reg.HasRoomForInsert() || (reg.EmptySomeDataWhenRegisterFull(false) && reg.HasRoomForInsert()))) {
                 const uint16_t extra =
-                    context.m_bMateBeyondIteration ? uint16_t(2 * context.m_shDeepeningExtraMoves) : 0;
+                    context.m_nDeepeningNesting ? uint16_t(2 * context.m_shDeepeningExtraMoves) : 0;
                 TMoveRestrictionKeyMarker marker(*this);
                 reg.Insert(uint16_t(m_shPliesLeft + extra), *this, true);
             }

@@ -266,7 +266,8 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
-    // The status and figures of an earlier solve are not the run's.
+    // The status and figures of an earlier solve are not the run's: left
+    // standing, they read as the run's own progress (users reported it).
     SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
@@ -301,6 +302,10 @@ void VerifyTypeCommand(bool bPartial) {
     TChessboard* shown = ShownBoard();
     if (!owner || !shown) return;
     g_bBatchVerification = 0;
+    // The registers go before the questions, as the run's own order has it:
+    // a "No" leaves them released and the temporary register small.
+    g_globalRegisterSet.ReleaseRegisters(false);
+    owner->m_tempRegister.Resize(0x4000, true);
     const TSlowSettings saved;
     if (!AskVerificationSettings()) {
         saved.Restore();
@@ -322,7 +327,6 @@ void VerifyTypeCommand(bool bPartial) {
     StartJob(
         owner, TypeOf(position),
         [problem, position, bPartial, fixMode, status] {
-            g_globalRegisterSet.ReleaseRegisters(false);
             VerifyPositionTypeThreadProc(problem, position, bPartial, fixMode, VerificationThreads(), status.get(),
                                          false, ShowVerificationProgress);
         },

@@ -52,7 +52,10 @@ template <int Level> bool TChessboard::IsMateOrSafeQueenPromotion() {
                     break;
                 }
                 made = true;
-                fails = !grandchild.IsMateOrSafeQueenPromotion<Level + 1>();
+                // The middle and inner levels go by the names their own texts give them.
+                if constexpr (Level == 2) fails = !grandchild.CanWhiteForceMateOrSafeQueenInTwo();
+                else if constexpr (Level == 3) fails = !grandchild.HasMateOrSafeQueenPromotion();
+                else fails = !grandchild.IsMateOrSafeQueenPromotion<Level + 1>();
             }
             if (fails) continue;
             if (made || child.m_nBlackChecker != kNoSquare) return true;

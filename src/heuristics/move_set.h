@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -19,6 +21,9 @@ struct TMoveKindLess {
     }
 };
 using TMoveSet = std::set<TChessMove, TMoveKindLess>;
+// Move evaluations as texts, one per move kind (the map's insert keeps the
+// first text of a kind); the window paints them on the board.
+using TMoveTextMap = std::map<TChessMove, std::string, TMoveKindLess>;
 
 // The element of the move's kind and whether it was inserted now (1) or was
 // already there (0, the set unchanged, the first move's score kept).

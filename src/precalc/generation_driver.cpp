@@ -287,6 +287,7 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
     reg.m_nStorageKind = SK_PLAIN;
     reg.m_nElementSize = 1;
     std::memset(reg.m_pData, 255, size_t(count));
+    pProblem->m_bGenerationRun = 1;
     // The run sets up every placement on the start position and the level as
     // the stipulation: both are given back afterwards.
     struct TRestore {

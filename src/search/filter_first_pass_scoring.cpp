@@ -1057,6 +1057,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                 s *= y - n + 1;
             }
         }
+        // Saturated, not wrapped as 16 bits: a wrap would turn the highest
+        // scores into the lowest and order the best moves last.
         s = std::clamp(s, -32768, 32767);
     }
     // Bishops against rook pawns.
@@ -1164,7 +1166,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (A.m_bCheckReply) s += 1;
     if (A.m_bAllRepliesAllowPromotion || (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(tf, tr)))
         s /= 2;
-    m.nAnalysisScore = int16_t(std::clamp(s, -32768, 32767));
+    m.nAnalysisScore = int16_t(std::clamp(s, -32768, 32767)); // saturated as above
 }
 
 // ---- The pass ----

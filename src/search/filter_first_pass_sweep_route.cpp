@@ -177,6 +177,9 @@ void TChessboard::FindWhiteKingRouteToBlackKing(int8_t* pair) {
             for (uint8_t s = 0; s < 64; ++s)
                 if (((FileOf(s) + RankOf(s)) & 1) != (mode & 1)) map[s] = 0;
     }
+    // The bishop-diagonal squares that would give the black king a flight stay
+    // in the map: the rule names an edge-rule byte and a bishop test of the
+    // context that nothing defines, so no square is dropped by it.
     uint8_t route[64];
     const uint8_t n = FindKingRoute(m_nWhiteKingFile, m_nWhiteKingRank, m_nBlackKingFile, m_nBlackKingRank, map,
                                     route, 0, nullptr, kNoSquare);

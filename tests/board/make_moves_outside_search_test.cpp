@@ -709,3 +709,26 @@ TEST(MakeBlackMoveForVariantReplay, LeavesTheWrongBishopAndPrecalculatedDataFlag
 }
 
 } // namespace
+
+// Black's en passant is a capture for the single-queen section: taking
+// White's last pawn that way leaves king and queen, and the pattern is looked
+// for (the look writes the context's pattern kind).
+TEST(MakeBlackMoveForVariantReplay, EnPassantOpensTheSingleQueenLook) {
+    const struct {
+        const char* why;
+        TChessMove move;
+        bool looked;
+    } cases[] = {
+        {"en passant takes the last pawn", Mv("d4", "e3"), true},
+        {"a quiet pawn push takes nothing", Mv("d4", "d3"), false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("7k/8/8/8/3pP3/8/8/K2Q4", 12);
+        tp.SetLastMove("e2", "e4");
+        tp->m_nRootKind = 1;
+        tp.m_pContext->m_nSingleQueenMateKind = 7; // no kind the look writes
+        const TChessboard* replay = PlayReplay(*tp, c.move);
+        ASSERT_NE(replay, nullptr) << c.why;
+        EXPECT_EQ(tp.m_pContext->m_nSingleQueenMateKind != 7, c.looked) << c.why;
+    }
+}

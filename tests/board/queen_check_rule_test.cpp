@@ -97,3 +97,34 @@ TEST(QueenCheckRule, NoMateOfAPositionThatLostItsCastlingIsNotReadForOneThatHasI
     EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 1);
     TempRegisterLimitMiB.store(savedBudget);
 }
+
+// Inside quicker-mate deepening the sub-search stores its mates deeper by
+// twice the extra moves, whether or not a mate beyond the iteration was read:
+// such an entry does not answer for the plies searched.
+TEST(QueenCheckRule, DeepeningDeepensTheStoredMate) {
+    const uint32_t savedBudget = TempRegisterLimitMiB.load();
+    TempRegisterLimitMiB.store(64);
+    const struct {
+        const char* why;
+        uint8_t nesting;
+        uint8_t lookup; // the register's answer for the three plies afterwards
+    } cases[] = {
+        {"a mate stored in deepening is one of five plies", 1, 254},
+        {"outside deepening it is one of three plies", 0, 1},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 3);
+        tp->m_shPliesAtRoot = 11;
+        TAggregatedTemporaryChessboardRegister& reg = tp.m_problem.m_tempRegister;
+        reg.Resize(0x4000, false);
+        reg.SetMemoryLimit();
+        tp.m_pContext->m_nDeepeningNesting = c.nesting;
+        tp.m_pContext->m_shDeepeningExtraMoves = 1;
+        tp.m_pContext->m_bMateBeyondIteration = 0;
+        EXPECT_EQ(tp->FindMateIgnoringRepeatedQueenChecks(), 1) << c.why;
+        tp.m_pContext->m_nDeepeningNesting = 0;
+        EXPECT_EQ(reg.Lookup(3, *tp, tp->m_nSpecialHeuristics, tp->m_nHeuristicStateWord), c.lookup) << c.why;
+        EXPECT_EQ(reg.Lookup(5, *tp, tp->m_nSpecialHeuristics, tp->m_nHeuristicStateWord), 1) << c.why;
+    }
+    TempRegisterLimitMiB.store(savedBudget);
+}

@@ -292,6 +292,21 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
     TMainWindow::s_messageBoxHook = nullptr;
 }
 
+// The check of a type lets the registers go before it asks anything: a "No"
+// to the first question finds them released and the temporary register small.
+TEST_F(PrecalcCommandsTest, TypeCheckReleasesTheRegistersBeforeItsQuestions) {
+    TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) { return int(QMessageBox::No); };
+    TAggregatedTemporaryChessboardRegister& reg = CurrentProblem()->m_tempRegister;
+    reg.Resize(0x10000, true);
+    ASSERT_EQ(reg.GetBucketCount(), 0x10000u);
+    UseDataPackedForRandomAccess = 1;
+    m_pWindow->OnCommand(188);
+    EXPECT_FALSE(IsPrecalcJobRunning());
+    EXPECT_EQ(reg.GetBucketCount(), 0x4000u);
+    UseDataPackedForRandomAccess = 0;
+    TMainWindow::s_messageBoxHook = nullptr;
+}
+
 // A stop of the problem ends a held generation as cancelled.
 TEST_F(PrecalcCommandsTest, StoppingTheProblemCancelsTheGeneration) {
     THoldingHost holding;

@@ -56,3 +56,18 @@ TEST(MoveSet, MembersGoFirst) {
         for (size_t i = 0; i < c.moves.size(); ++i) EXPECT_EQ(order.Contains(c.moves[i]), i < c.members) << i;
     }
 }
+
+TEST(MoveTextMap, InsertKeepsTheFirstTextOfAMoveKind) {
+    TMoveTextMap texts;
+    EXPECT_TRUE(texts.insert({M(12, 28, 0, 5), "e4"}).second);
+    // The score byte and the flags above the kind take no part in the key.
+    const auto again = texts.insert({M(12, 28, 0x20, -3), "other"});
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(again.first->second, "e4");
+    EXPECT_TRUE(texts.insert({M(52, 60, PK_KNIGHT), "e8=N"}).second);
+    EXPECT_TRUE(texts.insert({M(52, 60, PK_QUEEN), "e8=Q"}).second);
+    EXPECT_TRUE(texts.insert({M(11, 27), "d4"}).second);
+    std::vector<std::string> order;
+    for (const auto& [move, text] : texts) order.push_back(text);
+    EXPECT_EQ(order, (std::vector<std::string>{"d4", "e4", "e8=Q", "e8=N"}));
+}

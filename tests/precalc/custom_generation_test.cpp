@@ -55,6 +55,7 @@ protected:
         uint8_t m_nResult = 0;
         uint64_t m_nCode = 0;       // the type code the command saw before the run
         uint8_t m_nClassAfter = 0;  // the start position's single-queen class after it
+        uint8_t m_nGenerationRun = 0; // the problem's generation-run byte after it
     };
 
     // One run of the window's command over the type of `fen`. `staleClass`
@@ -79,6 +80,7 @@ protected:
         EXPECT_EQ(std::memcmp(squares, start->m_aSquares, 64), 0);
         EXPECT_EQ(start.m_problem.m_shPlies, problemPlies);
         run.m_nClassAfter = start.m_pContext->m_nSingleQueenMateKind;
+        run.m_nGenerationRun = start.m_problem.m_bGenerationRun;
         start.m_problem.m_pStartPosition = own;
         g_globalRegisterSet.ReleaseRegisters(false);
         return run;
@@ -132,6 +134,8 @@ TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStopsAtATypeWithoutData) {
     EXPECT_EQ(run.m_nResult, 0);
     ASSERT_EQ(run.m_nCode & 1, 1u);
     EXPECT_EQ(run.m_nClassAfter, 0);
+    // The buffer was had: the run counts as a generation run.
+    EXPECT_EQ(run.m_nGenerationRun, 1);
     const auto events = m_host.Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().m_kind, L"information");
