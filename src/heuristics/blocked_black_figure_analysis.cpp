@@ -217,7 +217,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     std::memset(out.m_aSquares, 0, 8);
     TSearchContext* ctx = m_pContext;
     const bool atRoot = ctx && m_shPliesLeft == m_shPliesAtRoot;
-    if (atRoot) ctx->m_aAnalysisDone[kBlockedBlackFiguresAnalysed] = 1;
+    if (atRoot) ctx->m_bBlockedFiguresAnalysed = 1;
 
     uint8_t blocked[64] = {};
     uint8_t escape[64];

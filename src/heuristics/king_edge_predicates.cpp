@@ -265,7 +265,7 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
     const uint8_t n = GenerateWhiteCheckingMoves(checks);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
-        if (child.MakeWhiteMove(checks[i]) && child.AreAllBlackRepliesMated(0) == 1) return true;
+        if (child.MakeWhiteMove(checks[i]) && child.DoesEveryBlackReplyAllowShortMateAfterCheck()) return true;
     }
     return false;
 }

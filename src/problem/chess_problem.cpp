@@ -536,7 +536,7 @@ TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
             m_nMultithreadingLevels = MultithreadingLevels.load();
     }
 
-    if (m_pStartPosition->m_pContext) m_pStartPosition->m_pContext->m_aAnalysisDone[kBlockedBlackFiguresAnalysed] = 0;
+    if (m_pStartPosition->m_pContext) m_pStartPosition->m_pContext->m_bBlockedFiguresAnalysed = 0;
     return m_pStartPosition;
 }
 

@@ -70,10 +70,6 @@ enum : uint8_t {
     SM_KEEP_ONCE = 8,
 };
 
-// Index of the start-position analysis flag of the blocked black figures in
-// TSearchThreadData::m_aAnalysisDone.
-constexpr int kBlockedBlackFiguresAnalysed = 0;
-
 // Allocation failures that were swallowed (the search-cost records).
 extern std::atomic<uint64_t> g_nFailedAllocationCount;
 

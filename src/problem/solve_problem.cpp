@@ -649,7 +649,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
                 }
             }
             if (!accepted) {
-                std::memset(start->m_pContext->m_aAnalysisDone, 0, sizeof(start->m_pContext->m_aAnalysisDone));
+                start->m_pContext->m_bBlockedFiguresAnalysed = 0;
                 passStart = TickCount64();
                 SetPausedMilliseconds(pPausedMilliseconds, 0);
                 rootResult = RunRootDriver(problem, start, found, false, window != nullptr);

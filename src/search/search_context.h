@@ -227,9 +227,9 @@ struct TSearchThreadData {
     uint8_t m_bHeuristicsFallback;
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
-    // Start-position analyses already made (set by the heuristic set-up,
-    // cleared before a solve repeats its root search).
-    uint8_t m_aAnalysisDone[4];
+    // The start position's blocked black figures are analysed (set by the
+    // heuristic set-up, cleared before a solve repeats its root search).
+    uint8_t m_bBlockedFiguresAnalysed = 0;
 
     uint16_t m_shWorkerLevel; // set in scheduler workers: their moves log stays open
     uint8_t m_bSchedulerOff;

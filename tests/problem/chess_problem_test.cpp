@@ -439,14 +439,14 @@ TEST(ChessProblemPreparation, SolveModeAndThreads) {
     p.m_nOptionFlags = OF_ALLSOLUTIONS;
     p.m_nSolveModeRequest = 1;
     p.m_nThreads = 1;
-    p.m_pStartPosition->m_pContext->m_aAnalysisDone[kBlockedBlackFiguresAnalysed] = 1;
+    p.m_pStartPosition->m_pContext->m_bBlockedFiguresAnalysed = 1;
     p.m_seaSnakeMoves.insert(Mv("a1", "a2"));
     p.m_seaSnakeStoredMoves.insert(Mv("a1", "a2"));
     TChessboard* start = p.PrepareForSolving(0);
     EXPECT_EQ(start, p.m_pStartPosition);
     EXPECT_EQ(p.m_nSolveMode, 2);
     EXPECT_FALSE(IsThreaded(p));
-    EXPECT_EQ(start->m_pContext->m_aAnalysisDone[kBlockedBlackFiguresAnalysed], 0);
+    EXPECT_EQ(start->m_pContext->m_bBlockedFiguresAnalysed, 0);
     EXPECT_TRUE(p.m_seaSnakeMoves.empty());
     EXPECT_FALSE(p.m_seaSnakeStoredMoves.empty());
 
