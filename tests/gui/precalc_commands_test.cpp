@@ -413,6 +413,25 @@ TEST_F(PrecalcCommandsTest, CheckOfAllFilesListsTheMissingTypes) {
     EXPECT_FALSE(Running(1));
 }
 
+// While the check of all files only looks types up (here it asks about the
+// missing ones), the problem is not marked as being solved: the check marks
+// it for each type it checks.
+TEST_F(PrecalcCommandsTest, CheckOfAllFilesMarksNoProblemWhileLookingTypesUp) {
+    TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) { return int(QMessageBox::No); };
+    THoldingHost holding;
+    g_pWindowHost.store(&holding);
+    m_pWindow->OnCommand(189);
+    ASSERT_TRUE(holding.WaitUntilAsked(60000));
+    EXPECT_TRUE(IsPrecalcJobRunning());
+    EXPECT_FALSE(Running(1));
+    holding.Release();
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_FALSE(Running(1));
+    ASSERT_FALSE(Texts(holding).empty());
+    EXPECT_EQ(Texts(holding).back().substr(0, 57), L"List of missing precalculated data for positions with 3 p");
+    g_pWindowHost.store(&m_host);
+}
+
 constexpr const char* kRookProblem = R"(UTF-8
 
 1 #3
