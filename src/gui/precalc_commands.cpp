@@ -441,6 +441,10 @@ void StopPrecalcCommandAndWait() {
     if (TChessProblem* problem = g_pPrecalcProblem.load()) problem->m_nRunState = RS_STOP;
     // The run may wait for an answer of the GUI thread: keep it served.
     while (g_bPrecalcThreadAlive.load()) {
+        // The check of all files sets the run state anew for each type: a
+        // stop that lands between two types is kept in force, or closing
+        // would wait for every type left.
+        if (TChessProblem* problem = g_pPrecalcProblem.load()) problem->m_nRunState = RS_STOP;
         if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
