@@ -278,6 +278,9 @@ public:
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
     uint8_t AddWatchedFigure(uint8_t square);
+    // The start-position analysis's name for the same rule (the state word is
+    // recomputed for every caller of either).
+    uint8_t AddDontLetFigureUnblockSquare(uint8_t square) { return AddWatchedFigure(square); }
     // Builds the position's watched list from the context's and switches
     // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
     void ActivateDontLetFigureUnblock();
@@ -1569,12 +1572,21 @@ public:
     bool IsRepetition() const;
     // The search node's name for the same rule (search/ffm_search_node.cpp).
     bool IsRepeatedPosition() const;
+    // The kind-1 node block's name for it, which reads the castling code as
+    // GetBlackCastlingValue.
+    bool RepeatsAncestorPosition() const;
     // The move that made this position neither moved a pawn nor captured (a
     // pass is reversible). The position has a parent.
     bool IsLastMoveReversible() const;
     // Black's castling code: 2 for the a8 rook, 1 for the h8 rook, 0 once the
     // king or both rooks have left or were moved onto since the search's root.
     uint8_t GetBlackCastlingRights() const;
+    // The same code under the kind-1 node block's name.
+    uint8_t GetBlackCastlingValue() const;
+    // The search nodes' register key test (line_repetition::AreRightsImpliedBySquares)
+    // under the names the kind-1 and the kind-2 node blocks give it.
+    bool IsRegisterEligible() const;
+    bool IsTemporaryRegisterEligible() const;
     // White's twin: 2 for the a1 rook, 1 for the h1 rook.
     uint8_t GetWhiteCastlingRights() const;
     // The side to move could take the pawn that has just stepped two squares.

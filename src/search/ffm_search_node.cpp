@@ -30,6 +30,10 @@ bool TChessboard::IsRepeatedPosition() const {
     return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
 }
 
+bool TChessboard::RepeatsAncestorPosition() const {
+    return line_repetition::RepeatsInSearchLine<true>(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
+
 namespace ffm_node {
 
 // White's previous move took a queen: the position before it held one on
@@ -46,8 +50,8 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
 // answer from 1 to 127 is a mate; the unknown answers (253, 254) search on,
 // and a doubtful one (255) does too from root kind 2. The set still holds
 // the forced-mate rule as the node was entered with it.
-uint8_t ProbeRegister(TChessboard& b, int plies) {
-    if (b.m_shPliesAtRoot <= 9 || !line_repetition::AreRightsImpliedBySquares(b)) return MR_NO_VERDICT;
+uint8_t ProbeRegister(TChessboard& b, int plies, bool mayProbe) {
+    if (!mayProbe) return MR_NO_VERDICT;
     const bool forcedMateAtEntry = b.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     uint8_t answer;
     {

@@ -75,7 +75,8 @@ constexpr int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 
 
 // The node's stages that serve every instance alike (ffm_search_node.cpp).
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly);
-uint8_t ProbeRegister(TChessboard& b, int plies);
+// `mayProbe`: more than 9 plies from the root and the position's key test holds.
+uint8_t ProbeRegister(TChessboard& b, int plies, bool mayProbe);
 bool IsHeuristicsFallbackDue(const TChessboard& b);
 template <bool Log>
 bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g, bool officerByKind);
@@ -203,7 +204,24 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
 // The mate exit: with the register the verdict is stored within the smaller
 // of the plies left and the bound (the store keeps its own guards). The
 // loop's "mate" line follows the store, whether or not the store took place.
-template <bool Register> uint8_t MateExit(TChessboard& b, int bound) {
+// The node blocks share the repetition and register key tests; the kind-1
+// block (7) and the kind-2 block (8) call them by their own names.
+template <uint8_t Block> bool RepeatsInLine(const TChessboard& b) {
+    if constexpr (Block == 7)
+        return b.RepeatsAncestorPosition();
+    else
+        return b.IsRepeatedPosition();
+}
+template <uint8_t Block> bool IsKeyEligible(const TChessboard& b) {
+    if constexpr (Block == 7)
+        return b.IsRegisterEligible();
+    else if constexpr (Block == 8)
+        return b.IsTemporaryRegisterEligible();
+    else
+        return line_repetition::AreRightsImpliedBySquares(b);
+}
+
+template <bool Register, uint8_t Block> uint8_t MateExit(TChessboard& b, int bound) {
     if constexpr (Register) {
         const TSearchContext& c = *b.m_pContext;
         // A mate that rests on a register answer beyond the deepening's
@@ -214,7 +232,7 @@ template <bool Register> uint8_t MateExit(TChessboard& b, int bound) {
         // node (65533) round to a depth far below the mate's, a false short mate.
         const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
         // The node's own key test; the store's guards keep their lighter one.
-        if (!line_repetition::AreRightsImpliedBySquares(b)) return 1;
+        if (!IsKeyEligible<Block>(b)) return 1;
         short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
     }
     return 1;
@@ -288,7 +306,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
 
     if constexpr (Register) {
         if (rules.m_bProbe) {
-            const uint8_t answer = ProbeRegister(b, std::min(p, budget));
+            const uint8_t answer = ProbeRegister(b, std::min(p, budget), b.m_shPliesAtRoot > 9 && IsKeyEligible<row.m_nBlock>(b));
             if (answer != MR_NO_VERDICT) return answer;
         }
     }
@@ -313,7 +331,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
             uint16_t cap = 0;
             if (RunQuickerMateStep<Verify, Bound, kQueenByWhiteKing>(b, rules, moveCap,
                                                                       bPositionRepeats || bPreviousPositionRepeats, cap))
-                return MateExit<Register>(b, cap);
+                return MateExit<Register, row.m_nBlock>(b, cap);
         }
     }
 
@@ -398,13 +416,13 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
         context.m_aMoveIndexByPly[p] = uint8_t(o);
         context.m_aSlotByPly[p] = uint8_t(o);
         if constexpr (Log) child->LogSearchTreeMove(list[o], true);
-        if (child->IsRepeatedPosition()) continue;
+        if (RepeatsInLine<row.m_nBlock>(*child)) continue;
 
         TChessMove replies[fixed_depth_mates::kListSize];
         int replyCount;
         if (inCheck) {
             if (!child->CanBlackEscapeCheck()) {
-                const uint8_t mate = MateExit<Register>(b, budget);
+                const uint8_t mate = MateExit<Register, row.m_nBlock>(b, budget);
                 if constexpr (Log) child->LogSearchTreeResult(1);
                 return mate;
             }
@@ -441,7 +459,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
                 if (child->m_aSquares[child->m_move.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 && childCap > 4)
                     childCap = 4;
             }
-            if (grandchild->IsRepeatedPosition()) {
+            if (RepeatsInLine<row.m_nBlock>(*grandchild)) {
                 refuted = true;
                 break;
             }
@@ -467,7 +485,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
         }
         if (refuted) continue;
         if (!inCheck && accepted == 0) continue; // stalemate, or every reply refused
-        const uint8_t mate = MateExit<Register>(b, budget);
+        const uint8_t mate = MateExit<Register, row.m_nBlock>(b, budget);
         if constexpr (Log) child->LogSearchTreeResult(1);
         return mate;
     }

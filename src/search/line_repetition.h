@@ -20,6 +20,8 @@ inline uint8_t TChessboard::GetBlackCastlingRights() const {
                    (m_aSquares[63] == BR && IsSquareUntouchedSinceRoot(63) ? 1 : 0));
 }
 
+inline uint8_t TChessboard::GetBlackCastlingValue() const { return GetBlackCastlingRights(); }
+
 inline uint8_t TChessboard::GetWhiteCastlingRights() const {
     if (!IsSquareUntouchedSinceRoot(4)) return 0;
     return uint8_t((m_aSquares[0] == WR && IsSquareUntouchedSinceRoot(0) ? 2 : 0) +
@@ -153,6 +155,7 @@ inline bool IsReversibleInSearchLine(const TChessboard& position) {
 // is the test that their rights are equal). The first
 // match decides: it counts when its plies left lie inside the search (neither
 // 0 nor above searchPlies) and have X's parity.
+template <bool CastlingValue = false>
 inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
     const TChessboard* newer = &x;
     for (bool first = true;; first = false) {
@@ -165,8 +168,9 @@ inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
         if (first) continue; // two plies up: one move each cannot repeat the squares
         if (std::memcmp(older->m_aSquares, x.m_aSquares, 64) != 0) continue;
         if (HasBlackKingAndCornerRook(x) && HasBlackKingAndCornerRook(*older)) {
-            const int earlier = BlackCastlingRights(*older);
-            if (earlier != 0 && earlier != BlackCastlingRights(x)) continue;
+            const int earlier = CastlingValue ? older->GetBlackCastlingValue() : BlackCastlingRights(*older);
+            if (earlier != 0 && earlier != (CastlingValue ? x.GetBlackCastlingValue() : BlackCastlingRights(x)))
+                continue;
         }
         const uint16_t e = older->m_shPliesLeft;
         return e != 0 && e <= searchPlies && ((e ^ x.m_shPliesLeft) & 1) == 0;
@@ -174,3 +178,6 @@ inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
 }
 
 } // namespace line_repetition
+
+inline bool TChessboard::IsRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsTemporaryRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
