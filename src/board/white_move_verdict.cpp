@@ -145,13 +145,15 @@ void TChessboard::AnalyseWhiteMoveForFilter(TWhiteMoveAnalysis& A, TChessboard& 
                 }
             }
         if (!attacked) {
+            // Asked of the position before the move, as every test of this
+            // analysis that does not name the position after it.
             bool blockade = false;
-            if (RankOf(T) == 1 && !Q.IsWhiteBlockadeBelowSquare(int8_t(FileOf(T)), 1)) {
+            if (RankOf(T) == 1 && !IsWhiteBlockadeBelowSquare(int8_t(FileOf(T)), 1)) {
                 for (int df = -1; df <= 1; df += 2) {
                     const int f = FileOf(T) + df;
                     // exact code: the position core tells a pawn by its code
-                    if (!IsOnBoard(f, 2) || Q.m_aSquares[SquareOf(f, 2)] != BP) continue;
-                    blockade = Q.IsWhiteBlockadeBelowSquare(int8_t(f), 2);
+                    if (!IsOnBoard(f, 2) || m_aSquares[SquareOf(f, 2)] != BP) continue;
+                    blockade = IsWhiteBlockadeBelowSquare(int8_t(f), 2);
                     break;
                 }
             }

@@ -118,13 +118,14 @@ void ShowToolAnswer(const TPrecalcToolAnswer& answer) {
 
 void ReportJobFailure(const std::string& text) { std::fprintf(stderr, "Precalculated data run: %s\n", text.c_str()); }
 
-// Runs `work` on the worker thread with the problem marked as being solved;
-// `done` then runs on the GUI thread. The thread catches everything.
+// Runs `work` on the worker thread with the problem marked as being solved
+// (unless the work marks it itself); `done` then runs on the GUI thread. The
+// thread catches everything.
 void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std::function<void()> work,
-              std::function<void()> done) {
+              std::function<void()> done, bool bMarkSolving = true) {
     TChessProblem* problem = owner.get();
     const int number = int(problem->m_nNumber);
-    SetProblemSolving(true, number);
+    if (bMarkSolving) SetProblemSolving(true, number);
     ChangeBusyCount(1);
     ResetProblemClock(number);
     // The clock runs for the job: the figures of an earlier solve of the
@@ -139,7 +140,7 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     std::lock_guard<std::mutex> guard(g_precalcThreadLock);
     if (g_precalcThread.joinable()) g_precalcThread.join();
     g_bPrecalcThreadAlive = true;
-    g_precalcThread = std::thread([owner, number, type, work = std::move(work), done = std::move(done)] {
+    g_precalcThread = std::thread([owner, number, type, bMarkSolving, work = std::move(work), done = std::move(done)] {
         try {
             work();
         } catch (const std::string& text) {
@@ -151,14 +152,14 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
         } catch (...) {
             ReportJobFailure("unknown exception");
         }
-        const auto finish = [owner, number, type, done] {
+        const auto finish = [owner, number, type, bMarkSolving, done] {
             if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, false);
             // The stop of the run ends the run only; the positions browsed
             // may belong to data the run changed or left unfinished.
             owner->SpendStopAtSolveEnd();
             owner->ClearAnsweredOutsideStop();
             ClearMaxMateBrowsing();
-            SetProblemSolving(false, number);
+            if (bMarkSolving) SetProblemSolving(false, number);
             ChangeBusyCount(0);
             SetProblemClockRunning(number, false);
             g_pPrecalcProblem = nullptr;
@@ -380,7 +381,7 @@ void VerifyFilesCommand(bool bFromShownType) {
             VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show,
                                        ShowVerificationProgress);
         },
-        [saved] { saved.Restore(); });
+        [saved] { saved.Restore(); }, false); // marked solving per type checked, by the check itself
 }
 
 void MaxMateCommand(bool bPrevious) {
@@ -440,6 +441,10 @@ void StopPrecalcCommandAndWait() {
     if (TChessProblem* problem = g_pPrecalcProblem.load()) problem->m_nRunState = RS_STOP;
     // The run may wait for an answer of the GUI thread: keep it served.
     while (g_bPrecalcThreadAlive.load()) {
+        // The check of all files sets the run state anew for each type: a
+        // stop that lands between two types is kept in force, or closing
+        // would wait for every type left.
+        if (TChessProblem* problem = g_pPrecalcProblem.load()) problem->m_nRunState = RS_STOP;
         if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

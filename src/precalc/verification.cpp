@@ -19,6 +19,7 @@
 #include "problem/text_utils.h"
 #include "search/search_context.h"
 #include "platform/gui_log.h"
+#include "platform/running_problems.h"
 #include "precalc/precalc_tools.h"
 
 std::atomic<uint8_t> g_bBatchVerification{0};
@@ -543,10 +544,6 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
         std::string type(n, 'Q');
         std::vector<std::string> missing;
         do {
-            // The window marks the problem solving for the whole command, so
-            // its Stop can come while types are only being looked up: it ends
-            // the command there, before any further box of missing types.
-            if (pProblem && pProblem->m_nRunState.load() == RS_STOP) return;
             if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
             if (!BuildTypePosition(board, type)) continue;
             TGlobalRegister* r = GetGlobalRegisterByMaterial(&board);
@@ -568,11 +565,18 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
             g_bBatchVerification = 1;
             const std::string shownType = TypeStringOf(board);
             WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
+            // The run's own problem is marked, not whichever one the window
+            // shows by then: its Stop must reach this run.
+            if (pProblem) {
+                SetProblemSolving(true, int(pProblem->m_nNumber));
+                pProblem->m_nRunState = RS_RUN;
+            }
             g_globalRegisterSet.MarkGeneration(checked, true);
             std::string status;
             const uint64_t faults = VerifyPositionTypeThreadProc(pProblem, board, false, 0, threads, &status, false, progress);
             if (progress && !status.empty()) progress(status);
             g_globalRegisterSet.MarkGeneration(checked, false);
+            if (pProblem) SetProblemSolving(false, int(pProblem->m_nNumber));
             const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
             std::string line = "Verification of precalculated data for position type " + shownType + " complete";
             line += faults ? ": " + std::to_string(faults) + " failure(s) detected" : std::string(" - all OK");

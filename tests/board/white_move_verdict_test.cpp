@@ -94,3 +94,22 @@ TEST(WhiteMoveVerdict, CounterChancesOfThePlayedMove) {
         EXPECT_EQ(rec.m_bSacrificeAccepted, c.counterChance) << c.why;
     }
 }
+
+// A capture on the 2nd rank next to the black king: whether nothing of
+// White's stands below the square, and below the black pawn beside it, is
+// judged before the move. Here Rxd2 only then pins the c2 bishop (below the
+// c3 pawn), which must not spoil the blockade found before it.
+TEST(WhiteMoveVerdict, BlockadeBelowTheCaptureIsJudgedBeforeTheMove) {
+    SearchRoot p("8/8/7B/3R3N/7Q/2p5/1kbn4/4K3", 7);
+    TChessboard& child = p.m_pContext->m_aBoardStack[7];
+    child = *p;
+    child.m_pParent = &*p;
+    TChessMove move = testing_support::Mv("d5", "d2");
+    ASSERT_TRUE(child.MakeWhiteMove(move));
+    TWhiteMoveAnalysis rec;
+    rec.Prepare(testing_support::Mv("d5", "d2"));
+    rec.m_bNodeKingFlag = 1; // no safe-check look-ahead: the blockade alone decides
+    p->AnalyseWhiteMoveForFilter(rec, child);
+    EXPECT_EQ(rec.m_bMaterialLoss, 0);
+    EXPECT_EQ(rec.m_bSacrificeAccepted, 1);
+}

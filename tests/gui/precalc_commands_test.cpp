@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "gui/app_window_hooks.h"
 #include "gui/precalc_commands.h"
@@ -411,6 +412,90 @@ TEST_F(PrecalcCommandsTest, CheckOfAllFilesListsTheMissingTypes) {
     EXPECT_EQ(texts.back(), L"List of missing precalculated data for positions with 3 pieces without pawns:\nQ; R\n\n"
                             L"Should program look for missing precalculated data for positions with more pieces?");
     EXPECT_FALSE(Running(1));
+}
+
+// While the check of all files only looks types up (here it asks about the
+// missing ones), the problem is not marked as being solved: the check marks
+// it for each type it checks.
+TEST_F(PrecalcCommandsTest, CheckOfAllFilesMarksNoProblemWhileLookingTypesUp) {
+    TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) { return int(QMessageBox::No); };
+    THoldingHost holding;
+    g_pWindowHost.store(&holding);
+    m_pWindow->OnCommand(189);
+    ASSERT_TRUE(holding.WaitUntilAsked(60000));
+    EXPECT_TRUE(IsPrecalcJobRunning());
+    EXPECT_FALSE(Running(1));
+    holding.Release();
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_FALSE(Running(1));
+    ASSERT_FALSE(Texts(holding).empty());
+    EXPECT_EQ(Texts(holding).back().substr(0, 57), L"List of missing precalculated data for positions with 3 p");
+    g_pWindowHost.store(&m_host);
+}
+
+// Holds the worker at its first two menu refreshes: the check of all files
+// marks the type it checks (before it clears the run state) and unmarks it
+// after the check (before it reads the run state).
+class TMenuHoldingHost : public THeadlessWindowHost {
+public:
+    using THeadlessWindowHost::THeadlessWindowHost;
+    void RefreshMenuState() override {
+        THeadlessWindowHost::RefreshMenuState();
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_nHeld >= 2) return;
+        const int at = ++m_nHeld;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_nReleased >= at; });
+    }
+    bool WaitUntilHeld(int count, int milliseconds) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_nHeld >= count; });
+    }
+    void Release(int count) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nReleased = count;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_nHeld = 0, m_nReleased = 0;
+};
+
+// Closing while the check of all files goes on to its next type: the stop
+// lands before the type's run state is cleared, and is kept in force until
+// the run ends, so the check ends after that type and asks nothing more.
+TEST_F(PrecalcCommandsTest, ClosingStopsTheCheckOfAllFilesBetweenTypes) {
+    TMainWindow::s_messageBoxHook = nullptr;
+    UseDataPackedForRandomAccess = 0;
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(WaitForJob(60000));
+    ASSERT_EQ(Texts(m_host).back(), L"Success");
+
+    TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) { return int(QMessageBox::Yes); };
+    TMenuHoldingHost holding(false);
+    g_pWindowHost.store(&holding);
+    TChessProblem* problem = CurrentProblem();
+    m_pWindow->OnCommand(189);
+    ASSERT_TRUE(holding.WaitUntilHeld(1, 60000));
+    std::thread helper([&] {
+        // The window's stop comes first; then the type's check starts.
+        while (problem->m_nRunState.load() != RS_STOP) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        holding.Release(1);
+        if (!holding.WaitUntilHeld(2, 60000)) return;
+        // The check is over: the stop must stand again before the run reads it.
+        for (int i = 0; i < 2000 && problem->m_nRunState.load() != RS_STOP; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        holding.Release(2);
+    });
+    StopPrecalcCommandAndWait();
+    helper.join();
+    EXPECT_FALSE(IsPrecalcJobRunning());
+    // R has no data: a check that went on would list it and ask.
+    for (const std::wstring& text : Texts(holding)) EXPECT_EQ(text.find(L"List of missing"), std::wstring::npos);
+    g_pWindowHost.store(&m_host);
 }
 
 constexpr const char* kRookProblem = R"(UTF-8

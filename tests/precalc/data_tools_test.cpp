@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/generation.h"
@@ -464,6 +465,40 @@ TEST_F(DataToolsTest, CheckOfAllFilesGivesEachTypeItsStatusLine) {
     // Q and R have data; the check of each ends with its counters.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Complete (0 fault(s) found, 0 fixable, 0 fixed)"), 2);
     g_globalRegisterSet.ReleaseRegisters(false);
+}
+
+// The check of all files marks the problem as being solved (and refreshes
+// the menus) for each type it checks, not while it looks types up, and
+// starts each type with the run state cleared: a stop left from before the
+// command does not end it.
+TEST_F(DataToolsTest, CheckOfAllFilesMarksEachTypeItChecks) {
+    ASSERT_EQ(s_queen, 1);
+    ASSERT_EQ(s_rook, 1);
+    m_host.SetAnswer(false);
+    for (const uint8_t state : {uint8_t(RS_RUN), uint8_t(RS_STOP)}) {
+        SCOPED_TRACE(int(state));
+        TestPosition p("7k/8/8/8/8/8/8/KQ6", 13);
+        p.m_problem.m_nNumber = 41;
+        p.m_problem.m_nRunState = state;
+        std::vector<bool> runningWhenShown, runningInProgress;
+        std::vector<std::string> lines;
+        const int refreshes = m_host.m_nMenuRefreshes.load();
+        VerifyAllPrecalculatedData(
+            true, nullptr, &p.m_problem, 2,
+            [&](const TChessboard&) { runningWhenShown.push_back(IsProblemRunning(41, false)); },
+            [&](const std::string& line) {
+                lines.push_back(line);
+                runningInProgress.push_back(IsProblemRunning(41, false));
+            });
+        // Q and R have data: each is shown, then checked while marked.
+        EXPECT_EQ(runningWhenShown, (std::vector<bool>{false, false}));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Complete (0 fault(s) found, 0 fixable, 0 fixed)"), 2);
+        EXPECT_FALSE(runningInProgress.empty());
+        EXPECT_EQ(std::count(runningInProgress.begin(), runningInProgress.end(), false), 0);
+        EXPECT_FALSE(IsProblemRunning(41, false));
+        EXPECT_GE(m_host.m_nMenuRefreshes.load() - refreshes, 4);
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
 }
 
 // A partial check names the longest mate of the data before the second pass
