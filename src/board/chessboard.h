@@ -374,6 +374,9 @@ public:
     bool CanBlackPieceStopPromotion(uint8_t square);
     bool TestBlackPawnAdvancePath(uint8_t square, bool requirePawn);
     uint8_t FindUnguardedPassedBlackPawn();
+    // The lowest black pawn on ranks 2 to 4 that runs to promotion unopposed
+    // (rule of the square, nothing white in front of it); 255 none.
+    uint8_t FindRunawayBlackPawn() const;
     bool IsBlackPawnPathFreeAndUnattacked(uint8_t square) const;
     bool IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const;
     bool IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const;
