@@ -2027,6 +2027,9 @@ public:
     int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
     bool CanBlackPieceApproachWhiteKing(int8_t file, int8_t rank) const;
     bool IsWhiteHeavyPieceBehindSquareNearBlackKing(int8_t file, int8_t rank) const;
+    // Within one file (rank) of the black king: the first piece behind the
+    // square, away from the king, is a white rook or queen.
+    bool IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const;
     bool CanWhiteKingForkBlackOfficers();
     bool DoesKingSquareForkBlackOfficers(int8_t file, int8_t rank);
     bool CanBlackMeetWhiteKingFork(uint8_t count, const uint8_t* targets, const TChessMove& kingMove);
