@@ -278,6 +278,9 @@ public:
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
     uint8_t AddWatchedFigure(uint8_t square);
+    // The start-position analysis's name for the same rule (the state word is
+    // recomputed for every caller of either).
+    uint8_t AddDontLetFigureUnblockSquare(uint8_t square) { return AddWatchedFigure(square); }
     // Builds the position's watched list from the context's and switches
     // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
     void ActivateDontLetFigureUnblock();

@@ -23,11 +23,18 @@ bool TChessboard::HasBlackExactlyOneLegalMove() {
                 ok = !IsSquareAttackedByWhite(int8_t(FileOf(to)), int8_t(RankOf(to)));
             } else if (code == BK || (IsBlackPawnKind(code) && FileOf(from) != FileOf(to) &&
                                       m_aSquares[to] == 0)) {
-                // Castling and en passant: played out on a copy.
-                if (!m_pContext || m_shPliesLeft == 0) return false;
-                TChessboard& child = trial_moves::ChildSlot(*this);
-                TChessMove played = moves[i];
-                ok = child.MakeBlackMove(played, false) != 0;
+                // Castling and en passant: played out on a copy. Without a
+                // context there is no stack slot to play it on ("not exactly
+                // one" proves nothing); at 0 plies the make-move refuses every
+                // move, so the move is not counted, as playing it would give.
+                if (!m_pContext) return false;
+                if (m_shPliesLeft == 0) {
+                    ok = false;
+                } else {
+                    TChessboard& child = trial_moves::ChildSlot(*this);
+                    TChessMove played = moves[i];
+                    ok = child.MakeBlackMove(played, false) != 0;
+                }
             } else {
                 const int ff = FileOf(from), fr = RankOf(from), tf = FileOf(to), tr = RankOf(to);
                 const bool alongLine = (ff - tf) * (fr - kr) == (fr - tr) * (ff - kf);

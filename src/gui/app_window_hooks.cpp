@@ -60,7 +60,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             SetCurrentProblemByNumber(state.m_collection.m_problems.begin()->first);
             if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, false);
             LoadProblemEditCopy(false);
-            EnterPositionSettingMode();
+            PreparePositionSetting();
         } else if (!state.m_collection.m_problems.empty()) {
             const int first = file.m_bResumed && state.m_collection.m_problems.count(file.m_nResumedNumber)
                                   ? file.m_nResumedNumber
@@ -113,7 +113,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         if (!target) return;
         target->SetWindowReady(true);
         target->AllowMenuState();
-        EnterPositionSettingMode();
+        PreparePositionSetting();
         FitMainWindowToFrame(target);
     };
     // The window's paint handler sets both flags: the first at the end of
@@ -143,7 +143,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         if (ShowMainVariant.load() == 1 && WindowState().m_hooks.m_playMainVariant)
             WindowState().m_hooks.m_playMainVariant(false);
         if (!g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(true);
-        EnterPositionSettingMode();
+        PreparePositionSetting();
         target->update();
     };
     return hooks;

@@ -165,7 +165,7 @@ void RunStartPositionTransform(Refused refused, Transform transform) {
     // rank) is shown in position setting, where it can be mended.
     if (!CheckSetUpSquares(*problem, start->m_aSquares, false) && !IsPositionSettingMode()) {
         ShowProblem(start, false, true);
-        EnterPositionSettingMode();
+        PreparePositionSetting();
     }
     RepaintAndRefresh();
 }
@@ -547,9 +547,9 @@ void ReapplyEnlargedLayout() {
 void InitBoardCommands(TMainWindow& window) {
     s_window = &window;
     TWindowStateHooks& hooks = WindowState().m_hooks;
-    hooks.m_stepBackOnBoard = [] {
+    hooks.m_stepBackOnBoard = [](bool bNoTablebaseQuery) {
         const TChessboard* before = WindowState().m_pShownPosition.load();
-        StepBackOnBoard(false, true);
+        StepBackOnBoard(false, bNoTablebaseQuery);
         return WindowState().m_pShownPosition.load() != before;
     };
     hooks.m_fitExtendedPanel = [] { ToggleProgressPanelSize(false); };

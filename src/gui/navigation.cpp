@@ -279,6 +279,7 @@ void MakeCurrent(TProblemMap::iterator it, bool record) {
     ClearUndoAndRedo();
     RefreshMenus();
     SetStatusMessage(g_sSavedStatusText);
+    if (problem) problem->m_pPlayedPosition = nullptr;
     LoadProblemEditCopy(false);
 }
 
@@ -381,7 +382,7 @@ bool CanCloseProgram() {
     return ConfirmQuitWhileSolving();
 }
 
-void EnterPositionSettingMode() {
+void PreparePositionSetting() {
     SetPositionSettingFlag(true);
     ResetMoveInput();
     Redraw();
@@ -466,7 +467,7 @@ void TogglePositionSettingMode() {
         start->TrySetUpFromSquares(true);
     }
     ShowProblem(start, false, true);
-    EnterPositionSettingMode();
+    PreparePositionSetting();
     RefreshMenus();
 }
 

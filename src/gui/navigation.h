@@ -35,7 +35,7 @@ uint16_t SetUpPlies(const TChessProblem& problem);
 // with the same message. The problem is not changed.
 bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], bool bShowError);
 // Switches the mode on without leaving it (start-up).
-void EnterPositionSettingMode();
+void PreparePositionSetting();
 bool IsPositionSettingMode();
 void ShowThreadButtonInfo();
 // The clipboard's text (UTF-8); an information box and false when there is

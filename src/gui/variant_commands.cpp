@@ -87,9 +87,9 @@ bool IsRoot(const TChessboard* position) {
 
 // One move back on the board; the move taken back becomes the next found
 // move. The board commands' own step back is used when it is bound.
-bool StepBackShownMove() {
+bool StepBackShownMove(bool bNoTablebaseQuery = true) {
     TMainWindowState& state = WindowState();
-    if (state.m_hooks.m_stepBackOnBoard) return state.m_hooks.m_stepBackOnBoard();
+    if (state.m_hooks.m_stepBackOnBoard) return state.m_hooks.m_stepBackOnBoard(bNoTablebaseQuery);
     TChessProblem* problem = CurrentProblem();
     TChessboard* shown = state.m_pShownPosition.load();
     if (!problem || !shown || IsRoot(shown) || shown == problem->m_pStartPosition) return false;
@@ -584,7 +584,8 @@ void OnVariantListCommand(int index) {
                 const TChessboard* shown = WindowState().m_pShownPosition.load();
                 if (!shown) break;
                 const int bound = int(shown->m_shPliesAtRoot) - 2 * n + (black ? 0 : 1);
-                if (int(shown->m_shPliesLeft) >= bound || !StepBackShownMove()) break;
+                // The position the board ends on gets its tablebase query.
+                if (int(shown->m_shPliesLeft) >= bound || !StepBackShownMove(false)) break;
             }
         }
         SetStatusMessage(variant.ToText(true, 0, true));

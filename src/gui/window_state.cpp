@@ -90,7 +90,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
     const bool variantsEqual = AreProblemVariantMapsEqual(entry.m_variants, problem->m_variants);
     if (!solving) {
         while (!IsRootPosition(state.m_pShownPosition.load()) && state.m_hooks.m_stepBackOnBoard &&
-               state.m_hooks.m_stepBackOnBoard()) {
+               state.m_hooks.m_stepBackOnBoard(true)) {
         }
         // Without the board's own step back (no window) the start position
         // is shown at once.

@@ -100,7 +100,7 @@ using TPositionEditEntry = TProblemSnapshot;
 // What later parts of the window do for this state; empty until they exist.
 struct TWindowStateHooks {
     // Takes back the last move shown on the board; false when it cannot.
-    std::function<bool()> m_stepBackOnBoard;
+    std::function<bool(bool bNoTablebaseQuery)> m_stepBackOnBoard;
     // Plays the main variant; with force also off the start position or over found moves.
     std::function<void(bool force)> m_playMainVariant;
     // The extended panel fits the current problem's length.

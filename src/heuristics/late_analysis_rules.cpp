@@ -284,7 +284,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         for (uint8_t i = 0; i < n; ++i)
             if (blocked.m_aSquares[i] != k->m_move.m_nTo) watched.Insert(blocked.m_aSquares[i]);
         if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
-            for (uint8_t i = 0; i < watched.m_nCount; ++i) AddWatchedFigure(watched.m_aSquares[i]);
+            for (uint8_t i = 0; i < watched.m_nCount; ++i) AddDontLetFigureUnblockSquare(watched.m_aSquares[i]);
         } else {
             SetDontLetFigureUnblockList(watched.m_nCount, watched.m_aSquares);
         }

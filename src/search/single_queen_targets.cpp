@@ -88,9 +88,9 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
     // set-up entry runs its stages).
     bool setUpSkipped = false;
     if (c.m_nSingleQueenMateKind != 0) {
-        // Black's last move was made by an officer: by kind, as the bishop,
-        // rook, queen or knight the rule names (a marked pawn is a pawn).
-        if (b.m_pParent && (b.m_aSquares[b.m_move.m_nTo] & 0x1F) >= PK_BISHOP) return 0;
+        // Black's last move was made by an officer: the rule gives the code
+        // (above 0x82), so a marked pawn counts too.
+        if (b.m_pParent && b.m_aSquares[b.m_move.m_nTo] > BP) return 0;
         if (!b.AreAllBlackPawnsBlocked()) {
             setUpSkipped = true;
         } else {

@@ -396,7 +396,7 @@ TEST_F(NavigationTest, PositionSettingIsLeftAlsoWithAnIllegalPositionAndRefusedW
         SCOPED_TRACE(c.number);
         SetCurrentProblemByNumber(c.number);
         ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
-        EnterPositionSettingMode();
+        PreparePositionSetting();
         SetProblemSolving(c.solving, c.number);
         m_boxes.clear();
         const size_t warnings = m_host.Events().size();
@@ -419,7 +419,7 @@ TEST_F(NavigationTest, PositionSettingIsLeftAlsoWithAnIllegalPositionAndRefusedW
     SetCurrentProblemByNumber(11);
     TChessboard& illegal = *CurrentProblem()->m_pStartPosition;
     ShowProblem(&illegal, false, true);
-    EnterPositionSettingMode();
+    PreparePositionSetting();
     illegal.m_aSquares[SquareOf(4, 0)] = 0; // the rook leaves e1
     const size_t warnings = m_host.Events().size();
     m_window->OnCommand(137);

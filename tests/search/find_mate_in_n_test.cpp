@@ -219,6 +219,21 @@ TEST(SingleQueenTargets, BlackOfficerJustMovedAnswersNoMate) {
     EXPECT_EQ(tp->FindMateToKingTarget(0), 0);
 }
 
+// The rule gives the officer by its code (above 0x82): a marked pawn that
+// just moved counts as one, where a plain pawn does not.
+TEST(SingleQueenTargets, MarkedPawnJustMovedCountsByItsCode) {
+    const char* const fen = "k7/8/1K6/8/8/8/3p3Q/8";
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 2));
+    for (const uint8_t code : {uint8_t(BP), uint8_t(0xA2)}) {
+        TestPosition tp(fen, 3);
+        tp->m_aSquares[Sq("d2")] = code;
+        tp.SetLastMove("d3", "d2");
+        tp->FindMateToKingTarget(0);
+        // A move of an officer leaves before the targets are set up.
+        EXPECT_EQ(tp.m_pContext->m_aTargetSearchKeys.empty(), code != BP) << int(code);
+    }
+}
+
 // With the target a8 set, the true root collects every key whose lines keep
 // the black king on the target: among them the mate at once; the brute
 // force confirms; in first-solution mode it stops at the first.
