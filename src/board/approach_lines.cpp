@@ -62,6 +62,22 @@ bool TChessboard::IsWhiteHeavyPieceBehindSquareNearBlackKing(int8_t file, int8_t
     return false;
 }
 
+bool TChessboard::IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const {
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    // The first piece met going away from the king decides: a piece between
+    // blocks the line.
+    auto backed = [&](int df, int dr) {
+        for (int f = file + df, r = rank + dr; IsOnBoard(f, r); f += df, r += dr) {
+            const uint8_t code = m_aSquares[SquareOf(f, r)];
+            if (code) return code == WR || code == WQ;
+        }
+        return false;
+    };
+    if (std::abs(file - kf) <= 1 && rank != kr && backed(0, rank > kr ? 1 : -1)) return true;
+    if (std::abs(rank - kr) <= 1 && file != kf && backed(file > kf ? 1 : -1, 0)) return true;
+    return false;
+}
+
 bool TChessboard::HasBlackKingFlightWithWhiteQueenOn(uint8_t square) {
     const uint8_t q0 = m_aWhitePieceSquares[WPS_QUEEN];
     // No queen (255) or a slot naming a square the queen has left: nothing is

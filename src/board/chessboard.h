@@ -377,6 +377,9 @@ public:
     bool CanBlackPieceStopPromotion(uint8_t square);
     bool TestBlackPawnAdvancePath(uint8_t square, bool requirePawn);
     uint8_t FindUnguardedPassedBlackPawn();
+    // The lowest black pawn on ranks 2 to 4 that runs to promotion unopposed
+    // (rule of the square, nothing white in front of it); 255 none.
+    uint8_t FindRunawayBlackPawn() const;
     bool IsBlackPawnPathFreeAndUnattacked(uint8_t square) const;
     bool IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const;
     bool IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const;
@@ -2027,6 +2030,9 @@ public:
     int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
     bool CanBlackPieceApproachWhiteKing(int8_t file, int8_t rank) const;
     bool IsWhiteHeavyPieceBehindSquareNearBlackKing(int8_t file, int8_t rank) const;
+    // Within one file (rank) of the black king: the first piece behind the
+    // square, away from the king, is a white rook or queen.
+    bool IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const;
     bool CanWhiteKingForkBlackOfficers();
     bool DoesKingSquareForkBlackOfficers(int8_t file, int8_t rank);
     bool CanBlackMeetWhiteKingFork(uint8_t count, const uint8_t* targets, const TChessMove& kingMove);

@@ -145,6 +145,28 @@ uint8_t TChessboard::FindUnguardedPassedBlackPawn() {
     return result;
 }
 
+uint8_t TChessboard::FindRunawayBlackPawn() const {
+    const uint8_t wk = WhiteKingSquare();
+    for (uint8_t s = 8; s < 32; ++s) {
+        if ((m_aSquares[s] & uint8_t(~MARK)) != BP) continue; // a blocked-marked pawn is still a pawn
+        const uint8_t front = uint8_t(s - 8);
+        if (m_aSquares[front] == WQ) return kNoSquare;
+        if (m_aSquares[front] != 0) continue;
+        const int f = FileOf(s);
+        if ((f > 0 && m_aSquares[s - 9] == WP) || (f < 7 && m_aSquares[s - 7] == WP)) return kNoSquare;
+        // The rule of the square: the king needs more moves to the promotion
+        // square than the pawn, a tempo less when White moves.
+        const int kingMoves = KingDistance(wk, SquareOf(f, 0)) - (IsWhiteToMove() ? 1 : 0);
+        if (kingMoves <= RankOf(s)) continue;
+        bool stopped = false;
+        for (int b = front; b >= 0 && !stopped; b -= 8) stopped = IsWhitePiece(m_aSquares[b]);
+        if (stopped) continue;
+        if (IsSquareAttackedByBlack(int8_t(f), int8_t(RankOf(front)))) return kNoSquare;
+        return s;
+    }
+    return kNoSquare;
+}
+
 bool TChessboard::IsBlackPawnPathFreeAndUnattacked(uint8_t square) const {
     if (square >= 64) return false;
     for (int s = square - 8; s >= 0; s -= 8)

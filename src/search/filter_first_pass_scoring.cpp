@@ -999,7 +999,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         s /= 2;
     } else if (child && m.nPiece == WB && IsOnLongDiagonal(T) &&
                ((FileOf(T) + RankOf(T)) & 1) == ((FileOf(K) + RankOf(K)) & 1) && child->DoesPieceBearOnBlackKingZone(tf, tr) &&
-               !child->IsWhiteHeavyPieceBehindSquareNearBlackKing(tf, tr)) {
+               !child->IsLineBackedByWhiteHeavyPiece(tf, tr)) {
         const bool j = IsOnLongDiagonal(F) || node.DoesPieceBearOnBlackKingZone(int8_t(FileOf(F)), int8_t(RankOf(F)));
         const bool officer = m.nCaptured && (m.nCaptured & 0x1F) != PK_PAWN;
         if ((!j || officer) && !node.HasBlackKingMoreFlightsThan(0)) {

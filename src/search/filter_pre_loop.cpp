@@ -30,7 +30,7 @@ bool SharesEdgeLine(uint8_t square, uint8_t king) {
 }
 
 void ComputeLoneQueenTargets(TChessboard& node, TNodeFilterFrame& f) {
-    const uint8_t p = node.FindUnguardedPassedBlackPawn();
+    const uint8_t p = node.FindRunawayBlackPawn();
     if (p == kNoSquare) {
         f.nRunawayPawnStopSquare = kNoSquare;
     } else {

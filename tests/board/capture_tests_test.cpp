@@ -185,6 +185,30 @@ TEST(ApproachLines, IsWhiteHeavyPieceBehindSquareNearBlackKing) {
     }
 }
 
+TEST(ApproachLines, IsLineBackedByWhiteHeavyPiece) {
+    // The black king on e8; the first piece behind the square, away from the
+    // king, decides.
+    struct Case {
+        const char* label;
+        const char* fen;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"rook behind on the file, empty between", "4k3/8/8/8/8/8/3R4/K7", "d6", true},
+        {"a black pawn between", "4k3/8/8/8/3p4/8/3R4/K7", "d6", false},
+        {"a white pawn between", "4k3/8/8/8/8/3P4/3R4/K7", "d6", false},
+        {"a piece towards the king does not matter", "4k3/3P4/8/8/8/8/8/K2R4", "d6", true},
+        {"queen behind on the rank next to the king", "4k3/Q7/8/8/8/8/8/K7", "b7", true},
+        {"rook on the rank, but on the king's side", "4k3/3R4/8/8/8/8/8/K7", "b7", false},
+        {"two files from the king", "4k3/8/8/8/8/8/2R5/K7", "c6", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 2);
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(pos->IsLineBackedByWhiteHeavyPiece(int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected) << c.label;
+    }
+}
+
 TEST(KingFork, SingleOfficerIsNoFork) {
     TestPosition pos("7k/8/8/8/8/4n3/8/4K3", 3);
     const TChessboard before = *pos;

@@ -36,6 +36,30 @@ TEST(PawnPromotionPredicates, UnguardedPassedBlackPawn) {
     }
 }
 
+TEST(PawnPromotionPredicates, RunawayBlackPawn) {
+    const struct {
+        const char* fen;
+        int plies; // odd: White to move
+        const char* expected; // null: none
+    } cases[] = {
+        {"1K5k/8/8/8/1p6/8/8/2Q5", 5, "b4"},     // the king is far from b1, though near the pawn
+        {"k6K/8/8/8/1p6/8/8/1NQ5", 5, nullptr},  // a white knight on the file in front stops it
+        {"8/8/8/5K2/1p6/8/8/7k", 5, nullptr},    // White to move: the king reaches the square
+        {"8/8/8/5K2/1p6/8/8/7k", 8, "b4"},       // Black to move: a tempo short
+        {"7K/8/8/8/1p6/1Q6/8/7k", 5, nullptr},   // a white queen in front
+        {"7K/8/8/8/1p6/2P5/8/7k", 5, nullptr},   // a white pawn takes it
+        {"7K/8/8/8/1p6/8/k7/8", 5, nullptr},     // Black covers the square in front
+        {"7K/8/8/1p6/8/8/8/7k", 5, nullptr},     // above the 4th rank
+        {"7K/8/8/8/1p6/8/p7/7k", 5, "a2"},       // the lowest of two
+        {"7K/8/8/8/1p6/8/p7/N6k", 5, "b4"},      // a pawn with its square in front taken is passed over
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(tp->FindRunawayBlackPawn(), SquareOrNone(c.expected));
+    }
+}
+
 TEST(PawnPromotionPredicates, BlackPawnAdvancePath) {
     const struct {
         const char* fen;

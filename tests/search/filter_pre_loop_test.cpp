@@ -75,6 +75,25 @@ TEST(PreLoopQueenEnding, RunawayPawnBesideTheBlackKing) {
     EXPECT_TRUE(f.bBlackMinorUndefended);
 }
 
+TEST(PreLoopQueenEnding, RunawayPawnByTheRuleOfTheSquare) {
+    // The white king counts its way to the promotion square, not to the
+    // pawn, and any white piece in front on the file stops the pawn.
+    const struct {
+        const char* fen;
+        const char* stop; // null: no runaway pawn
+    } cases[] = {
+        {"1K5k/8/8/8/1p6/8/8/2Q5", "b3"},    // Kb8 is near b4 but far from b1
+        {"k6K/8/8/8/1p6/8/8/1NQ5", nullptr}, // Nb1 stands in its way
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        TNodeFilterFrame f;
+        f.nLoneQueenMode = 1;
+        ComputeQueenEndingAndPawnFacts(*tp, f);
+        EXPECT_EQ(f.nRunawayPawnStopSquare, c.stop ? Sq(c.stop) : 255) << c.fen;
+    }
+}
+
 TEST(PreLoopQueenEnding, KingCornerEdgeAndTwoKnights) {
     TestPosition tp("7k/8/8/8/8/8/8/KNN5", kWhiteToMove);
     TNodeFilterFrame f;

@@ -218,7 +218,8 @@ TEST(FilterScoringServices, FirstPassLongDiagonalBishopUnlessAHeavyPieceBacksIts
     // Bxd5 takes a pawn onto the long diagonal next to the king's file and
     // bears on f7; Black's king has no square and Ra8 mates after a pass: a
     // third of the score, unless a white rook or queen stands behind d5 on
-    // the d-file with the file open from there towards the king.
+    // the d-file with nothing between them; what stands towards the king
+    // does not matter.
     struct Case {
         const char* name;
         const char* fen;
@@ -226,8 +227,8 @@ TEST(FilterScoringServices, FirstPassLongDiagonalBishopUnlessAHeavyPieceBacksIts
     } cases[] = {
         {"nothing behind d5", "4k3/RN6/2P2KN1/3p4/8/1B6/8/8", 10},
         {"a rook behind it", "4k3/RN6/2P2KN1/3p4/8/1B6/8/3R4", 30},
-        {"the rook behind a pawn of its own", "4k3/RN6/2P2KN1/3p4/8/1B1P4/8/3R4", 30},
-        {"a pawn on d6 shuts the file towards the king", "4k3/RN6/2PP1KN1/3p4/8/1B6/8/3R4", 10},
+        {"the rook behind a pawn of its own", "4k3/RN6/2P2KN1/3p4/8/1B1P4/8/3R4", 10},
+        {"a pawn on d6 towards the king leaves the rook behind", "4k3/RN6/2PP1KN1/3p4/8/1B6/8/3R4", 30},
     };
     for (const Case& c : cases) {
         LateTerms t(c.fen, 17, "b3", "d5");
