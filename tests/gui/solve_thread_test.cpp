@@ -342,14 +342,14 @@ TEST_F(SolveThreadTest, MoveListMarksChecksMatesAndStalemates) {
     int number = 1;
     for (const TCase& c : cases) {
         TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, number++);
-        EXPECT_EQ(FormatKeyMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText) << c.m_sPlacement;
+        EXPECT_EQ(FormatMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText) << c.m_sPlacement;
     }
     // Two moves with their qualities.
     TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 1, number);
     const std::vector<TChessMove> moves = {MakeMove(SquareOf(7, 0), SquareOf(7, 7)),
                                            MakeMove(SquareOf(7, 0), SquareOf(0, 0))};
     const std::vector<uint8_t> qualities = {3, 0};
-    EXPECT_EQ(FormatKeyMoveList(moves, &qualities, problem.m_pStartPosition), L"Rh1-h8x ideal mate, Rh1-a1+");
+    EXPECT_EQ(FormatMoveList(moves, &qualities, problem.m_pStartPosition), L"Rh1-h8x ideal mate, Rh1-a1+");
 }
 
 TEST(SolveThreadTexts, ElapsedSeconds) {
