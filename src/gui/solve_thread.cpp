@@ -173,7 +173,7 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     if (shown && IsProblemCurrent(&problem)) {
         TChessMove move = key;
         TChessboard* copy = ChildCopy(*shown);
-        if (copy && copy->MakeWhiteMoveOutsideSearch(move)) ShowProblem(copy, false, true);
+        if (copy && copy->MakeWhiteMoveOutsideSearch(move)) ShowProblem(copy, false, false);
         RemoveFoundMove(key, -1);
     }
     g_bFoundMoveShowing = 0;
@@ -298,7 +298,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     TChessboard* start = problem.PrepareForSolving(0);
     if (!start) throw std::string("No start position.");
     if (IsProblemCurrent(&problem))
-        ShowProblem(start, true, true);
+        ShowProblem(start, true, false);
     else
         g_mainWindowFlags.m_bSolveStartPending.store(0);
     pendingClear.m_bArmed = false;
