@@ -128,6 +128,11 @@ bool SaveRecordsOfRound(const TRegisterCombinedMap& table, TDumpSink& sink, uint
             return false;
         }
         for (size_t i = 0; i < count && !full; ++i) {
+            // A bucket's sorted vector may hold many thousands of entries.
+            if ((i & 4095) == 4095 && sink.Abandoned()) {
+                full = true;
+                break;
+            }
             const TRegisterEntry& e = entries[i];
             if (!BelongsToRound(e.MovesMate, e.MovesNoMate, n)) continue;
             if (!sink.Record(e.m_aSquares, e.MovesMate, e.MovesNoMate)) full = true;
@@ -233,6 +238,34 @@ bool PackForAutoSave(std::vector<uint8_t>& buffer, const TChessProblem& problem,
     *packedSize = job->m_nPackedSize;
     job->m_pPacked = nullptr;
     return true;
+}
+
+// Room for the whole stream of an autosave, taken before the walk: growing
+// the buffer as it fills copies it whole each time it doubles, which for a
+// large register kept a stop waiting for hundreds of milliseconds. Every
+// entry is written in one round at most; each round has a header per table.
+size_t AutoSaveBufferReserve(TAggregatedTemporaryChessboardRegister& reg, uint64_t bufferLimit, int rounds) {
+    const uint64_t tables = 1 + reg.SubRegisterSnapshot().size();
+    const uint64_t stream = uint64_t(reg.GetElementCount()) * kDumpRecordSize +
+                            tables * kDumpHeaderSize * uint64_t(std::max(rounds, 1));
+    return size_t(std::min<uint64_t>(bufferLimit, std::max<uint64_t>(stream, 64 * kMiB)));
+}
+
+// Hands a large buffer of a given-up autosave to a thread of its own to be
+// freed: giving back hundreds of megabytes of touched pages takes long
+// enough to hold a stop.
+void ReleaseAside(std::vector<uint8_t>& buffer) {
+    if (buffer.capacity() < 16 * kMiB) {
+        std::vector<uint8_t>().swap(buffer);
+        return;
+    }
+    auto held = std::make_shared<std::vector<uint8_t>>();
+    held->swap(buffer);
+    try {
+        std::thread([held]() mutable { held.reset(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread: freed here.
+    }
 }
 
 void Show(const TDumpMessageSink& window, bool bQuiet, const std::string& text, const std::string& caption) {
@@ -514,14 +547,26 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                 uint64_t count = 0;
                 bool haveBuffer = true;
                 try {
-                    buffer.reserve(size_t(std::min<uint64_t>(bufferLimit, 64 * kMiB)));
+                    const size_t small = size_t(std::min<uint64_t>(bufferLimit, 64 * kMiB));
+                    if (bQuiet) {
+                        try {
+                            buffer.reserve(AutoSaveBufferReserve(reg, bufferLimit, (firstRound + 1) / 2));
+                        } catch (const std::bad_alloc&) {
+                            // Grown as it fills, as a user's dump is.
+                        } catch (const std::length_error&) {
+                        }
+                    }
+                    if (buffer.capacity() < small) buffer.reserve(small);
                     for (int n = firstRound; n >= 1; n -= 2)
                         if (!SaveRoundToBuffer(reg, buffer, bufferLimit, count, uint16_t(n),
                                                bQuiet ? &problem : nullptr)) {
                             stoppedAt = n;
                             break;
                         }
-                    if (bQuiet && IsStopOfEveryThread(&problem)) return false;
+                    if (bQuiet && IsStopOfEveryThread(&problem)) {
+                        ReleaseAside(buffer);
+                        return false;
+                    }
                 } catch (const std::bad_alloc&) {
                     haveBuffer = false;
                 } catch (const std::length_error&) {
