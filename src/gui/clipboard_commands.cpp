@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/root_position.h"
 #include "gui/board_commands.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
@@ -71,12 +72,6 @@ std::string PlacementOfSquares(const TChessboard& model, const uint8_t squares[6
     return ToFENString(copy, true);
 }
 
-const TChessboard* RootOf(const TChessboard& position) {
-    const TChessboard* root = &position;
-    while (root->m_pParent) root = root->m_pParent;
-    return root;
-}
-
 // A double pawn step of `pawn` that an independent reading lets `enemy`
 // capture en passant.
 bool AllowsEnPassant(const TChessboard& p, int step, int lowest, uint8_t pawn, uint8_t enemy, uint8_t checker) {
@@ -93,7 +88,7 @@ bool CastlingDiffers(const TChessboard& p, uint8_t king, uint8_t rook, int kingS
     const uint8_t* sq = p.m_aSquares;
     if (sq[kingSquare] != king || (sq[queenRook] != rook && sq[kingRook] != rook)) return false;
     const int assumed = (sq[queenRook] == rook ? 2 : 0) + (sq[kingRook] == rook ? 1 : 0);
-    const TChessboard* root = RootOf(p);
+    const TChessboard* root = GetRootPosition(p);
     auto lineEndsOn = [&](int square) {
         for (const TChessboard* q = &p; q->m_pParent; q = q->m_pParent)
             if (q->m_move.m_nTo == square) return true;

@@ -171,10 +171,10 @@ void SearchStep(TChessProblem& problem, TChessboard& P, const TDepthLadder& ladd
 } // namespace
 
 std::wstring FormatKeyMovesOn(const std::vector<TChessMove>& moves, TChessboard& P, bool withQuality) {
-    if (!withQuality) return FormatKeyMoveList(moves, nullptr, &P);
+    if (!withQuality) return FormatMoveList(moves, nullptr, &P);
     std::vector<uint8_t> qualities;
     for (const TChessMove& move : moves) qualities.push_back(GetKeyMateQuality(P, move));
-    return FormatKeyMoveList(moves, &qualities, &P);
+    return FormatMoveList(moves, &qualities, &P);
 }
 
 std::wstring FormatDepthGroupsText(const TDepthGroups& groups, bool omitDepthMarks) {

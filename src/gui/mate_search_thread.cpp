@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "board/root_position.h"
 #include "gui/black_defence.h"
 #include "gui/commands.h"
 #include "gui/solve_thread.h"
@@ -31,12 +32,6 @@
 #include "search/search_context.h"
 
 namespace {
-
-const TChessboard* RootOf(const TChessboard& position) {
-    const TChessboard* p = &position;
-    while (p->m_pParent) p = p->m_pParent;
-    return p;
-}
 
 uint16_t OddStipulationPlies(uint16_t plies) { return uint16_t(((plies + 1) / 2) * 2 - 1); }
 
@@ -193,7 +188,7 @@ void RunMateSearch(TRun& run) {
     TChessboard* const displayed = WindowState().m_pShownPosition.load();
     run.m_pDisplayed = displayed;
 
-    ctx.ResetForBoardMateSearch();
+    ctx.ResetThreadData();
     {
         std::lock_guard lock(g_progressContextMutex);
         g_pProgressContext.store(nullptr);
@@ -232,7 +227,7 @@ void RunMateSearch(TRun& run) {
                                                                         P.m_nHeuristicStateWord);
     P.m_nRootKind = 1;
     P.SetUpFromSquares(false);
-    ctx.m_pRootBoard = RootOf(P);
+    ctx.m_pRootBoard = GetRootPosition(P);
     const uint16_t S = OddStipulationPlies(problem.m_shPlies);
 
     TLadderInputs inputs;
@@ -271,7 +266,7 @@ void RunMateSearch(TRun& run) {
     if (!settingsApplied) problem.m_bSkipProgress = 1;
 
     try {
-        RunMateSearchStages(problem, P, RootOf(P), run.m_ladder, 0, askHeuristics, searchFlags, run.m_bFound,
+        RunMateSearchStages(problem, P, GetRootPosition(P), run.m_ladder, 0, askHeuristics, searchFlags, run.m_bFound,
                             run.m_found, run.m_result);
     } catch (...) {
         // An invalid position at a depth would leave the busy cursor and the
@@ -367,7 +362,7 @@ void MateSearchThreadProc() {
         TChessboard& P = *run.m_pP;
         P.m_shPliesAtRoot = OddStipulationPlies(problem.m_shPlies);
         P.m_shPliesLeft = run.m_nQ;
-        P.m_pContext->m_pRootBoard = RootOf(P);
+        P.m_pContext->m_pRootBoard = GetRootPosition(P);
         if (IsProblemCurrent(run.m_pProblem))
             CompleteShown(run);
         else CompleteHidden(run);

@@ -169,7 +169,7 @@ void ShowFirstProblem() {
     TChessProblem& problem = *problems.begin()->second;
     TChessboard* position = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
     if (!position) return;
-    ShowProblem(position, false, true);
+    ShowProblem(position, false, false);
     try {
         if (problem.m_nProblemType == 4)
             position->SetUpFromSquares(true);
@@ -192,7 +192,7 @@ void ShowDefaultProblem(TMainWindow& window) {
     state.m_collection.SetFilePath(std::wstring());
     SetCurrentProblem(state.m_collection.m_problems.begin());
     PushHistory(1);
-    ShowProblem(problem->m_pStartPosition, false, true);
+    ShowProblem(problem->m_pStartPosition, false, false);
     LoadProblemEditCopy(false);
     window.m_mouseInput.bSetupFinished = false;
     window.update();

@@ -141,7 +141,7 @@ std::wstring ShownStatusOf(const std::vector<TChessMove>& keys, TChessboard& sta
                            const std::wstring& threats) {
     std::vector<uint8_t> qualities;
     for (const TChessMove& key : keys) qualities.push_back(GetKeyMateQuality(start, key));
-    return FormatKeyMoveList(keys, &qualities, &start) + FormatElapsedSeconds(elapsed) + threats;
+    return FormatMoveList(keys, &qualities, &start) + FormatElapsedSeconds(elapsed) + threats;
 }
 
 std::wstring MoreSolutionsText(const TChessProblem& problem, size_t count) {
@@ -173,7 +173,7 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     if (shown && IsProblemCurrent(&problem)) {
         TChessMove move = key;
         TChessboard* copy = ChildCopy(*shown);
-        if (copy && copy->MakeWhiteMoveOutsideSearch(move)) ShowProblem(copy, false, true);
+        if (copy && copy->MakeWhiteMoveOutsideSearch(move)) ShowProblem(copy, false, false);
         RemoveFoundMove(key, -1);
     }
     g_bFoundMoveShowing = 0;
@@ -298,7 +298,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     TChessboard* start = problem.PrepareForSolving(0);
     if (!start) throw std::string("No start position.");
     if (IsProblemCurrent(&problem))
-        ShowProblem(start, true, true);
+        ShowProblem(start, true, false);
     else
         g_mainWindowFlags.m_bSolveStartPending.store(0);
     pendingClear.m_bArmed = false;
@@ -420,8 +420,8 @@ uint8_t GetKeyMateQuality(TChessboard& position, TChessMove move) {
     return copy ? IsCheckmate(*copy, true) : 0;
 }
 
-std::wstring FormatKeyMoveList(const std::vector<TChessMove>& moves, const std::vector<uint8_t>* qualities,
-                               TChessboard* position) {
+std::wstring FormatMoveList(const std::vector<TChessMove>& moves, const std::vector<uint8_t>* qualities,
+                           TChessboard* position) {
     TChessboard* board = position ? position : WindowState().m_pShownPosition.load();
     std::wstring text;
     for (size_t i = 0; i < moves.size(); ++i) {
@@ -512,7 +512,7 @@ void ReportThreadError(const TChessProblem& problem, const std::string& message)
 
 std::wstring FormatStoredResult(const std::vector<TChessMove>& keys, const TSolveStatistics& record,
                                 const std::wstring& suffix, TChessboard& position) {
-    std::wstring text = FormatKeyMoveList(keys, nullptr, &position);
+    std::wstring text = FormatMoveList(keys, nullptr, &position);
     if (record.m_nDate != 0) {
         wchar_t buffer[64];
         std::swprintf(buffer, 64, L" (%d-%02d-%02d, %02d:%02d", record.m_nDate / 10000, record.m_nDate / 100 % 100,

@@ -29,8 +29,8 @@ uint8_t GetKeyMateQuality(TChessboard& position, TChessMove move);
 // The moves in long notation with their marks ("+", "++", "x", "="); with
 // qualities the mate-quality suffix follows. Pieces and captures are read
 // from `position`, else from the shown board.
-std::wstring FormatKeyMoveList(const std::vector<TChessMove>& moves, const std::vector<uint8_t>* qualities,
-                               TChessboard* position);
+std::wstring FormatMoveList(const std::vector<TChessMove>& moves, const std::vector<uint8_t>* qualities,
+                           TChessboard* position);
 
 // " (12.34 sec.)": seconds with 3, 2, 1 or 0 decimals by size; a zero
 // fraction is left out.

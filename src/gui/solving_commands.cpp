@@ -369,7 +369,7 @@ void StopSolving() {
     }
     const std::shared_ptr<TChessProblem> owner = CurrentProblemShared();
     TChessProblem* problem = owner.get();
-    if (problem && IsProblemRunning(int(problem->m_nNumber), true)) {
+    if (problem && IsProblemBeingSolved(int(problem->m_nNumber), true)) {
         const int32_t number = int32_t(problem->m_nNumber);
         if (IsPausedAsAWhole(*problem)) ChangeBusyCount(2);
         AddPauseToSolvingTime(*problem);
@@ -521,7 +521,7 @@ void ResumeSolving() {
 
 void ChangeAnalysedMove(uint16_t nPlyBound, uint16_t nTargetId, uint8_t nRequeueMode, int8_t nSkipCount) {
     TChessProblem* problem = WindowState().m_pCurrentProblem.load();
-    if (!problem || !IsProblemRunning(int(problem->m_nNumber), false)) return;
+    if (!problem || !IsProblemBeingSolved(int(problem->m_nNumber), false)) return;
     TChessMove entered{0, 0, 0, 0};
     if (nSkipCount <= 0) {
         entered = ShowEnterMoveDialog();

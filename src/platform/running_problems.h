@@ -35,4 +35,6 @@ bool IsNoProblemBeingSolved();
 // Whether the number is running; with markStopping a running number is also
 // put into the stopping set.
 bool IsProblemRunning(int number, bool markStopping);
+// The solving commands' name for the same lookup.
+inline bool IsProblemBeingSolved(int number, bool markStopping) { return IsProblemRunning(number, markStopping); }
 bool IsCurrentProblemBeingSolved();

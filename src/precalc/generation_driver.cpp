@@ -102,9 +102,8 @@ void KeepBackup(const fs::path& file, const fs::path& backup) {
     if (error) fs::copy_file(file, backup, fs::copy_options::overwrite_existing, error);
 }
 
-// A Cancel to a speed warning ("continue with changed setting") holds for
-// the later runs of the session too: they change the setting again without
-// asking, and still give it back when they end.
+// A Cancel to a speed warning is the user's choice for the session: asking each run would nag.
+// Later runs change the setting again without asking, and still give it back when they end.
 std::atomic<bool> g_bPackedAccessOffForRuns{false};
 std::atomic<bool> g_bDiskAccessOffForRuns{false};
 
@@ -460,7 +459,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     pProblem->m_tempRegister.Resize(0x4000, true);
 
     // Settings that slow the generation down: Yes keeps them, No ends the
-    // run, Cancel switches them off for this run.
+    // run, Cancel switches them off, for the session since asking each run would nag.
     if (UseDataPackedForRandomAccess.load() != 0) {
         const TAnswer answer =
             g_bPackedAccessOffForRuns.load()
@@ -640,9 +639,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         stop = 0;
         found = 0;
         allResolved = 1;
-        // The status names the level that runs from its start: a stop before
-        // the loops' first report would otherwise leave the previous level
-        // shown while the resume question names this one.
+        // Reported at its start so the status names the level the resume question offers.
         lastTick = GetTickCount64() - 10000;
         if (pfnProgress) pfnProgress((level - 1) / 2 + 1, 0.0, level % 2 ? 0 : 1, GenerationAtLeastMate(uint16_t(bound)));
         start.TrySetUpFromSquares(true);

@@ -637,9 +637,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             uint64_t questionMilliseconds = 0;
             if (window && !g_bAcceptThreadRequestOnce.load()) {
                 if (regressionFlag) {
-                    // Unattended, the regression run follows the user: the
-                    // answer given to this question, else the thread count
-                    // they chose.
+                    // Unattended: never more solving threads than the user agreed to.
                     accepted = g_nThreadRequestAnswer.load() == 1;
                 } else {
                     const uint64_t asked = TickCount64();

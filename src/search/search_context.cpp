@@ -149,7 +149,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     ResetPlyTables();
 }
 
-void TSearchThreadData::ResetForBoardMateSearch() {
+void TSearchThreadData::ResetThreadData() {
     uint8_t mobileOfficers[sizeof(m_aRootMobileBlackOfficerCounts)];
     std::memcpy(mobileOfficers, m_aRootMobileBlackOfficerCounts, sizeof(mobileOfficers));
     const uint8_t mobileAtRoot = m_nMobileBlackOfficersAtRoot;

@@ -498,7 +498,7 @@ struct TSearchThreadData {
     // Reset of the mate search from a position reached on the board: the
     // solve reset with the root kept, but the counts that the start-position
     // analysis stored for the root stay as they are.
-    void ResetForBoardMateSearch();
+    void ResetThreadData();
 };
 static_assert(std::is_trivially_copyable_v<TSearchThreadData>);
 

@@ -31,6 +31,7 @@
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/file_ops.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -214,6 +215,30 @@ TEST_F(ProblemFilesTest, OpenShowsTheFirstProblemNamesTheFileAndWatchesIt) {
     EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
     EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), file);
     EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + file.wstring());
+}
+
+// The position an opened file shows, its first problem's or the default
+// kings when the file cannot be read, is asked of the online tablebase.
+TEST_F(ProblemFilesTest, TheShownPositionOfAnOpenedFileIsAskedOfTheTablebase) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"empty.cp", ""}, {"first.cp", "1 #1\n{\n\tFEN: 7k/8/6K1/8/8/8/8/Q7\n}\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLiChessAnswerMap();
+        m_dialogPath = Write(c.name, c.text).wstring();
+        m_window->OnCommand(122);
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        ASSERT_NE(shown, nullptr);
+        // The query's thread puts its placeholder in at once; the closed
+        // proxy makes it fail, and the placeholder stays.
+        QElapsedTimer timer;
+        timer.start();
+        while (!FindLiChessAnswer(shown) && timer.elapsed() < 3000) std::this_thread::yield();
+        EXPECT_NE(FindLiChessAnswer(shown), nullptr);
+        m_boxes.clear();
+    }
 }
 
 // The window asks about an outside change only while no solver start and no

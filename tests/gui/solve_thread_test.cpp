@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "heuristics/forced_find_forced_mate.h"
+#include "online/lichess_client.h"
 #include "platform/gui_log.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -85,6 +87,7 @@ constexpr const char* kMateInTwo = "8/Q7/8/8/8/8/8/2k1K2R";
 
 TEST_F(SolveThreadTest, SolveRecordsTheKeyShowsItAndWritesTheLogLine) {
     TChessProblem& problem = Add(kMateInTwo, 2, 1);
+    ClearLiChessAnswerMap();
     Show(problem);
     RunSolve(problem);
 
@@ -101,6 +104,11 @@ TEST_F(SolveThreadTest, SolveRecordsTheKeyShowsItAndWritesTheLogLine) {
     EXPECT_EQ(shown->m_move.m_nFrom, SquareOf(0, 6));
     EXPECT_EQ(shown->m_move.m_nTo, SquareOf(5, 1));
     EXPECT_EQ(g_nHighlightedSquare.load(), -1);
+    // The position after the key is asked of the online tablebase (the
+    // closed proxy leaves the query's placeholder).
+    for (int waited = 0; !FindLiChessAnswer(shown) && waited < 3000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(FindLiChessAnswer(shown), nullptr);
     // One key: no box; the problem, the clock and the busy count are free again.
     EXPECT_TRUE(m_host.Events().empty());
     EXPECT_FALSE(IsProblemRunning(1, false));
@@ -342,14 +350,14 @@ TEST_F(SolveThreadTest, MoveListMarksChecksMatesAndStalemates) {
     int number = 1;
     for (const TCase& c : cases) {
         TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, number++);
-        EXPECT_EQ(FormatKeyMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText) << c.m_sPlacement;
+        EXPECT_EQ(FormatMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText) << c.m_sPlacement;
     }
     // Two moves with their qualities.
     TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 1, number);
     const std::vector<TChessMove> moves = {MakeMove(SquareOf(7, 0), SquareOf(7, 7)),
                                            MakeMove(SquareOf(7, 0), SquareOf(0, 0))};
     const std::vector<uint8_t> qualities = {3, 0};
-    EXPECT_EQ(FormatKeyMoveList(moves, &qualities, problem.m_pStartPosition), L"Rh1-h8x ideal mate, Rh1-a1+");
+    EXPECT_EQ(FormatMoveList(moves, &qualities, problem.m_pStartPosition), L"Rh1-h8x ideal mate, Rh1-a1+");
 }
 
 TEST(SolveThreadTexts, ElapsedSeconds) {

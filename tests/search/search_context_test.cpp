@@ -503,7 +503,7 @@ TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     TSearchContext reference(root);
     reference.AssignThreadData(ctx);
     reference.ResetForSolve(true);
-    ctx.ResetForBoardMateSearch();
+    ctx.ResetThreadData();
     ExpectSolveResetValues(ctx);
     EXPECT_EQ(ctx.m_pRootBoard, root);
     EXPECT_EQ(ctx.m_nReplyOrderingNesting, 0);
