@@ -312,7 +312,7 @@ uint8_t TChessboard::WatchBlackOfficers() {
     uint8_t added = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if ((code == BB || code == BR || code == BQ || code == BN) && AddWatchedFigure(s) != 255)
+        if ((code == BB || code == BR || code == BQ || code == BN) && AddDontLetFigureUnblockSquare(s) != 255)
             ++added;
     }
     return added;
@@ -321,7 +321,7 @@ uint8_t TChessboard::WatchBlackOfficers() {
 uint8_t TChessboard::WatchBlackPawns() {
     uint8_t added = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackPawnKind(m_aSquares[s]) && AddWatchedFigure(s) != 255) ++added;
+        if (IsBlackPawnKind(m_aSquares[s]) && AddDontLetFigureUnblockSquare(s) != 255) ++added;
     return added;
 }
 

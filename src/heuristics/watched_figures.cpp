@@ -28,7 +28,7 @@ template <typename Pred>
 uint8_t WatchAll(TChessboard& position, Pred wanted) {
     uint8_t accepted = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (wanted(position.m_aSquares[s]) && position.AddWatchedFigure(s) != kNoSquare) ++accepted;
+        if (wanted(position.m_aSquares[s]) && position.AddDontLetFigureUnblockSquare(s) != kNoSquare) ++accepted;
     // The addition may switch the rule on even when it refuses the figure.
     position.m_nHeuristicStateWord = position.ComputeHeuristicStateWord();
     return accepted;
