@@ -170,6 +170,7 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     SleepMs(pauseMs);
     g_nHighlightedSquare = int8_t(key.m_nTo);
     TChessboard* shown = const_cast<TChessboard*>(ShownBoardOf(problem));
+    // A problem chosen during the pause keeps its board: no other problem's position is shown under it.
     if (shown && IsProblemCurrent(&problem)) {
         TChessMove move = key;
         TChessboard* copy = ChildCopy(*shown);
@@ -248,6 +249,7 @@ void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vect
     // Only this problem leaves the running set: the problem now shown may
     // be solving on a thread of its own.
     SetProblemSolving(false, number);
+    // Else the problem now shown, not solving, would keep its position details hidden for good.
     if (!IsCurrentProblemBeingSolved()) g_bCurrentProblemAnalysed = 0;
     TChessboard* copy = nullptr;
     if (!keys.empty() && start.m_pContext && start.m_shPliesAtRoot < kBoardStackSize) {
@@ -297,6 +299,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     } pendingClear;
     TChessboard* start = problem.PrepareForSolving(0);
     if (!start) throw std::string("No start position.");
+    // A problem chosen meanwhile keeps its board: no other problem's position is shown under it.
     if (IsProblemCurrent(&problem))
         ShowProblem(start, true, false);
     else

@@ -24,6 +24,7 @@
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_state.h"
+#include "gui/tray.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "heuristics/special_heuristic_names.h"
@@ -83,6 +84,8 @@ std::mutex g_csBusyCount;
 std::atomic<int> g_nLargeIcon{300};
 std::atomic<int> g_nSmallIcon{301};
 std::atomic<bool> g_bBusyAnimating{false};
+// What the notification-area icon shows while there is one.
+std::atomic<int> g_nTrayIcon{301};
 
 QPointer<TMainWindow> g_pWindow;
 QPointer<QTimer> g_pBusyTimer;
@@ -143,6 +146,11 @@ void ApplyIcons(TMainWindow* window) {
     icon.addPixmap(QPixmap::fromImage(IconImage(g_nSmallIcon.load(), 16)));
     icon.addPixmap(QPixmap::fromImage(IconImage(g_nLargeIcon.load(), 32)));
     window->setWindowIcon(icon);
+    if (TTrayIcon* tray = window->TrayIcon()) {
+        const int id = g_nTrayIcon.load();
+        const bool bSmall = id == 301 || (id >= 311 && id <= 318);
+        tray->SetIcon(QIcon(QPixmap::fromImage(IconImage(id, bSmall ? 16 : 32))));
+    }
 }
 
 void UpdateClockBox(TMainWindow* window) {
@@ -638,6 +646,7 @@ void ChangeBusyCount(int8_t kind) {
     if (kind == 1) {
         if (++g_nRunningTasks == 1) {
             g_nLargeIcon = 302;
+            g_nTrayIcon = 302;
             bStart = true;
         }
     } else if (kind == 0) {
@@ -650,6 +659,7 @@ void ChangeBusyCount(int8_t kind) {
                 g_nSmallIcon = 301;
                 g_nLargeIcon = 300;
             }
+            g_nTrayIcon = g_nSmallIcon.load();
         }
     }
     if (bStart) g_bBusyAnimating = true;
@@ -673,12 +683,14 @@ TBusyIcons GetBusyIcons() {
     icons.m_nLarge = g_nLargeIcon.load();
     icons.m_nSmall = g_nSmallIcon.load();
     icons.m_bAnimating = g_bBusyAnimating.load();
+    icons.m_nTray = g_nTrayIcon.load();
     return icons;
 }
 
 void BusyIconTimerProc() {
     if (!g_bBusyAnimating.load()) return;
     g_nSmallIcon = 311 + int(g_nBusyIconFrame.load() % 8);
+    g_nTrayIcon = g_nSmallIcon.load();
     ++g_nBusyIconFrame;
     OnWindowThread([](TMainWindow* window) { ApplyIcons(window); });
 }

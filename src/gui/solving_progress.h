@@ -105,6 +105,7 @@ struct TBusyIcons {
     int m_nLarge = 300;
     int m_nSmall = 301;
     bool m_bAnimating = false;
+    int m_nTray = 301; // the notification-area icon, when there is one
 };
 TBusyIcons GetBusyIcons();
 // The 100 ms tick of the busy animation.

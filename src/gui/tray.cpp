@@ -49,6 +49,10 @@ void TTrayIcon::RemoveIcon() {
 
 bool TTrayIcon::IsIconShown() const { return m_pIcon && m_pIcon->isVisible(); }
 
+void TTrayIcon::SetIcon(const QIcon& icon) {
+    if (m_pIcon) m_pIcon->setIcon(icon);
+}
+
 void TTrayIcon::ShowTrayMenu(QSystemTrayIcon::ActivationReason reason) {
     if (!OpensTrayMenu(reason) || !m_menu) return;
     if (QMenu* menu = m_menu()) {

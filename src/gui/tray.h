@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class QIcon;
 class QMenu;
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
     // Removes the icon (the window shows itself again through its command).
     void RemoveIcon();
     bool IsIconShown() const;
+    // Follows the busy indicator; nothing while the icon was never added.
+    void SetIcon(const QIcon& icon);
     // The activation handler: opens the tray menu at the cursor.
     void ShowTrayMenu(QSystemTrayIcon::ActivationReason reason);
 

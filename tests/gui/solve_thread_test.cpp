@@ -308,6 +308,27 @@ TEST_F(SolveThreadTest, ResultOfAProblemNoLongerShownGoesToABox) {
     EXPECT_FALSE(IsProblemRunning(1, false));
     EXPECT_NE(LogText().find("8/Q7/8/8/8/8/8/2k1K2R #2 (AllSolutions) : Engine has completed: 1 solution(s)"),
               std::string::npos);
+    // The problem on show, not solving, lists its position details again.
+    EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+// A problem chosen while the key's start square is highlighted keeps its
+// own board: the key is not made on the window's board.
+TEST_F(SolveThreadTest, ProblemChosenWhileTheKeyIsShownKeepsItsBoard) {
+    TChessProblem& solved = Add(kMateInTwo, 2, 1);
+    TChessProblem& other = Add("4k3/8/8/8/8/8/8/4K3", 2, 2);
+    Show(solved);
+    g_bFoundMoveShowing = 0;
+    std::thread solve([&] { RunSolve(solved); });
+    for (int waited = 0; g_bFoundMoveShowing.load() == 0 && waited < 20000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(g_bFoundMoveShowing.load(), 1);
+    Show(other);
+    solve.join();
+
+    EXPECT_EQ(CurrentProblem(), &other);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), other.m_pStartPosition);
+    EXPECT_FALSE(IsProblemRunning(1, false));
 }
 
 TEST_F(SolveThreadTest, MateQualityOfKeys) {

@@ -92,17 +92,23 @@ TEST(SolvingProgress, BusyIconsFollowRunningAndPausedTasks) {
         int m_nLarge;
         bool m_bAnimating;
         int m_nSmall; // 0: any busy frame
+        int m_nTray;  // before the next tick; 0: any busy frame
     };
     const TStep steps[] = {
-        {1, 302, true, 0},    // first task
-        {1, 302, true, 0},    // second task
-        {-1, 302, true, 0},   // one of them paused: the other still runs
-        {0, 303, false, 312}, // the last running one ends while one is paused
-        {2, 302, true, 0},    // the paused one resumes
-        {0, 300, false, 301}, // and ends
+        {1, 302, true, 0, 302},     // first task
+        {1, 302, true, 0, 0},       // second task
+        {-1, 302, true, 0, 0},      // one of them paused: the other still runs
+        {0, 303, false, 312, 312},  // the last running one ends while one is paused
+        {2, 302, true, 0, 302},     // the paused one resumes
+        {0, 300, false, 301, 301},  // and ends
     };
+    const auto isFrame = [](int id) { return id >= 311 && id <= 318; };
     for (const TStep& step : steps) {
         ChangeBusyCount(step.m_nKind);
+        if (step.m_nTray)
+            EXPECT_EQ(GetBusyIcons().m_nTray, step.m_nTray) << int(step.m_nKind);
+        else
+            EXPECT_TRUE(isFrame(GetBusyIcons().m_nTray)) << GetBusyIcons().m_nTray;
         BusyIconTimerProc();
         const TBusyIcons icons = GetBusyIcons();
         EXPECT_EQ(icons.m_nLarge, step.m_nLarge) << int(step.m_nKind);
@@ -110,7 +116,9 @@ TEST(SolvingProgress, BusyIconsFollowRunningAndPausedTasks) {
         if (step.m_nSmall)
             EXPECT_EQ(icons.m_nSmall, step.m_nSmall);
         else
-            EXPECT_TRUE(icons.m_nSmall >= 311 && icons.m_nSmall <= 318) << icons.m_nSmall;
+            EXPECT_TRUE(isFrame(icons.m_nSmall)) << icons.m_nSmall;
+        // The notification-area icon turns with the small one.
+        EXPECT_EQ(icons.m_nTray, icons.m_nSmall) << int(step.m_nKind);
     }
     EXPECT_EQ(g_nRunningTasks.load(), 0);
     EXPECT_EQ(g_nPausedTasks.load(), 0);
