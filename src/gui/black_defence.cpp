@@ -273,7 +273,7 @@ void BlackDefenceThreadProc() {
     problem.m_fProgressPercent.store(0.0f);
     {
         std::lock_guard lock(g_progressContextMutex);
-        g_pProgressContext.store(nullptr);
+        g_pPanelContext.store(nullptr);
     }
     {
         std::lock_guard lock(g_sharedMovesLogOwnerMutex);

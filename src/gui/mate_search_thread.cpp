@@ -191,7 +191,7 @@ void RunMateSearch(TRun& run) {
     ctx.ResetThreadData();
     {
         std::lock_guard lock(g_progressContextMutex);
-        g_pProgressContext.store(nullptr);
+        g_pPanelContext.store(nullptr);
     }
     const TChessboard* start = problem.m_pStartPosition ? problem.m_pStartPosition : &P;
     problem.m_tempRegister.Resize(RegisterBuckets(start->m_shPliesAtRoot), true);

@@ -133,7 +133,7 @@ void ClearFileLists() {
 
 void ClearProgressContext() {
     std::lock_guard<std::mutex> hold(g_progressContextMutex);
-    g_pProgressContext.store(nullptr);
+    g_pPanelContext.store(nullptr);
 }
 
 // Nothing of the window may point into the problems once they are gone

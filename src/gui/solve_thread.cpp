@@ -287,7 +287,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_nMultithreadingLevels = MultithreadingLevels.load();
     {
         std::lock_guard<std::mutex> guard(g_progressContextMutex);
-        g_pProgressContext.store(nullptr);
+        g_pPanelContext.store(nullptr);
     }
     // A failure before the first showing must not leave the window's paint
     // waiting for it.

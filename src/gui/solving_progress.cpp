@@ -445,7 +445,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
 void RedrawProgressPanel(TChessboard* position) {
     if (position && position->m_pContext) {
         std::lock_guard<std::mutex> guard(g_progressContextMutex);
-        g_pProgressContext.store(position->m_pContext);
+        g_pPanelContext.store(position->m_pContext);
     }
     OnWindowThread([](TMainWindow* window) { window->InvalidateProgressPanel(); });
 }

@@ -17,7 +17,7 @@
 #include "problem/text_utils.h"
 
 TMainWindowFlags g_mainWindowFlags;
-std::atomic<TSearchThreadData*> g_pProgressContext{nullptr};
+std::atomic<TSearchThreadData*> g_pPanelContext{nullptr};
 
 TMainWindowState& WindowState() {
     static TMainWindowState state;
@@ -456,7 +456,7 @@ void OnProblemPositionReset(TChessProblem* problem) {
         ran = true;
         {
             std::lock_guard<std::mutex> guard(g_progressContextMutex);
-            g_pProgressContext.store(nullptr);
+            g_pPanelContext.store(nullptr);
         }
         if (!problem) return;
         // A position the window showed meanwhile lies on the old board too.
@@ -495,10 +495,10 @@ void OnLiChessUnreachable(const std::string& origin) {
 }
 
 void SwapProgressContext(TSearchThreadData* oldContext, TSearchThreadData* newContext) {
-    if (g_pProgressContext.load() != oldContext) return;
+    if (g_pPanelContext.load() != oldContext) return;
     std::lock_guard<std::mutex> guard(g_progressContextMutex);
     // Checked again: the panel may have moved on since the first look.
-    if (g_pProgressContext.load() == oldContext) g_pProgressContext.store(newContext);
+    if (g_pPanelContext.load() == oldContext) g_pPanelContext.store(newContext);
 }
 
 const TChessboard* ShownBoardOf(const TChessProblem& problem) {

@@ -142,7 +142,7 @@ struct TMainWindowState {
 TMainWindowState& WindowState();
 // The search context shown in the progress panel (changed under
 // g_progressContextMutex).
-extern std::atomic<TSearchThreadData*> g_pProgressContext;
+extern std::atomic<TSearchThreadData*> g_pPanelContext;
 
 // Current problem, or null.
 TChessProblem* CurrentProblem();

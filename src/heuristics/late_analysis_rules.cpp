@@ -308,22 +308,10 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     (void)c;
 }
 
-uint8_t TChessboard::WatchBlackOfficers() {
-    uint8_t added = 0;
-    for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = m_aSquares[s];
-        if ((code == BB || code == BR || code == BQ || code == BN) && AddDontLetFigureUnblockSquare(s) != 255)
-            ++added;
-    }
-    return added;
-}
+// The start analysis's names for the watch-all additions.
+uint8_t TChessboard::WatchBlackOfficers() { return WatchAllBlackOfficers(); }
 
-uint8_t TChessboard::WatchBlackPawns() {
-    uint8_t added = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackPawnKind(m_aSquares[s]) && AddDontLetFigureUnblockSquare(s) != 255) ++added;
-    return added;
-}
+uint8_t TChessboard::WatchBlackPawns() { return WatchAllBlackPawns(); }
 
 bool TChessboard::IsCornerInnerSquareFree() {
     if (BlackKingEdgeDistance() != 0) return false;

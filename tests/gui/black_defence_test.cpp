@@ -182,11 +182,11 @@ TEST_F(BlackDefenceTest, EntryDropsTheProgressContextOfAnEarlierRun) {
     TChessboard* reached = Reach(kTwoMover, 2, "Qh5-a5");
     ASSERT_NE(reached, nullptr);
     static TSearchThreadData earlier{};
-    g_pProgressContext.store(&earlier);
+    g_pPanelContext.store(&earlier);
     g_bBlackDefenceSingle = 1;
     BlackDefenceThreadProc();
-    EXPECT_NE(g_pProgressContext.load(), &earlier);
-    g_pProgressContext.store(nullptr);
+    EXPECT_NE(g_pPanelContext.load(), &earlier);
+    g_pPanelContext.store(nullptr);
 }
 
 // The window moved to another problem between the start and the thread's

@@ -331,14 +331,14 @@ TEST_F(WindowStateTest, StartPositionBuiltAnewOnASolvingThreadIsShownBeforeTheOl
     MakeCurrent(problem);
     const TChessboard* old = problem.m_pStartPosition;
     problem.EnsureSearchContext();
-    g_pProgressContext.store(old->m_pContext);
+    g_pPanelContext.store(old->m_pContext);
     const uint8_t threads = problem.m_nThreadSlots == 2 ? 3 : 2;
     std::thread solver([&] { problem.PrepareForSolving(threads); });
     solver.join();
     ASSERT_NE(problem.m_pStartPosition, old);
     EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
     EXPECT_EQ(problem.m_pCurrentPosition, problem.m_pStartPosition);
-    EXPECT_EQ(g_pProgressContext.load(), nullptr);
+    EXPECT_EQ(g_pPanelContext.load(), nullptr);
     EXPECT_EQ(problem.m_nThreadSlots, threads);
 }
 
@@ -387,12 +387,12 @@ TEST_F(WindowStateTest, TablebaseAnswerRepaintsOnlyForTheShownPosition) {
 TEST_F(WindowStateTest, ProgressContextIsSwappedOnlyFromTheShownOne) {
     auto* a = reinterpret_cast<TSearchThreadData*>(0x1000);
     auto* b = reinterpret_cast<TSearchThreadData*>(0x2000);
-    g_pProgressContext.store(a);
+    g_pPanelContext.store(a);
     SwapProgressContext(b, nullptr);
-    EXPECT_EQ(g_pProgressContext.load(), a);
+    EXPECT_EQ(g_pPanelContext.load(), a);
     SwapProgressContext(a, b);
-    EXPECT_EQ(g_pProgressContext.load(), b);
-    g_pProgressContext.store(nullptr);
+    EXPECT_EQ(g_pPanelContext.load(), b);
+    g_pPanelContext.store(nullptr);
 }
 
 TEST_F(WindowStateTest, ErrorTextCaptionFollowsTheLanguage) {
