@@ -122,9 +122,16 @@ struct TSkippedProblem {
     std::string m_sReason;  // e.g. "Improper FEN code" and the rule it breaks
     std::string m_sText;    // its text as read (UTF-8), header to "}", with the options its
                             // file's default lines gave written into its header
-    // A later problem of the same number replaced it: the writer puts its
-    // text before that problem, so that the later one still wins on reading.
+    // A later problem of the same number replaced it (so the later one must
+    // still follow it on saving).
     bool m_bReplaced = false;
+    // Its place on saving, among the problems written in the order of their
+    // numbers: at the number m_nPlace (its own; for a text without a number,
+    // the place of the problem before it in the file; -1 before every
+    // problem), before the problem of that number when the file had one
+    // after it, else after it.
+    int64_t m_nPlace = -1;
+    bool m_bBeforePlace = false;
 };
 using TSkippedProblems = std::vector<TSkippedProblem>;
 
@@ -192,7 +199,7 @@ void SetProblemFileLimitForTest(uintmax_t bytes);
 // ---- Writer ----
 
 // The whole file text of `problems` (UTF-8), with or without variant
-// comments; the texts of `pKept` follow as they were read.
+// comments; the texts of `pKept` stand at their places as they were read.
 std::string ProblemFileText(const TProblemMap& problems, bool withComments = true,
                             const TSkippedProblems* pKept = nullptr);
 // The ".cp" text of one problem as the file holds it (header to "}\n"),

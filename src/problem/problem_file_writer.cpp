@@ -1,6 +1,5 @@
 // Writing ".cp" problem files, new files, and the clipboard form of a problem.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -311,31 +310,36 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments, uint
 namespace {
 
 // Writes the problems and the kept texts in the order that reads back to
-// the same collection: a text that a later problem of its number replaced
-// goes just before that problem, the other kept texts after all problems.
+// the same collection: each kept text at its place among the problems (by
+// number, before or after the problem of its place), so that a problem left
+// out on reading stays between the problems it stood between and a later
+// problem of its number still follows it.
 template <typename TPut>
 bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, const TSkippedProblems* pKept,
                              TPut&& put) {
-    std::map<int, std::vector<const TSkippedProblem*>> before;
-    std::vector<const TSkippedProblem*> after;
-    if (pKept) {
-        for (const TSkippedProblem& k : *pKept) {
-            const bool replaced = k.m_bReplaced && k.m_nNumber >= INT_MIN && k.m_nNumber <= INT_MAX;
-            const auto it = replaced ? problems.find(int(k.m_nNumber)) : problems.end();
-            if (it != problems.end() && it->second) before[it->first].push_back(&k);
-            else after.push_back(&k);
+    std::vector<const TSkippedProblem*> kept;
+    if (pKept)
+        for (const TSkippedProblem& k : *pKept) kept.push_back(&k);
+    // Texts of one place keep their order in the file.
+    std::stable_sort(kept.begin(), kept.end(), [](const TSkippedProblem* a, const TSkippedProblem* b) {
+        if (a->m_nPlace != b->m_nPlace) return a->m_nPlace < b->m_nPlace;
+        return a->m_bBeforePlace && !b->m_bBeforePlace;
+    });
+    auto next = kept.begin();
+    auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
+        for (; next != kept.end(); ++next) {
+            const TSkippedProblem& k = **next;
+            if (k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)) break;
+            if (!put("\n" + k.m_sText + "\n")) return false;
         }
-    }
+        return true;
+    };
     for (const auto& [number, problem] : problems) {
         if (!problem) continue;
-        if (const auto it = before.find(number); it != before.end())
-            for (const TSkippedProblem* k : it->second)
-                if (!put("\n" + k->m_sText + "\n")) return false;
+        if (!putKeptBefore(number, true)) return false;
         if (!put(ProblemFileEntryText(*problem, withComments))) return false;
     }
-    for (const TSkippedProblem* k : after)
-        if (!put("\n" + k->m_sText + "\n")) return false;
-    return true;
+    return putKeptBefore(INT64_MAX, false);
 }
 
 } // namespace

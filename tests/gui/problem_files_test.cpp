@@ -871,6 +871,37 @@ TEST_F(ProblemFilesTest, TheEarlierOfTwoProblemsWithOneNumberIsNamedAndKeptOnSav
     EXPECT_EQ(WindowState().m_collection.m_skipped[0].m_sText, earlier);
 }
 
+// A refused problem keeps its place on saving: problem 2 of three, whose
+// piece list the reader cannot take, is written back between 1 and 3.
+TEST_F(ProblemFilesTest, ARefusedProblemIsSavedBackBetweenItsNeighbours) {
+    const std::string refused = "2 #2\n{\n\tDescription: two\n\tWhite: Kf6, Xf7\n\tBlack: Kh8\n}";
+    const std::string first = FileText({{1, 2, kF1, "one"}});
+    const fs::path file = Write("three.cp", first + refused + "\n" + FileText({{3, 2, kF2, "three"}}).substr(6));
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 3}));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.rfind(L"These problems were not loaded; saving keeps their texts in the file as they "
+                                    L"are:\nProblem 2, line ",
+                                    0),
+              0u)
+        << m_boxes[0].text;
+    m_boxes.clear();
+
+    ASSERT_EQ(CurrentProblem()->m_nNumber, 1u);
+    CurrentProblem()->m_description = L"changed";
+    m_window->OnCommand(638);
+    EXPECT_TRUE(m_boxes.empty());
+    const std::string saved = ReadText(file);
+    const size_t one = saved.find("Description: changed"), two = saved.find(refused),
+                 three = saved.find("Description: three");
+    ASSERT_NE(one, std::string::npos) << saved;
+    ASSERT_NE(two, std::string::npos) << saved;
+    ASSERT_NE(three, std::string::npos) << saved;
+    EXPECT_LT(one, two) << saved;
+    EXPECT_LT(two, three) << saved;
+}
+
 // A refused problem of the other file is named and the others are appended.
 TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
     Open(Write("open.cp", FileText({{1, 2, kF1, "one"}})));

@@ -780,6 +780,56 @@ TEST_F(ProblemFileTest, Windows1250FileIsDecoded) {
     EXPECT_EQ(problems.at(5)->m_description, L"a\uFFFDz");
 }
 
+// Inputs whose messages seem to name another thing: each is the message of
+// the token where the reading stands. A second description line is read as
+// the position's keyword; a line after the position as its closing bracket;
+// a sign is a token of its own, so the count reads 0 and "1" is an option;
+// a bare THREADS takes the next token, "{", as its count; a byte-order mark
+// is a character of a Windows-1250 file. With a list of refused problems
+// the problem is refused alone under the same message (a mark stops the file).
+TEST_F(ProblemFileTest, MessagesOfRepeatedLinesSignsAndMarks) {
+    const std::string fen = "\n FEN: k7/8/1K6/8/8/8/8/7R\n";
+    const struct {
+        std::string problem;
+        std::string message;
+    } cases[] = {
+        {"1 #2 {\n D: a\n D: b" + fen + "}", "White figures identifier expected (W, WH or WHITE)."},
+        {"1 #2 {\n Description: a\n Description: b" + fen + "}",
+         "White figures identifier expected (W, WH or WHITE)."},
+        {"1 #2 {" + fen + fen + "}", "Closing bracket expected."},
+        {"1 #2 {\n Description: a" + fen + " Description: b\n}", "Closing bracket expected."},
+        {"1 #2 THREADS -1 {" + fen + "}", "Opening bracket expected { or unrecognized option encountered: 1"},
+        {"1 #2 THREADS\n{" + fen + "}", "Opening bracket expected { or unrecognized option encountered: FEN"},
+        {"1 #2 THREADS\n{\n Description: a" + fen + "}",
+         "Opening bracket expected { or unrecognized option encountered: Description"},
+    };
+    const std::string other = "\n2 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n";
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseError(c.problem), c.message) << c.problem;
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText(c.problem + other, problems, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 1u) << c.problem;
+        ASSERT_EQ(skipped.size(), 1u) << c.problem;
+        EXPECT_EQ(skipped[0].m_sReason, c.message) << c.problem;
+    }
+
+    const std::string marked = "\xEF\xBB\xBF" "1 #2 {" + fen + "}" + other;
+    const std::string markMessage =
+        "Alphanumeric identifier expected. Found: \xC4\x8F\nThe file begins with a UTF-8 byte-order mark: save it "
+        "without the mark (a UTF-8 problem file begins with the line \"UTF-8\").";
+    EXPECT_EQ(ParseError(marked), markMessage);
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    try {
+        ParseProblemFileText(marked, problems, nullptr, &skipped);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, markMessage);
+    }
+    EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(ProblemFileTest, ByteOrderMarkIsNotTakenForUtf8) {
     const std::string message = ParseError("\xEF\xBB\xBFUTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }");
     EXPECT_EQ(message.rfind("Alphanumeric identifier expected. Found: ", 0), 0u) << message;
@@ -1567,6 +1617,63 @@ TEST_F(ProblemFileTest, TheEarlierOfTwoProblemsWithOneNumberIsKeptAndSavedBefore
     TProblemMap restored;
     ParseProblemFileText(ProblemFileText(problems, true, &skipped), restored, nullptr, &skippedAgain);
     EXPECT_EQ(restored.at(3)->m_description, L"first");
+}
+
+// A refused problem is saved back between the problems it stood between:
+// at its number among the problems written in number order (a neighbour
+// removed in the window takes nothing with it), a text without a number
+// after the problem before it, and before a later problem of its number.
+TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
+    auto good = [](const std::string& number, const std::string& name) {
+        return number + " #2\n{\n\tDescription: " + name + "\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+    };
+    auto bad = [](const std::string& number, const std::string& name) {
+        return number + " #2\n{\n\tDescription: " + name + "\n\tWhite: Kf6, Xf7\n\tBlack: Kh8\n}\n";
+    };
+    const struct {
+        std::string file;
+        int removed;  // a problem removed before the save, 0 for none
+        std::vector<std::string> order;
+    } cases[] = {
+        {good("1", "one") + bad("2", "two") + good("3", "three"), 0, {"one", "two", "three"}},
+        {good("1", "one") + bad("2", "two") + good("3", "three"), 1, {"two", "three"}},
+        {good("1", "one") + bad("2", "two") + good("3", "three"), 3, {"one", "two"}},
+        {good("1", "one") + bad("2", "two") + bad("4", "four") + good("5", "five"), 0, {"one", "two", "four", "five"}},
+        // Written in number order, as every problem is.
+        {good("5", "five") + bad("2", "two") + good("1", "one"), 0, {"one", "two", "five"}},
+        // No number read: after the problem before it.
+        {good("1", "one") + good("3", "three") + bad("99999999999", "none") + good("5", "five"), 0,
+         {"one", "three", "none", "five"}},
+        {bad("99999999999", "none") + good("1", "one"), 0, {"none", "one"}},
+        // A later problem of its number follows it still; an earlier one precedes it.
+        {good("1", "one") + bad("3", "bad") + good("3", "good") + good("4", "four"), 0, {"one", "bad", "good", "four"}},
+        {good("1", "one") + good("3", "good") + bad("3", "bad") + good("4", "four"), 0, {"one", "good", "bad", "four"}},
+        {good("3", "first") + bad("3", "bad") + good("3", "last") + good("1", "one"), 0,
+         {"one", "first", "bad", "last"}},
+    };
+    for (const auto& c : cases) {
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        ParseProblemFileText(c.file, problems, nullptr, &skipped);
+        ASSERT_FALSE(skipped.empty()) << c.file;
+        // The window's change of a problem before the save.
+        problems.begin()->second->m_nOptionFlags |= OF_NOMIRROR;
+        if (c.removed) problems.erase(c.removed);
+        const std::string written = ProblemFileText(problems, true, &skipped);
+        size_t at = 0;
+        for (const std::string& name : c.order) {
+            const size_t found = written.find("Description: " + name + "\n");
+            ASSERT_NE(found, std::string::npos) << name << " in\n" << written;
+            EXPECT_GT(found, at) << name << " out of its place in\n" << written;
+            at = found;
+        }
+        // Read again, the same problems load and the saved file is the same.
+        TProblemMap again;
+        TSkippedProblems skippedAgain;
+        ParseProblemFileText(written, again, nullptr, &skippedAgain);
+        EXPECT_EQ(skippedAgain.size(), skipped.size()) << written;
+        EXPECT_EQ(ProblemFileText(again, true, &skippedAgain), written);
+    }
 }
 
 // A piece list written with blanks for commas refuses its problem alone:
