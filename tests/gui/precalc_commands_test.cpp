@@ -236,6 +236,28 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     EXPECT_EQ(Texts(m_host).back().substr(0, 43), L"Current size of global register in memory: ");
 }
 
+// While another problem is being solved, a data run or a check of the data
+// files is refused before it asks anything: the run would free the registers
+// that solve reads.
+TEST_F(PrecalcCommandsTest, DataRunsAreRefusedWhileAnotherProblemIsSolved) {
+    const std::wstring refusal[] = {L"Rozwi\u0105zywanie w toku.", L"Solving is pending.",
+                                    L"Розв'язування триває."};
+    SetProblemSolving(true, 7);
+    for (int language = 0; language < 3; ++language) {
+        LanguageId = language;
+        for (int id : {172, 188, 206, 189, 199}) {
+            const size_t before = m_host.Events().size();
+            m_pWindow->OnCommand(id);
+            EXPECT_FALSE(IsPrecalcJobRunning()) << id;
+            const auto texts = Texts(m_host);
+            ASSERT_EQ(texts.size(), before + 1) << id << " " << language;
+            EXPECT_EQ(texts.back(), refusal[language]) << id;
+        }
+    }
+    SetProblemSolving(false, 7);
+    EXPECT_FALSE(Running(1));
+}
+
 // The verification's warnings about slow settings ask in the user's
 // language, and No ends the run before it starts. A run that starts checks
 // the shown position with 13 plies, which the board keeps.
