@@ -176,7 +176,7 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     // The figures of an earlier solve of the problem do not stay beside the run.
     SetStatusMessage(L"Mate in 2 found");
     {
-        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        std::lock_guard<TCriticalSection> hold(g_csWindowState);
         g_progressPanelData.m_pFiguresProblem = CurrentProblem();
         g_progressPanelData.m_pReportProblem = CurrentProblem();
     }
@@ -186,9 +186,9 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     // bring the solve's figures back beside the generation's line.
     RefreshProgressFigures(TickCount64());
     {
-        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        std::lock_guard<TCriticalSection> hold(g_csWindowState);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
-        EXPECT_EQ(g_progressPanelData.m_sStatusText, L"");
+        EXPECT_EQ(g_sStatusText, L"");
     }
     EXPECT_TRUE(IsPrecalcJobRunning());
     EXPECT_TRUE(Running(1));
