@@ -80,8 +80,9 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             }
         }
         {
-            std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
-            g_progressPanelData.m_sStatusText = file.m_statusText;
+            std::lock_guard<TCriticalSection> hold(g_csWindowState);
+            g_sStatusText = file.m_statusText;
+            g_bShowStatusText = 1;
         }
         if (!target) return;
         // A file changed by another program is offered for reloading.

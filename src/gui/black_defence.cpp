@@ -159,7 +159,7 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
     TChessboard* p = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
     bool made;
     {
-        TCriticalSectionLock lock(g_csStatus);
+        TCriticalSectionLock lock(g_csWindowState);
         *p = b;
         p->m_pParent = &b;
         TChessMove move = m;

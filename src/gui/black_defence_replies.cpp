@@ -430,7 +430,7 @@ TChessMove ChooseShownReply(TChessboard& b, std::vector<TRankedReply>& ranked) {
         answer = top.front();
         std::string text;
         {
-            TCriticalSectionLock lock(g_csStatus);
+            TCriticalSectionLock lock(g_csWindowState);
             TChessboard& copy = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
             copy = b;
             copy.m_pParent = &b;

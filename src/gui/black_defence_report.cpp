@@ -161,7 +161,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
 
     // Another problem is shown: the reply goes onto this problem's own position.
     {
-        TCriticalSectionLock lock(g_csStatus);
+        TCriticalSectionLock lock(g_csWindowState);
         TChessboard& copy = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
         copy = b;
         copy.m_pParent = &b;

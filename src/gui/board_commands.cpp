@@ -353,8 +353,7 @@ void NewGameProblem() {
     if (s_window && AskSaveChanges(*s_window) == 1) return;
     auto problem = std::make_shared<TChessProblem>();
     TChessboard* start = problem->m_pStartPosition;
-    bool castling = false, enPassant = false;
-    SetupFromFEN(*start, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", castling, enPassant);
+    SetUpInitialGamePosition(*start);
     start->m_shPliesLeft = 255;
     start->m_shPliesAtRoot = 255;
     start->TrySetUpFromSquares(true);

@@ -434,7 +434,7 @@ bool TMainWindow::HandlePositionDetailsRelease(int x, int y) {
     bool found = false;
     TChessMove move{};
     {
-        TCriticalSectionLock hold(g_csStatus);
+        TCriticalSectionLock hold(g_csWindowState);
         for (const TPositionDetailsEntry& entry : m_positionDetails) {
             if (x >= entry.rect.left() && x <= entry.rect.right() && y >= entry.rect.top() &&
                 y <= entry.rect.bottom()) {
@@ -456,7 +456,7 @@ bool TMainWindow::HandlePositionDetailsRelease(int x, int y) {
                           .c_str(),
                       int(shown->m_shPliesAtRoot / 2 + 1));
         {
-            TCriticalSectionLock hold(g_csStatus);
+            TCriticalSectionLock hold(g_csWindowState);
             ClearProgressLines(int32_t(problem->GetNumber()));
         }
         SetStatusMessage(text);

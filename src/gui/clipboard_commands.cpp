@@ -58,11 +58,9 @@ bool SetClipboardText(TMainWindow& window, const QString& text) {
 
 // The previewed progress line: its index and the squares the board shows.
 bool GetPreview(int& line, uint8_t squares[64]) {
-    int index = g_shPreviewLine.load();
-    if (index < 0) index = ProgressPanel().HoveredLine();
-    if (index < 0) return false;
-    if (!ProgressPanel().PreviewSquares(squares)) return false;
-    line = index;
+    std::lock_guard status(g_csWindowState);
+    if (g_shPreviewLine < 0 || !ProgressPanel().PreviewSquares(squares)) return false;
+    line = g_shPreviewLine;
     return true;
 }
 

@@ -272,7 +272,6 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
             TChessProblem* problem = EventProblem();
             TChessboard* start = problem ? problem->GetStartPosition() : nullptr;
             if (!start || start->m_aSquares[square] == 0) return;
-            PushUndoSnapshot(*start, true, nullptr, nullptr);
             start->m_aSquares[square] = 0;
             start->TrySetUpFromSquares(true);
             ShowPositionSummary(*start);

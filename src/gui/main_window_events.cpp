@@ -183,7 +183,7 @@ void TMainWindow::OnMainWindowLButtonDown(int x, int y) {
 }
 
 void TMainWindow::OnMainWindowMouseMove(int x, int y) {
-    TCriticalSectionLock lock(g_csStatus);
+    TCriticalSectionLock lock(g_csWindowState);
     // Asked on every move, so that leaving the panel drops the hovered line and its preview.
     if (HitTestProgressPanel(int16_t(x), int16_t(y))) return;
     if (m_mouseInput.bInMouseMove) return;

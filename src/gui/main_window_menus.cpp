@@ -66,22 +66,23 @@ void TMainWindow::UpdateMenuState() {
         });
         return;
     }
-    if (!m_pMenus || m_bInMenuStateUpdate) return;
-    TMenuStateInput state;
-    state.ready = m_bMenuStateReady;
-    if (state.ready && m_fnMenuStateSource) m_fnMenuStateSource(state);
-    if (!state.ready) return;
+    if (!m_pMenus || m_bInMenuStateUpdate || !m_bMenuStateReady) return;
     m_bInMenuStateUpdate = true;
     struct TReset {
         bool& flag;
         ~TReset() { flag = false; }
     } reset{m_bInMenuStateUpdate};
 
+    // A language switch renames the main variants and translates the tags
+    // here, so the state below is read after it.
     BuildMenus();
 
     m_nMenuPriorityItem = 200 + int(GetProcessPriorityClass());
     for (int id = 200; id <= 204; ++id) m_pMenus->SetChecked(id, id == m_nMenuPriorityItem);
 
+    TMenuStateInput state;
+    state.ready = true;
+    if (m_fnMenuStateSource) m_fnMenuStateSource(state);
     // Only direct mates are solved: the other two types cannot be chosen.
     m_pMenus->SetEnabled(196, false);
     m_pMenus->SetEnabled(197, false);

@@ -687,7 +687,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     }
 
     {
-        TCriticalSectionLock hold(g_csStatus);
+        TCriticalSectionLock hold(g_csWindowState);
         m_positionDetails.clear();
     }
     // An analysis whose result is not presented yet keeps the list off too.
@@ -844,7 +844,7 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
 }
 
 std::vector<TMainWindow::TPositionDetailsEntry> TMainWindow::PositionDetailsEntries() const {
-    TCriticalSectionLock hold(g_csStatus);
+    TCriticalSectionLock hold(g_csWindowState);
     return m_positionDetails;
 }
 
@@ -913,6 +913,6 @@ void TMainWindow::PaintPositionDetails(QPainter& painter, const TChessboard& boa
         painter.setPen(Qt::black);
         painter.drawText(QRect(440, 130, 192, 32), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Text(kNoDetails));
     }
-    TCriticalSectionLock hold(g_csStatus);
+    TCriticalSectionLock hold(g_csWindowState);
     m_positionDetails = std::move(entries);
 }

@@ -27,8 +27,9 @@ namespace {
 bool IsCtrlDown() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); }
 
 void SetStatusText(const std::wstring& text) {
-    std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
-    g_progressPanelData.m_sStatusText = text;
+    std::lock_guard<TCriticalSection> hold(g_csWindowState);
+    g_sStatusText = text;
+    g_bShowStatusText = 1;
 }
 
 } // namespace

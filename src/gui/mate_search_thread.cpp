@@ -94,7 +94,7 @@ void PlayKeyOnDisplayedBoard(TChessboard* displayed, TChessMove key, uint32_t pa
         *copy = *displayed;
         copy->m_pParent = displayed;
         ShowProblem(copy, false, false);
-        TCriticalSectionLock lock(g_csStatus);
+        TCriticalSectionLock lock(g_csWindowState);
         copy->MakeWhiteMoveOutsideSearch(key);
     }
     g_bCurrentProblemAnalysed = 0;
@@ -166,7 +166,7 @@ void CompleteHidden(TRun& run) {
         TChessMove key = run.m_found.m_moves.front();
         TChessboard* own = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
         {
-            TCriticalSectionLock lock(g_csStatus);
+            TCriticalSectionLock lock(g_csWindowState);
             TChessboard* copy = &own->m_pContext->m_aBoardStack[own->m_shPliesLeft];
             *copy = *own;
             copy->m_pParent = own;

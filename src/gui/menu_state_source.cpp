@@ -28,6 +28,9 @@ bool OnlyTextDiffers(const TSnapshotHistory& history, const TChessProblem& probl
     return top.m_sDescription != problem.m_description || top.m_tags != problem.m_tags;
 }
 
+bool OnlyTextDiffersFromUndoTop(const TChessProblem& problem) { return OnlyTextDiffers(WindowState().m_undo, problem); }
+bool OnlyTextDiffersFromRedoTop(const TChessProblem& problem) { return OnlyTextDiffers(WindowState().m_redo, problem); }
+
 } // namespace
 
 void FillMenuStateFromWindowState(TMenuStateInput& input) {
@@ -55,8 +58,8 @@ void FillMenuStateFromWindowState(TMenuStateInput& input) {
     input.threadCount = problem->GetThreadCount();
     input.hasVariant = !problem->m_variants.empty();
     input.hasMainVariant = problem->m_variants.count(MainVariantName(LanguageId.load())) != 0;
-    input.onlyTextDiffersFromUndoTop = OnlyTextDiffers(state.m_undo, *problem);
-    input.onlyTextDiffersFromRedoTop = OnlyTextDiffers(state.m_redo, *problem);
+    input.onlyTextDiffersFromUndoTop = OnlyTextDiffersFromUndoTop(*problem);
+    input.onlyTextDiffersFromRedoTop = OnlyTextDiffersFromRedoTop(*problem);
     input.tags.assign(problem->m_tags.begin(), problem->m_tags.end());
     if (board) {
         input.whiteToMove = board->IsWhiteToMove();

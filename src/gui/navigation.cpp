@@ -160,7 +160,7 @@ void ReleaseProblemMemory(bool restoreStatus) {
         problem->ClearPositionCostMap();
     }
     if (NoProblemRunning()) {
-        TCriticalSectionLock hold(g_csStatus);
+        TCriticalSectionLock hold(g_csWindowState);
         g_globalRegisterSet.ReleaseRegisters(false);
     }
     if (restoreStatus) SetStatusMessage(g_sSavedStatusText);
@@ -168,7 +168,7 @@ void ReleaseProblemMemory(bool restoreStatus) {
 
 void ResetProgressPanelText(int number) {
     {
-        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        std::lock_guard<TCriticalSection> hold(g_csWindowState);
         g_progressPanelData.m_bPlainTextMode = true;
         g_progressPanelData.m_sPlainText.clear();
         g_progressPanelData.m_nHeuristics = 0;

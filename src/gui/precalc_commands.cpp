@@ -96,7 +96,10 @@ TChessboard* ShownBoard() { return WindowState().m_pShownPosition.load(); }
 
 // Refuses a data command while a run goes or a problem is being solved: the
 // runs go in the background (a run takes minutes), so the window stays open
-// to a second command that a blocking run would never have seen.
+// to a second command that a blocking run would never have seen. A run beside
+// another problem's solve would free that solve's registers under it: the run
+// counts as a generation, so the solve's lookups take no use count, and the
+// run's release of every register deletes the ones in use as well.
 bool RefusedWhileBusy(bool bSolvingToo) {
     if (IsPrecalcJobRunning()) {
         ShowInformation(Lang(L"Trwa generowanie lub weryfikacja danych prekalkulowanych.",

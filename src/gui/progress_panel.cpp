@@ -21,6 +21,12 @@
 #include "solver/thread_scheduler.h"
 
 TProgressPanelData g_progressPanelData;
+std::wstring g_sStatusText;
+std::wstring g_sFoundSoFarText;
+uint8_t g_bShowStatusText = 1;
+uint8_t g_bLineHoverHighlight = 0;
+int16_t g_shPreviewLine = -1;
+uint8_t g_aPreviewSquares[64] = {};
 
 namespace {
 
@@ -53,18 +59,18 @@ bool IsStoppingAll(TChessProblem& problem) {
 } // namespace
 
 void ForgetProgressFigures() {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_pFiguresProblem = nullptr;
     g_progressPanelData.m_pReportProblem = nullptr;
 }
 
 void InvalidateRootMoveLists() {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     for (TRootMoveListData& list : g_progressPanelData.m_aLineMoveLists) list.m_bPresent = false;
 }
 
 void SetProgressPanelPlainText(const std::wstring& text) {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_bPlainTextMode = true;
     g_progressPanelData.m_sPlainText = text;
 }
@@ -186,7 +192,7 @@ void TProgressPanel::DrawRootMoveList(QPainter& painter, int x, int y, const QCo
 
 void TProgressPanel::Paint(QPainter& painter, const QRect& panel, const TChessboard* board, QPoint rootListOrigin) {
     TProgressPanelData& d = g_progressPanelData;
-    std::lock_guard status(d.m_statusLock);
+    std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
     m_panel = panel;
     m_drawn.clear();
@@ -236,7 +242,8 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     };
 
     // Status.
-    const QString statusText = d.m_sStatusText.empty() ? QString() : QString::fromStdWString(d.m_sStatusText) + "... ";
+    const std::wstring& shownText = g_bShowStatusText ? g_sStatusText : g_sFoundSoFarText;
+    const QString statusText = shownText.empty() ? QString() : QString::fromStdWString(shownText) + "... ";
     if (!statusText.isEmpty()) {
         // Measured as drawn, word-wrapped in the panel: what follows starts
         // below the last line of a status that wraps.
@@ -312,7 +319,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         painted.m_shDepth = entry.m_shDepth;
         painted.m_shThreadId = entry.m_shThreadId;
         std::memcpy(painted.m_aSquares, entry.m_aSquares, 64);
-        const bool bHovered = int(i) == m_nHoveredLine;
+        const bool bHovered = int(i) == g_shPreviewLine;
         // The moves of the hovered line's ply, beside the board.
         if (bHovered) {
             // The copy the reporting thread made of the line's ply.
@@ -339,7 +346,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
                 gap = 0;
             }
             if (H - y < h + (y != 0 ? 1 : 0)) break; // this line is not shown
-            draw(x + gap, y, w, h, text, textPen.color(), item == 1 && bHovered && m_bLineHighlight);
+            draw(x + gap, y, w, h, text, textPen.color(), item == 1 && bHovered && g_bLineHoverHighlight);
             if (item == 0) {
                 labelLeft = x + gap;
                 labelRow = y;
@@ -366,19 +373,20 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
 }
 
 bool TProgressPanel::HitTest(int16_t x, int16_t y, bool* pbRedraw) {
+    std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
     bool bRedraw = false;
     bool bResult = false;
     if (!(m_panel.left() <= x && x < m_panel.right() && m_panel.top() <= y && y <= m_panel.bottom())) {
-        bRedraw = m_nHoveredLine != -1 || m_bHeuristicsShown;
+        bRedraw = g_shPreviewLine != -1 || m_bHeuristicsShown;
         m_bHeuristicsShown = false;
-        m_nHoveredLine = -1;
+        g_shPreviewLine = -1;
     } else {
         const int px = x - m_panel.left(), py = y - m_panel.top();
         if (m_passRect.IsPointInRect(px, py)) {
             const bool bShow = m_nPaintedHeuristics != 0;
-            bRedraw = bShow != m_bHeuristicsShown || m_nHoveredLine != -1;
-            m_nHoveredLine = -1;
+            bRedraw = bShow != m_bHeuristicsShown || g_shPreviewLine != -1;
+            g_shPreviewLine = -1;
             m_bHeuristicsShown = bShow;
         } else {
             const bool bHadShown = m_bHeuristicsShown;
@@ -393,15 +401,15 @@ bool TProgressPanel::HitTest(int16_t x, int16_t y, bool* pbRedraw) {
             bool bPreviewChanged = false;
             if (hovered >= 0) {
                 m_hovered = m_lines[size_t(hovered)];
-                if (!m_bPreview || std::memcmp(m_aPreview, m_hovered.m_aSquares, 64) != 0) {
-                    std::memcpy(m_aPreview, m_hovered.m_aSquares, 64);
+                if (!m_bPreview || std::memcmp(g_aPreviewSquares, m_hovered.m_aSquares, 64) != 0) {
+                    std::memcpy(g_aPreviewSquares, m_hovered.m_aSquares, 64);
                     m_bPreview = true;
                     bPreviewChanged = true;
                 }
             }
-            bRedraw = hovered != m_nHoveredLine || bHadShown || bPreviewChanged || (hovered >= 0 && !m_bLineHighlight);
-            m_nHoveredLine = hovered;
-            m_bLineHighlight = hovered >= 0;
+            bRedraw = hovered != g_shPreviewLine || bHadShown || bPreviewChanged || (hovered >= 0 && !g_bLineHoverHighlight);
+            g_shPreviewLine = hovered;
+            g_bLineHoverHighlight = hovered >= 0 ? 1 : 0;
             bResult = true;
         }
     }
@@ -410,35 +418,33 @@ bool TProgressPanel::HitTest(int16_t x, int16_t y, bool* pbRedraw) {
 }
 
 void TProgressPanel::MouseLeft(bool* pbRedraw) {
+    std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
-    if (pbRedraw) *pbRedraw = m_nHoveredLine != -1 || m_bHeuristicsShown;
-    m_nHoveredLine = -1;
+    if (pbRedraw) *pbRedraw = g_shPreviewLine != -1 || m_bHeuristicsShown;
+    g_shPreviewLine = -1;
     m_bHeuristicsShown = false;
 }
 
 TProgressPanel::TPreviewRefresh TProgressPanel::RefreshPreview(const std::vector<TProgressLineEntry>& lines) {
+    std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
-    if (m_nHoveredLine < 0) return TPreviewRefresh::Unchanged;
-    if (size_t(m_nHoveredLine) >= lines.size()) {
-        m_nHoveredLine = -1;
+    if (g_shPreviewLine < 0) return TPreviewRefresh::Unchanged;
+    if (size_t(g_shPreviewLine) >= lines.size()) {
+        g_shPreviewLine = -1;
         return TPreviewRefresh::LineGone;
     }
-    const uint8_t* squares = lines[size_t(m_nHoveredLine)].m_aSquares;
-    if (m_bPreview && std::memcmp(m_aPreview, squares, 64) == 0) return TPreviewRefresh::Unchanged;
-    std::memcpy(m_aPreview, squares, 64);
+    const uint8_t* squares = lines[size_t(g_shPreviewLine)].m_aSquares;
+    if (m_bPreview && std::memcmp(g_aPreviewSquares, squares, 64) == 0) return TPreviewRefresh::Unchanged;
+    std::memcpy(g_aPreviewSquares, squares, 64);
     std::memcpy(m_hovered.m_aSquares, squares, 64);
     m_bPreview = true;
     return TPreviewRefresh::Copied;
 }
 
-void TProgressPanel::ClearLineHighlight() {
-    std::lock_guard lock(m_panelLock);
-    m_bLineHighlight = false;
-}
-
 int TProgressPanel::HoveredLine() const {
+    std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
-    return m_nHoveredLine;
+    return g_shPreviewLine;
 }
 
 bool TProgressPanel::HeuristicsShown() const {
@@ -462,9 +468,10 @@ std::vector<TPaintedLine> TProgressPanel::PaintedLines() const {
 }
 
 bool TProgressPanel::PreviewSquares(uint8_t out[64]) const {
+    std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
-    if (m_bPreview && m_nHoveredLine >= 0) std::memcpy(out, m_aPreview, 64);
-    return m_bPreview && m_nHoveredLine >= 0;
+    if (m_bPreview && g_shPreviewLine >= 0) std::memcpy(out, g_aPreviewSquares, 64);
+    return m_bPreview && g_shPreviewLine >= 0;
 }
 
 std::vector<std::string> TProgressPanel::DrawnTexts() const {

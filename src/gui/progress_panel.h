@@ -15,6 +15,7 @@
 
 #include "board/chess_types.h"
 #include "gui/drawing_helpers.h"
+#include "platform/global_objects.h"
 #include "solver/solve_status.h"
 
 class TChessProblem;
@@ -33,13 +34,27 @@ struct TRootMoveListData {
     std::vector<uint8_t> m_result, m_found, m_depth;
 };
 
-// Written by the progress report and the status setter under m_statusLock
-// (which also guards g_aProgressLine); read by the panel under it.
+// The panel's state, written by the progress report, the status setter and
+// the hover under g_csWindowState (which also guards g_aProgressLine and the
+// painting, and is taken before the panel's own lock).
+// The status message.
+extern std::wstring g_sStatusText;
+// The current problem's found-so-far text, shown beside the progress lines.
+extern std::wstring g_sFoundSoFarText;
+// 1: the panel shows g_sStatusText; 0: the found-so-far text and the lines.
+extern uint8_t g_bShowStatusText;
+// The hovered progress line is drawn highlighted.
+extern uint8_t g_bLineHoverHighlight;
+// The hovered progress line whose position the board shows; -1 none.
+extern int16_t g_shPreviewLine;
+// The squares of that line as last shown.
+extern uint8_t g_aPreviewSquares[64];
+
+// Written by the progress report and the status setter under g_csWindowState;
+// read by the panel under it.
 struct TProgressPanelData {
-    std::mutex m_statusLock;
     bool m_bPlainTextMode = false;
     std::wstring m_sPlainText;
-    std::wstring m_sStatusText;
     // The problem whose search reported the figures below (pass, registers,
     // line, percentage, nodes); only that problem's panel shows them.
     const TChessProblem* m_pFiguresProblem = nullptr;
@@ -115,8 +130,6 @@ public:
     // status lock.
     enum class TPreviewRefresh { Unchanged, Copied, LineGone };
     TPreviewRefresh RefreshPreview(const std::vector<TProgressLineEntry>& lines);
-    // A status text replaces the lines: none stays highlighted.
-    void ClearLineHighlight();
     void DrawRootMoveList(QPainter& painter, int x, int y, const QColor& background);
 
     void SetRootMoveList(const TRootMoveListData& data);
@@ -138,13 +151,10 @@ private:
     uint32_t m_nPaintedHeuristics = 0;
     QRect m_panel;
     bool m_bHeuristicsShown = false;
-    int m_nHoveredLine = -1;
     TRect m_passRect;
     std::vector<TPaintedLine> m_lines;
     TPaintedLine m_hovered;
     bool m_bPreview = false;
-    bool m_bLineHighlight = false; // the hovered line is drawn highlighted
-    uint8_t m_aPreview[64] = {};
     TRootMoveListData m_rootList;
     std::vector<std::string> m_drawn;
 };

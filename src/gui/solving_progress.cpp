@@ -45,7 +45,6 @@
 
 std::atomic<int16_t> g_nSelectedProgressLine{-1};
 std::atomic<uint16_t> g_nSelectedLineThreadId{0};
-std::atomic<int16_t> g_shPreviewLine{-1};
 std::atomic<uint8_t> g_bClockRunning{0};
 std::atomic<int32_t> g_nRunningTasks{0};
 std::atomic<int32_t> g_nPausedTasks{0};
@@ -194,10 +193,14 @@ namespace {
 std::function<std::wstring()> g_fnStatusInLanguage;
 std::wstring g_sStatusInLanguage;
 
+// The text the status line shows now.
+const std::wstring& ShownStatusTextLocked() { return g_bShowStatusText ? g_sStatusText : g_sFoundSoFarText; }
+
 void SetStatusMessageLocked(const std::wstring& text) {
     g_progressPanelData.m_bPlainTextMode = false;
-    g_progressPanelData.m_sStatusText = text;
-    ProgressPanel().ClearLineHighlight();
+    g_bShowStatusText = 1;
+    g_bLineHoverHighlight = 0;
+    g_sStatusText = text;
     g_aProgressLine.clear();
     // The figures of the last report belong to the old text: a running
     // solve brings them back (RefreshProgressFigures), an ended one leaves
@@ -208,14 +211,14 @@ void SetStatusMessageLocked(const std::wstring& text) {
 } // namespace
 
 void SetStatusMessage(const std::wstring& text) {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_fnStatusInLanguage = nullptr;
     SetStatusMessageLocked(text);
 }
 
 void SetStatusMessageInLanguage(std::function<std::wstring()> text) {
     const std::wstring shown = text ? text() : std::wstring();
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_fnStatusInLanguage = std::move(text);
     g_sStatusInLanguage = shown;
     SetStatusMessageLocked(shown);
@@ -224,21 +227,21 @@ void SetStatusMessageInLanguage(std::function<std::wstring()> text) {
 void TranslateStatusMessage() {
     std::function<std::wstring()> text;
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
-        if (!g_fnStatusInLanguage || g_progressPanelData.m_sStatusText != g_sStatusInLanguage) return;
+        std::lock_guard lock(g_csWindowState);
+        if (!g_fnStatusInLanguage || ShownStatusTextLocked() != g_sStatusInLanguage) return;
         text = g_fnStatusInLanguage;
     }
     const std::wstring shown = text();
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     // Replaced meanwhile: the newer status stands.
-    if (g_progressPanelData.m_sStatusText != g_sStatusInLanguage) return;
+    if (ShownStatusTextLocked() != g_sStatusInLanguage) return;
     g_sStatusInLanguage = shown;
-    g_progressPanelData.m_sStatusText = shown;
+    g_sStatusText = shown;
 }
 
 std::wstring GetStatusMessage() {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
-    return g_progressPanelData.m_sStatusText;
+    std::lock_guard lock(g_csWindowState);
+    return ShownStatusTextLocked();
 }
 
 namespace {
@@ -338,7 +341,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
             const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyText));
             bool bEnded = false;
             {
-                std::lock_guard status(g_progressPanelData.m_statusLock);
+                std::lock_guard status(g_csWindowState);
                 std::lock_guard maps(g_csProgressMaps);
                 auto it = g_mapProgressLines.find(CurrentNumber());
                 if (it != g_mapProgressLines.end()) it->second.erase(key);
@@ -365,7 +368,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyed->m_aBoardStack));
         const int32_t number = int32_t(problem->m_nNumber);
         bool bSingleLine = false;
-        std::unique_lock status(g_progressPanelData.m_statusLock);
+        std::unique_lock status(g_csWindowState);
         {
             std::lock_guard maps(g_csProgressMaps);
             auto& lines = g_mapProgressLines[number];
@@ -401,7 +404,8 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
             if (position->m_shPliesLeft != position->m_shPliesAtRoot) g_nLastProgressTick.store(TickCount64());
             TProgressPanelData& d = g_progressPanelData;
             d.m_bPlainTextMode = false;
-            d.m_sStatusText = g_mapFoundText[number];
+            g_sFoundSoFarText = g_mapFoundText[number];
+            g_bShowStatusText = 0;
         }
         TProgressPanelData& d = g_progressPanelData;
         position->FillProgressLine();
@@ -431,7 +435,6 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         g_nProgressHeuristicWord.store(d.m_nHeuristics);
         // The board shows the hovered line's position as the line has it now.
         const TProgressPanel::TPreviewRefresh preview = ProgressPanel().RefreshPreview(g_aProgressLine);
-        if (preview == TProgressPanel::TPreviewRefresh::LineGone) g_shPreviewLine.store(-1);
         status.unlock();
         if (preview != TProgressPanel::TPreviewRefresh::Unchanged || bSingleLine)
             WindowHost().Repaint(false);
@@ -492,8 +495,9 @@ void ClearProgressLines(int32_t problemNumber) {
 void RestartProgressLines(int32_t problemNumber) {
     // The next report refreshes the panel at once.
     g_nLastProgressTick.store(TickCount64() - 3600);
-    std::lock_guard status(g_progressPanelData.m_statusLock);
-    g_progressPanelData.m_sStatusText.clear();
+    std::lock_guard status(g_csWindowState);
+    g_sStatusText.clear();
+    g_sFoundSoFarText.clear();
     g_aProgressLine.clear();
     g_nShownLineKey = 0;
     ClearProgressLines(problemNumber);
@@ -554,7 +558,7 @@ bool RefreshProgressFigures(uint64_t now) {
     if (!problem) return false;
     bool bChanged = false;
     {
-        std::lock_guard status(g_progressPanelData.m_statusLock);
+        std::lock_guard status(g_csWindowState);
         TProgressPanelData& d = g_progressPanelData;
         // Checked under the status lock: a solve stops its clock before it
         // sets its final status.

@@ -1,8 +1,8 @@
 // Progress, clocks and status of the solves shown in the window. Every
 // function here may run on a solver thread or on the GUI thread; each piece
-// of shared state has its own lock. The status text and the progress lines
-// live in g_progressPanelData (gui/progress_panel.h) under its status lock,
-// which is always taken before the per-problem maps' lock.
+// of shared state has its own lock. The status text, the progress lines and
+// the preview live in gui/progress_panel.h under g_csWindowState, which is
+// always taken before the per-problem maps' lock.
 #pragma once
 
 #include <functional>
@@ -65,8 +65,8 @@ uint32_t ProgressLineBase(uint8_t levels, uint8_t threadsAllowed, uint8_t forced
 extern std::atomic<int16_t> g_nSelectedProgressLine;
 // Thread id of the selected line, refreshed by the progress callback.
 extern std::atomic<uint16_t> g_nSelectedLineThreadId;
-// The hovered progress line whose position the board shows; -1 none.
-extern std::atomic<int16_t> g_shPreviewLine;
+// The preview of a hovered progress line (g_shPreviewLine, g_aPreviewSquares)
+// is the panel's state: gui/progress_panel.h.
 
 // ---- Clocks ----
 // "m:ss" below an hour, "h:mm:ss" from then on; empty for negative seconds.

@@ -167,8 +167,14 @@ void ShowTooLong(size_t entries) {
 }
 
 void ResetProgressForReplay(int32_t number) {
-    SetProgressPanelPlainText(L"");
-    g_shPreviewLine.store(-1);
+    std::lock_guard status(g_csWindowState);
+    g_progressPanelData.m_bPlainTextMode = true;
+    g_progressPanelData.m_sPlainText.clear();
+    g_bLineHoverHighlight = 0;
+    g_aProgressLine.clear();
+    // With its line gone, a hovered line's position would stay on the board
+    // over the replay until the mouse moves.
+    g_shPreviewLine = -1;
     ClearProgressLines(number);
 }
 

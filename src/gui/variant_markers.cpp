@@ -19,7 +19,7 @@
 
 namespace {
 
-// Guarded by g_csStatus: the painter writes it, the click handlers read it.
+// Guarded by g_csWindowState: the painter writes it, the click handlers read it.
 std::vector<TVariantMarker> s_markers;
 
 // The cycle of the last marker clicked (GUI thread only).
@@ -57,17 +57,17 @@ const wchar_t* MarkerToolTip() {
 } // namespace
 
 void ClearVariantMarkers() {
-    TCriticalSectionLock lock(g_csStatus);
+    TCriticalSectionLock lock(g_csWindowState);
     s_markers.clear();
 }
 
 void AddVariantMarker(const TVariantMarker& marker) {
-    TCriticalSectionLock lock(g_csStatus);
+    TCriticalSectionLock lock(g_csWindowState);
     s_markers.push_back(marker);
 }
 
 std::vector<TVariantMarker> VariantMarkers() {
-    TCriticalSectionLock lock(g_csStatus);
+    TCriticalSectionLock lock(g_csWindowState);
     return s_markers;
 }
 
@@ -83,7 +83,7 @@ bool HitTestVariantMarker(uint16_t x, uint16_t y, TVariantPtrSet& out, TVariantM
     std::set<const TProblemVariant*> stored;
     for (const auto& entry : problem->m_variants) stored.insert(&entry.second);
 
-    TCriticalSectionLock lock(g_csStatus);
+    TCriticalSectionLock lock(g_csWindowState);
     for (const TVariantMarker& marker : s_markers) {
         const QRect& r = marker.m_rect;
         if (!(r.left() <= x && x < r.right() && r.top() <= y && y <= r.bottom())) continue;

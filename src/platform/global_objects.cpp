@@ -10,6 +10,6 @@ const std::wstring g_wsMainWindowTitle = L"Quorvane - Ostravel";
 const uint64_t g_nPhysicalCoreCount = GetProcessorCount(false, true);
 const uint64_t g_nLogicalProcessorCount = GetProcessorCount(true, true);
 std::atomic<uint64_t> g_nThreadsPerLevel{g_nPhysicalCoreCount};
-TCriticalSection g_csStatus;
+TCriticalSection g_csWindowState;
 std::mutex g_newsMutex;
 TCriticalSection g_csPanel;

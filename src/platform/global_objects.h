@@ -69,7 +69,7 @@ extern const uint64_t g_nLogicalProcessorCount;
 extern std::atomic<uint64_t> g_nThreadsPerLevel;
 // Guards the status text and the progress panel's data; taken before
 // g_csPanel when both are needed.
-extern TCriticalSection g_csStatus;
+extern TCriticalSection g_csWindowState;
 // Held while "LastProcessedMsgId" of the settings file is read or written.
 extern std::mutex g_newsMutex;
 // Serialises the two painting paths of the progress panel.

@@ -252,6 +252,17 @@ std::string ToFENString(const TChessboard& board, bool bPlacementOnly) {
     return ToFEN(board, buffer, bPlacementOnly, 0);
 }
 
+void SetUpInitialGamePosition(TChessboard& start) {
+    static constexpr uint8_t kWhiteOfficers[8] = {WR, WN, WB, WQ, WK, WB, WN, WR};
+    std::memset(start.m_aSquares, 0, 64);
+    for (int file = 0; file < 8; ++file) {
+        start.m_aSquares[file] = kWhiteOfficers[file];
+        start.m_aSquares[8 + file] = WP;
+        start.m_aSquares[48 + file] = BP;
+        start.m_aSquares[56 + file] = uint8_t(kWhiteOfficers[file] ^ (WHITE | BLACK));
+    }
+}
+
 bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFlag, bool& bEnPassantFlag) {
     bCastlingFlag = false;
     const size_t firstBlank = text.find(' ');

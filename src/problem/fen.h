@@ -30,6 +30,10 @@ uint8_t CastlingRightsOf(const TChessboard& board);
 // names an en passant square. False for an invalid placement or position.
 bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFlag, bool& bEnPassantFlag);
 
+// Puts the men of a game's initial position on the 64 squares (every other
+// square empty); the caller sets the position up from them.
+void SetUpInitialGamePosition(TChessboard& start);
+
 // SetupFromFEN on a scratch root position.
 bool IsValidFEN(const std::string& text);
 

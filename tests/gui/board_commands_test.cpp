@@ -619,9 +619,10 @@ TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
     line.m_aSquares[15] = line.m_aSquares[7];
     line.m_aSquares[7] = 0;
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_bPlainTextMode = false;
-        g_progressPanelData.m_sStatusText = L"Solving";
+        g_bShowStatusText = 1;
+        g_sStatusText = L"Solving";
         g_progressPanelData.m_pFiguresProblem = &problem;
         g_aProgressLine = {line};
     }
@@ -647,7 +648,7 @@ TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
     m_window->OnCommand(183);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].find(L"\n FEN code: k7/8/1K6/8/8/8/8/7Q"), std::wstring::npos);
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_aProgressLine.clear();
     g_progressPanelData.m_pFiguresProblem = nullptr;
 }

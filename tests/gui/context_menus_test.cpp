@@ -226,6 +226,7 @@ TEST_F(ContextMenusTest, RightClicksOfTheWindow) {
         if (c.state == TState::PlayedVariantMove) Play({"Ra1-a7"});
         if (c.state == TState::PlayedOtherMove) Play({"Kg6-f6"});
         if (c.state == TState::Solving) SetProblemSolving(true, 1);
+        if (c.state == TState::Setup) WindowState().m_redo.push_back(std::make_unique<TProblemSnapshot>());
         m_menus.clear();
         m_boxes.clear();
         m_commands.clear();
@@ -272,7 +273,9 @@ TEST_F(ContextMenusTest, RightClicksOfTheWindow) {
         case TState::Setup:
             EXPECT_EQ(problem.m_pStartPosition->m_aSquares[0], 0);
             EXPECT_EQ(problem.m_pStartPosition->m_aSquares[6 + 5 * 8], WK);
-            EXPECT_EQ(WindowState().m_undo.size(), 1u);
+            // A removal with the right button is no undo step: both histories stay.
+            EXPECT_EQ(WindowState().m_undo.size(), 0u);
+            EXPECT_EQ(WindowState().m_redo.size(), 1u);
             break;
         case TState::Solving:
             EXPECT_EQ(problem.m_nRunState.load(), RS_PAUSE);

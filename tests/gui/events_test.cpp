@@ -208,9 +208,10 @@ TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
     line.m_shDepth = 1;
     line.m_aSquares[28] = WP;
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_bPlainTextMode = false;
-        g_progressPanelData.m_sStatusText = L"Solving";
+        g_bShowStatusText = 1;
+        g_sStatusText = L"Solving";
         g_progressPanelData.m_pFiguresProblem = problem.get();
         g_aProgressLine = {line};
     }
@@ -242,7 +243,7 @@ TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
     EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
     EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
 
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_aProgressLine.clear();
     g_progressPanelData.m_pFiguresProblem = nullptr;
 }

@@ -269,7 +269,7 @@ TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
     TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
     TChessboard& P = *problem.m_pStartPosition;
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_aLineMoveLists.assign(2, TRootMoveListData{});
         for (TRootMoveListData& list : g_progressPanelData.m_aLineMoveLists) list.m_bPresent = true;
     }
@@ -278,7 +278,7 @@ TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
     list.m_bUnique = 1;
     std::wstring text;
     RunMateSearchStages(problem, P, &P, TDepthLadder{1}, 0, 0, P.m_shSearchFlags, found, list, text);
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     for (const TRootMoveListData& line : g_progressPanelData.m_aLineMoveLists) EXPECT_FALSE(line.m_bPresent);
     g_progressPanelData.m_aLineMoveLists.clear();
 }

@@ -687,6 +687,26 @@ TEST_F(NavigationTest, TheTagsButtonShowsTheProblemsTags) {
         << m_window->ToolTipTextAt(button).toStdString();
 }
 
+// A language switch renames the main variant before the menu state is read:
+// showing and animating it stay available at once.
+TEST_F(NavigationTest, MainVariantItemsStayAvailableAcrossALanguageSwitch) {
+    m_window->m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
+    m_window->m_fnMenuLanguageChanged = [](int languageId) { TranslateOpenProblems(languageId); };
+    TChessProblem& problem = *CurrentProblem();
+    TProblemVariant& main = problem.m_variants[MainVariantName(1)];
+    main.m_sName = MainVariantName(1);
+    main.m_moves.push_back(TVariantMove{MakeMove(SquareOf(6, 0), SquareOf(6, 6)), "Qg7", L""});
+    m_window->AllowMenuState();
+    TMenus& menus = *m_window->Menus();
+    for (int id : {274, 275}) EXPECT_TRUE(menus.MenuBarAction(id)->isEnabled()) << id;
+    for (int language : {2, 0, 1}) {
+        LanguageId = language;
+        m_window->UpdateMenuState();
+        ASSERT_EQ(problem.m_variants.count(MainVariantName(language)), 1u) << language;
+        for (int id : {274, 275}) EXPECT_TRUE(menus.MenuBarAction(id)->isEnabled()) << id << " " << language;
+    }
+}
+
 // The menu items follow the program's own state: a paused whole-main-variant
 // solve or animation, the thread chosen to peek at, the last problem search
 // and a regression test between its problems.

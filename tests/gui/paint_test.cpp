@@ -409,7 +409,7 @@ TEST_F(PaintStateTest, TitleUsesTheProblemsStipulationText) {
 
 TEST_F(PaintStateTest, TheProgressPanelKeepsItsFontInPositionSettingAndPlay) {
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_bPlainTextMode = true;
         g_progressPanelData.m_sPlainText = L"Number of chess problems in this file: 7";
     }
@@ -421,7 +421,7 @@ TEST_F(PaintStateTest, TheProgressPanelKeepsItsFontInPositionSettingAndPlay) {
         panels[play] = shot.copy(QRect(QPoint(56, 471 + window.PaintOriginY()), QPoint(609, 501 + window.PaintOriginY())));
     }
     EXPECT_EQ(panels[0], panels[1]);
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_bPlainTextMode = false;
     g_progressPanelData.m_sPlainText.clear();
 }
@@ -591,9 +591,10 @@ TEST_F(PaintStateTest, TheHoveredProgressLineShowsItsPositionOnTheBoard) {
     line.m_shPliesLeft = start->m_shPliesLeft;
     line.m_aSquares[SquareOf(3, 3)] = WQ; // only a white queen on d4
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_bPlainTextMode = false;
-        g_progressPanelData.m_sStatusText.clear();
+        g_bShowStatusText = 1;
+        g_sStatusText.clear();
         g_progressPanelData.m_pFiguresProblem = m_problem.get();
         g_aProgressLine = {line};
     }
@@ -625,7 +626,7 @@ TEST_F(PaintStateTest, TheHoveredProgressLineShowsItsPositionOnTheBoard) {
     originY = window.PaintOriginY();
     EXPECT_NE(SquareInside(shot, originY, 3, 3), queen);
     EXPECT_EQ(SquareInside(shot, originY, 4, 0), king);
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_aProgressLine.clear();
     g_progressPanelData.m_pFiguresProblem = nullptr;
 }

@@ -176,7 +176,7 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     // The figures of an earlier solve of the problem do not stay beside the run.
     SetStatusMessage(L"Mate in 2 found");
     {
-        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        std::lock_guard<TCriticalSection> hold(g_csWindowState);
         g_progressPanelData.m_pFiguresProblem = CurrentProblem();
         g_progressPanelData.m_pReportProblem = CurrentProblem();
     }
@@ -186,9 +186,9 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     // bring the solve's figures back beside the generation's line.
     RefreshProgressFigures(TickCount64());
     {
-        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        std::lock_guard<TCriticalSection> hold(g_csWindowState);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
-        EXPECT_EQ(g_progressPanelData.m_sStatusText, L"");
+        EXPECT_EQ(g_sStatusText, L"");
     }
     EXPECT_TRUE(IsPrecalcJobRunning());
     EXPECT_TRUE(Running(1));
@@ -234,6 +234,28 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     EXPECT_NE(line.find(L" (index of this position: "), std::wstring::npos) << WideToUtf8(line);
     m_pWindow->OnCommand(180);
     EXPECT_EQ(Texts(m_host).back().substr(0, 43), L"Current size of global register in memory: ");
+}
+
+// While another problem is being solved, a data run or a check of the data
+// files is refused before it asks anything: the run would free the registers
+// that solve reads.
+TEST_F(PrecalcCommandsTest, DataRunsAreRefusedWhileAnotherProblemIsSolved) {
+    const std::wstring refusal[] = {L"Rozwi\u0105zywanie w toku.", L"Solving is pending.",
+                                    L"Розв'язування триває."};
+    SetProblemSolving(true, 7);
+    for (int language = 0; language < 3; ++language) {
+        LanguageId = language;
+        for (int id : {172, 188, 206, 189, 199}) {
+            const size_t before = m_host.Events().size();
+            m_pWindow->OnCommand(id);
+            EXPECT_FALSE(IsPrecalcJobRunning()) << id;
+            const auto texts = Texts(m_host);
+            ASSERT_EQ(texts.size(), before + 1) << id << " " << language;
+            EXPECT_EQ(texts.back(), refusal[language]) << id;
+        }
+    }
+    SetProblemSolving(false, 7);
+    EXPECT_FALSE(Running(1));
 }
 
 // The verification's warnings about slow settings ask in the user's

@@ -325,7 +325,7 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
         m_window->OnCommand(122);
         ASSERT_EQ(m_boxes.size(), 1u) << m_boxes[0].text;
         EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
-        EXPECT_EQ(g_progressPanelData.m_sStatusText, L"Error opening file");
+        EXPECT_EQ(g_sStatusText, L"Error opening file");
         EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
         EXPECT_EQ(PlacementOf(1), kF1);
         ASSERT_NE(CurrentProblem(), nullptr);

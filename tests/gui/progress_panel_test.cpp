@@ -39,12 +39,12 @@ protected:
     void SetUp() override {
         problem.m_nSchedulerLevelsInUse = 0;
         SetState(L"Solving", 1, 1, 0x201);
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_pFiguresProblem = &problem;
         g_aProgressLine = {Line(12, 28, "e2-e4", 5, 1), Line(52, 36, "e7-e5", 4, 2), Line(6, 21, "g1-f3", 3, 3)};
     }
     void TearDown() override {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_aProgressLine.clear();
         g_progressPanelData.m_bPlainTextMode = false;
         g_progressPanelData.m_pFiguresProblem = nullptr;
@@ -53,10 +53,11 @@ protected:
         panel.MouseLeft(&bRedraw);
     }
     static void SetState(const std::wstring& status, uint8_t pass, uint8_t subPass, uint32_t heuristics) {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         TProgressPanelData& d = g_progressPanelData;
         d.m_bPlainTextMode = false;
-        d.m_sStatusText = status;
+        g_bShowStatusText = 1;
+        g_sStatusText = status;
         d.m_nPass = pass;
         d.m_nSubPass = subPass;
         d.m_nHeuristics = heuristics;
@@ -200,7 +201,7 @@ TEST_F(ProgressPanelTest, ANewStatusTextDropsTheFiguresOfTheLastReport) {
                                   L"Searching for #7 (of at least #16) : 0.00%"}) {
         SCOPED_TRACE(QString::fromWCharArray(status).toStdString());
         {
-            std::lock_guard lock(g_progressPanelData.m_statusLock);
+            std::lock_guard lock(g_csWindowState);
             g_progressPanelData.m_pFiguresProblem = &problem;
         }
         SetStatusMessage(status);
@@ -255,7 +256,7 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
     problem.m_nMultithreadingLevels = 3;
     problem.m_nRunningWorkers = 2;
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_nDeeperLevelThreads = 4;
         g_progressPanelData.m_nGlobalRegisterMemory = 3ull << 20;
     }
@@ -264,7 +265,7 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
     const std::vector<std::string> texts = Paint();
     EXPECT_EQ(texts[2], "TR=0MB GR=3MB");
     EXPECT_EQ(texts.back(), "g1-f3");
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_nDeeperLevelThreads = 0;
 }
 
@@ -313,7 +314,7 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
         tables.m_aSlotByPly[s] = 1;
         std::vector<TRootMoveListData> lists;
         {
-            std::lock_guard lock(g_progressPanelData.m_statusLock);
+            std::lock_guard lock(g_csWindowState);
             g_aProgressLine = {Line(12, 28, "e2-e4", s, 1)};
             CopyProgressLineMoveLists(child, lists);
         }
@@ -344,7 +345,7 @@ TEST_F(ProgressPanelTest, HoveredLineShowsTheCopiedMovesOfItsPly) {
     list.m_nIndex = 1;
     list.m_moves = {TChessMove{6, 21, 0, 0}, TChessMove{52, 36, 0, 0}};
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_aLineMoveLists = {TRootMoveListData{}, list, TRootMoveListData{}};
     }
     for (int line : {1, 0}) {
@@ -358,7 +359,7 @@ TEST_F(ProgressPanelTest, HoveredLineShowsTheCopiedMovesOfItsPly) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "g1-f3 "), line == 1 ? 1 : 0);
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "e7-e5 "), line == 1 ? 1 : 0);
     }
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_aLineMoveLists.clear();
 }
 

@@ -183,7 +183,7 @@ TEST_F(SolvingProgressTest, StatusMessageReplacesTheProgressLines) {
     SetProgressPanelPlainText(L"plain");
     SetStatusMessage(L"Initial position type check...");
     EXPECT_EQ(GetStatusMessage(), L"Initial position type check...");
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     EXPECT_TRUE(g_aProgressLine.empty());
     EXPECT_FALSE(g_progressPanelData.m_bPlainTextMode);
 }
@@ -334,12 +334,12 @@ TEST_F(SolvingProgressTest, ThePanelFollowsTheProblemWhenNoLineArrives) {
         std::this_thread::sleep_for(std::chrono::milliseconds(510));
         EngineProgressCallback(&child, nullptr);
         // The line's text is the builder's; one entry stands for it here.
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         if (g_aProgressLine.empty()) g_aProgressLine.resize(1);
         return g_progressPanelData.m_pFiguresProblem == &shown;
     };
     const auto figures = [] {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         return std::make_pair(g_progressPanelData.m_fPercent, g_progressPanelData.m_nNodeCount);
     };
     shown.m_fProgressPercent = 20.5f;
@@ -353,25 +353,25 @@ TEST_F(SolvingProgressTest, ThePanelFollowsTheProblemWhenNoLineArrives) {
     ClockTimerProc();
     EXPECT_EQ(figures(), std::make_pair(57.25, uint64_t(123456789)));
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         EXPECT_FALSE(g_aProgressLine.empty()) << "a fresh line stays";
     }
     // A line nobody refreshed for long is cleared.
     EXPECT_TRUE(RefreshProgressFigures(TickCount64() + kStaleProgressLineMs + 1000));
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         EXPECT_TRUE(g_aProgressLine.empty());
     }
     // The line of a thread that ends goes with it; another key's end keeps it.
     ASSERT_TRUE(report());
     EngineProgressCallback(nullptr, reinterpret_cast<std::string*>(static_cast<uintptr_t>(key + 8)));
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         EXPECT_FALSE(g_aProgressLine.empty());
     }
     EngineProgressCallback(nullptr, keyArgument);
     {
-        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        std::lock_guard lock(g_csWindowState);
         EXPECT_TRUE(g_aProgressLine.empty());
     }
     SetProblemClockRunning(1, false);
@@ -417,7 +417,7 @@ struct TPanelFigures {
     uint8_t subPass;
 };
 TPanelFigures PanelFigures() {
-    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    std::lock_guard lock(g_csWindowState);
     return {g_progressPanelData.m_nHeuristics, g_progressPanelData.m_nSubPass};
 }
 

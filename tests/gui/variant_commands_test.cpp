@@ -1,5 +1,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -26,6 +28,7 @@
 #include "gui/description_fitting.h"
 #include "gui/main_window.h"
 #include "gui/problem_links.h"
+#include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/variant_commands.h"
@@ -311,6 +314,49 @@ TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
     EXPECT_FALSE(PlayOnBoard(invalid, false, false, true));
     ASSERT_FALSE(Infos().empty());
     EXPECT_EQ(Infos().back(), L"Move Ra1-b2 in the stored variant is invalid");
+}
+
+// A replay that resets the progress drops the panel's lines and the hovered
+// line with its highlight and board preview: the board shows the replay.
+TEST_F(VariantCommandsTest, ReplayDropsTheHoveredProgressLineAndItsPreview) {
+    TProgressLineEntry entry{};
+    entry.m_move = TChessMove{0, 48, 0, 0};
+    entry.m_sText = "Ra1-a7";
+    entry.m_shPliesLeft = 3;
+    entry.m_shDepth = 1;
+    entry.m_aSquares[SquareOf(3, 3)] = WQ;
+    {
+        std::lock_guard lock(g_csWindowState);
+        g_progressPanelData.m_bPlainTextMode = false;
+        g_bShowStatusText = 1;
+        g_sStatusText = L"Solving";
+        g_progressPanelData.m_pFiguresProblem = &Problem();
+        g_aProgressLine = {entry};
+    }
+    const QRect panel(QPoint(55, 470), QPoint(610, 502));
+    QImage image(640, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    ProgressPanel().Paint(painter, panel, Shown(), QPoint(435, 130));
+    painter.end();
+    const std::vector<TPaintedLine> lines = ProgressPanel().PaintedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const QPoint inside = panel.topLeft() + QPoint((lines[0].m_rect.left + lines[0].m_rect.right) / 2,
+                                                   (lines[0].m_rect.top + lines[0].m_rect.bottom) / 2);
+    bool redraw = false;
+    ASSERT_TRUE(ProgressPanel().HitTest(int16_t(inside.x()), int16_t(inside.y()), &redraw));
+    uint8_t preview[64];
+    ASSERT_TRUE(ProgressPanel().PreviewSquares(preview));
+
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
+    EXPECT_TRUE(PlayOnBoard(MakeVariant(L"main", {a7, g8, a8}, kMainLine), false, false, true));
+    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
+    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+    std::lock_guard lock(g_csWindowState);
+    EXPECT_EQ(g_shPreviewLine, -1);
+    EXPECT_EQ(g_bLineHoverHighlight, 0);
+    EXPECT_TRUE(g_aProgressLine.empty());
+    EXPECT_TRUE(g_progressPanelData.m_bPlainTextMode);
+    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 // The popup's list names its variants by key; a key that names none (removed

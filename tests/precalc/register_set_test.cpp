@@ -322,6 +322,29 @@ TEST_F(RegisterSetTest, TwoBitStateFileNeedsItsUpdateFile) {
     EXPECT_EQ(r.ReadValueByIndex(kQCount), kPrecalcUnknown);
 }
 
+// Releasing every register keeps one a solve holds until it is given back;
+// beside a generation it is freed at once (why the window refuses data runs
+// while another problem is being solved).
+TEST_F(RegisterSetTest, ReleaseOfEveryRegisterFreesThoseInUseOnlyBesideAGeneration) {
+    WriteFile(DataFile("Q"), QImage(4));
+    for (const bool generating : {false, true}) {
+        SCOPED_TRACE(generating);
+        TestPosition q(kQPosition);
+        TGlobalRegister* held = GetGlobalRegister(&*q);
+        ASSERT_NE(held, nullptr);
+        if (generating) g_globalRegisterSet.MarkGeneration("R", true);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        const bool kept = g_globalRegisterSet.m_setOrphans.count(held) != 0;
+        if (generating) g_globalRegisterSet.MarkGeneration("R", false);
+        EXPECT_EQ(kept, !generating);
+        if (kept) {
+            EXPECT_EQ(held->IsMateByIndex(&*q), 7); // the stored 4, as a lookup reads it
+            g_globalRegisterSet.ReleaseRegister(held, false);
+            EXPECT_EQ(g_globalRegisterSet.m_setOrphans.count(held), 0u);
+        }
+    }
+}
+
 TEST_F(RegisterSetTest, ReleaseOfUnusedRegistersKeepsThoseInUse) {
     WriteFile(DataFile("Q"), QImage(4));
     WriteFile(DataFile("R"), std::vector<uint8_t>(kQCount, 0));

@@ -50,6 +50,16 @@ TEST(Fen, InitialArray) {
     EXPECT_STREQ(ToFEN(*tp, buffer, false, 12), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 12");
 }
 
+// A game's initial position replaces whatever the squares held; set up, it
+// has every castling right.
+TEST(Fen, InitialGamePositionReplacesTheSquares) {
+    TestPosition tp("1n2k2r/3P4/8/pP6/8/5q2/6b1/R3K2N", 5);
+    SetUpInitialGamePosition(*tp);
+    EXPECT_EQ(ToFENString(*tp, true), kInitial);
+    tp->SetUpFromSquares(true);
+    EXPECT_EQ(ToFENString(*tp, false), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+}
+
 // The tests' own placement writer, which their brute-force checks read back,
 // writes what the product writes; a set-up mark does not change a man's letter.
 TEST(Fen, TestPlacementWriterAgreesWithTheProducts) {
