@@ -174,7 +174,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             o.m_nMatesFrom = int(from);
             o.m_nMatesTo = int(to);
         } else if (a == "--register-limit" && hasValue) {
-            if (!ParseInt(argv[++i], v) || v < 1) return false;
+            // 0 is refused, and so is a value that does not fit: it would
+            // wrap round to a small limit or to 0 ("not given").
+            if (!ParseInt(argv[++i], v) || v < 1 || v > long(UINT32_MAX)) return false;
             o.m_nRegisterLimitMiB = uint32_t(v);
         } else if (a == "--stop-after" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;

@@ -2230,6 +2230,13 @@ public:
     bool DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSquare, uint8_t target);
     bool DoesBlackMoveAttackSquare(uint8_t square, const TChessMove& move) const;
     bool DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const;
+    // The moved black piece attacks the square from its arrival by its own
+    // movement (false for an empty from square): the part that the attack
+    // and cover tests of a black move share.
+    bool DoesBlackPieceAttackFromArrival(uint8_t square, const TChessMove& move) const;
+    // The move opens a line of a black rook, bishop or queen behind its from
+    // square onto the square, whatever piece moves.
+    bool DoesBlackMoveOpenLineToSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
     bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);

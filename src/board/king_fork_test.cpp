@@ -205,48 +205,51 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
     return false;
 }
 
-bool TChessboard::DoesBlackMoveAttackSquare(uint8_t square, const TChessMove& move) const {
+bool TChessboard::DoesBlackPieceAttackFromArrival(uint8_t square, const TChessMove& move) const {
     const uint8_t a = move.m_nTo, from = move.m_nFrom;
     const uint8_t kind = m_aSquares[from] & 0x1F;
     const int df = std::abs(FileOf(a) - FileOf(square)), dr = std::abs(RankOf(a) - RankOf(square));
     const bool freeLine = a != square && AreAligned(a, square) && IsBetweenEmptyExcept(m_aSquares, a, square, from);
     switch (kind) {
-    case PK_KING:
-        if (KingDistance(a, square) == 1) return true;
-        break;
-    case PK_PAWN:
-        if (RankOf(a) == RankOf(square) + 1 && df == 1) return true;
-        break;
-    case PK_KNIGHT:
-        if (df * dr == 2) return true;
-        break;
-    case PK_BISHOP:
-        if (freeLine && AreOnDiagonal(a, square)) return true;
-        break;
-    case PK_ROOK:
-        if (freeLine && AreOnFileOrRank(a, square)) return true;
-        break;
-    case PK_QUEEN:
-        return freeLine;
-    default:
-        return false;
+    case PK_KING: return KingDistance(a, square) == 1;
+    case PK_PAWN: return RankOf(a) == RankOf(square) + 1 && df == 1;
+    case PK_KNIGHT: return df * dr == 2;
+    case PK_BISHOP: return freeLine && AreOnDiagonal(a, square);
+    case PK_ROOK: return freeLine && AreOnFileOrRank(a, square);
+    case PK_QUEEN: return freeLine;
+    default: return false;
     }
-    return DoesBlackMoveUncoverLineToSquare(move, square);
 }
 
-bool TChessboard::DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const {
+bool TChessboard::DoesBlackMoveOpenLineToSquare(const TChessMove& move, uint8_t square) const {
     const uint8_t from = move.m_nFrom;
-    const uint8_t kind = m_aSquares[from] & 0x1F;
-    if (kind == PK_QUEEN || from == square || !AreAligned(from, square)) return false;
-    const bool straight = AreOnFileOrRank(from, square);
-    if ((kind == PK_BISHOP && !straight) || (kind == PK_ROOK && straight)) return false;
-    if (!IsBetweenEmpty(m_aSquares, square, from)) return false;
+    if (from == square || !AreAligned(from, square) || !IsBetweenEmpty(m_aSquares, square, from)) return false;
     const int fs = Sign(FileOf(from) - FileOf(square)), rs = Sign(RankOf(from) - RankOf(square));
-    const bool slider = straight ? IsBlackRookOrQueenFirstOnRay(Fi(from), Ra(from), int8_t(fs), int8_t(rs))
-                                 : IsBlackBishopOrQueenFirstOnRay(Fi(from), Ra(from), int8_t(fs), int8_t(rs));
+    const bool slider = AreOnFileOrRank(from, square)
+                            ? IsBlackRookOrQueenFirstOnRay(Fi(from), Ra(from), int8_t(fs), int8_t(rs))
+                            : IsBlackBishopOrQueenFirstOnRay(Fi(from), Ra(from), int8_t(fs), int8_t(rs));
     if (!slider) return false;
     const int af = FileOf(move.m_nTo) - FileOf(from), ar = RankOf(move.m_nTo) - RankOf(from);
     return af * rs != ar * fs; // the arrival square leaves the line
+}
+
+bool TChessboard::DoesBlackMoveAttackSquare(uint8_t square, const TChessMove& move) const {
+    const uint8_t kind = m_aSquares[move.m_nFrom] & 0x1F;
+    switch (kind) {
+    case PK_KING: case PK_PAWN: case PK_KNIGHT: case PK_BISHOP: case PK_ROOK: break;
+    case PK_QUEEN: return DoesBlackPieceAttackFromArrival(square, move); // a queen uncovers nothing
+    default: return false;
+    }
+    return DoesBlackPieceAttackFromArrival(square, move) || DoesBlackMoveUncoverLineToSquare(move, square);
+}
+
+bool TChessboard::DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const {
+    const uint8_t kind = m_aSquares[move.m_nFrom] & 0x1F;
+    if (kind == PK_QUEEN) return false;
+    // A bishop uncovers only a rank or file, a rook only a diagonal.
+    const bool straight = AreOnFileOrRank(move.m_nFrom, square);
+    if ((kind == PK_BISHOP && !straight) || (kind == PK_ROOK && straight)) return false;
+    return DoesBlackMoveOpenLineToSquare(move, square);
 }
 
 bool TChessboard::CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move) {

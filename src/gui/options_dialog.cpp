@@ -474,11 +474,18 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
                       false);
     MaxMemRatioForPrecalculatedData = uint8_t(ratio);
     ComputePrecalcMemoryLimit(physical);
-    if (!ReadUnsignedFromControl(m_edits[951], ratio) || !SettingRange("MaxMemRatioForTempReg").Contains(ratio))
+    const TSettingRange& tempRange = SettingRange("MaxMemRatioForTempReg");
+    if (!ReadUnsignedFromControl(m_edits[951], ratio) || ratio > tempRange.m_nMax)
         return refuse(Pick({"Niepoprawna informacja w polu z ilością pamięci dla rejestru tymczasowego.",
                             "Improper value in field with memory ratio for temporary data.",
                             "Неправильне значення в полі частки пам'яті для тимчасових даних."}),
                       false);
+    // The field takes 0 as the file does: as the smallest ratio, noted in the
+    // log (a ratio of 0 would leave the register without a limit).
+    if (ratio < tempRange.m_nMin) {
+        NoteSettingOutOfRange("options dialog", tempRange.m_key, ratio, tempRange.m_nMin);
+        ratio = uint32_t(tempRange.m_nMin);
+    }
     MaxMemRatioForTempReg = uint8_t(ratio);
     // The next clean-up starts again from the smallest entries; the limit
     // itself changes at the end, together with the open problems' registers.

@@ -88,39 +88,11 @@ uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChes
 bool TChessboard::DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move) const {
     const uint8_t from = move.m_nFrom, to = move.m_nTo;
     if (from >= 64 || to >= 64 || square >= 64) return false;
-    const uint8_t kind = m_aSquares[from] & 0x1F;
-    const int df = std::abs(FileOf(to) - FileOf(square)), dr = std::abs(RankOf(to) - RankOf(square));
-    const bool freeLine = to != square && AreAligned(to, square) && IsBetweenEmptyExcept(m_aSquares, to, square, from);
-    switch (kind) {
-    case PK_KING:
-        if (KingDistance(to, square) == 1) return true;
-        break;
-    case PK_PAWN:
-        if (RankOf(to) == RankOf(square) + 1 && df == 1) return true;
-        break;
-    case PK_KNIGHT:
-        if (df * dr == 2) return true;
-        break;
-    case PK_BISHOP:
-        if (freeLine && AreOnDiagonal(to, square)) return true;
-        break;
-    case PK_ROOK:
-        if (freeLine && AreOnFileOrRank(to, square)) return true;
-        break;
-    case PK_QUEEN:
-        if (freeLine) return true;
-        break;
-    default:
-        return false;
+    switch (m_aSquares[from] & 0x1F) {
+    case PK_KING: case PK_PAWN: case PK_KNIGHT: case PK_BISHOP: case PK_ROOK: case PK_QUEEN: break;
+    default: return false;
     }
-    if (from == square || !AreAligned(from, square) || !IsBetweenEmpty(m_aSquares, square, from)) return false;
-    const int fs = Sign(FileOf(from) - FileOf(square)), rs = Sign(RankOf(from) - RankOf(square));
-    const bool straight = AreOnFileOrRank(from, square);
-    const bool slider = straight ? IsBlackRookOrQueenFirstOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(fs), int8_t(rs))
-                                 : IsBlackBishopOrQueenFirstOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(fs), int8_t(rs));
-    if (!slider) return false;
-    const int af = FileOf(to) - FileOf(from), ar = RankOf(to) - RankOf(from);
-    return af * rs != ar * fs; // the arrival square leaves the line
+    return DoesBlackPieceAttackFromArrival(square, move) || DoesBlackMoveOpenLineToSquare(move, square);
 }
 
 uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,

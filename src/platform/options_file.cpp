@@ -38,7 +38,8 @@ constexpr TSettingRange kSettingRanges[] = {
     {"ObserverLevels", 0, 64},
     {"LichessLevels", -1, 255},
     {"WarnAboutSecondInstanceOfProgram", 0, 2},
-    {"MaxMemRatioForTempReg", 0, 100},
+    // A ratio of 0 would give the register no limit: 1 is the smallest.
+    {"MaxMemRatioForTempReg", 1, 100},
     {"MaxMemRatioForPrecalculatedData", 0, 100},
     {"MinimizeToTray", 0, 2},
     {"AskForGlobalRegisterRecompression", 0, 255},
@@ -182,6 +183,12 @@ std::string FlagText(uint8_t value) { return value != 0 ? "1" : "0"; }
 std::string ThreeValued(uint8_t value) { return value == 0 ? "0" : value == 1 ? "1" : "2"; }
 
 } // namespace
+
+void NoteSettingOutOfRange(std::string_view where, std::string_view key, int64_t value, int64_t used) {
+    const std::string note = std::string(where) + ": " + std::string(key) + "=" + std::to_string(value) +
+                             " is out of range, " + std::to_string(used) + " used";
+    WriteGuiLog("%s", note.c_str());
+}
 
 const TSettingRange& SettingRange(std::string_view key) {
     for (const TSettingRange& range : kSettingRanges)
@@ -351,7 +358,7 @@ bool RecomputeTempRegisterLimit(const TProblemMap& openProblems) {
 }
 
 bool RecomputeTempRegisterLimit(const TProblemMap& openProblems, uint64_t physicalMemoryBytes) {
-    const uint32_t limit = uint32_t((physicalMemoryBytes >> 20) * MaxMemRatioForTempReg.load() / 100);
+    const uint32_t limit = TempRegisterLimitFor(physicalMemoryBytes, MaxMemRatioForTempReg.load());
     if (limit == TempRegisterLimitMiB.load()) return false;
     TempRegisterLimitMiB = limit;
     for (const auto& [number, problem] : openProblems)

@@ -31,6 +31,9 @@ struct TSettingRange {
 // The range of a key of the table; a key outside it has the full range of
 // a 32-bit integer.
 const TSettingRange& SettingRange(std::string_view key);
+// The line of "chessGUI.log" for a value outside its key's range that was
+// read as `used` instead: "<where>: <key>=<value> is out of range, <used> used".
+void NoteSettingOutOfRange(std::string_view where, std::string_view key, int64_t value, int64_t used);
 
 // The key of the one thread setting (threads of the first moves, per
 // multithreading level): the thread-count button and the options dialog.

@@ -1,5 +1,9 @@
 #include "platform/settings.h"
 
+#include <algorithm>
+
+#include "problem/text_utils.h"
+
 std::atomic<int32_t> LanguageId{1};
 std::atomic<uint8_t> QuickMode{1};
 std::atomic<uint8_t> WarningOnLichessDataRepetition{0};
@@ -39,7 +43,7 @@ std::atomic<int32_t> AutoSaveMinutes{240};
 std::atomic<int32_t> AutoSaveMB{256};
 std::atomic<uint8_t> SpecialHeuristicsOff{0};
 
-std::atomic<uint32_t> TempRegisterLimitMiB{0};
+std::atomic<uint32_t> TempRegisterLimitMiB{TempRegisterLimitFor(GetTotalPhysicalMemory(), 20)};
 std::atomic<uint32_t> SchedulerThreadCap{0};
 std::atomic<uint64_t> PrecalcMemoryLimitBytes{0};
 
@@ -47,9 +51,13 @@ std::atomic<uint32_t> g_nProgressHeuristicWord{0};
 
 void ComputeDerivedLimits(uint64_t physicalMemoryBytes) {
     const uint64_t mib = physicalMemoryBytes >> 20;
-    TempRegisterLimitMiB = uint32_t(mib * MaxMemRatioForTempReg.load() / 100);
+    TempRegisterLimitMiB = TempRegisterLimitFor(physicalMemoryBytes, MaxMemRatioForTempReg.load());
     SchedulerThreadCap = uint32_t(mib * 20 / 100);
     ComputePrecalcMemoryLimit(physicalMemoryBytes);
+}
+
+uint32_t TempRegisterLimitFor(uint64_t physicalMemoryBytes, uint8_t ratio) {
+    return std::max<uint32_t>(1, uint32_t((physicalMemoryBytes >> 20) * ratio / 100));
 }
 
 void ComputePrecalcMemoryLimit(uint64_t physicalMemoryBytes) {

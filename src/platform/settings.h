@@ -62,7 +62,8 @@ extern std::atomic<int32_t> AutoSaveMB;
 // options.ini key; set by the headless tools and tests.
 extern std::atomic<uint8_t> SpecialHeuristicsOff;
 
-// Derived from the physical memory when the options are read; 0 until then.
+// Derived from the physical memory when the options are read; the register
+// limit starts from the default ratio, the others at 0.
 extern std::atomic<uint32_t> TempRegisterLimitMiB;
 extern std::atomic<uint32_t> SchedulerThreadCap;
 extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
@@ -70,6 +71,10 @@ extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
 // called whenever the settings are read (and by the headless tools, which
 // read none).
 void ComputeDerivedLimits(uint64_t physicalMemoryBytes);
+// The temporary-register limit in MiB of a ratio: the ratio's share of the
+// memory, rounded down, and never below 1 MiB (a limit of 0 leaves the
+// register no capacity, which its room check reads as no limit at all).
+uint32_t TempRegisterLimitFor(uint64_t physicalMemoryBytes, uint8_t ratio);
 // PrecalcMemoryLimitBytes alone, for a change of its ratio that must leave
 // the temporary-data limit to RecomputeTempRegisterLimit.
 void ComputePrecalcMemoryLimit(uint64_t physicalMemoryBytes);

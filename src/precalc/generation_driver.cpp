@@ -364,7 +364,7 @@ TDataRunMemory::TDataRunMemory(TChessProblem* pProblem)
     g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(physical) * 0.9);
     const uint8_t ratio = m_nTempRatio < 3 ? m_nTempRatio : uint8_t(3);
     MaxMemRatioForTempReg = ratio;
-    TempRegisterLimitMiB = uint32_t((physical >> 20) * ratio / 100);
+    TempRegisterLimitMiB = TempRegisterLimitFor(physical, ratio);
     if (m_pProblem) m_pProblem->m_tempRegister.SetMemoryLimit();
 }
 

@@ -41,7 +41,6 @@ std::atomic<int32_t> g_nWatcherSeconds{0};
 std::atomic<int64_t> g_nLastSolveMilliseconds{0};
 std::atomic<uint8_t> g_bRegressionRunning{0};
 std::atomic<uint8_t> g_bAcceptThreadRequestOnce{0};
-std::atomic<uint8_t> g_nThreadRequestAnswer{0};
 std::atomic<uint8_t> g_bSkipAutoSaveRetirement{0};
 
 namespace {
@@ -635,16 +634,12 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             g_nRootFilterState = savedFilterState;
             bool accepted = true;
             uint64_t questionMilliseconds = 0;
-            if (window && !g_bAcceptThreadRequestOnce.load()) {
-                if (regressionFlag) {
-                    // Unattended: never more solving threads than the user agreed to.
-                    accepted = g_nThreadRequestAnswer.load() == 1;
-                } else {
-                    const uint64_t asked = TickCount64();
-                    accepted = window->AskYesNo(ThreadRequestQuestion(threads), QuestionCaption());
-                    g_nThreadRequestAnswer = accepted ? 1 : 2;
-                    questionMilliseconds = TickCount64() - asked;
-                }
+            // Without a question (no window, a regression run, a resumed
+            // analysis) the request is accepted.
+            if (window && !regressionFlag && !g_bAcceptThreadRequestOnce.load()) {
+                const uint64_t asked = TickCount64();
+                accepted = window->AskYesNo(ThreadRequestQuestion(threads), QuestionCaption());
+                questionMilliseconds = TickCount64() - asked;
             }
             if (!accepted) {
                 start->m_pContext->m_bBlockedFiguresAnalysed = 0;

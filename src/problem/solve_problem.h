@@ -52,10 +52,6 @@ extern std::atomic<uint8_t> g_bRegressionRunning;
 // Set when an interrupted analysis is resumed: the next thread-count request
 // is accepted without asking, and the next autosave retirement is skipped.
 extern std::atomic<uint8_t> g_bAcceptThreadRequestOnce;
-// The user's last answer to the engine's thread-count question in this
-// session: 0 none yet, 1 Yes, 2 No. A regression run takes it instead of
-// asking; without one it keeps the thread count the user set.
-extern std::atomic<uint8_t> g_nThreadRequestAnswer;
 extern std::atomic<uint8_t> g_bSkipAutoSaveRetirement;
 
 // Solves the problem from its start position. `window` null: no questions,

@@ -49,11 +49,12 @@ void SetRegisterAutoSaveHook(TRegisterAutoSaveHook hook) { g_pfnAutoSave.store(h
 
 TRegisterMemoryLimit ComputeRegisterMemoryLimit(uint64_t physicalBytes, uint64_t budgetMiB) {
     TRegisterMemoryLimit m;
+    budgetMiB = std::max<uint64_t>(budgetMiB, 1);
     const uint64_t budget = budgetMiB >= (uint64_t(1) << 44) ? UINT64_MAX : budgetMiB << 20;
-    m.m_nLimit = std::min(physicalBytes, budget);
+    m.m_nLimit = physicalBytes ? std::min(physicalBytes, budget) : budget;
     m.m_nUsable = static_cast<uint64_t>(static_cast<double>(m.m_nLimit) * 0.73);
     const uint64_t capacity = m.m_nUsable / kRegisterEntryBytes;
-    m.m_nCapacity = capacity > UINT32_MAX ? UINT32_MAX : uint32_t(capacity);
+    m.m_nCapacity = capacity > UINT32_MAX ? UINT32_MAX : capacity == 0 ? 1 : uint32_t(capacity);
     return m;
 }
 

@@ -17,7 +17,9 @@ class TAggregatedTemporaryChessboardRegister;
 constexpr uint64_t kRegisterEntryBytes = 96;
 
 // The three memory members for a budget: limit = min(physical memory,
-// budget MiB), usable = 73 % of it, capacity = usable / 96 entries.
+// budget MiB), usable = 73 % of it, capacity = usable / 96 entries. A budget
+// of 0 counts as 1 MiB and an unknown (0) physical memory as no cap, so that
+// the capacity is never 0: the room check reads 0 as room without end.
 struct TRegisterMemoryLimit {
     uint64_t m_nLimit;
     uint64_t m_nUsable;

@@ -37,6 +37,7 @@
 #include "problem/fen.h"
 #include "problem/sort_indications.h"
 #include "problem/text_utils.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -330,6 +331,33 @@ TEST_F(DialogsTest, OptionsTemporaryRatioReachesTheOpenProblemsRegisters) {
     EXPECT_EQ(TempRegisterLimitMiB.load(), 163u);
     EXPECT_EQ(problem->m_tempRegister.m_nMemoryLimit, uint64_t(163) << 20);
     WindowState().m_collection.m_problems.erase(901);
+}
+
+// A ratio of 0 in the field is taken as the smallest, 1, and noted in the
+// log, as the settings file's 0 is: 0 would leave the register no limit.
+TEST_F(DialogsTest, OptionsTemporaryRatioOfZeroIsTheSmallest) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvane_zero_ratio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path savedLog = GetGuiLogPath();
+    SetGuiLogPath(dir / "chessGUI.log");
+    bool applied = false;
+    {
+        TOptionsDialog dialog(*m_window);
+        dialog.Edit(951)->setText(QStringLiteral("0"));
+        bool changed = false;
+        applied = dialog.ApplyOptionsDialog(changed);
+    }
+    SetGuiLogPath(savedLog);
+    const std::vector<std::string> log = testing_support::ReadLines(dir / "chessGUI.log");
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(MaxMemRatioForTempReg.load(), 1);
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 163u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("options dialog: MaxMemRatioForTempReg=0 is out of range, 1 used"), std::string::npos)
+        << log[0];
 }
 
 TEST_F(DialogsTest, OptionsOpensWithSettingsAndShowsMemory) {

@@ -121,3 +121,38 @@ TEST(BlackMovesOntoSquare, MovesOffLine) {
         EXPECT_EQ(std::memcmp(&before, &*tp, sizeof before), 0) << c.fen;
     }
 }
+
+// The cover test of a black move (defenders brought to two squares) and the
+// attack test (the king fork's saves) share the arrival attack, but only the
+// cover test lets any piece uncover any line behind it.
+TEST(BlackMovesOntoSquare, CoverAndAttackOfAMoveKeepTheirOwnRules) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* square;
+        bool covers, attacks;
+    };
+    const Case cases[] = {
+        // The queen steps off the rank and uncovers the rook behind it.
+        {"7k/8/8/r1q5/8/8/8/K7", "c5c8", "e5", true, false},
+        // A rook uncovers a rank, a bishop a diagonal: only the cover test counts them.
+        {"7k/8/8/r1r5/8/8/8/K7", "c5c8", "e5", true, false},
+        {"7k/8/8/8/8/2b5/8/q6K", "c3b4", "e5", true, false},
+        // A bishop uncovering a file counts in both; so does a knight's jump off the rank.
+        {"4r2k/8/8/8/4b3/8/8/K7", "e4f3", "e1", true, true},
+        {"7k/8/8/r1n5/8/8/8/K7", "c5b7", "e5", true, true},
+        // The piece's own attack from its arrival.
+        {"7k/3p4/8/8/8/8/8/K7", "d7d6", "e5", true, true},
+        {"7k/8/8/8/8/8/8/K1q5", "c1c4", "e6", true, true},
+        // Arriving on the line itself uncovers nothing; the line is blocked.
+        {"7k/8/8/r1n5/8/8/8/K7", "c5b5", "e5", false, false},
+        {"7k/8/8/r1q1P3/8/8/8/K7", "c5c7", "f5", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move + " " + c.square);
+        TestPosition tp(c.fen, kBlackToMove);
+        const TChessMove m = Mv(std::string(c.move));
+        EXPECT_EQ(tp->DoesBlackMoveCoverSquare(Sq(c.square), m), c.covers);
+        EXPECT_EQ(tp->DoesBlackMoveAttackSquare(Sq(c.square), m), c.attacks);
+    }
+}

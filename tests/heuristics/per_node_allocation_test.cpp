@@ -1,59 +1,14 @@
 // Tests that run at every node of the mate search must not touch the heap.
-// The global allocation functions of this test program count the calls made
-// on the current thread while a counter is armed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
 #include "board/chessboard.h"
 #include "heuristics/king_routes.h"
+#include "support/counted_allocation.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
-
-namespace {
-
-thread_local bool t_bCounting = false;
-thread_local int t_nAllocations = 0;
-
-void* CountedAllocation(std::size_t size) {
-    if (t_bCounting) ++t_nAllocations;
-    return std::malloc(size ? size : 1);
-}
-
-// Heap allocations made on this thread while `f` runs.
-template <class F>
-int AllocationsDuring(F&& f) {
-    t_nAllocations = 0;
-    t_bCounting = true;
-    f();
-    t_bCounting = false;
-    return t_nAllocations;
-}
-
-} // namespace
-
-// The replacements pair malloc with free themselves.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = CountedAllocation(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = CountedAllocation(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
+#include "problem/text_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,7 @@ protected:
     void TearDown() override {
         // Later tests of this process start from the defaults again.
         g_pWindowHost = nullptr;
-        ReadOptions(m_dir / "absent.ini", 0);
+        ReadOptions(m_dir / "absent.ini", GetTotalPhysicalMemory());
         g_nThreadsPerLevel = m_nSavedThreads;
         SetGuiLogPath(m_savedLog);
         SetStartupDirectory(m_savedStartup);
@@ -399,6 +400,8 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
         const char* note; // the log line after "options.ini: "
     } cases[] = {
         {"MaxMemRatioForTempReg=500", "MaxMemRatioForTempReg", 100, "MaxMemRatioForTempReg=500 is out of range, 100 used"},
+        // No share of the memory would leave the register without a limit.
+        {"MaxMemRatioForTempReg=0", "MaxMemRatioForTempReg", 1, "MaxMemRatioForTempReg=0 is out of range, 1 used"},
         {"MaxMemRatioForPrecalculatedData=-20", "MaxMemRatioForPrecalculatedData", 0,
          "MaxMemRatioForPrecalculatedData=-20 is out of range, 0 used"},
         // The file holds one level less than the setting.
@@ -477,6 +480,17 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
     ReadOptions(m_path, k16GiB);
     EXPECT_EQ(TempRegisterLimitMiB.load(), 16384u);
     EXPECT_EQ(PrecalcMemoryLimitBytes.load(), k16GiB);
+    // ... and the smallest: 1 % of 16 GiB; 1 MiB where that share rounds to
+    // 0 MiB (a limit of 0 would be none).
+    Write("[chess]\nMaxMemRatioForTempReg=0\n");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 163u);
+    Write("[chess]\nMaxMemRatioForTempReg=1\n");
+    ReadOptions(m_path, uint64_t(50) << 20);
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 1u);
+    ASSERT_TRUE(RecomputeTempRegisterLimit({}, uint64_t(16) << 30));
+    ASSERT_TRUE(RecomputeTempRegisterLimit({}, uint64_t(50) << 20));
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 1u);
 
     // Values within range are taken as they are, without a word.
     fs::remove(m_dir / "chessGUI.log");

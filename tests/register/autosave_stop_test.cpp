@@ -2,8 +2,6 @@
 // built in one buffer taken before the walk (growing it copied it whole at
 // each doubling, and a stop waited for the copy), and a stop during the
 // walk keeps the previous dump whole.
-// The global allocation functions of this test program note the large
-// allocations made on the current thread while a counter is armed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -23,44 +20,14 @@
 #include "register/register_dump.h"
 #include "register/temporary_register.h"
 #include "solver/solve_status.h"
+#include "support/counted_allocation.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// An allocation that large is the stream's buffer.
 constexpr std::size_t kLarge = std::size_t(32) << 20;
-thread_local bool t_bCounting = false;
-thread_local int t_nLargeAllocations = 0;
-
-void* CountedAllocation(std::size_t size) {
-    if (t_bCounting && size >= kLarge) ++t_nLargeAllocations;
-    return std::malloc(size ? size : 1);
-}
-
-} // namespace
-
-// The replacements pair malloc with free themselves.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = CountedAllocation(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = CountedAllocation(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -118,12 +85,11 @@ TEST_F(AutosaveStopTest, TheStreamIsBuiltInOneBufferAndAStopDuringTheWalkKeepsTh
     problem.m_nStopTargetId = -1;
 
     const fs::path path = m_dir / "AutoSave.tmpReg";
-    t_nLargeAllocations = 0;
-    t_bCounting = true;
-    const uint8_t result = DumpTemporaryRegister({}, problem, path, true, true);
-    t_bCounting = false;
+    uint8_t result = 0;
+    const int large = testing_support::AllocationsDuring(
+        [&] { result = DumpTemporaryRegister({}, problem, path, true, true); }, kLarge);
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(t_nLargeAllocations, 1) << "the stream's buffer grew (and was copied) during the walk";
+    EXPECT_EQ(large, 1) << "the stream's buffer grew (and was copied) during the walk";
 
     // What the autosave wrote loads back to the same stream.
     const std::string dump = ReadAll(path);

@@ -340,7 +340,23 @@ TEST(RegisterMemory, LimitUsableBytesAndCapacity) {
     EXPECT_EQ(m.m_nCapacity, 797354u);
     const TRegisterMemoryLimit small = ComputeRegisterMemoryLimit(50u << 20, 100);
     EXPECT_EQ(small.m_nLimit, uint64_t(50) << 20);
-    EXPECT_EQ(ComputeRegisterMemoryLimit(uint64_t(64) << 30, 0).m_nCapacity, 0u);
+    // A budget of 0 is the smallest, 1 MiB, and an unknown memory size caps
+    // nothing: no capacity of 0, which the room check would read as no limit.
+    EXPECT_EQ(ComputeRegisterMemoryLimit(uint64_t(64) << 30, 0).m_nCapacity, 7973u);
+    EXPECT_EQ(ComputeRegisterMemoryLimit(0, 1).m_nCapacity, 7973u);
+    EXPECT_EQ(ComputeRegisterMemoryLimit(0, 0).m_nLimit, uint64_t(1) << 20);
+}
+
+// The smallest limit still limits: a full register refuses a store while its
+// clean-up waits out the 64 ms between two clean-ups.
+TEST_F(TemporaryRegisterTest, AFullRegisterOfTheSmallestLimitRefusesStores) {
+    TempRegisterLimitMiB.store(0);
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(4096, true);
+    ASSERT_EQ(reg.GetCapacity(), 7973u);
+    ASSERT_TRUE(reg.EmptySomeDataWhenRegisterFull(false)); // the next clean-up waits
+    for (uint32_t i = 0; reg.GetReckonedElementCount() < reg.GetCapacity(); ++i) reg.Insert(21, MakeBoard(i), false);
+    EXPECT_FALSE(reg.HasRoomForInsert());
 }
 
 TEST_F(TemporaryRegisterTest, RemoveNMoversKeepsLongerResults) {

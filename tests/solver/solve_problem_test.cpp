@@ -1000,64 +1000,24 @@ INSTANTIATE_TEST_SUITE_P(Sets, LongMatesWithLittleMaterial,
 } // namespace
 
 // A regression run asks nothing when the engine wants another thread count:
-// it follows the user's answer to that question in this session, and without
-// one keeps the thread count the user set.
-TEST_F(SolveProblemRegression, ThreadCountRequestFollowsTheUsersAnswer) {
-    struct TCase {
-        const char* name;
-        uint8_t answered; // 0 none, 1 Yes, 2 No
-        bool keepsThreads;
-    };
-    const TCase cases[] = {{"never asked", 0, true}, {"answered No", 2, true}, {"answered Yes", 1, false}};
-    const uint8_t saved = g_nThreadRequestAnswer.load();
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        g_nThreadRequestAnswer = c.answered;
-        TTestWindow window;
-        auto problem = MakeProblem(kLongNineMover, 9, true, 1, 255);
-        // The user's thread count, as the window's start sets it.
-        problem->m_nThreadsRequested = 3;
-        const int scale = TimingScale();
-        std::thread stopper([&problem, scale] {
-            std::this_thread::sleep_for(milliseconds(300 * scale));
-            problem->RequestOutsideStop();
-        });
-        std::vector<TChessMove> result;
-        g_bAlive = true;
-        SolveProblem(*problem, result, &window, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
-        stopper.join();
-        problem->SpendStopAtSolveEnd();
-        EXPECT_TRUE(window.m_questions.empty());
-        EXPECT_TRUE(problem->m_bThreadRequestMade) << "the engine asked for no other count";
-        EXPECT_EQ(problem->m_nThreadSlots == 3, c.keepsThreads) << int(problem->m_nThreadSlots);
-        EXPECT_EQ(g_nThreadRequestAnswer.load(), c.answered);
-    }
-    g_nThreadRequestAnswer = saved;
-}
-
-// The answer to the question is what a later regression run follows.
-TEST(SolveProblemWindow, TheThreadCountAnswerIsKeptForTheSession) {
-    class TStoppingWindow : public TTestWindow {
-    public:
-        TChessProblem* m_pProblem = nullptr;
-        bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
-            m_pProblem->RequestOutsideStop();
-            return TTestWindow::AskYesNo(text, caption);
-        }
-    };
-    const uint8_t saved = g_nThreadRequestAnswer.load();
-    for (const bool yes : {false, true}) {
-        g_nThreadRequestAnswer = 0;
-        TStoppingWindow window;
-        window.m_bAnswer = yes;
-        auto problem = MakeProblem(kLongNineMover, 9, true, 1, 255);
-        window.m_pProblem = problem.get();
-        problem->PrepareForSolving(2);
-        std::vector<TChessMove> result;
-        SolveProblem(*problem, result, &window, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
-        problem->SpendStopAtSolveEnd();
-        ASSERT_EQ(window.m_questions.size(), 1u);
-        EXPECT_EQ(g_nThreadRequestAnswer.load(), yes ? 1 : 2);
-    }
-    g_nThreadRequestAnswer = saved;
+// it takes the count the engine asks for.
+TEST_F(SolveProblemRegression, ThreadCountRequestIsAcceptedWithoutAQuestion) {
+    TTestWindow window;
+    window.m_bAnswer = false; // a question would keep the count
+    auto problem = MakeProblem(kLongNineMover, 9, true, 1, 255);
+    // The user's thread count, as the window's start sets it.
+    problem->m_nThreadsRequested = 3;
+    const int scale = TimingScale();
+    std::thread stopper([&problem, scale] {
+        std::this_thread::sleep_for(milliseconds(300 * scale));
+        problem->RequestOutsideStop();
+    });
+    std::vector<TChessMove> result;
+    g_bAlive = true;
+    SolveProblem(*problem, result, &window, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+    stopper.join();
+    problem->SpendStopAtSolveEnd();
+    EXPECT_TRUE(window.m_questions.empty());
+    EXPECT_TRUE(problem->m_bThreadRequestMade) << "the engine asked for no other count";
+    EXPECT_NE(problem->m_nThreadSlots, 3) << "the requested count was not taken";
 }
