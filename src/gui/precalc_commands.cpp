@@ -267,9 +267,6 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
-    // The status and figures of an earlier solve are not the run's: left
-    // standing, they read as the run's own progress (users reported it).
-    SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
     // The type counted in use is the one the run writes: the start
