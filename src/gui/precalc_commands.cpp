@@ -275,7 +275,7 @@ void GenerateCommand() {
         fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);
     TChessProblem* problem = owner.get();
-    const unsigned threads = unsigned(GetThreadCountForLevels(g_nThreadCount.load(), MultithreadingLevels.load()));
+    const unsigned threads = unsigned(ComputeGenerationThreadCount(g_nThreadCount.load(), MultithreadingLevels.load()));
     StartJob(
         owner, type,
         [problem, code, promotion, threads, result] {
