@@ -120,7 +120,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     static TSingleInstanceLock instanceLock;
     const bool firstInstance = instanceLock.IsFirstInstance();
     g_bFirstInstance = firstInstance ? 1 : 0;
-    g_bSecondInstance = firstInstance ? 0 : 1;
+    g_bAnotherInstanceRunning = firstInstance ? 0 : 1;
     if (!firstInstance) {
         WarnAboutSecondInstanceOfProgram = uint8_t(ReadOptionsInt("WarnAboutSecondInstanceOfProgram", 2));
         if (WarnAboutSecondInstanceOfProgram > 1) {

@@ -36,7 +36,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         const std::wstring status = GetStatusMessage();
         const std::wstring translated = OpeningStatusInLanguage(
             status, WindowState().m_collection.Count(),
-            g_bSecondInstance.load() != 0 && WarnAboutSecondInstanceOfProgram.load() == 1, languageId);
+            g_bAnotherInstanceRunning.load() != 0 && WarnAboutSecondInstanceOfProgram.load() == 1, languageId);
         if (translated != status) SetStatusMessage(translated);
     };
     hooks.m_startBanner = [target] {

@@ -270,9 +270,6 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
-    // The status and figures of an earlier solve are not the run's: left
-    // standing, they read as the run's own progress (users reported it).
-    SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
     // The type counted in use is the one the run writes: the start
@@ -281,7 +278,7 @@ void GenerateCommand() {
         fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);
     TChessProblem* problem = owner.get();
-    const unsigned threads = unsigned(GetThreadCountForLevels(g_nThreadCount.load(), MultithreadingLevels.load()));
+    const unsigned threads = unsigned(ComputeGenerationThreadCount(g_nThreadCount.load(), MultithreadingLevels.load()));
     StartJob(
         owner, type,
         [problem, code, promotion, threads, result] {

@@ -18,8 +18,9 @@
 namespace {
 
 // Serialises every cache-file access: the query thread appends while the
-// window or the solver reads.
-std::mutex g_liChessFileLock;
+// window or the solver reads. A mutex, not a counter spin lock: the writer
+// may hold it while a box waits for the user.
+std::mutex g_nLiChessFileLock;
 
 // The file the writer last failed to open; a second failure on it is not
 // shown again. Never destroyed: the query thread may write while the
@@ -180,15 +181,16 @@ std::filesystem::path LiChessCacheFileOf(const TChessboard* pStartPosition) {
 
 bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, const std::filesystem::path& file) {
     // Another instance only reads: two writers would interleave records.
-    if (g_bSecondInstance.load() != 0) return false;
+    if (g_bAnotherInstanceRunning.load() != 0) return false;
     const std::vector<uint8_t> record = EncodeLiChessCacheRecord(key, answer);
     if (record.empty() || file.empty()) return false;
     std::vector<TMessage> messages;
     bool written = false;
     {
-        std::lock_guard hold(g_liChessFileLock);
-        // Nothing else makes the cache folder: without it every answer of a
-        // fresh installation would end in the box below.
+        std::lock_guard hold(g_nLiChessFileLock);
+        // Nothing else makes the cache folder: left missing, no cache file
+        // could ever be written on a fresh installation (every answer would
+        // be lost at exit and the box below shown instead).
         if (file.has_parent_path()) {
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
@@ -223,7 +225,7 @@ bool LoadLiChessCacheFile(void* hOwner, const TChessboard* pStartPosition) {
     std::vector<TMessage> messages;
     bool complete = false;
     {
-        std::lock_guard hold(g_liChessFileLock);
+        std::lock_guard hold(g_nLiChessFileLock);
         std::FILE* f = std::fopen(file.c_str(), "rb");
         if (!f) return false;
         try {

@@ -62,3 +62,7 @@ TAffinityToggleResult ToggleProcessorAffinity(unsigned index, uint64_t shownMask
 uint64_t GetThreadCountForLevels(uint64_t threads, int levels, uint64_t cores);
 // The same on this machine.
 uint64_t GetThreadCountForLevels(uint64_t threads, int levels);
+// The generation's worker count: the same rule under the name its command uses.
+inline uint64_t ComputeGenerationThreadCount(uint64_t threads, int levels) {
+    return GetThreadCountForLevels(threads, levels);
+}

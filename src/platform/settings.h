@@ -64,7 +64,7 @@ extern std::atomic<uint8_t> SpecialHeuristicsOff;
 
 // Derived from the physical memory when the options are read; the register
 // limit starts from the default ratio, the others at 0.
-extern std::atomic<uint32_t> TempRegisterLimitMiB;
+extern std::atomic<uint32_t> TempRegisterLimitMiB; // the temporary register's limit g_nTempRegMemoryMB
 extern std::atomic<uint32_t> SchedulerThreadCap;
 extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
 // The three limits above from the physical memory and the current ratios;

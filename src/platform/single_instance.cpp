@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 std::atomic<uint8_t> g_bFirstInstance{1};
-std::atomic<uint8_t> g_bSecondInstance{0};
+std::atomic<uint8_t> g_bAnotherInstanceRunning{0};
 
 std::string SingleInstanceLockFileName(std::string_view instanceName) {
     const size_t slash = instanceName.find_last_of("\\/");

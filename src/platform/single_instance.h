@@ -42,4 +42,4 @@ private:
 
 // Set once by the program entry; other parts read them.
 extern std::atomic<uint8_t> g_bFirstInstance;  // 1 at load
-extern std::atomic<uint8_t> g_bSecondInstance; // 1 when another instance ran
+extern std::atomic<uint8_t> g_bAnotherInstanceRunning; // 1 when another instance ran: cache files are only read

@@ -74,8 +74,6 @@ uint32_t GenerateThreadProc(TGenerateThreadParams* pParams);
 
 void PrepareGenerationRun(const uint8_t* pPawnFlags, uint64_t indexCount);
 void ReportGenerationProgress(int mate, double percent, int black, int atLeast);
-// Test hook: the session forgets the Cancel answers to the speed warnings.
-void ForgetGenerationSpeedAnswersForTests();
 // The at-least value the progress shows for the driver's promotion bound in
 // plies: bound / 2 + 1, or -1 (none shown) for the bound of a type without
 // data below it (-1, 0xFFFF in the 16-bit field), which is no mate length.

@@ -102,11 +102,6 @@ void KeepBackup(const fs::path& file, const fs::path& backup) {
     if (error) fs::copy_file(file, backup, fs::copy_options::overwrite_existing, error);
 }
 
-// A Cancel to a speed warning is the user's choice for the session: asking each run would nag.
-// Later runs change the setting again without asking, and still give it back when they end.
-std::atomic<bool> g_bPackedAccessOffForRuns{false};
-std::atomic<bool> g_bDiskAccessOffForRuns{false};
-
 // Settings a run changes, restored on every return.
 struct TRunSettings {
     uint8_t m_nPacked = UseDataPackedForRandomAccess.load();
@@ -376,11 +371,6 @@ TDataRunMemory::~TDataRunMemory() {
     if (m_pProblem) m_pProblem->m_tempRegister.SetMemoryLimit();
 }
 
-void ForgetGenerationSpeedAnswersForTests() {
-    g_bPackedAccessOffForRuns = false;
-    g_bDiskAccessOffForRuns = false;
-}
-
 void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
 void SetResumeLoadFailsForTests(bool fails) { g_bResumeLoadFailsForTests = fails; }
 
@@ -459,28 +449,18 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     pProblem->m_tempRegister.Resize(0x4000, true);
 
     // Settings that slow the generation down: Yes keeps them, No ends the
-    // run, Cancel switches them off, for the session since asking each run would nag.
+    // run, Cancel switches them off for this run (given back on return).
     if (UseDataPackedForRandomAccess.load() != 0) {
         const TAnswer answer =
-            g_bPackedAccessOffForRuns.load()
-                ? TAnswer::Cancel
-                : WindowHost().AskYesNoCancel(PackedAccessWarningText(language), BoxCaption(TBoxKind::Question, language));
+            WindowHost().AskYesNoCancel(PackedAccessWarningText(language), BoxCaption(TBoxKind::Question, language));
         if (answer == TAnswer::No) return 255;
-        if (answer == TAnswer::Cancel) {
-            UseDataPackedForRandomAccess = 0;
-            g_bPackedAccessOffForRuns = true;
-        }
+        if (answer == TAnswer::Cancel) UseDataPackedForRandomAccess = 0;
     }
     if (GlobalRegisterForceDiskAccess.load() != 0) {
-        const TAnswer answer = g_bDiskAccessOffForRuns.load()
-                                   ? TAnswer::Cancel
-                                   : WindowHost().AskYesNoCancel(DiskAccessWarningText(language, false),
-                                                                 BoxCaption(TBoxKind::Question, language));
+        const TAnswer answer = WindowHost().AskYesNoCancel(DiskAccessWarningText(language, false),
+                                                           BoxCaption(TBoxKind::Question, language));
         if (answer == TAnswer::No) return 255;
-        if (answer == TAnswer::Cancel) {
-            GlobalRegisterForceDiskAccess = 0;
-            g_bDiskAccessOffForRuns = true;
-        }
+        if (answer == TAnswer::Cancel) GlobalRegisterForceDiskAccess = 0;
     }
     if (!PrecalcPath.empty() &&
         !WindowHost().AskYesNo(PrecalcPathQuestionText(language, PrecalcPath), BoxCaption(TBoxKind::Question, language)))
@@ -639,9 +619,6 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         stop = 0;
         found = 0;
         allResolved = 1;
-        // Reported at its start so the status names the level the resume question offers.
-        lastTick = GetTickCount64() - 10000;
-        if (pfnProgress) pfnProgress((level - 1) / 2 + 1, 0.0, level % 2 ? 0 : 1, GenerationAtLeastMate(uint16_t(bound)));
         start.TrySetUpFromSquares(true);
         std::vector<TWorker> workers;
         std::vector<TGenerateThreadParams> params(threads);

@@ -40,7 +40,14 @@ constexpr int16_t kPrecalcUnknown = -1;
 
 // Bytes that precalculated data may take: the solve's budget, or before any
 // solve set it the configured share of the physical memory.
+// The quota of all loaded registers and announced loads (the quota
+// g_nPrecalcMemoryBytes): the set's budget while a run or a test sets one,
+// else the options' share of the physical memory.
 uint64_t PrecalculatedDataMemoryQuota();
+
+// Raises the capacity of a 16-bit vector to 16,384 entries, keeping its
+// contents (the update file's value lists). Throws std::bad_alloc.
+void ReserveShortVectorCapacity(std::vector<int16_t>& values);
 
 class TGlobalRegister {
 public:

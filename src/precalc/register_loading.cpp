@@ -68,27 +68,9 @@ bool ReadPackedFileHeader(const std::filesystem::path& path, TPackedFileHeader& 
     return true;
 }
 
-// Said when the data of a type look unfinished; `used` tells whether they
-// are used all the same (unknown values of blockade types stay unknown).
-std::wstring IncompleteDataText(const std::string& type, bool used, int language) {
-    const std::wstring t = Wide(type);
-    if (language == 0)
-        return L"Dane dla pozycji typu " + t + L" wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane." +
-               (used ? L"" : L"\nNie s\u0105 u\u017Cywane, dop\u00F3ki ich generowanie nie zostanie uko\u0144czone.");
-    if (language == 2)
-        return L"\u0414\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437\u0438\u0446\u0456\u0439 "
-               L"\u0442\u0438\u043F\u0443 " +
-               t +
-               L" \u0432\u0438\u0433\u043B\u044F\u0434\u0430\u044E\u0442\u044C \u043D\u0435 "
-               L"\u043F\u043E\u0432\u043D\u0456\u0441\u0442\u044E "
-               L"\u0437\u0433\u0435\u043D\u0435\u0440\u043E\u0432\u0430\u043D\u0438\u043C\u0438." +
-               (used ? L""
-                     : L"\n\u0412\u043E\u043D\u0438 \u043D\u0435 \u0432\u0438\u043A\u043E\u0440\u0438\u0441"
-                       L"\u0442\u043E\u0432\u0443\u044E\u0442\u044C\u0441\u044F, \u0434\u043E\u043A\u0438 "
-                       L"\u0457\u0445 \u0433\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u043D\u043D\u044F "
-                       L"\u043D\u0435 \u0437\u0430\u0432\u0435\u0440\u0448\u0435\u043D\u043E.");
-    return L"The data for positions of type " + t + L" look incompletely generated." +
-           (used ? L"" : L"\nThey are not used until their generation is complete.");
+// Said when the data of a type look unfinished, in every language.
+std::wstring IncompleteDataText(const std::string& type) {
+    return L"Dane dla pozycji typu " + Wide(type) + L" wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane.";
 }
 
 // Loads run inside painting and under the set's locks: the box is queued,
@@ -97,7 +79,7 @@ std::wstring IncompleteDataText(const std::string& type, bool used, int language
 void ShowIncompleteData(const std::string& type, bool used) {
     const int language = LanguageId.load();
     PostNoticeOnce("incomplete:" + type + (used ? ":used" : ""), TBoxKind::Information,
-                   IncompleteDataText(type, used, language), BoxCaption(TBoxKind::Warning, language));
+                   IncompleteDataText(type), BoxCaption(TBoxKind::Warning, language));
 }
 
 // Data held only packed while neither form of using them is open: a line
@@ -271,6 +253,8 @@ bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode) {
     return false;
 }
 
+void ReserveShortVectorCapacity(std::vector<int16_t>& values) { values.reserve(16384); }
+
 bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) {
     if (m_sType.empty()) return false;
     m_loadedFile.clear();
@@ -377,9 +361,9 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         m_pUpdateFile = std::fopen(GetFileName(0, true, false).c_str(), "r+b");
         if (!m_pUpdateFile) return false;
         m_vecPendingIndexes.reserve(16384);
-        m_vecPendingValues.reserve(16384);
+        ReserveShortVectorCapacity(m_vecPendingValues);
         m_vecFlushIndexes.reserve(16384);
-        m_vecFlushValues.reserve(16384);
+        ReserveShortVectorCapacity(m_vecFlushValues);
         m_bBitData = 1;
         const int updateFlags = std::fgetc(m_pUpdateFile);
         if (updateFlags == EOF) {
@@ -470,7 +454,8 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     m_nDataIndexCount = 0;
     // A compressed image is never larger than the plain one by more than
     // the coding's worst case: a larger file is refused before it is read.
-    // A file that does not decode is reported, never dropped unseen.
+    // A file that does not decode is named in a box and the log: refused
+    // unseen, the type reads as one without data.
     const auto damaged = [this, &path] {
         ReportDamagedDataFile(path, m_sType);
         return false;
@@ -512,7 +497,8 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
 bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota) {
     using namespace RandomAccessLZWBuffer;
     if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path, m_sType)) return false;
-    // A file whose layout does not hold is reported, never dropped unseen.
+    // A file whose layout does not hold is named in a box and the log:
+    // refused unseen, the type reads as one without data.
     const auto damaged = [this, &path] {
         ReportDamagedDataFile(path, m_sType);
         return false;
@@ -524,16 +510,11 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
     const uint64_t count = h.m_nCount;
     const uint32_t blockSize = h.m_nBlockSize;
     const uint16_t flags = h.m_nFlags;
-    // The buffer checks the rest of the layout; what it will hold is known
-    // from the header and the file length, so the quota is asked first.
+    // The buffer checks the rest of the layout.
     if (blockSize != 8192 && blockSize != 16384) return damaged();
     if (size != FileSizeOf(path) || size < kPackedHeaderSize) return damaged();
     const uint64_t blocks = count / blockSize + (count % blockSize != 0);
     if (blocks > (size - kPackedHeaderSize) / 8) return damaged();
-    const uint64_t quota = PrecalculatedDataMemoryQuota();
-    const bool disk = bKeepOnDisk || size > quota / 4;
-    const uint64_t usage = disk ? 8 * blocks + 40 : size + 8;
-    if (usage >= quota || (!bSkipQuota && !ReserveRegisterMemory(usage, m_nTypeCode))) return false;
 
     m_bGroupsIndexed = (flags & 2) ? 1 : 0;
     if (m_bGroupsIndexed) {
@@ -549,9 +530,9 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
     else
         buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K16(plain))
                       : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K8(plain));
-    if (!buffer->LoadFromFile(path, disk)) return damaged();
-    // Short of memory the buffer keeps its blocks on disk: announce the smaller size.
-    if (!bSkipQuota && buffer->GetMemoryUsage() < usage) ReserveRegisterMemory(buffer->GetMemoryUsage(), m_nTypeCode);
+    if (!buffer->LoadFromFile(path, bKeepOnDisk || size > PrecalculatedDataMemoryQuota() / 4)) return damaged();
+    // The quota is asked for what the loaded buffer really holds.
+    if (!bSkipQuota && !ReserveRegisterMemory(buffer->GetMemoryUsage(), m_nTypeCode)) return false;
     delete m_pPackedBuffer;
     m_pPackedBuffer = buffer.release();
     m_bBitData = 0;
@@ -567,13 +548,13 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
     if (NamesFile(lzwAlt) && LoadPackedLzwFile(lzwAlt, bDisk, false)) loaded = &lzwAlt;
     if (!loaded && NamesFile(lzw) && LoadPackedLzwFile(lzw, bDisk, bGenerationRunning)) loaded = &lzw;
     if (!loaded || !m_pPackedBuffer) return false;
-    // The whole array is charged to the quota before it is allocated.
+    // An array beyond the physical memory is granted here and the process
+    // killed while it is filled: such an array counts as not available.
     TPackedFileHeader h;
     const uint64_t bytes =
         ReadPackedFileHeader(*loaded, h) && h.m_nCount <= UINT64_MAX / 2 ? h.m_nCount * m_pPackedBuffer->GetElementSize() : UINT64_MAX;
     std::pair<void*, uint64_t> unpacked{nullptr, 0};
-    if (bytes <= PhysicalLimit(bGenerationRunning) && ReserveRegisterMemory(bytes, m_nTypeCode))
-        unpacked = m_pPackedBuffer->UnpackAll();
+    if (bytes <= PhysicalLimit(bGenerationRunning)) unpacked = m_pPackedBuffer->UnpackAll();
     // Blocks that do not decode: the data are dropped, and the user is told which file.
     if (!unpacked.first && m_pPackedBuffer->TakeDamageNote()) ReportDamagedDataFile(*loaded, m_sType);
     if (!unpacked.first) {
@@ -628,9 +609,9 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
 std::FILE* TGlobalRegister::OpenUpdateFile(const std::filesystem::path& path, uint64_t size) {
     try {
         m_vecPendingIndexes.reserve(16384);
-        m_vecPendingValues.reserve(16384);
+        ReserveShortVectorCapacity(m_vecPendingValues);
         m_vecFlushIndexes.reserve(16384);
-        m_vecFlushValues.reserve(16384);
+        ReserveShortVectorCapacity(m_vecFlushValues);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -249,7 +249,7 @@ TEST_F(DataBoxesTest, TheUnfinishedDataWarningCannotFreezeTheWindow) {
     Show(2);
     PaintAndPump();
     EXPECT_EQ(m_boxes.m_nBoxesInPaint.load(), 0);
-    EXPECT_EQ(CountTexts(m_boxes, L"The data for positions of type R look incompletely generated."), 1u);
+    EXPECT_EQ(CountTexts(m_boxes, L"Dane dla pozycji typu R wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane."), 1u);
     EXPECT_TRUE(m_pWindow->DetailsTabRect().isNull());
     g_pWindowHost.store(&m_host);
 }

@@ -88,13 +88,9 @@ protected:
         m_nPacked = UseDataPackedForRandomAccess.load();
         m_nDisk = GlobalRegisterForceDiskAccess.load();
         m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
-        // Each test is a session of its own: no earlier Cancel to a speed
-        // warning holds.
-        ForgetGenerationSpeedAnswersForTests();
     }
     void TearDown() override {
         StopPrecalcCommandAndWait();
-        ForgetGenerationSpeedAnswersForTests();
         g_pWindowHost.store(&m_host);
         g_globalRegisterSet.ReleaseRegisters(false);
         UseDataPackedForRandomAccess = m_nPacked;
@@ -173,7 +169,8 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     THoldingHost holding;
     g_pWindowHost.store(&holding);
     UseDataPackedForRandomAccess = 1; // makes the run ask first
-    // The figures of an earlier solve of the problem do not stay beside the run.
+    // The figures of an earlier solve of the problem do not stay beside the
+    // run; its status stays until the run's first report.
     SetStatusMessage(L"Mate in 2 found");
     {
         std::lock_guard<TCriticalSection> hold(g_csWindowState);
@@ -188,7 +185,7 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     {
         std::lock_guard<TCriticalSection> hold(g_csWindowState);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
-        EXPECT_EQ(g_sStatusText, L"");
+        EXPECT_EQ(g_sStatusText, L"Mate in 2 found");
     }
     EXPECT_TRUE(IsPrecalcJobRunning());
     EXPECT_TRUE(Running(1));

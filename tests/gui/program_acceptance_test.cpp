@@ -313,7 +313,7 @@ bool RunAsSecondInstance(std::string& failure) {
     const QString note = QString::fromStdWString(SecondInstanceNoteText(0));
     const QString caption = QString::fromStdWString(BoxCaption(TBoxKind::Information, 0));
     if (!started) failure += "start-up did not finish; ";
-    if (g_bSecondInstance.load() != 1 || g_bFirstInstance.load() != 0) failure += "instance flags not set; ";
+    if (g_bAnotherInstanceRunning.load() != 1 || g_bFirstInstance.load() != 0) failure += "instance flags not set; ";
     if (answerer.m_boxes.size() != 1)
         failure += "boxes shown: " + std::to_string(answerer.m_boxes.size()) + "; ";
     else if (answerer.m_boxes[0].text != note || answerer.m_boxes[0].caption != caption)

@@ -24,6 +24,7 @@
 #include "problem/problem_file.h"
 #include "problem/tags_variants.h"
 #include "platform/gui_log.h"
+#include "problem/text_utils.h"
 #include "precalc/global_register.h"
 #include "support/test_position.h"
 #include "window_state_reset.h"
@@ -274,16 +275,16 @@ TEST_F(RegressionTest, UnfinishedDataAreLoggedWithoutABox) {
     OpenFile(kRookProblem);
     g_nSolveTimeLimit = -1;
     RunTest(true);
-    const std::string warning = "The data for positions of type R look incompletely generated.";
+    const std::wstring warning = L"Dane dla pozycji typu R wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane.";
     auto boxes = [&] {
         size_t n = 0;
         for (const THeadlessWindowHost::TEvent& e : m_host.Events())
-            n += e.m_text.find(std::wstring(warning.begin(), warning.end())) != std::wstring::npos;
+            n += e.m_text.find(warning) != std::wstring::npos;
         return n;
     };
     EXPECT_EQ(boxes(), 0u);
     const std::string log = ReadText(m_dir / "chessGUI.log");
-    EXPECT_NE(log.find(warning), std::string::npos) << log;
+    EXPECT_NE(log.find(WideToUtf8(warning)), std::string::npos) << log;
     // The unfinished data do not serve the problem's clause.
     EXPECT_EQ(ReadText(m_dir / "RegressionTest.log"), "Requires clause not satisfied\n");
 

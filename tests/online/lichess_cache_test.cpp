@@ -91,7 +91,7 @@ protected:
     void TearDown() override {
         g_pWindowHost.store(m_previousHost);
         WarningOnLichessDataRepetition = 0;
-        g_bSecondInstance = 0;
+        g_bAnotherInstanceRunning = 0;
         ClearLiChessAnswerMap();
     }
     std::vector<THeadlessWindowHost::TEvent> Messages() const { return m_host.Events(); }
@@ -213,7 +213,7 @@ TEST_F(LiChessCacheTest, PromotionByteIsComparedOnItsKindBits) {
 
 TEST_F(LiChessCacheTest, SecondInstanceReadsButNeverAppends) {
     WriteBytes(m_file, SampleRecord());
-    g_bSecondInstance = 1;
+    g_bAnotherInstanceRunning = 1;
     EXPECT_FALSE(SaveLiChessCacheFile(kOtherKey, SampleAnswer(), LiChessCacheFileOf(&*m_position)));
     EXPECT_EQ(ReadBytes(m_file), SampleRecord());
     EXPECT_TRUE(LoadLiChessCacheFile(nullptr, &*m_position));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -801,7 +802,6 @@ TEST(GenerationSettingsTest, SlowSettingWarningsAndMemoryShares) {
     const uint32_t tempLimit = TempRegisterLimitMiB.load();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ForgetGenerationSpeedAnswersForTests();
         TPrecalcDataScope scope;
         UseDataPackedForRandomAccess = c.packed;
         GlobalRegisterForceDiskAccess = c.disk;
@@ -829,44 +829,41 @@ TEST(GenerationSettingsTest, SlowSettingWarningsAndMemoryShares) {
     MaxMemRatioForTempReg = ratio;
     TempRegisterLimitMiB = tempLimit;
     LanguageId = language;
-    ForgetGenerationSpeedAnswersForTests();
 }
 
-// "Continue with changed setting" is the user's answer for the session: the
-// next run changes the setting again for itself without asking, and gives it
-// back as well. A Yes is asked again.
-TEST(GenerationSettingsTest, CancelToASpeedWarningIsNotAskedAgain) {
+// "Continue with changed setting" holds for that run only: the next run asks
+// again, and an answer of Yes there keeps the setting for that run.
+TEST(GenerationSettingsTest, CancelToASpeedWarningIsAskedAgainAtTheNextRun) {
     struct TCase {
         const char* name;
         uint8_t packed, disk;
-        TAnswer first;
-        size_t secondQuestions;
+        TAnswer first, second;
+        size_t questions;
         uint8_t packedInSecond, diskInSecond;
     };
     const TCase cases[] = {
-        {"packed, cancel", 2, 0, TAnswer::Cancel, 0, 0, 0},
-        {"disk, cancel", 0, 1, TAnswer::Cancel, 0, 0, 0},
-        {"both, cancel", 2, 1, TAnswer::Cancel, 0, 0, 0},
-        {"packed, yes", 2, 0, TAnswer::Yes, 1, 2, 0},
+        {"packed, cancel then yes", 2, 0, TAnswer::Cancel, TAnswer::Yes, 1, 2, 0},
+        {"disk, cancel then yes", 0, 1, TAnswer::Cancel, TAnswer::Yes, 1, 0, 1},
+        {"both, cancel then yes", 2, 1, TAnswer::Cancel, TAnswer::Yes, 2, 2, 1},
+        {"both, cancel twice", 2, 1, TAnswer::Cancel, TAnswer::Cancel, 2, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ForgetGenerationSpeedAnswersForTests();
         for (int run = 0; run < 2; ++run) {
             TPrecalcDataScope scope;
             UseDataPackedForRandomAccess = c.packed;
             GlobalRegisterForceDiskAccess = c.disk;
             g_seen = {};
             THeadlessWindowHost host(true);
-            host.SetThreeWayAnswer(c.first);
+            host.SetThreeWayAnswer(run == 0 ? c.first : c.second);
             g_pWindowHost = &host;
             EXPECT_EQ(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1, RecordSettings), 1) << run;
             g_pWindowHost = nullptr;
             size_t questions = 0;
             for (const auto& e : host.Events())
                 if (e.m_text.find(L"slow") != std::wstring::npos) ++questions;
+            EXPECT_EQ(questions, c.questions) << run;
             if (run == 1) {
-                EXPECT_EQ(questions, c.secondQuestions);
                 EXPECT_EQ(g_seen.packed, c.packedInSecond);
                 EXPECT_EQ(g_seen.disk, c.diskInSecond);
             }
@@ -876,7 +873,6 @@ TEST(GenerationSettingsTest, CancelToASpeedWarningIsNotAskedAgain) {
     }
     UseDataPackedForRandomAccess = 0;
     GlobalRegisterForceDiskAccess = 0;
-    ForgetGenerationSpeedAnswersForTests();
 }
 
 // The progress line: the temporary register's memory as the observer last
@@ -885,10 +881,32 @@ namespace {
 struct TKilledWhileSaving {};
 } // namespace
 
-// A run that ends while a level is saved: the status line names the level
-// that ran, and the next run's resume question the same mate number, though
-// the levels run far quicker than the loops' once-a-second report.
-TEST(GenerationProgressTest, StatusNamesTheLevelTheResumeQuestionOffers) {
+namespace {
+std::vector<std::chrono::steady_clock::time_point> g_reportTimes;
+std::vector<int> g_reportMates;
+void RecordReportTime(int mate, double, int, int) {
+    g_reportTimes.push_back(std::chrono::steady_clock::now());
+    g_reportMates.push_back(mate);
+}
+} // namespace
+
+// The status line follows the loops alone, at most once a second over the
+// whole run: a quick type's levels pass without a report of their own.
+TEST(GenerationProgressTest, ReportsComeFromTheLoopsAtMostOnceASecond) {
+    TPrecalcDataScope scope;
+    g_reportTimes.clear();
+    g_reportMates.clear();
+    ASSERT_EQ(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1, RecordReportTime), 1);
+    ASSERT_FALSE(g_reportMates.empty());
+    EXPECT_EQ(g_reportMates.front(), 1); // the first level reports at once
+    for (size_t i = 1; i < g_reportTimes.size(); ++i)
+        EXPECT_GE(g_reportTimes[i] - g_reportTimes[i - 1], std::chrono::milliseconds(900))
+            << "reports " << i - 1 << " and " << i << " (#" << g_reportMates[i - 1] << ", #" << g_reportMates[i] << ")";
+}
+
+// A run that ends while a level is saved: the next run's resume question
+// names the mate number of the level before the cut one.
+TEST(GenerationProgressTest, ResumeQuestionNamesTheLastSavedLevel) {
     for (const uint16_t killedAt : {uint16_t(4), uint16_t(7)}) {
         SCOPED_TRACE(killedAt);
         TPrecalcDataScope scope;
@@ -898,8 +916,6 @@ TEST(GenerationProgressTest, StatusNamesTheLevelTheResumeQuestionOffers) {
         EXPECT_THROW(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 1, ReportGenerationProgress), TKilledWhileSaving);
         SetLevelWriteHookForTests(nullptr);
         const int mate = (killedAt - 1) / 2 + 1;
-        const std::string shown = "Searching for #" + std::to_string(mate) + (killedAt % 2 ? "" : " (b)") + ":";
-        EXPECT_NE(GetGenerationStatusText().find(shown), std::string::npos) << GetGenerationStatusText();
         // The cut save's marker is the user's to clear; then the run resumes.
         std::filesystem::remove(scope.Dir().Path() / "Precalc" / "Q.precalc.SAVE_PENDING");
         THeadlessWindowHost host(true);

@@ -300,6 +300,43 @@ TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
     }
 }
 
+// The quota is asked after the load for what the buffer holds, and not at
+// all when the caller skips it (the main file during a generation).
+TEST_F(RegisterSetTest, PackedLoadAsksTheQuotaAfterTheLoadUnlessSkipped) {
+    const std::vector<uint8_t> image = QImage(4);
+    RandomAccessLZWBuffer::CPackedWriter8 writer;
+    ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
+    std::filesystem::create_directories(DataFile("Q").parent_path());
+    ASSERT_TRUE(writer.SaveToFile(DataFile("Q", ".packed.lzw"), false, 0));
+    ASSERT_TRUE(WriteDataChecksum(DataFile("Q", ".packed.lzw"), "Q"));
+    const uint64_t tableUsage = 8 * 3 + 40; // three blocks read from disk
+    struct TCase {
+        uint64_t budget;
+        bool skipQuota, loads;
+    };
+    const TCase cases[] = {
+        {tableUsage, false, false},
+        {tableUsage, true, true},
+        {1, true, true},
+        {tableUsage + 1, false, true},
+    };
+    TestPosition p(kQPosition);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.budget) + (c.skipQuota ? " skipped" : ""));
+        g_globalRegisterSet.m_nMemoryBudget = c.budget;
+        TGlobalRegister r(PositionTypeCodeOfString("Q"));
+        ASSERT_EQ(r.LoadPackedLzwFile(DataFile("Q", ".packed.lzw"), false, c.skipQuota), c.loads);
+        if (c.loads) {
+            ASSERT_NE(r.m_pPackedBuffer, nullptr);
+            EXPECT_TRUE(r.m_pPackedBuffer->IsOnDisk());
+            EXPECT_EQ(r.m_pPackedBuffer->GetMemoryUsage(), tableUsage);
+            EXPECT_EQ(r.IsMateByIndex(&*p), 7);
+        } else {
+            EXPECT_EQ(r.m_pPackedBuffer, nullptr);
+        }
+    }
+}
+
 TEST_F(RegisterSetTest, TwoBitStateFileNeedsItsUpdateFile) {
     // N / 4 bytes make a state file of a generation in progress.
     const uint64_t code = PositionTypeCodeOfString("Q");

@@ -100,8 +100,7 @@ uint8_t RunStoppedAtLevelFour(TChessProblem& problem, const char* type) {
 size_t CountIncompleteReports(const THeadlessWindowHost& host) {
     size_t n = 0;
     for (const THeadlessWindowHost::TEvent& e : host.Events())
-        n += e.m_text == L"The data for positions of type R look incompletely generated.\n"
-                         L"They are not used until their generation is complete.";
+        n += e.m_text == L"Dane dla pozycji typu R wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane.";
     return n;
 }
 
@@ -173,15 +172,11 @@ TEST_F(UnfinishedDataTest, UnfinishedDataAreRefusedAndTheSolveKeepsItsKeys) {
     }
 }
 
-// The report follows the language setting.
-TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
+// The report is the one Polish text in every language; its caption follows
+// the language setting.
+TEST_F(UnfinishedDataTest, TheReportIsPolishInEveryLanguage) {
     TPrecalcDataScope scope;
     ASSERT_EQ(RunRookType(8), 254);
-    const std::wstring beginnings[] = {
-        L"Dane dla pozycji typu R wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane.",
-        L"The data for positions of type R look incompletely generated.",
-        L"\u0414\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 R "
-        L"\u0432\u0438\u0433\u043B\u044F\u0434\u0430\u044E\u0442\u044C"};
     // A note with an information icon: its caption says "Warning", not "Error".
     const std::wstring captions[] = {L"Ostrze\u017Cenie", L"Warning", L"\u0423\u0432\u0430\u0433\u0430"};
     for (int language = 0; language < 3; ++language) {
@@ -191,7 +186,8 @@ TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
         EXPECT_FALSE(RookDataServe());
         ASSERT_FALSE(m_host.Events().empty());
         const THeadlessWindowHost::TEvent e = m_host.Events().back();
-        EXPECT_EQ(e.m_text.rfind(beginnings[language], 0), 0u) << WideToUtf8(e.m_text);
+        EXPECT_EQ(e.m_text, L"Dane dla pozycji typu R wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane.")
+            << WideToUtf8(e.m_text);
         EXPECT_EQ(e.m_kind, L"information");
         EXPECT_EQ(e.m_caption, captions[language]);
     }
