@@ -1162,6 +1162,15 @@ public:
     // <17>, 0xFFFF FindQuickerMateAuto; 0 and other caps none. The one
     // dispatch by cap, shared by the white and the black nodes.
     bool FindMateIterativeByBound(uint16_t depth);
+    // The same dispatch under the names the FindForcedMate node blocks give
+    // it; each block's quicker-mate step calls its own (ffm_search_node_impl.h).
+    // The blocks of kinds 0 and 6 never pass 0xFFFF, the one value whose
+    // member their tables leave out.
+    bool FindMateIterativeByCap(uint16_t cap) { return FindMateIterativeByBound(cap); }
+    bool FindMateIterativeByPlies(uint16_t bound) { return FindMateIterativeByBound(bound); }
+    bool FindQuickerMateByBound(uint16_t bound) { return FindMateIterativeByBound(bound); }
+    bool FindMateIterativeByDepth(uint16_t depth) { return FindMateIterativeByBound(depth); }
+    bool FindMateIterativeUpTo(uint16_t depth) { return FindMateIterativeByBound(depth); }
     uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
     bool ProbeRookQueenQuickerMate();
     // Fixed-depth mate tests and the recursive driver (search/).
@@ -1575,6 +1584,12 @@ public:
     bool IsRepetition() const;
     // The search node's name for the same rule (search/ffm_search_node.cpp).
     bool IsRepeatedPosition() const;
+    // The same rule under the names other node blocks give it; each block's
+    // move loop calls its own (ffm_search_node_impl.h, RepeatsInLine).
+    bool FindRepetitionInChain() const { return IsRepeatedPosition(); }
+    bool RepeatsEarlierPosition() const { return IsRepeatedPosition(); }
+    bool IsPositionRepetition() const { return IsRepeatedPosition(); }
+    bool IsRepetitionOfEarlierPosition() const { return IsRepeatedPosition(); }
     // The kind-1 node block's name for it, which reads the castling code as
     // GetBlackCastlingValue.
     bool RepeatsAncestorPosition() const;
@@ -1584,16 +1599,36 @@ public:
     // Black's castling code: 2 for the a8 rook, 1 for the h8 rook, 0 once the
     // king or both rooks have left or were moved onto since the search's root.
     uint8_t GetBlackCastlingRights() const;
-    // The same code under the kind-1 node block's name.
+    // The same code under the names other node blocks give it.
     uint8_t GetBlackCastlingValue() const;
+    uint8_t GetBlackCastlingState() const { return GetBlackCastlingRights(); }
+    uint8_t CountBlackCastlingRightsSinceRoot() const { return GetBlackCastlingRights(); }
     // The search nodes' register key test (line_repetition::AreRightsImpliedBySquares)
-    // under the names the kind-1 and the kind-2 node blocks give it.
+    // under the names the node blocks give it; each block's probe and store
+    // call their own (ffm_search_node_impl.h, IsKeyEligible).
     bool IsRegisterEligible() const;
     bool IsTemporaryRegisterEligible() const;
+    bool IsRegisterAdmissible() const;
+    bool IsRegisterKeyExact() const;
+    bool IsRegisterKeyUnambiguous() const;
+    bool IsTempRegisterEligible() const;
+    bool IsDescribedBySquares() const;
+    bool IsRegisterKeySufficient() const;
     // White's twin: 2 for the a1 rook, 1 for the h1 rook.
     uint8_t GetWhiteCastlingRights() const;
+    uint8_t GetWhiteCastlingValue() const { return GetWhiteCastlingRights(); }
+    uint8_t CountWhiteCastlingRightsSinceRoot() const { return GetWhiteCastlingRights(); }
+    // Either side's code, by colour (true: White).
+    uint8_t GetCastlingRights(bool white) const { return white ? GetWhiteCastlingRights() : GetBlackCastlingRights(); }
+    // The castling half of the key test: where a side's king stands on its
+    // square with a rook in a corner, its code equals the corners' placement
+    // (2 for the a-file rook, 1 for the h-file rook). The second name is the
+    // kind-4 node block's, by colour; AreCastlingRightsAsPlaced asks both sides.
+    bool DoCastlingRightsMatchPlacement(bool white) const;
+    bool AreCastlingRightsAsPlaced() const { return DoCastlingRightsMatchPlacement(true) && DoCastlingRightsMatchPlacement(false); }
     // The side to move could take the pawn that has just stepped two squares.
     bool IsEnPassantCapturePossible() const;
+    bool CanCaptureEnPassant() const { return IsEnPassantCapturePossible(); }
     // Stores this root position as a mate in the temporary register when its
     // squares identify it and no request to leave is pending.
     void StoreProvedRootPosition();
