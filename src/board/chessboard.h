@@ -398,6 +398,12 @@ public:
     // Whether the 64-square key tells the position's rights completely (no
     // en passant capture open, castling rights as the placement shows).
     bool IsRegisterKeyEligible() const;
+    // One-colour play keyed into the squares: under restriction mode 1 or 2 a
+    // black bishop goes on the first empty square of the mode's parity; the
+    // square, or kNoSquare when none was taken. The key marker of
+    // register_keys.h places and removes it.
+    uint8_t PlaceRestrictionMarker();
+    void RemoveRestrictionMarker(uint8_t square) { m_aSquares[square] = 0; }
     // Register-backed short mate tests; they play on the stack slots below
     // the position and leave the position as it was.
     bool IsMateInTwoByCheck();
@@ -1164,8 +1170,9 @@ public:
     bool FindMateIterativeByBound(uint16_t depth);
     // The same dispatch under the names the FindForcedMate node blocks give
     // it; each block's quicker-mate step calls its own (ffm_search_node_impl.h).
-    // The blocks of kinds 0 and 6 never pass 0xFFFF, the one value whose
-    // member their tables leave out.
+    // No node passes 0xFFFF (its members are the odd caps up to 17), the one
+    // value for which two of these tables run nothing instead of
+    // FindQuickerMateAuto.
     bool FindMateIterativeByCap(uint16_t cap) { return FindMateIterativeByBound(cap); }
     bool FindMateIterativeByPlies(uint16_t bound) { return FindMateIterativeByBound(bound); }
     bool FindQuickerMateByBound(uint16_t bound) { return FindMateIterativeByBound(bound); }
@@ -2684,6 +2691,10 @@ public:
     uint8_t AppendWhiteMateInOneThreatMoves(uint8_t count, TChessMove* list);
     uint8_t AppendFirstWhiteMateInOneThreatMove(uint8_t count, TChessMove* list);
     uint8_t AppendWhitePawnMateThreatMoves(uint8_t count, TChessMove* list);
+    // The root's candidate lists' name for the same stage.
+    uint8_t AppendWhitePawnMateInOneThreatMoves(uint8_t count, TChessMove* list) {
+        return AppendWhitePawnMateThreatMoves(count, list);
+    }
     uint8_t AppendFirstWhitePawnMateThreatMove(uint8_t count, TChessMove* list);
     uint8_t AppendWhiteBishopMateThreatMoves(uint8_t count, TChessMove* list);
     uint8_t AppendFirstWhiteBishopMateThreatMove(uint8_t count, TChessMove* list);
@@ -3217,6 +3228,10 @@ public:
     // After a queen capture (kinds 3 to 9): pawn moves from the 6th and 7th
     // ranks after which White renews a mate threat against every black reply.
     template <int Kind> uint8_t AppendQueenCaptureFollowUps(uint8_t count, TChessMove* moves);
+    // The root's candidate lists' name for the same stages.
+    template <int Kind> uint8_t AppendPawnMovesAfterQueenCapture(uint8_t count, TChessMove* moves) {
+        return AppendQueenCaptureFollowUps<Kind>(count, moves);
+    }
     // Black to move (kinds 4 to 9): every black reply lets White renew the
     // kind's mate threat.
     template <int Kind> bool DoesWhiteKeepMateThreat();
