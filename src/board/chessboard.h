@@ -1591,6 +1591,10 @@ public:
     bool IsRepetition() const;
     // The search node's name for the same rule (search/ffm_search_node.cpp).
     bool IsRepeatedPosition() const;
+    // The kind-1 node block's mate store (search/ffm_search_node_impl.h):
+    // within the smaller of the plies left and the bound, each widened by the
+    // deepening's extra moves, under the store's guards and the key test.
+    void StoreMateInTemporaryRegister(uint16_t bound);
     // The same rule under the names other node blocks give it; each block's
     // move loop calls its own (ffm_search_node_impl.h, RepeatsInLine).
     bool FindRepetitionInChain() const { return IsRepeatedPosition(); }

@@ -224,8 +224,8 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
 // of the plies left and the bound (the store keeps its own guards). The
 // loop's "mate" line follows the store, whether or not the store took place.
 // The node blocks share the repetition and register key tests; a block
-// whose own text names them otherwise calls them by its own names (one body,
-// chosen at compile time).
+// that names them otherwise calls them by its own names (one body, chosen
+// at compile time).
 template <uint8_t Block> bool RepeatsInLine(const TChessboard& b) {
     if constexpr (Block == 5)
         return b.FindRepetitionInChain();
@@ -261,21 +261,29 @@ template <uint8_t Block> bool IsKeyEligible(const TChessboard& b) {
         return line_repetition::AreRightsImpliedBySquares(b);
 }
 
+template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound) {
+    const TSearchContext& c = *b.m_pContext;
+    // A mate that rests on a register answer beyond the deepening's
+    // iteration is proven only within that larger bound: storing the
+    // shorter one would claim more than was shown.
+    const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
+    // Not in 16 bits: the extra plies would wrap the cap plies of an uncapped
+    // node (65533) round to a depth far below the mate's, a false short mate.
+    const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
+    // The node's own key test; the store's guards keep their lighter one.
+    if (!IsKeyEligible<Block>(b)) return;
+    // The kinds 3-4 block keeps a mate proved after a scheduler cancel: a
+    // cancel only turns searches into "no mate", so the mate still holds.
+    short_mate_tests::StoreVerdict(b, uint16_t(depth), true, Block != kBlockStoresAfterCancel);
+}
+
 template <bool Register, uint8_t Block> uint8_t MateExit(TChessboard& b, int bound) {
     if constexpr (Register) {
-        const TSearchContext& c = *b.m_pContext;
-        // A mate that rests on a register answer beyond the deepening's
-        // iteration is proven only within that larger bound: storing the
-        // shorter one would claim more than was shown.
-        const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
-        // Not in 16 bits: the extra plies would wrap the cap plies of an uncapped
-        // node (65533) round to a depth far below the mate's, a false short mate.
-        const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
-        // The node's own key test; the store's guards keep their lighter one.
-        if (!IsKeyEligible<Block>(b)) return 1;
-        // The kinds 3-4 block keeps a mate proved after a scheduler cancel: a
-        // cancel only turns searches into "no mate", so the mate still holds.
-        short_mate_tests::StoreVerdict(b, uint16_t(depth), true, Block != kBlockStoresAfterCancel);
+        // The kind-1 block names its store.
+        if constexpr (Block == 7)
+            b.StoreMateInTemporaryRegister(uint16_t(bound));
+        else
+            StoreNodeMate<Block>(b, bound);
     }
     return 1;
 }
@@ -536,3 +544,5 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
 }
 
 } // namespace ffm_node
+
+inline void TChessboard::StoreMateInTemporaryRegister(uint16_t bound) { ffm_node::StoreNodeMate<7>(*this, bound); }

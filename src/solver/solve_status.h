@@ -35,7 +35,7 @@ std::string& FormatThreadCountText(std::string& out, uint8_t solveMode, size_t t
 constexpr size_t kProgressLineSize = 2048;
 
 // The search observer of console solving: prints the position's progress line
-// (the runners' texts call it PrintSearchProgress).
+// (the runners name it PrintSearchProgress).
 void PrintSearchProgressLine(TChessboard* position, std::string* text);
 
 // Codes the board painter may draw: empty, the twelve pieces, and the marked
