@@ -398,6 +398,12 @@ public:
     // Whether the 64-square key tells the position's rights completely (no
     // en passant capture open, castling rights as the placement shows).
     bool IsRegisterKeyEligible() const;
+    // One-colour play keyed into the squares: under restriction mode 1 or 2 a
+    // black bishop goes on the first empty square of the mode's parity; the
+    // square, or kNoSquare when none was taken. The key marker of
+    // register_keys.h places and removes it.
+    uint8_t PlaceRestrictionMarker();
+    void RemoveRestrictionMarker(uint8_t square) { m_aSquares[square] = 0; }
     // Register-backed short mate tests; they play on the stack slots below
     // the position and leave the position as it was.
     bool IsMateInTwoByCheck();
@@ -1162,6 +1168,16 @@ public:
     // <17>, 0xFFFF FindQuickerMateAuto; 0 and other caps none. The one
     // dispatch by cap, shared by the white and the black nodes.
     bool FindMateIterativeByBound(uint16_t depth);
+    // The same dispatch under the names the FindForcedMate node blocks give
+    // it; each block's quicker-mate step calls its own (ffm_search_node_impl.h).
+    // No node passes 0xFFFF (its members are the odd caps up to 17), the one
+    // value for which two of these tables run nothing instead of
+    // FindQuickerMateAuto.
+    bool FindMateIterativeByCap(uint16_t cap) { return FindMateIterativeByBound(cap); }
+    bool FindMateIterativeByPlies(uint16_t bound) { return FindMateIterativeByBound(bound); }
+    bool FindQuickerMateByBound(uint16_t bound) { return FindMateIterativeByBound(bound); }
+    bool FindMateIterativeByDepth(uint16_t depth) { return FindMateIterativeByBound(depth); }
+    bool FindMateIterativeUpTo(uint16_t depth) { return FindMateIterativeByBound(depth); }
     uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
     bool ProbeRookQueenQuickerMate();
     // Fixed-depth mate tests and the recursive driver (search/).
@@ -1575,6 +1591,16 @@ public:
     bool IsRepetition() const;
     // The search node's name for the same rule (search/ffm_search_node.cpp).
     bool IsRepeatedPosition() const;
+    // The kind-1 node block's mate store (search/ffm_search_node_impl.h):
+    // within the smaller of the plies left and the bound, each widened by the
+    // deepening's extra moves, under the store's guards and the key test.
+    void StoreMateInTemporaryRegister(uint16_t bound);
+    // The same rule under the names other node blocks give it; each block's
+    // move loop calls its own (ffm_search_node_impl.h, RepeatsInLine).
+    bool FindRepetitionInChain() const { return IsRepeatedPosition(); }
+    bool RepeatsEarlierPosition() const { return IsRepeatedPosition(); }
+    bool IsPositionRepetition() const { return IsRepeatedPosition(); }
+    bool IsRepetitionOfEarlierPosition() const { return IsRepeatedPosition(); }
     // The kind-1 node block's name for it, which reads the castling code as
     // GetBlackCastlingValue.
     bool RepeatsAncestorPosition() const;
@@ -1584,16 +1610,36 @@ public:
     // Black's castling code: 2 for the a8 rook, 1 for the h8 rook, 0 once the
     // king or both rooks have left or were moved onto since the search's root.
     uint8_t GetBlackCastlingRights() const;
-    // The same code under the kind-1 node block's name.
+    // The same code under the names other node blocks give it.
     uint8_t GetBlackCastlingValue() const;
+    uint8_t GetBlackCastlingState() const { return GetBlackCastlingRights(); }
+    uint8_t CountBlackCastlingRightsSinceRoot() const { return GetBlackCastlingRights(); }
     // The search nodes' register key test (line_repetition::AreRightsImpliedBySquares)
-    // under the names the kind-1 and the kind-2 node blocks give it.
+    // under the names the node blocks give it; each block's probe and store
+    // call their own (ffm_search_node_impl.h, IsKeyEligible).
     bool IsRegisterEligible() const;
     bool IsTemporaryRegisterEligible() const;
+    bool IsRegisterAdmissible() const;
+    bool IsRegisterKeyExact() const;
+    bool IsRegisterKeyUnambiguous() const;
+    bool IsTempRegisterEligible() const;
+    bool IsDescribedBySquares() const;
+    bool IsRegisterKeySufficient() const;
     // White's twin: 2 for the a1 rook, 1 for the h1 rook.
     uint8_t GetWhiteCastlingRights() const;
+    uint8_t GetWhiteCastlingValue() const { return GetWhiteCastlingRights(); }
+    uint8_t CountWhiteCastlingRightsSinceRoot() const { return GetWhiteCastlingRights(); }
+    // Either side's code, by colour (true: White).
+    uint8_t GetCastlingRights(bool white) const { return white ? GetWhiteCastlingRights() : GetBlackCastlingRights(); }
+    // The castling half of the key test: where a side's king stands on its
+    // square with a rook in a corner, its code equals the corners' placement
+    // (2 for the a-file rook, 1 for the h-file rook). The second name is the
+    // kind-4 node block's, by colour; AreCastlingRightsAsPlaced asks both sides.
+    bool DoCastlingRightsMatchPlacement(bool white) const;
+    bool AreCastlingRightsAsPlaced() const { return DoCastlingRightsMatchPlacement(true) && DoCastlingRightsMatchPlacement(false); }
     // The side to move could take the pawn that has just stepped two squares.
     bool IsEnPassantCapturePossible() const;
+    bool CanCaptureEnPassant() const { return IsEnPassantCapturePossible(); }
     // Stores this root position as a mate in the temporary register when its
     // squares identify it and no request to leave is pending.
     void StoreProvedRootPosition();
@@ -2656,6 +2702,10 @@ public:
     uint8_t AppendWhiteMateInOneThreatMoves(uint8_t count, TChessMove* list);
     uint8_t AppendFirstWhiteMateInOneThreatMove(uint8_t count, TChessMove* list);
     uint8_t AppendWhitePawnMateThreatMoves(uint8_t count, TChessMove* list);
+    // The root's candidate lists' name for the same stage.
+    uint8_t AppendWhitePawnMateInOneThreatMoves(uint8_t count, TChessMove* list) {
+        return AppendWhitePawnMateThreatMoves(count, list);
+    }
     uint8_t AppendFirstWhitePawnMateThreatMove(uint8_t count, TChessMove* list);
     uint8_t AppendWhiteBishopMateThreatMoves(uint8_t count, TChessMove* list);
     uint8_t AppendFirstWhiteBishopMateThreatMove(uint8_t count, TChessMove* list);
@@ -3189,6 +3239,10 @@ public:
     // After a queen capture (kinds 3 to 9): pawn moves from the 6th and 7th
     // ranks after which White renews a mate threat against every black reply.
     template <int Kind> uint8_t AppendQueenCaptureFollowUps(uint8_t count, TChessMove* moves);
+    // The root's candidate lists' name for the same stages.
+    template <int Kind> uint8_t AppendPawnMovesAfterQueenCapture(uint8_t count, TChessMove* moves) {
+        return AppendQueenCaptureFollowUps<Kind>(count, moves);
+    }
     // Black to move (kinds 4 to 9): every black reply lets White renew the
     // kind's mate threat.
     template <int Kind> bool DoesWhiteKeepMateThreat();

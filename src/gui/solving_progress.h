@@ -37,7 +37,7 @@ std::wstring GetStatusMessage();
 // The search observer of the window (installed with
 // SetSearchObserverCallback): a position of the shown problem refreshes the
 // panel at most twice a second; a null position forgets the line whose key
-// the text pointer carries.
+// the text pointer carries. (The runners name it UpdateThreadView.)
 void EngineProgressCallback(TChessboard* position, std::string* key);
 // Copies, for each progress line, the moves of its ply from the reporting
 // thread's own tables (the progress report calls it on that thread).

@@ -50,20 +50,23 @@ uint32_t ComputeRegisterHash(const uint8_t* squares) {
 
 uint32_t TChessboard::ComputeRegisterHash() const { return ::ComputeRegisterHash(m_aSquares); }
 
-TMoveRestrictionKeyMarker::TMoveRestrictionKeyMarker(TChessboard& position) : m_position(position) {
-    const uint8_t mode = position.m_nMoveRestriction & 3;
-    if (mode != 1 && mode != 2) return;
+uint8_t TChessboard::PlaceRestrictionMarker() {
+    const uint8_t mode = m_nMoveRestriction & 3;
+    if (mode != 1 && mode != 2) return kNoSquare;
     for (uint8_t s = (mode & 1) ? 1 : 0; s < 64; s += 2) {
-        if (position.m_aSquares[s] == 0) {
-            position.m_aSquares[s] = BB;
-            m_nSquare = s;
-            return;
+        if (m_aSquares[s] == 0) {
+            m_aSquares[s] = BB;
+            return s;
         }
     }
+    return kNoSquare;
 }
 
+TMoveRestrictionKeyMarker::TMoveRestrictionKeyMarker(TChessboard& position)
+    : m_position(position), m_nSquare(position.PlaceRestrictionMarker()) {}
+
 TMoveRestrictionKeyMarker::~TMoveRestrictionKeyMarker() {
-    if (m_nSquare != kNoSquare) m_position.m_aSquares[m_nSquare] = 0;
+    if (m_nSquare != kNoSquare) m_position.RemoveRestrictionMarker(m_nSquare);
 }
 
 namespace {

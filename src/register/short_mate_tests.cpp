@@ -199,14 +199,14 @@ bool ProbeConditionsHold(const TChessboard& position) {
     return position.IsRegisterKeyEligible();
 }
 
-bool StoreConditionsHold(const TChessboard& position) {
+bool StoreConditionsHold(const TChessboard& position, bool refuseWhenCancelled) {
     if (!position.m_pProblem || !position.m_pContext) return false;
     if (position.m_shPliesAtRoot < 10 || position.m_shPliesLeft <= 2) return false;
     const TSearchContext& context = *position.m_pContext;
     if (IsStopAimedAtThisThread(*position.m_pProblem, context)) return false;
     if (LoadPauseRequest(context) >= 2 || context.m_bNoRegisterStore) return false;
     // A search the scheduler cancelled proves nothing worth keeping.
-    if (IsSearchCancelled(context)) return false;
+    if (refuseWhenCancelled && IsSearchCancelled(context)) return false;
     return position.IsRegisterKeyEligible();
 }
 
@@ -222,8 +222,8 @@ uint8_t ProbeExactTable(TChessboard& position, uint16_t testDepth) {
     return 254;
 }
 
-void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate) {
-    if (!StoreConditionsHold(position)) return;
+void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate, bool refuseWhenCancelled) {
+    if (!StoreConditionsHold(position, refuseWhenCancelled)) return;
     // With Black's pawn moves refused at the blocking ply, a mate found below
     // may rest on a defence that was never tried: not a proof for the exact
     // table, which the plain search reads.

@@ -16,14 +16,15 @@ namespace short_mate_tests {
 bool ProbeConditionsHold(const TChessboard& position);
 // May a verdict be stored: long problem, more than 2 plies left, no stop or
 // hand-over aimed at this thread, no pause to leave the move, no cancel by
-// the scheduler, stores allowed, eligible key.
-bool StoreConditionsHold(const TChessboard& position);
+// the scheduler (unless `refuseWhenCancelled` is false), stores allowed,
+// eligible key.
+bool StoreConditionsHold(const TChessboard& position, bool refuseWhenCancelled = true);
 
 // The exact table's verdict for a test of the given depth: 1 mate, 0 no mate,
 // 254 unknown. The caller has checked the probe conditions.
 uint8_t ProbeExactTable(TChessboard& position, uint16_t testDepth);
 // Stores an exact verdict when the store conditions hold and there is room.
-void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate);
+void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate, bool refuseWhenCancelled = true);
 // Stores a failed test: exact without special heuristics; under a heuristic
 // set only as doubtful under that set's key, since the set may have refused
 // the moves that mate and a plain search must not read it as exact.

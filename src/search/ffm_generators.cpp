@@ -121,6 +121,8 @@ uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag, const T
             return count;
         if constexpr (Kind == 2) {
             if (early([&](uint8_t c) {
+                    // The root's lists call the stage by their own name.
+                    if constexpr (Root) return b.AppendWhitePawnMateInOneThreatMoves(c, moves);
                     return Ordering ? b.AppendFirstWhitePawnMateThreatMove(c, moves)
                                     : b.AppendWhitePawnMateThreatMoves(c, moves);
                 }))
@@ -147,7 +149,10 @@ uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag, const T
         if (early([&](uint8_t c) { return b.AppendWhiteDiscoveredChecks(c, moves); })) return count;
         if (early([&](uint8_t c) { return b.AppendMovesAgainstLoneBlackQueen(c, moves); })) return count;
         if (WasQueenJustCaptured(b) &&
-            early([&](uint8_t c) { return b.AppendQueenCaptureFollowUps<Kind>(c, moves); }))
+            early([&](uint8_t c) {
+                if constexpr (Root) return b.AppendPawnMovesAfterQueenCapture<Kind>(c, moves);
+                return b.AppendQueenCaptureFollowUps<Kind>(c, moves);
+            }))
             return count;
         rootStages();
         queenCaptures();

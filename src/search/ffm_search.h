@@ -62,6 +62,15 @@ void FindMateMultithreadingLevelThreadProcFFM(void* item);
 // throws std::runtime_error("Error: no implementation in
 // FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth").
 template <int Kind, int Verify, int LogMoves> uint8_t DispatchFindMateFFM(const TLevelWorkItem& item);
+// The instance blocks' names for the same dispatchers. The thread procedure
+// that every block's runner hands its work items to reaches them through
+// one table (ChooseFFMThreadDispatcher), whichever block split the node.
+template <int Kind, int Verify, int LogMoves>
+constexpr auto& DispatchFindMateFFMWorkItem = DispatchFindMateFFM<Kind, Verify, LogMoves>;
+template <int Kind, int Verify, int LogMoves>
+constexpr auto& DispatchFindMateFFMThread = DispatchFindMateFFM<Kind, Verify, LogMoves>;
+template <int Kind, int Verify, int LogMoves>
+constexpr auto& DispatchFindMateFFMWorker = DispatchFindMateFFM<Kind, Verify, LogMoves>;
 using TFFMThreadDispatcher = uint8_t (*)(const TLevelWorkItem& item);
 
 // The thread procedure's choice of dispatcher by the item's kind,

@@ -62,6 +62,9 @@ constexpr uint8_t kBlockSplitInsideTheFilter = 6;
 constexpr uint8_t kBlockPassingStopDepthUp = 12;
 constexpr uint8_t kBlockWithdrawSameRequest = 14;
 constexpr uint8_t kBlockWithdrawUnlessStopped = 16;
+// The members of this instance block store a proved mate also while the
+// scheduler's cancel count is raised.
+constexpr uint8_t kBlockStoresAfterCancel = 10;
 
 constexpr THandOverWithdrawal WithdrawalRuleOf(uint8_t block) {
     if (block == kBlockWithdrawSameRequest) return THandOverWithdrawal::SameRequest;
@@ -168,9 +171,25 @@ template <int8_t Verify> void NarrowQuickerMateSet(TChessboard& b, bool& cleared
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
 }
 
+// The quicker-mate step's one dispatch by cap, under each block's name.
+template <uint8_t Block> bool RunQuickerMateMember(TChessboard& b, uint16_t cap) {
+    if constexpr (Block == 6)
+        return b.FindMateIterativeByCap(cap);
+    else if constexpr (Block == 7)
+        return b.FindMateIterativeByPlies(cap);
+    else if constexpr (Block == 8)
+        return b.FindQuickerMateByBound(cap);
+    else if constexpr (Block == 14 || Block == 19)
+        return b.FindMateIterativeByDepth(cap);
+    else if constexpr (Block == 15)
+        return b.FindMateIterativeUpTo(cap);
+    else
+        return b.FindMateIterativeByBound(cap);
+}
+
 // The quicker-mate step: true with the deepening cap in `cap` when a member
 // proves mate.
-template <int8_t Verify, int16_t Bound, bool QueenByWhiteKing>
+template <uint8_t Block, int8_t Verify, int16_t Bound, bool QueenByWhiteKing>
 bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t moveCap, bool raised, uint16_t& cap) {
     const int p = b.m_shPliesLeft;
     const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
@@ -185,7 +204,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
         // One depth selector serves these nodes and the black nodes; the
         // whole-depth member lies outside its table and is run directly.
         mate = choice.m_nMember == 32767 ? b.FindMateIterative<32767>()
-                                         : b.FindMateIterativeByBound(uint16_t(choice.m_nMember));
+                                         : RunQuickerMateMember<Block>(b, uint16_t(choice.m_nMember));
     } else if (choice.m_nMember < 0) {
         mate = b.FindMateIterative<9>();
         if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {
@@ -204,36 +223,67 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
 // The mate exit: with the register the verdict is stored within the smaller
 // of the plies left and the bound (the store keeps its own guards). The
 // loop's "mate" line follows the store, whether or not the store took place.
-// The node blocks share the repetition and register key tests; the kind-1
-// block (7) and the kind-2 block (8) call them by their own names.
+// The node blocks share the repetition and register key tests; a block
+// that names them otherwise calls them by its own names (one body, chosen
+// at compile time).
 template <uint8_t Block> bool RepeatsInLine(const TChessboard& b) {
-    if constexpr (Block == 7)
+    if constexpr (Block == 5)
+        return b.FindRepetitionInChain();
+    else if constexpr (Block == 7)
         return b.RepeatsAncestorPosition();
+    else if constexpr (Block == 14 || Block == 17)
+        return b.RepeatsEarlierPosition();
+    else if constexpr (Block == 16)
+        return b.IsPositionRepetition();
+    else if constexpr (Block == 19)
+        return b.IsRepetitionOfEarlierPosition();
     else
         return b.IsRepeatedPosition();
 }
 template <uint8_t Block> bool IsKeyEligible(const TChessboard& b) {
-    if constexpr (Block == 7)
+    if constexpr (Block == 5)
+        return b.IsRegisterAdmissible();
+    else if constexpr (Block == 7)
         return b.IsRegisterEligible();
     else if constexpr (Block == 8)
         return b.IsTemporaryRegisterEligible();
+    else if constexpr (Block == 11)
+        return b.IsRegisterKeyExact();
+    else if constexpr (Block == 13)
+        return b.IsRegisterKeyUnambiguous();
+    else if constexpr (Block == 14)
+        return b.IsTempRegisterEligible();
+    else if constexpr (Block == 17)
+        return b.IsDescribedBySquares();
+    else if constexpr (Block == 19)
+        return b.IsRegisterKeySufficient();
     else
         return line_repetition::AreRightsImpliedBySquares(b);
 }
 
+template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound) {
+    const TSearchContext& c = *b.m_pContext;
+    // A mate that rests on a register answer beyond the deepening's
+    // iteration is proven only within that larger bound: storing the
+    // shorter one would claim more than was shown.
+    const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
+    // Not in 16 bits: the extra plies would wrap the cap plies of an uncapped
+    // node (65533) round to a depth far below the mate's, a false short mate.
+    const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
+    // The node's own key test; the store's guards keep their lighter one.
+    if (!IsKeyEligible<Block>(b)) return;
+    // The kinds 3-4 block keeps a mate proved after a scheduler cancel: a
+    // cancel only turns searches into "no mate", so the mate still holds.
+    short_mate_tests::StoreVerdict(b, uint16_t(depth), true, Block != kBlockStoresAfterCancel);
+}
+
 template <bool Register, uint8_t Block> uint8_t MateExit(TChessboard& b, int bound) {
     if constexpr (Register) {
-        const TSearchContext& c = *b.m_pContext;
-        // A mate that rests on a register answer beyond the deepening's
-        // iteration is proven only within that larger bound: storing the
-        // shorter one would claim more than was shown.
-        const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
-        // Not in 16 bits: the extra plies would wrap the cap plies of an uncapped
-        // node (65533) round to a depth far below the mate's, a false short mate.
-        const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
-        // The node's own key test; the store's guards keep their lighter one.
-        if (!IsKeyEligible<Block>(b)) return 1;
-        short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
+        // The kind-1 block names its store.
+        if constexpr (Block == 7)
+            b.StoreMateInTemporaryRegister(uint16_t(bound));
+        else
+            StoreNodeMate<Block>(b, bound);
     }
     return 1;
 }
@@ -329,7 +379,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
                 }
             }
             uint16_t cap = 0;
-            if (RunQuickerMateStep<Verify, Bound, kQueenByWhiteKing>(b, rules, moveCap,
+            if (RunQuickerMateStep<row.m_nBlock, Verify, Bound, kQueenByWhiteKing>(b, rules, moveCap,
                                                                       bPositionRepeats || bPreviousPositionRepeats, cap))
                 return MateExit<Register, row.m_nBlock>(b, cap);
         }
@@ -494,3 +544,5 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
 }
 
 } // namespace ffm_node
+
+inline void TChessboard::StoreMateInTemporaryRegister(uint16_t bound) { ffm_node::StoreNodeMate<7>(*this, bound); }

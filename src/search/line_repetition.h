@@ -22,6 +22,13 @@ inline uint8_t TChessboard::GetBlackCastlingRights() const {
 
 inline uint8_t TChessboard::GetBlackCastlingValue() const { return GetBlackCastlingRights(); }
 
+inline bool TChessboard::DoCastlingRightsMatchPlacement(bool white) const {
+    const uint8_t* s = m_aSquares + (white ? 0 : 56);
+    const uint8_t king = white ? WK : BK, rook = white ? WR : BR;
+    if (s[4] != king || (s[0] != rook && s[7] != rook)) return true;
+    return GetCastlingRights(white) == (s[0] == rook ? 2 : 0) + (s[7] == rook ? 1 : 0);
+}
+
 inline uint8_t TChessboard::GetWhiteCastlingRights() const {
     if (!IsSquareUntouchedSinceRoot(4)) return 0;
     return uint8_t((m_aSquares[0] == WR && IsSquareUntouchedSinceRoot(0) ? 2 : 0) +
@@ -48,12 +55,7 @@ namespace line_repetition {
 inline bool AreRightsImpliedBySquares(const TChessboard& b) {
     if (!b.m_pParent) return true;
     if (b.IsEnPassantCapturePossible()) return false;
-    const uint8_t* s = b.m_aSquares;
-    if (s[4] == WK && (s[0] == WR || s[7] == WR) &&
-        b.GetWhiteCastlingRights() != (s[0] == WR ? 2 : 0) + (s[7] == WR ? 1 : 0))
-        return false;
-    return !(s[60] == BK && (s[56] == BR || s[63] == BR) &&
-             b.GetBlackCastlingRights() != (s[56] == BR ? 2 : 0) + (s[63] == BR ? 1 : 0));
+    return b.AreCastlingRightsAsPlaced();
 }
 
 // A pawn move or a capture: no repetition crosses it (a pass is neither).
@@ -181,3 +183,9 @@ inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
 
 inline bool TChessboard::IsRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
 inline bool TChessboard::IsTemporaryRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterAdmissible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterKeyExact() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterKeyUnambiguous() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsTempRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsDescribedBySquares() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterKeySufficient() const { return line_repetition::AreRightsImpliedBySquares(*this); }

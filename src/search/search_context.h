@@ -632,7 +632,8 @@ struct TSearchContext : TSearchThreadData {
     // Opens this thread's search-tree log "MovesLogger_problem<N>_thread<T>.log"
     // in the start-up directory, for appending (the writers call it before a
     // move line, holding g_searchTreeLogLock). A file that cannot be opened
-    // leaves m_pMovesLog null: no log, the search goes on.
+    // leaves m_pMovesLog null: no log, the search goes on. (The node blocks
+    // name it OpenSearchTreeLog.)
     void OpenMovesLog();
     // End of a logging driver: closes the file this context opened, drops an
     // inherited one, under g_searchTreeLogLock.

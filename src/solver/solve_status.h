@@ -34,7 +34,8 @@ std::string& FormatThreadCountText(std::string& out, uint8_t solveMode, size_t t
 // Size of the buffer that receives one progress line.
 constexpr size_t kProgressLineSize = 2048;
 
-// The search observer of console solving: prints the position's progress line.
+// The search observer of console solving: prints the position's progress line
+// (the runners name it PrintSearchProgress).
 void PrintSearchProgressLine(TChessboard* position, std::string* text);
 
 // Codes the board painter may draw: empty, the twelve pieces, and the marked

@@ -153,26 +153,31 @@ TEST(FFMSearchNode, RegisterInstancesAgreeWithBruteForce) {
 }
 
 // A proved mate is stored unless the scheduler cancelled the search (its
-// pause byte already lowered again) or the thread is told to leave the move.
+// pause byte already lowered again; the kinds 3-4 block stores it then too)
+// or the thread is told to leave the move.
 TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
     const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
     ASSERT_TRUE(brute_force::MatesWithin(kMateInTwo, 2));
     const struct {
         uint32_t cancels;
         uint8_t pause;
+        int verify;
+        int queenCap;
         bool stored;
-    } cases[] = {{0, 0, true}, {1, 0, false}, {0, 2, false}};
+    } cases[] = {{0, 0, 1, 0, true}, {1, 0, 1, 0, false}, {0, 2, 1, 0, false},
+                 // the kinds 3-4 block keeps the mate after a cancel, not after a pause
+                 {1, 0, 0, 1, true}, {0, 2, 0, 1, false}};
     for (const auto& c : cases) {
         RegisteredPosition rp(kMateInTwo, 7);
         rp.m_problem.m_shSearchPlies = 7;
         rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the node itself proves the mate
         rp.m_pContext->m_nAbortCount = c.cancels;
         rp.m_pContext->m_nPauseRequest = c.pause;
-        const uint8_t r = FindMateFFM(*rp, Variant(3, 1, 32767), 32766);
+        const uint8_t r = FindMateFFM(*rp, Variant(3, c.verify, 32767, 1, c.queenCap), 32766);
         if (c.pause == 0) {
             EXPECT_EQ(r, 1) << c.cancels;
         }
-        EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << c.cancels << " " << int(c.pause);
+        EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << c.cancels << " " << int(c.pause) << " verify " << c.verify;
     }
 }
 
@@ -845,6 +850,9 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
         {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", false, 0}, // a reply after a rescued one escapes
         // Black keeps a knight that can move: no rescue, though it would mate.
         {"2q5/1B5k/8/6Rp/8/8/4K3/n4R2", "b7c8", true, 0},
+        // Two rooks are enough only with the kings at most three apart.
+        {"2q5/2R4k/8/6Rp/4K3/8/8/8", "c7c8", true, 1},
+        {"2q5/2R4k/8/6Rp/3K4/8/8/8", "c7c8", true, 0},
         // A bishop shut in by its own blocked pawn does not keep it out.
         {"2q5/1B5k/8/6Rp/8/8/1p2K3/bN3R2", "b7c8", true, 1},
     };

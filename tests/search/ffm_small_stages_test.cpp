@@ -283,6 +283,7 @@ TEST(FFMThreatPredicates, PieceReachesBlackKingZone) {
         // Black king on e5 throughout.
         {"black knight two files, three ranks away", "8/8/8/4k3/8/8/2n5/4K3", "c2", true},
         {"black knight three files, three ranks away", "8/8/8/4k3/8/8/1n6/4K3", "b2", false},
+        {"black knight four files away on the king's rank", "8/8/8/n3k3/8/8/8/4K3", "a5", false},
         {"white knight attacking the zone", "8/8/8/4k3/8/8/3N4/4K3", "d2", false},
         {"rook next file, four ranks, free", "8/8/8/4k3/8/8/8/3rK3", "d1", true},
         {"rook next file, four ranks, blocked", "8/8/8/4k3/8/8/3P4/3rK3", "d1", false},
