@@ -283,7 +283,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalSquare = kNoSquare;
+                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
                         break;
                     }
                 }

@@ -159,7 +159,8 @@ struct TSearchThreadData {
     uint8_t m_nKeySquare;
     // The lone undefended black pawn guarding the key square (0 none), and
     // the white move a key-square or queen-against-rooks search found.
-    uint8_t m_nKeySquareGuardPawn;
+    // Also called m_nKeySquareGuardPawn.
+    uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove;
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
@@ -177,7 +178,9 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
-    uint8_t m_nMainDiagonalSquare; // piece bound to the main diagonal; 255 none
+    // Root square of the piece bound to the main diagonal; 255 none.
+    // Also called m_nMainDiagonalSquare.
+    uint8_t m_nMainDiagonalPieceSquare;
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
     uint8_t m_bFFMPreliminaryPass;

@@ -175,7 +175,7 @@ TEST(CutOffLateRules, MainDiagonalPiece) {
         TestPosition p(row.fen, 3);
         p.SetLastMove(row.from, row.to, row.captured);
         p->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-        p.m_pContext->m_nMainDiagonalSquare = Sq("c3");
+        p.m_pContext->m_nMainDiagonalPieceSquare = Sq("c3");
         p.m_pContext->m_bStrictKingOnEdge = 1;
         const ECutOffVerdict v = RunRule(p, cut_off_rule::DontLeaveMainDiagonal);
         EXPECT_EQ(v, row.expected);
