@@ -189,7 +189,7 @@ TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     TestPosition tp(fen, 4);
     tp.SetLastMove("e1", "e2");
     TSearchContext& ctx = *tp.m_pContext;
-    ctx.m_aBlockedAtRoot[3] = 1;
+    ctx.m_nBlockedBlackKnights = 1;
     ctx.m_nWatchedFigureCount = 1;
     ctx.m_aWatchedFigureSquares[0] = ctx.m_aWatchedFigureRootSquares[0] = Sq("a8");
     tp->m_shPliesAtRoot = 5; // one ply below the root
@@ -199,7 +199,7 @@ TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     TestPosition freed("n6k/8/1p6/8/8/8/4K3/8", 4);
     freed.SetLastMove("e1", "e2");
     TSearchContext& c2 = *freed.m_pContext;
-    c2.m_aBlockedAtRoot[3] = 1;
+    c2.m_nBlockedBlackKnights = 1;
     c2.m_nWatchedFigureCount = 1;
     c2.m_aWatchedFigureSquares[0] = c2.m_aWatchedFigureRootSquares[0] = Sq("a8");
     freed->m_shPliesAtRoot = 5;
@@ -219,7 +219,7 @@ TEST(BlockedBlackPieces, AWatchedKnightThatMovedBeforeTheListWasSetIsFollowed) {
     const uint8_t a8 = Sq("a8");
     afterKnight->SetDontLetFigureUnblockList(1, &a8);
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("b6"));
-    ctx.m_aBlockedAtRoot[3] = 1;
+    ctx.m_nBlockedBlackKnights = 1;
     TChessboard* afterKing = tp.Play(*afterKnight, Mv("e2", "e3"));
     ASSERT_NE(afterKing, nullptr);
     EXPECT_EQ(afterKing->CountBlockedBlackKnights(), 0) << "b6 is free";
