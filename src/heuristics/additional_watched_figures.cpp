@@ -145,8 +145,7 @@ void TChessboard::ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t 
     // Lone white queen against one free black officer: rooks beside the king.
     if (loneQueen && ctx->m_nUnblockedBlackOfficers == 1 && flights <= 1) {
         const uint8_t blockedCount = ctx->m_nBlockedFigureCount < 16 ? ctx->m_nBlockedFigureCount : 16;
-        uint8_t queen = 0;
-        while (queen < 64 && m_aSquares[queen] != WQ) ++queen;
+        const uint8_t queen = m_aWhitePieceSquares[WPS_QUEEN];
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
