@@ -1968,7 +1968,9 @@ public:
     static uint8_t ListSliderSquaresNearKing(const TChessboard& position, uint8_t king, uint8_t piece,
                                              uint8_t unused = 0);
     uint8_t FindSingleWhiteOfficer() const; // 255 none
-    bool IsWhitePieceLostWithoutCompensation(uint8_t square);
+    bool IsWhitePieceLost(uint8_t square);
+    // The same test under the forced-mate reply ordering's name.
+    bool IsWhitePieceLostWithoutCompensation(uint8_t square) { return IsWhitePieceLost(square); }
     bool HasSafeCheckWithPiece(uint8_t square);
     // Material tests (search/reply_tests_material.cpp).
     bool IsLastMovedPieceEnPrise() const;

@@ -1624,7 +1624,9 @@ void ScoreKnightMove(TReply& r) {
     // white piece does after a black reply, so the lost-officer test is asked.
     TChessboard& c = r.child;
     if (!f.m_bShallow14 && f.m_nNodeFlights >= 3 && c.IsLastMovedPieceWinnable() &&
-        !(Material(c, 1) >= Material(c, 0) && c.IsWhitePieceLostWithoutCompensation(c.FindSingleWhiteOfficer())))
+        !(Material(c, 1) >= Material(c, 0) &&
+          (f.m_bInstanceRules ? c.IsWhitePieceLostWithoutCompensation(c.FindSingleWhiteOfficer())
+                              : c.IsWhitePieceLost(c.FindSingleWhiteOfficer()))))
         r.S += 1 + (c.CanLastMovedPieceBeWon() ? 1 : 0);
 }
 
