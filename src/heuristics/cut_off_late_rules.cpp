@@ -173,7 +173,8 @@ ECutOffVerdict KeyWhiteFigure(TChessboard& b, TCutOffCall&) {
         const uint8_t f0 =
             before.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? before.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
         if (f0 >= 64 || parent.m_move.m_nFrom != f0) return kPass;
-        if (IsBlackPawnKind(parent.m_aSquares[reply.from]) ||
+        // By code: a blocked-marked pawn (0xA2) taking is no pawn here.
+        if (parent.m_aSquares[reply.from] == BP ||
             !b.IsSquareAttackedByWhite(F(t), R(t)))
             return finalStep();
         return kPass;
