@@ -670,6 +670,10 @@ public:
     bool IsWhiteOfficerImmobile(uint8_t square);
     uint8_t CountImmobileWhiteFigures();
     uint8_t IsWhitePieceMobile(int8_t file, int8_t rank); // 0 held
+    // 0 when a black pawn in front holds the piece and a watched figure or a
+    // defending black officer that can move keeps it there; otherwise
+    // nonzero exactly when the piece can move.
+    uint8_t IsWhitePieceHeldByBlackPawn(int8_t file, int8_t rank);
     bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
     bool CanUnpinnedWhitePawnTakeOn(uint8_t square) const;
     bool CanWhiteBishopReachSquareFromBelow(int8_t file, int8_t rank) const;

@@ -143,6 +143,22 @@ TEST(WhitePiecesHeldInPlace, PieceMobility) {
     EXPECT_NE(p->IsWhitePieceMobile(F("e4"), R("e4")), 0) << "only while the watched-figure rule is on";
 }
 
+// The pawn in front holds the piece while a defender of the pawn can move;
+// otherwise the answer is whether the piece has a legal move at all.
+TEST(WhitePiecesHeldInPlace, PieceHeldByBlackPawn) {
+    auto held = [](const char* s) {
+        return [s](TChessboard& b) { return int(b.IsWhitePieceHeldByBlackPawn(F(s), R(s)) != 0); };
+    };
+    RunTable({
+        {"the white king has a flight", "7k/8/8/8/8/8/8/K7", held("a1"), 1},
+        {"the queen covers every square round the king", "7k/8/8/8/8/8/2q5/K7", held("a1"), 0},
+        {"a bishop behind its own pawn", "7k/8/8/8/8/8/6P1/K6B", held("h1"), 0},
+        {"the f7 knight guarding e5 can move: the e4 knight is held", "7k/5n2/8/4p3/4N3/8/8/K7", held("e4"), 0},
+        {"a pawn guards e5: the knight may move", "7k/8/3p4/4p3/4N3/8/8/K7", held("e4"), 1},
+        {"every move loses the knight, yet it has one", "7k/8/8/8/p1p5/3p4/8/N6K", held("a1"), 1},
+    });
+}
+
 TEST(BlockedBlackFigures, HemmedRookIsListedWithItsSummary) {
     TestPosition p("rn5k/p7/8/8/8/8/8/7K", 2);
     TSquareList out{};
