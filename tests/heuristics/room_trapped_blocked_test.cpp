@@ -82,6 +82,8 @@ TEST(TrappedWhitePieces, PawnBlockedSquaresAndTraps) {
         {"7k/8/8/8/8/1b6/1P1p4/Q6K", "a1", Queen, false, "without the guard of a3 the file is open"},
         {"7k/8/8/8/8/p7/P1p5/RB5K", "a1", Rook, true, "the file and the rank end on held men"},
         {"7k/8/8/8/8/p7/P7/RB5K", "a1", Rook, false, "the bishop may step away"},
+        {"7k/8/8/8/1n6/8/p1p5/RN5K", "a1", Rook, true, "Rxa2 is met by Nxa2: the rook alone attacks a2"},
+        {"7k/5Q2/8/8/1n6/8/p1p5/RN5K", "a1", Rook, false, "the queen attacks a2 too"},
         {"K7/8/8/8/8/3p4/8/7k", "d3", PawnRun, true, "nothing stands in the pawn's way"},
         {"K7/8/8/8/8/3p4/4P3/7k", "d3", PawnRun, false, "a white pawn beside its path"},
     };
