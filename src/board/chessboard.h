@@ -676,6 +676,10 @@ public:
     bool IsWhiteOfficerImmobile(uint8_t square);
     uint8_t CountImmobileWhiteFigures();
     uint8_t IsWhitePieceMobile(int8_t file, int8_t rank); // 0 held
+    // 0 when a black pawn in front holds the piece and a watched figure or a
+    // defending black officer that can move keeps it there; otherwise
+    // nonzero exactly when the piece can move.
+    uint8_t IsWhitePieceHeldByBlackPawn(int8_t file, int8_t rank);
     bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
     bool CanUnpinnedWhitePawnTakeOn(uint8_t square) const;
     bool CanWhiteBishopReachSquareFromBelow(int8_t file, int8_t rank) const;
@@ -2014,7 +2018,9 @@ public:
     static uint8_t ListSliderSquaresNearKing(const TChessboard& position, uint8_t king, uint8_t piece,
                                              uint8_t unused = 0);
     uint8_t FindSingleWhiteOfficer() const; // 255 none
-    bool IsWhitePieceLostWithoutCompensation(uint8_t square);
+    bool IsWhitePieceLost(uint8_t square);
+    // The same test under the forced-mate reply ordering's name.
+    bool IsWhitePieceLostWithoutCompensation(uint8_t square) { return IsWhitePieceLost(square); }
     bool HasSafeCheckWithPiece(uint8_t square);
     // Material tests (search/reply_tests_material.cpp).
     bool IsLastMovedPieceEnPrise() const;

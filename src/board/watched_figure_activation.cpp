@@ -37,10 +37,10 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             countKind(m_aWatchedFigures[i]);
         }
         // The set-up's further figures join while the list has room.
-        const TSquareList& extra = ctx->m_extraWatchedFigures;
-        const uint8_t extraCount = std::min<uint8_t>(extra.m_nCount, sizeof(extra.m_aSquares));
+        const uint8_t extraCount =
+            std::min<uint8_t>(ctx->m_nExtraWatchedFigureCount, sizeof(ctx->m_aExtraWatchedFigures));
         for (uint8_t j = 0; j < extraCount && count < 8; ++j) {
-            const uint8_t square = extra.m_aSquares[j];
+            const uint8_t square = ctx->m_aExtraWatchedFigures[j];
             if (FindWatchedFigureIndex(square) != kNoSquare) continue;
             ctx->m_aWatchedFigureSquares[count] = square;
             m_aWatchedFigures[count] = square;

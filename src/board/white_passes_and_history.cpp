@@ -53,10 +53,10 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
     }
     int pawnLike = -1; // evaluated once, when first needed
     auto isPawnLike = [&] {
-        // exact code: the position core tells a pawn by its code
+        // By kind: a blocked-marked pawn (0xA2) is a pawn figure too.
         if (pawnLike < 0)
             pawnLike =
-                (m_aSquares[square] == BP || HasPieceMovedAsBlackPawnSinceRoot(square)) ? 1 : 0;
+                (IsBlackPawnKind(m_aSquares[square]) || HasPieceMovedAsBlackPawnSinceRoot(square)) ? 1 : 0;
         return pawnLike == 1;
     };
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {

@@ -452,7 +452,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         m_edits[1440]->setText(QString::number(c->m_shEdgeRelaxDeferMoves));
         SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode == 1);
         SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
-        m_edits[1091]->setText(SquareText(c->m_nMainDiagonalSquare));
+        m_edits[1091]->setText(SquareText(c->m_nMainDiagonalPieceSquare));
         SetChecked(1106, c->m_bPromotedFigureRules);
         if (s & SH_DONTLETFIGUREUNBLOCK)
             for (uint8_t i = 0; i < std::min<uint8_t>(c->m_nWatchedFigureCount, 8); ++i)
@@ -697,7 +697,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                        L"Недійсна позиція (Black figure not let leave main diagonal)"));
             return false;
         }
-        c.m_nMainDiagonalSquare = sq;
+        c.m_nMainDiagonalPieceSquare = sq;
     }
     // Promoted figures and the black queen's checks.
     c.m_bPromotedFigureRules = Checked(1106);

@@ -131,8 +131,7 @@ bool TChessboard::CanBlackFigureReachGuardedSquare(uint8_t square) {
 void TChessboard::ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t listedCount) {
     TSearchContext* ctx = m_pContext;
     if (!ctx) return;
-    TSquareList& extra = ctx->m_extraWatchedFigures;
-    extra.Clear();
+    ctx->m_nExtraWatchedFigureCount = 0;
     ctx->m_bExtraWatchedWithPawnMove = 0;
     const uint8_t* c = m_aPieceCounts;
     const int whiteOfficers = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
@@ -140,14 +139,13 @@ void TChessboard::ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t 
     const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
     const int king = BlackKingSquare();
     auto add = [&](uint8_t s) {
-        if (!Contains(listed, listedCount, s)) extra.Insert(s);
+        if (!Contains(listed, listedCount, s)) ctx->AddExtraWatchedFigure(s);
     };
 
     // Lone white queen against one free black officer: rooks beside the king.
     if (loneQueen && ctx->m_nUnblockedBlackOfficers == 1 && flights <= 1) {
         const uint8_t blockedCount = ctx->m_nBlockedFigureCount < 16 ? ctx->m_nBlockedFigureCount : 16;
-        uint8_t queen = 0;
-        while (queen < 64 && m_aSquares[queen] != WQ) ++queen;
+        const uint8_t queen = m_aWhitePieceSquares[WPS_QUEEN];
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
@@ -170,20 +168,20 @@ void TChessboard::ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t 
             for (uint8_t s = 0; s < 64; ++s) {
                 const uint8_t code = m_aSquares[s];
                 if (code != BB && code != BN && code != BR && code != BQ) continue;
-                if (extra.Contains(s) || Contains(listed, listedCount, s)) continue;
+                if (ctx->IsExtraWatchedFigure(s) || Contains(listed, listedCount, s)) continue;
                 if (KingDistance(s, king) > 2 && !IsSquareAttackedByBlack(Fi(s), Ra(s)) &&
                     !CanBlackFigureReachGuardedSquare(s))
                     add(s);
                 break;
             }
     }
-    if (extra.m_nCount > 0 && HasBlackPawnMove()) ctx->m_bExtraWatchedWithPawnMove = 1;
+    if (ctx->m_nExtraWatchedFigureCount > 0 && HasBlackPawnMove()) ctx->m_bExtraWatchedWithPawnMove = 1;
 
     // Gate by White's officers.
     const int16_t whiteMaterial = int16_t(9 * c[PC_WQ] + 5 * c[PC_WR] + 3 * (c[PC_WB] + c[PC_WN]) + c[PC_WP]);
-    const uint8_t* blocked = ctx->m_aBlockedAtRoot;
-    const int16_t freeBlack = int16_t(9 * (c[PC_BQ] - blocked[0]) + 5 * (c[PC_BR] - blocked[1]) +
-                                      3 * (c[PC_BB] - blocked[2]) + 3 * (c[PC_BN] - blocked[3]) + c[PC_BP]);
+    const int16_t freeBlack = int16_t(9 * (c[PC_BQ] - ctx->m_nBlockedBlackQueens) + 5 * (c[PC_BR] - ctx->m_nBlockedBlackRooks) +
+                                      3 * (c[PC_BB] - ctx->m_nBlockedBlackBishops) +
+                                      3 * (c[PC_BN] - ctx->m_nBlockedBlackKnights) + c[PC_BP]);
     if (whiteOfficers == 0) {
         if (c[PC_WP] != 1) return;
         uint8_t pawn = 0;
@@ -230,12 +228,12 @@ void TChessboard::ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t 
         }
         return false;
     };
-    int j = extra.m_nCount + ctx->m_nWatchedFigureCount;
+    int j = ctx->m_nExtraWatchedFigureCount + ctx->m_nWatchedFigureCount;
     for (uint8_t kind : {BQ, BR, BB, BN})
         for (uint8_t s = 0; s < 64 && j < 8; ++s) {
-            if (m_aSquares[s] != kind || extra.Contains(s) || Contains(listed, listedCount, s)) continue;
+            if (m_aSquares[s] != kind || ctx->IsExtraWatchedFigure(s) || Contains(listed, listedCount, s)) continue;
             if (kind == BB && bishopSkipped(s)) continue;
-            extra.Insert(s);
+            ctx->AddExtraWatchedFigure(s);
             ++j;
         }
 }

@@ -108,7 +108,7 @@ bool IsLeftOutAsWatched(const TChessboard& b, uint8_t square) {
     const TSearchContext& ctx = *b.m_pContext;
     const uint8_t count = std::min<uint8_t>(ctx.m_nWatchedFigureCount, 8);
     for (uint8_t i = 0; i < count; ++i)
-        if (b.m_aWatchedFigures[i] == square && ctx.m_extraWatchedFigures.Contains(ctx.m_aWatchedFigureSquares[i]))
+        if (b.m_aWatchedFigures[i] == square && ctx.IsExtraWatchedFigure(ctx.m_aWatchedFigureSquares[i]))
             return false;
     return true;
 }

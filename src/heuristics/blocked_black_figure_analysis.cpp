@@ -425,7 +425,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
         const uint8_t figures[4] = {c[PC_BQ], c[PC_BR], c[PC_BB], c[PC_BN]};
         for (int k = 0; k < 4; ++k) {
             ctx->m_aRootMobileBlackOfficerCounts[k] = uint8_t(std::min<int>(mobile[k], figures[k]));
-            ctx->m_aBlockedAtRoot[k] = uint8_t(std::max<int>(figures[k] - mobile[k], 0));
+            ctx->BlockedBlackFigures(k) = uint8_t(std::max<int>(figures[k] - mobile[k], 0));
         }
         ctx->m_nBlockedFigureCount = uint8_t(std::min(blockedCount, 255));
         ctx->m_nUnblockedBlackOfficers = uint8_t(std::max(blackOfficers - blockedCount, 0));

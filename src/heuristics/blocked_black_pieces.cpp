@@ -78,7 +78,7 @@ template <uint8_t Code, int KindIndex>
 uint8_t CountBlockedWatched(TChessboard& b) {
     const TSearchContext* ctx = b.m_pContext;
     if (!ctx) return 0;
-    const uint8_t stored = ctx->m_aBlockedAtRoot[KindIndex];
+    const uint8_t stored = ctx->BlockedBlackFigures(KindIndex);
     if (b.m_shPliesLeft == b.m_shPliesAtRoot || stored == 0 || !ctx->m_pRootBoard) return stored;
     uint8_t count = 0;
     for (uint8_t i = 0; i < ctx->m_nWatchedFigureCount && i < 8; ++i) {

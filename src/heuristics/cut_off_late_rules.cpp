@@ -173,7 +173,8 @@ ECutOffVerdict KeyWhiteFigure(TChessboard& b, TCutOffCall&) {
         const uint8_t f0 =
             before.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? before.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
         if (f0 >= 64 || parent.m_move.m_nFrom != f0) return kPass;
-        if (IsBlackPawnKind(parent.m_aSquares[reply.from]) ||
+        // By code: a blocked-marked pawn (0xA2) taking is no pawn here.
+        if (parent.m_aSquares[reply.from] == BP ||
             !b.IsSquareAttackedByWhite(F(t), R(t)))
             return finalStep();
         return kPass;
@@ -206,12 +207,12 @@ ECutOffVerdict ReductionOrTriangles(TChessboard& b, TCutOffCall&) {
 
 ECutOffVerdict DontLeaveMainDiagonal(TChessboard& b, TCutOffCall&) {
     const TSearchContext& ctx = *b.m_pContext;
-    if (ctx.m_nMainDiagonalSquare == 0xFF || !b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx.m_bStrictKingOnEdge)
+    if (ctx.m_nMainDiagonalPieceSquare == 0xFF || !b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx.m_bStrictKingOnEdge)
         return kPass;
     const TReply reply = ReplyOf(b);
     const uint8_t t = reply.to;
     if (t >= 64) return kPass;
-    const uint8_t cur = b.TrackSquareSinceRoot(ctx.m_nMainDiagonalSquare);
+    const uint8_t cur = b.TrackSquareSinceRoot(ctx.m_nMainDiagonalPieceSquare);
     if (cur < 64 && !OnKingDiagonal(b, cur)) {
         const bool takeable = b.CanWhitePawnCaptureOnSquare(F(t), R(t)) ||
                               (b.IsSquareAttackedByWhite(F(t), R(t)) && !b.IsSquareAttackedByBlack(F(t), R(t)));

@@ -253,7 +253,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     }
 
     // Watched figures already known.
-    if (ewq + wr <= 1 && (ctx.m_nWatchedFigureCount > 0 || ctx.m_extraWatchedFigures.m_nCount > 0))
+    if (ewq + wr <= 1 && (ctx.m_nWatchedFigureCount > 0 || ctx.m_nExtraWatchedFigureCount > 0))
         ActivateDontLetFigureUnblock();
 
     // The kings near each other.
@@ -283,7 +283,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalSquare = kNoSquare;
+                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
                         break;
                     }
                 }

@@ -94,9 +94,8 @@ uint16_t ClassifyByCounterplay(TChessboard& b, int16_t whiteAdjusted, int16_t bl
     if (bCounterplayChecks) {
         // Black's counterplay: a free queen with two free rooks, two free
         // bishops and two free knights beside it, or a mate by checks.
-        const uint8_t* blocked = c.m_aBlockedAtRoot;
-        const bool freeArmy = n[PC_BQ] >= blocked[0] + 1 && n[PC_BR] >= blocked[1] + 2 &&
-                              n[PC_BB] >= blocked[2] + 2 && n[PC_BN] >= blocked[3] + 2;
+        const bool freeArmy = n[PC_BQ] >= c.m_nBlockedBlackQueens + 1 && n[PC_BR] >= c.m_nBlockedBlackRooks + 2 &&
+                              n[PC_BB] >= c.m_nBlockedBlackBishops + 2 && n[PC_BN] >= c.m_nBlockedBlackKnights + 2;
         const bool whiteInCheck = b.m_nWhiteChecker != kNoSquare;
         if (freeArmy) {
             if (whiteInCheck || CountBlackChecksOnFlippedBoard(b) >= 2) bCounterplayChecks = false;

@@ -55,7 +55,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bApplyDLFUDynamically = 1;
     c.m_bWatchedPawnAtRoot = 0;
     c.m_bWatchedListSetAtRoot = 0;
-    c.m_nMainDiagonalSquare = kNoSquare;
+    c.m_nMainDiagonalPieceSquare = kNoSquare;
     c.m_nSingleQueenMateKind = kNoSquare;
     c.m_aSingleQueenFixedSquares.Clear();
     c.m_aSingleQueenFreePawnSquares.Clear();
@@ -168,7 +168,7 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
                                   int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
         return;
     m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-    c.m_nMainDiagonalSquare = s;
+    c.m_nMainDiagonalPieceSquare = s;
     if (m_pProblem) m_pProblem->m_bSafeMode = 1;
 }
 

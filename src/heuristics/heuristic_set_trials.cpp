@@ -274,8 +274,8 @@ uint8_t TChessboard::ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* p
         }
 
         bool release = !trial;
-        if (trial && square < 64 && m_aSquares[square] == BR && ctx.m_extraWatchedFigures.m_nCount == 1 &&
-            ctx.m_extraWatchedFigures.m_aSquares[0] == square && count > 1 &&
+        if (trial && square < 64 && m_aSquares[square] == BR && ctx.m_nExtraWatchedFigureCount == 1 &&
+            ctx.m_aExtraWatchedFigures[0] == square && count > 1 &&
             count == CountBlackOfficers(c) && strictEdge) {
             // The rook may go when the king's flights are exactly its free
             // inner neighbours: watching it then adds nothing.

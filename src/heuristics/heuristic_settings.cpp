@@ -60,7 +60,7 @@ void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
         m_bFFMPreliminaryPass = c->m_bFFMPreliminaryPass;
         m_nSavedSpecialHeuristics = c->m_nSavedSpecialHeuristics;
         m_nRootMobileBlackOfficers = c->m_nMobileBlackOfficersAtRoot;
-        m_nMainDiagonalPieceSquare = c->m_nMainDiagonalSquare;
+        m_nMainDiagonalPieceSquare = c->m_nMainDiagonalPieceSquare;
         m_nKeyWhiteFigureTargetSquare = c->m_nKeyFigureBlockerSquare;
         m_bSaveQueenRookCheck = c->m_bSaveQueenRookCheck;
     }
@@ -137,7 +137,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bFFMPreliminaryPass = m_bFFMPreliminaryPass;
     c->m_nSavedSpecialHeuristics = m_nSavedSpecialHeuristics;
     c->m_nMobileBlackOfficersAtRoot = m_nRootMobileBlackOfficers;
-    c->m_nMainDiagonalSquare = m_nMainDiagonalPieceSquare;
+    c->m_nMainDiagonalPieceSquare = m_nMainDiagonalPieceSquare;
     c->m_nKeyFigureBlockerSquare = m_nKeyWhiteFigureTargetSquare;
     c->m_bSaveQueenRookCheck = m_bSaveQueenRookCheck;
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE)

@@ -197,7 +197,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         Clear(*this, SH_DONTLETPROMOTEDQUEENMOVE);
         Add(*this, SH_DONTLETBLACKQUEENCHECKTWICE);
     }
-    const uint8_t diagonalSquare = ctx.m_nMainDiagonalSquare;
+    const uint8_t diagonalSquare = ctx.m_nMainDiagonalPieceSquare;
     const uint8_t keyFigure = ctx.m_nKeyWhiteFigureSquare;
     if (Has(*this, SH_DONTLEAVEMAINDIAGONAL) && diagonalSquare < 64 && Has(*this, SH_KEYWHITEFIGURE) &&
         keyFigure < 64 && AreOnDiagonal(keyFigure, diagonalSquare))

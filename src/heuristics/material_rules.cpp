@@ -126,7 +126,7 @@ void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
 
     if (!HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && m_shPliesLeft >= 7 &&
         (q.m_nWQR <= 2 || q.m_nBMat > (2 * q.m_nWMat) / 3) &&
-        (c.m_nWatchedFigureCount > 0 || c.m_extraWatchedFigures.m_nCount != 0))
+        (c.m_nWatchedFigureCount > 0 || c.m_nExtraWatchedFigureCount != 0))
         ActivateDontLetFigureUnblock();
 
     // Capture relaxation of the edge rules: queen against a rook, alone or with minor pieces.
@@ -155,7 +155,7 @@ void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
         m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
     if (q.m_nBKEdgeDist > 1 && IsQueenAndKnightAgainstUncrowdedKing()) m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
 
-    if (int(n[PC_BQ]) - int(c.m_aBlockedAtRoot[0]) > 0) m_nSpecialHeuristics |= SH_DONTLETBLACKQUEENCHECKTWICE;
+    if (int(n[PC_BQ]) - int(c.m_nBlockedBlackQueens) > 0) m_nSpecialHeuristics |= SH_DONTLETBLACKQUEENCHECKTWICE;
     if (n[PC_BQ]) {
         const int8_t verdict = TestDontLetBlackQueenCheckTwice();
         if (verdict == 0) m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_DONTLETBLACKQUEENCHECKTWICE);

@@ -59,10 +59,10 @@ bool TChessboard::IsBlackPieceBoxedIn(int8_t file, int8_t rank) const {
         }
         return true;
     }
-    if (IsBlackPawnKind(code)) {
+    // By code: a blocked-marked pawn (0xA2) is boxed in like the king.
+    if (code == BP) {
         if (rank == 0) return true;
-        // A marked pawn may not advance, only take.
-        if (code == BP && m_aSquares[SquareOf(file, rank - 1)] == 0) return false;
+        if (m_aSquares[SquareOf(file, rank - 1)] == 0) return false;
         if (file > 0 && IsWhitePiece(m_aSquares[SquareOf(file - 1, rank - 1)])) return false;
         if (file < 7 && IsWhitePiece(m_aSquares[SquareOf(file + 1, rank - 1)])) return false;
         return true;

@@ -204,7 +204,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             if (!DetectSingleQueenMate()) return safe();
         }
         // Heavy-blockade rule.
-        if (ctx.m_nWatchedFigureCount >= 7 && ctx.m_extraWatchedFigures.m_nCount >= 7 && c[PC_WQ] + c[PC_WR] >= 2)
+        if (ctx.m_nWatchedFigureCount >= 7 && ctx.m_nExtraWatchedFigureCount >= 7 && c[PC_WQ] + c[PC_WR] >= 2)
             return safe();
         if (HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank) && HasPlainMateInTwo()) return safe();
     }

@@ -144,7 +144,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
         break;
     case SH_KEEPKINGWITHINEXTEDGE: AppendEdgeRelaxItems(text, ctx, true); break;
     case SH_DONTLEAVEMAINDIAGONAL:
-        if (ctx.m_nMainDiagonalSquare != 255) text = Sq(ctx.m_nMainDiagonalSquare);
+        if (ctx.m_nMainDiagonalPieceSquare != 255) text = Sq(ctx.m_nMainDiagonalPieceSquare);
         break;
     case SH_DONTLETFIGUREUNBLOCK: {
         const bool follow = ctx.m_bFollowWatchedFigures != 0;

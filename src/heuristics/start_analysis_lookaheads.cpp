@@ -116,7 +116,8 @@ bool TChessboard::IsBlackRookHemmedIn(uint8_t square) {
     bool officerNext = false, heavyNext = false;
     ForEachNeighbour(square, [&](uint8_t n) {
         const uint8_t code = m_aSquares[n];
-        if (IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP) officerNext = true; // by kind
+        // By code: a blocked-marked pawn (0xA2) counts beside the officers.
+        if (code >= 0x84) officerNext = true;
         if (IsBlackHeavy(code)) heavyNext = true;
         return false;
     });

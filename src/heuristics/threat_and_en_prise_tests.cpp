@@ -144,8 +144,8 @@ bool TChessboard::IsBlackReplyDangerousImpl(bool bGuardPawn) {
         if (checker == to ? !IsBlackHeavyPieceAnswered(*this, to, true) : !IsBlackHeavyPieceAnswered(*this, to, false))
             return true;
     }
-    if (bGuardPawn && m_pContext && m_pContext->m_nKeySquareGuardPawn != 0 &&
-        m_move.m_nFrom == m_pContext->m_nKeySquareGuardPawn && !HasMateInOne())
+    if (bGuardPawn && m_pContext && m_pContext->m_nKeySquareDefenderSquare != 0 &&
+        m_move.m_nFrom == m_pContext->m_nKeySquareDefenderSquare && !HasMateInOne())
         return true;
     if (m_aPieceCounts[PC_WQ] == 0) return true;
     const int heavy = m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR];

@@ -138,7 +138,7 @@ uint8_t Probe(TFigureCheck& c, EProbe kind) {
 EFigure AfterNoMate(TFigureCheck& c) {
     TChessboard& p = c.p;
     const TChessboard* parent = p.m_pParent;
-    if (c.n >= 7 && parent && c.ctx.m_extraWatchedFigures.Contains(p.TraceSquareBackToRoot(c.x)) &&
+    if (c.n >= 7 && parent && c.ctx.IsExtraWatchedFigure(p.TraceSquareBackToRoot(c.x)) &&
         parent->DoesWhitePieceReachBlackKingZone(p.m_move.m_nFrom) && !p.DoesWhitePieceReachBlackKingZone(c.x) &&
         c.F() <= 1 && p.CountWhiteOfficerGuardsOfBlackKingZone() >= 2 && p.HasWhiteSafeCheckStatic() &&
         p.FindMateInMovesRecursive(4))
@@ -159,7 +159,7 @@ EFigure JudgeReleasedHeavyPiece(TFigureCheck& c) {
     TChessboard& p = c.p;
     if (IsCornerSquare(c.x) && c.k < 4) return EFigure::Next;
     if (DistanceToListed(c.x, c.l) <= 1) return EFigure::Next;
-    if (c.ctx.m_bExtraWatchedWithPawnMove && c.l < 64 && c.ctx.m_extraWatchedFigures.Contains(c.l)) {
+    if (c.ctx.m_bExtraWatchedWithPawnMove && c.l < 64 && c.ctx.IsExtraWatchedFigure(c.l)) {
         const TChessboard* before = p.m_pParent ? p.m_pParent->m_pParent : nullptr;
         const uint8_t earlier = before ? before->m_aWatchedFigures[c.i] : kNoSquare;
         if (earlier < 64 && DistanceToListed(earlier, c.l) <= 1) return EFigure::Next;

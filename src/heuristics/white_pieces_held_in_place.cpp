@@ -143,6 +143,22 @@ uint8_t TChessboard::IsWhitePieceMobile(int8_t file, int8_t rank) {
     return HasWhitePieceSafeMove(square) ? 1 : 0;
 }
 
+uint8_t TChessboard::IsWhitePieceHeldByBlackPawn(int8_t file, int8_t rank) {
+    const uint8_t square = SquareOf(file, rank);
+    if (rank < 6 && IsBlackPawnKind(m_aSquares[square + 8])) {
+        const uint8_t pawn = uint8_t(square + 8);
+        if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && DoesWatchedFigureGuardSquare(pawn)) return 0;
+        uint8_t list[32];
+        const uint8_t n = ListUnpinnedBlackAttackers(file, int8_t(rank + 1), list);
+        for (uint8_t i = 0; i < n; ++i) {
+            const uint8_t d = list[i] & 63;
+            if (IsBlackOfficerCode(m_aSquares[d]) && CanBlackFigureMove(d)) return 0;
+        }
+    }
+    if (m_aSquares[square] == WK) return HasWhiteKingFlightSquare() ? 1 : 0;
+    return HasWhitePieceLegalMove(square) ? 1 : 0;
+}
+
 bool TChessboard::CanWhiteBishopReachSquareFromBelow(int8_t file, int8_t rank) const {
     const int target = SquareOf(file, rank);
     for (int side : {-1, 1})

@@ -159,7 +159,6 @@ bool SaveRound(TAggregatedTemporaryChessboardRegister& reg, TDumpSink& sink, Rec
     // copy of the list of keys. A clear of the search may delete them while
     // an autosave runs beside it, so each is written under the register lock.
     for (const auto& [key, unused] : reg.SubRegisterSnapshot()) {
-        if (sink.Full()) return false;
         sink.Header(key);
         bool fitted = true;
         reg.VisitSubRegister(key, [&](TTemporaryChessboardRegister<1>& sub) { fitted = locked(sub); });

@@ -28,7 +28,7 @@ bool IsBishopTrapped(TChessboard& b, uint8_t square, int depth) {
                 if (!IsOnBoard(f, r)) break;
                 if (b.IsSquarePawnBlocked(int8_t(f), int8_t(r))) continue;
                 const uint8_t code = b.m_aSquares[SquareOf(f, r)];
-                if (IsWhitePiece(code) && b.IsWhitePieceMobile(int8_t(f), int8_t(r)) == 0) continue;
+                if (IsWhitePiece(code) && b.IsWhitePieceHeldByBlackPawn(int8_t(f), int8_t(r)) == 0) continue;
                 return false;
             }
             continue;

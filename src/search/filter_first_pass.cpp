@@ -90,8 +90,8 @@ void ComputeFirstPassNodeValuesB(TChessboard& node, TNodeFilterFrame& f) {
     f.nUnpinnedAttacksAroundBlackKing = node.CountUnpinnedWhiteAttackersAroundBlackKing();
     f.nDiagonalPieceSquare = -1;
     f.nDiagonalFreeSquares = 0;
-    if (ctx && node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL) && ctx->m_nMainDiagonalSquare < 64) {
-        const uint8_t t = node.TrackSquareSinceRoot(ctx->m_nMainDiagonalSquare);
+    if (ctx && node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL) && ctx->m_nMainDiagonalPieceSquare < 64) {
+        const uint8_t t = node.TrackSquareSinceRoot(ctx->m_nMainDiagonalPieceSquare);
         if (t < 64 && t != node.BlackKingSquare() &&
             std::abs(FileOf(t) - node.m_nBlackKingFile) == std::abs(RankOf(t) - node.m_nBlackKingRank))
             f.nDiagonalPieceSquare = int8_t(t);
@@ -180,7 +180,7 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
         f.nKeySquareMoveDepth = node.DeepenKeySquareSearchA(f.keySquareMove, uint8_t(d));
         if (f.nKeySquareMoveDepth == 0) {
             const uint8_t p = node.FindLoneUndefendedBlackPawnAttacker(key);
-            ctx->m_nKeySquareGuardPawn = p;
+            ctx->m_nKeySquareDefenderSquare = p;
             if (p > 0) {
                 TChessMove m1{0, 0, 0, 0}, m2{0, 0, 0, 0};
                 const uint8_t a = node.DeepenKeySquareSearchA(m1, 7);

@@ -309,7 +309,7 @@ inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
 // its square while it stands on one of them, else 255.
 inline uint8_t FindDiagonalFigure(const TChessboard& node) {
     if (!node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL) || !node.m_pContext) return kNoSquare;
-    const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
+    const uint8_t root = node.m_pContext->m_nMainDiagonalPieceSquare;
     const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
     return g < 64 && AreOnDiagonal(g, node.BlackKingSquare()) ? g : kNoSquare;
 }

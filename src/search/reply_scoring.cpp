@@ -1624,7 +1624,9 @@ void ScoreKnightMove(TReply& r) {
     // white piece does after a black reply, so the lost-officer test is asked.
     TChessboard& c = r.child;
     if (!f.m_bShallow14 && f.m_nNodeFlights >= 3 && c.IsLastMovedPieceWinnable() &&
-        !(Material(c, 1) >= Material(c, 0) && c.IsWhitePieceLostWithoutCompensation(c.FindSingleWhiteOfficer())))
+        !(Material(c, 1) >= Material(c, 0) &&
+          (f.m_bInstanceRules ? c.IsWhitePieceLostWithoutCompensation(c.FindSingleWhiteOfficer())
+                              : c.IsWhitePieceLost(c.FindSingleWhiteOfficer()))))
         r.S += 1 + (c.CanLastMovedPieceBeWon() ? 1 : 0);
 }
 
@@ -2064,7 +2066,10 @@ void ScoreCaptureThreats(TReply& r) {
     uint8_t targets[32], attackers[32];
     const uint8_t n = c.CollectLinesOpenedByLastMove(targets, attackers);
     const uint8_t wk = c.WhiteKingSquare();
+    // The largest value of the examined squares, not bounded below by 0;
+    // the instances with their own rules start from 0.
     int u = 0;
+    bool examined = f.m_bInstanceRules;
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t s = targets[i];
         bool listed = false;
@@ -2077,9 +2082,13 @@ void ScoreCaptureThreats(TReply& r) {
             v = c.IsSquareAttackedByBlack(F(s), R(s)) ? cls - 2 : cls;
         } else if (KingDistance(wk, s) == 1) {
             uint8_t out[32];
-            if (c.FindBlackAttackerWithSquareEmptied(F(s), R(s), out, wk) == 0) v = cls;
+            if (c.FindBlackAttackerWithSquareEmptied(F(s), R(s), out, wk) != 0) continue;
+            v = cls;
+        } else {
+            continue;
         }
-        u = std::max(u, v);
+        u = examined ? std::max(u, v) : v;
+        examined = true;
     }
     if (u == 0) return;
     // The instances with their own rules add a line that does not outweigh

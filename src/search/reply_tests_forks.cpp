@@ -184,7 +184,7 @@ uint8_t TChessboard::FindSingleWhiteOfficer() const {
 }
 
 // With Black to move the capture test also weighs Black's check and en passant.
-bool TChessboard::IsWhitePieceLostWithoutCompensation(uint8_t square) {
+bool TChessboard::IsWhitePieceLost(uint8_t square) {
     if (square >= 64) return false;
     if (!CanBlackCaptureOnSquare(int8_t(FileOf(square)), int8_t(RankOf(square)))) return false;
     return !HasSafeCheckWithPiece(square) && !CanWhitePieceTakeBlackOfficer(square);

@@ -120,7 +120,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bEdgeToSurroundedPending = 0;
     m_shEdgeRelaxDeferMoves = 0;
     m_shEdgeRelaxCheckPly = 0;
-    m_nMainDiagonalSquare = kNoSquare;
+    m_nMainDiagonalPieceSquare = kNoSquare;
     m_seaSnakeParams = TSeaSnakeParameters::Fresh();
     m_aSeaSnakeRootPawnSquares.Clear();
     m_aSeaSnakeExcludedAttackers.Clear();

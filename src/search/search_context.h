@@ -152,14 +152,29 @@ struct TSearchThreadData {
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
     // Blocked black queens, rooks, bishops and knights the blocked-figure
-    // analysis found at the root (0 until it stores them).
-    uint8_t m_aBlockedAtRoot[4];
+    // analysis found at the root (0 until it stores them). Also called
+    // m_aBlockedAtRoot.
+    uint8_t m_nBlockedBlackQueens;
+    uint8_t m_nBlockedBlackRooks;
+    uint8_t m_nBlockedBlackBishops;
+    uint8_t m_nBlockedBlackKnights;
+    // The blocked count of one kind: 0 queens, 1 rooks, 2 bishops, 3 knights.
+    uint8_t& BlockedBlackFigures(int kind) {
+        switch (kind) {
+        case 0: return m_nBlockedBlackQueens;
+        case 1: return m_nBlockedBlackRooks;
+        case 2: return m_nBlockedBlackBishops;
+        default: return m_nBlockedBlackKnights;
+        }
+    }
+    uint8_t BlockedBlackFigures(int kind) const { return const_cast<TSearchThreadData*>(this)->BlockedBlackFigures(kind); }
 
     // Special-heuristic state.
     uint8_t m_nKeySquare;
     // The lone undefended black pawn guarding the key square (0 none), and
     // the white move a key-square or queen-against-rooks search found.
-    uint8_t m_nKeySquareGuardPawn;
+    // Also called m_nKeySquareGuardPawn.
+    uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove;
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
@@ -177,7 +192,9 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
-    uint8_t m_nMainDiagonalSquare; // piece bound to the main diagonal; 255 none
+    // Root square of the piece bound to the main diagonal; 255 none.
+    // Also called m_nMainDiagonalSquare.
+    uint8_t m_nMainDiagonalPieceSquare;
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
     uint8_t m_bFFMPreliminaryPass;
@@ -416,7 +433,20 @@ struct TSearchThreadData {
     uint8_t m_bSeaSnakeIncomplete;  // an analysis failed after its tempo-piece step
     uint8_t m_bSeaSnakeParamsGiven; // the user entered the sea-snake squares
     // Watched figures whose officers the unwatched safe-move count still examines.
-    TSquareList m_extraWatchedFigures;
+    // Further black figures the watched list takes while it has room, chosen
+    // at the root. Also called m_extraWatchedFigures.
+    uint8_t m_aExtraWatchedFigures[23];
+    uint8_t m_nExtraWatchedFigureCount;
+    bool IsExtraWatchedFigure(uint8_t square) const {
+        for (uint8_t i = 0; i < m_nExtraWatchedFigureCount && i < sizeof(m_aExtraWatchedFigures); ++i)
+            if (m_aExtraWatchedFigures[i] == square) return true;
+        return false;
+    }
+    // Adds a square once; a full list takes no more.
+    void AddExtraWatchedFigure(uint8_t square) {
+        if (IsExtraWatchedFigure(square) || m_nExtraWatchedFigureCount >= sizeof(m_aExtraWatchedFigures)) return;
+        m_aExtraWatchedFigures[m_nExtraWatchedFigureCount++] = square;
+    }
 
     // Sea-snake candidate generator: its released pieces and king-step targets.
     TSquareList m_aSeaSnakeReleasedPieces;

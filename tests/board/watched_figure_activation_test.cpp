@@ -41,8 +41,8 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
         TSearchContext& ctx = *tp.m_pContext;
         ctx.m_nWatchedFigureCount = uint8_t(c.listed.size());
         for (size_t i = 0; i < c.listed.size(); ++i) ctx.m_aWatchedFigureSquares[i] = c.listed[i];
-        ctx.m_extraWatchedFigures.Clear();
-        for (uint8_t s : c.extra) ctx.m_extraWatchedFigures.Insert(s);
+        ctx.m_nExtraWatchedFigureCount = 0;
+        for (uint8_t s : c.extra) ctx.AddExtraWatchedFigure(s);
         ctx.m_nWatchedMinorCount = 9;
 
         tp->ActivateDontLetFigureUnblock();
@@ -71,8 +71,8 @@ TEST(WatchActivation, FurtherFigureBelowTheRootGetsItsRootSquare) {
     TSearchContext& ctx = *tp.m_pContext;
     ctx.m_nWatchedFigureCount = 1;
     ctx.m_aWatchedFigureSquares[0] = Sq("b8");
-    ctx.m_extraWatchedFigures.Clear();
-    ctx.m_extraWatchedFigures.Insert(Sq("c8"));
+    ctx.m_nExtraWatchedFigureCount = 0;
+    ctx.AddExtraWatchedFigure(Sq("c8"));
 
     tp->ActivateDontLetFigureUnblock();
 

@@ -145,6 +145,10 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     EXPECT_EQ(p4->AddWatchedFigure(Sq("h6")), 255);
     EXPECT_NE(p4->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK, 0u);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
+    // A pawn the set-up marked blocked (0xA2) is a pawn too.
+    p4->m_aSquares[Sq("b7")] = BP | MARK;
+    EXPECT_EQ(p4->AddWatchedFigure(Sq("b7")), 255);
+    EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
 }
 
 TEST(WatchedFigures, WatchStartedBelowTheRootWithAPawnAdmitsPawns) {

@@ -213,7 +213,7 @@ TEST(BlackMobilitySearches, UnwatchedOfficersWithSafeMove) {
     ctx.m_nWatchedFigureCount = 1;
     ctx.m_aWatchedFigureSquares[0] = Sq("d8");
     EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 1); // not an extra figure
-    ctx.m_extraWatchedFigures.Insert(Sq("d8"));
+    ctx.AddExtraWatchedFigure(Sq("d8"));
     EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 2);
     // An entry past the context's count is never examined.
     tp->m_aWatchedFigures[0] = 255;

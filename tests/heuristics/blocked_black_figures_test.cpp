@@ -143,6 +143,22 @@ TEST(WhitePiecesHeldInPlace, PieceMobility) {
     EXPECT_NE(p->IsWhitePieceMobile(F("e4"), R("e4")), 0) << "only while the watched-figure rule is on";
 }
 
+// The pawn in front holds the piece while a defender of the pawn can move;
+// otherwise the answer is whether the piece has a legal move at all.
+TEST(WhitePiecesHeldInPlace, PieceHeldByBlackPawn) {
+    auto held = [](const char* s) {
+        return [s](TChessboard& b) { return int(b.IsWhitePieceHeldByBlackPawn(F(s), R(s)) != 0); };
+    };
+    RunTable({
+        {"the white king has a flight", "7k/8/8/8/8/8/8/K7", held("a1"), 1},
+        {"the queen covers every square round the king", "7k/8/8/8/8/8/2q5/K7", held("a1"), 0},
+        {"a bishop behind its own pawn", "7k/8/8/8/8/8/6P1/K6B", held("h1"), 0},
+        {"the f7 knight guarding e5 can move: the e4 knight is held", "7k/5n2/8/4p3/4N3/8/8/K7", held("e4"), 0},
+        {"a pawn guards e5: the knight may move", "7k/8/3p4/4p3/4N3/8/8/K7", held("e4"), 1},
+        {"every move loses the knight, yet it has one", "7k/8/8/8/p1p5/3p4/8/N6K", held("a1"), 1},
+    });
+}
+
 TEST(BlockedBlackFigures, HemmedRookIsListedWithItsSummary) {
     TestPosition p("rn5k/p7/8/8/8/8/8/7K", 2);
     TSquareList out{};
@@ -151,8 +167,8 @@ TEST(BlockedBlackFigures, HemmedRookIsListedWithItsSummary) {
     const TSearchContext& c = *p->m_pContext;
     EXPECT_EQ(c.m_nBlockedFigureCount, 1);
     EXPECT_EQ(c.m_aBlockedFigureSquares[0], Sq("a8"));
-    EXPECT_EQ(c.m_aBlockedAtRoot[1], 1); // rooks
-    EXPECT_EQ(c.m_aBlockedAtRoot[3], 0); // the knight can jump
+    EXPECT_EQ(c.m_nBlockedBlackRooks, 1);
+    EXPECT_EQ(c.m_nBlockedBlackKnights, 0); // the knight can jump
     EXPECT_EQ(c.m_nUnblockedBlackOfficers, 1);
 }
 
@@ -163,7 +179,7 @@ TEST(BlockedBlackFigures, NoBlackOfficers) {
     const TSearchContext& c = *p->m_pContext;
     EXPECT_EQ(c.m_nBlockedFigureCount, 0);
     EXPECT_EQ(c.m_nUnblockedBlackOfficers, 0);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.m_aBlockedAtRoot[k], 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.BlockedBlackFigures(k), 0);
 }
 
 // At the root the analysis records how many black officers it did not find
@@ -205,8 +221,8 @@ TEST(BlockedBlackFigures, AfterReplyLeavesTheWatchedListAlone) {
 std::vector<uint8_t> ExtraWatched(const char* fen) {
     TestPosition p(fen, 2);
     p->ChooseAdditionalWatchedFigures(nullptr, 0);
-    const TSquareList& extra = p->m_pContext->m_extraWatchedFigures;
-    return std::vector<uint8_t>(extra.m_aSquares, extra.m_aSquares + extra.m_nCount);
+    const TSearchContext& c = *p->m_pContext;
+    return std::vector<uint8_t>(c.m_aExtraWatchedFigures, c.m_aExtraWatchedFigures + c.m_nExtraWatchedFigureCount);
 }
 
 TEST(AdditionalWatchedFigures, Table) {
@@ -225,8 +241,8 @@ TEST(AdditionalWatchedFigures, Table) {
     {
         TestPosition pawn("1nb5/1P6/6K1/8/8/4p3/3k4/r7", 3);
         pawn->ChooseAdditionalWatchedFigures(nullptr, 0);
-        const TSquareList& extra = pawn->m_pContext->m_extraWatchedFigures;
-        EXPECT_EQ(std::vector<uint8_t>(extra.m_aSquares, extra.m_aSquares + extra.m_nCount),
+        const TSearchContext& c = *pawn->m_pContext;
+        EXPECT_EQ(std::vector<uint8_t>(c.m_aExtraWatchedFigures, c.m_aExtraWatchedFigures + c.m_nExtraWatchedFigureCount),
                   (std::vector<uint8_t>{Sq("a1"), Sq("c8"), Sq("b8")}));
     }
     // The black king far from its pawns: nothing.
@@ -235,7 +251,7 @@ TEST(AdditionalWatchedFigures, Table) {
     TestPosition p("Q6K/8/8/3q4/4r3/2p2b2/2k5/6n1", 2);
     p->m_pContext->m_nWatchedFigureCount = 6;
     p->ChooseAdditionalWatchedFigures(nullptr, 0);
-    EXPECT_EQ(p->m_pContext->m_extraWatchedFigures.m_nCount, 2);
+    EXPECT_EQ(p->m_pContext->m_nExtraWatchedFigureCount, 2);
 }
 
 TEST(AdditionalWatchedFigures, PawnBetween) {

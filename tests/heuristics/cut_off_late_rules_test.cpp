@@ -119,6 +119,30 @@ TEST(CutOffLateRules, KeyWhiteFigureTaken) {
     }
 }
 
+// The key rook leaves e2 for d2 and a black pawn takes it there, where the
+// white king guards d2. The rule fires for a pawn (0x82); a blocked-marked
+// pawn (0xA2) counts only when d2 is unguarded.
+TEST(CutOffLateRules, KeyWhiteFigureTakenByAPawnOnAGuardedSquare) {
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked pawn" : "pawn");
+        TestPosition root("4k3/7p/4n3/8/8/2p5/4R3/2K5", 6);
+        root->m_nSpecialHeuristics |= SH_KEYWHITEFIGURE;
+        root.m_pContext->m_nKeyWhiteFigureSquare = Sq("e2");
+        root.m_pContext->m_bKeyWhiteFigureIsRook = 1;
+        TChessboard* a = root.Play(*root, Mv("h7", "h6"));
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->FindKeyWhiteFigureSquare().m_nSquare, Sq("e2"));
+        TChessboard* b = root.Play(*a, Mv("e2", "d2"));
+        ASSERT_NE(b, nullptr);
+        if (marked) b->m_aSquares[Sq("c3")] = BP | MARK;
+        TChessboard* c = root.Play(*b, Mv("c3", "d2"));
+        ASSERT_NE(c, nullptr);
+        root.m_pContext->m_sqKeyFigureOfNode = kNoSquare;
+        EXPECT_EQ(RunOn(*c, cut_off_rule::KeyWhiteFigure), marked ? ECutOffVerdict::Pass : ECutOffVerdict::Refutes);
+        EXPECT_FALSE(brute_force::MatesWithin("4k3/8/4n2p/8/8/8/3p4/2K5", 1)) << "no mate in one after the capture";
+    }
+}
+
 // The black bishop steps between the key rook on a1 and the black king on a8.
 TEST(CutOffLateRules, KeyWhiteFigureInterposition) {
     const struct {
@@ -175,7 +199,7 @@ TEST(CutOffLateRules, MainDiagonalPiece) {
         TestPosition p(row.fen, 3);
         p.SetLastMove(row.from, row.to, row.captured);
         p->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-        p.m_pContext->m_nMainDiagonalSquare = Sq("c3");
+        p.m_pContext->m_nMainDiagonalPieceSquare = Sq("c3");
         p.m_pContext->m_bStrictKingOnEdge = 1;
         const ECutOffVerdict v = RunRule(p, cut_off_rule::DontLeaveMainDiagonal);
         EXPECT_EQ(v, row.expected);

@@ -444,7 +444,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
              SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, 0, 0},
         },
         [](TestPosition& p) {
-            p.m_pContext->m_nMainDiagonalSquare = Sq("d4");
+            p.m_pContext->m_nMainDiagonalPieceSquare = Sq("d4");
             p.m_pContext->m_bStrictKingOnEdge = 1;
             p.m_pContext->m_bDontLetKingMoveExceptions = 0;
         });

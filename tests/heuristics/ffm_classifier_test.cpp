@@ -129,11 +129,12 @@ TEST(FindForcedMateClassifier, CounterplayOfAFreeBlackArmy) {
     const char* army = "r3k3/rbQppp2/bn6/n7/3q4/1P5K/p1PPPPPP/8";
     const auto classifyBlocked = [](uint8_t queens, uint8_t rooks, uint8_t bishops, uint8_t knights) {
         return [=](TChessboard& b) {
-            uint8_t* blocked = b.m_pContext->m_aBlockedAtRoot;
-            const uint8_t saved[4] = {blocked[0], blocked[1], blocked[2], blocked[3]};
-            blocked[0] = queens, blocked[1] = rooks, blocked[2] = bishops, blocked[3] = knights;
+            TSearchContext& c = *b.m_pContext;
+            const uint8_t given[4] = {queens, rooks, bishops, knights};
+            uint8_t saved[4];
+            for (int k = 0; k < 4; ++k) saved[k] = c.BlockedBlackFigures(k), c.BlockedBlackFigures(k) = given[k];
             const int word = b.ClassifyForFindForcedMate(16, 15, LiftedFlights(b));
-            std::memcpy(blocked, saved, 4);
+            for (int k = 0; k < 4; ++k) c.BlockedBlackFigures(k) = saved[k];
             return word;
         };
     };

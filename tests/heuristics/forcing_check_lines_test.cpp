@@ -148,7 +148,7 @@ TEST(KeySquareSearches, GuardPawnMoveIsDangerous) {
     for (const auto& row : rows) {
         TestPosition p("k7/8/8/8/8/p7/8/KQ6", 3);
         p.SetLastMove("a4", "a3");
-        p.m_pContext->m_nKeySquareGuardPawn = row.guardPawn;
+        p.m_pContext->m_nKeySquareDefenderSquare = row.guardPawn;
         const TChessboard before = *p;
         EXPECT_EQ(p->IsBlackReplyDangerous(), row.base) << row.name;
         EXPECT_EQ(p->IsBlackReplyDangerousGuardPawn(), row.guard) << row.name;

@@ -156,8 +156,12 @@ TEST(MarkedBlackPawn, CountsAsAPawnButMayNotAdvance) {
          [&scratch](TChessboard& b) { return int(b.AreBlackPiecesBlocked(scratch)); }, 0},
         {"a knight beside the rook with one escape hems it in", "r6k/pn6/8/8/8/8/8/K7", kWhite,
          [](TChessboard& b) { return int(b.IsBlackRookHemmedIn(Sq("a8"))); }, 1},
-        {"a marked pawn there is no officer", "r6k/pp6/8/8/8/8/8/K7", kWhite,
-         marked("b7", [](TChessboard& b) { return int(b.IsBlackRookHemmedIn(Sq("a8"))); }), 0},
+        // The neighbour is asked by its code (0x84 or above), which a marked
+        // pawn's 0xA2 is; an unmarked pawn's 0x82 is not.
+        {"a marked pawn beside the rook hems it in", "r6k/pp6/8/8/8/8/8/K7", kWhite,
+         marked("b7", [](TChessboard& b) { return int(b.IsBlackRookHemmedIn(Sq("a8"))); }), 1},
+        {"an unmarked pawn there does not", "r6k/pp6/8/8/8/8/8/K7", kWhite,
+         [](TChessboard& b) { return int(b.IsBlackRookHemmedIn(Sq("a8"))); }, 0},
     });
 }
 

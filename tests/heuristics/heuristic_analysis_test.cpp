@@ -127,7 +127,7 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     c.m_bStrictKingOnEdge = 0;
     c.m_bDontLetKingMoveExceptions = 1;
     c.m_nEdgeRelaxCaptureCount = 3;
-    c.m_nMainDiagonalSquare = 5;
+    c.m_nMainDiagonalPieceSquare = 5;
     c.m_bSaveQueenRookCheck = 0;
     p.m_problem.m_shLFQMDepth = 9;
     // Marks an earlier solve leaves behind when the next one starts from a
@@ -151,7 +151,7 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     EXPECT_EQ(c.m_bStrictKingOnEdge, 1);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
     EXPECT_EQ(c.m_nEdgeRelaxCaptureCount, 0);
-    EXPECT_EQ(c.m_nMainDiagonalSquare, kNoSquare);
+    EXPECT_EQ(c.m_nMainDiagonalPieceSquare, kNoSquare);
     EXPECT_EQ(c.m_bSaveQueenRookCheck, 1);
     EXPECT_EQ(p.m_problem.m_shLFQMDepth, -1);
     EXPECT_EQ(c.m_shRootWhiteMaterial, 9 + 5 + 3);
@@ -178,7 +178,7 @@ TEST(HeuristicAnalysis, MainDiagonalRuleCancelledByCapture) {
     EXPECT_FALSE(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL));
     EXPECT_TRUE(run.m_bOneDefender);
     EXPECT_EQ(run.m_nDefenderSquare, Sq("g7"));
-    EXPECT_NE(p->m_pContext->m_nMainDiagonalSquare, Sq("g7"));
+    EXPECT_NE(p->m_pContext->m_nMainDiagonalPieceSquare, Sq("g7"));
 }
 
 // Black's only useful man, a bishop on the long diagonal between its cornered
@@ -199,11 +199,11 @@ TEST(HeuristicAnalysis, MainDiagonalRuleBindsTheLoneDefender) {
         AnalysisRoot p(c.fen);
         p->m_nSpecialHeuristics = 0;
         p.m_problem.m_bSafeMode = 0;
-        p->m_pContext->m_nMainDiagonalSquare = kNoSquare;
+        p->m_pContext->m_nMainDiagonalPieceSquare = kNoSquare;
         THeuristicAnalysisRun run;
         p->ApplyMainDiagonalRule(run);
         EXPECT_EQ(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL), c.fires);
-        EXPECT_EQ(p->m_pContext->m_nMainDiagonalSquare, c.fires ? Sq("c6") : kNoSquare);
+        EXPECT_EQ(p->m_pContext->m_nMainDiagonalPieceSquare, c.fires ? Sq("c6") : kNoSquare);
         EXPECT_EQ(p.m_problem.m_bSafeMode.load(), c.fires ? 1 : 0);
         if (c.fires) {
             EXPECT_TRUE(run.m_bOneDefender);
@@ -215,7 +215,7 @@ TEST(HeuristicAnalysis, MainDiagonalRuleBindsTheLoneDefender) {
     TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
     p->PrepareHeuristicAnalysis(0, &map);
     EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL));
-    EXPECT_EQ(p->m_pContext->m_nMainDiagonalSquare, Sq("c6"));
+    EXPECT_EQ(p->m_pContext->m_nMainDiagonalPieceSquare, Sq("c6"));
 }
 
 TEST(HeuristicAnalysis, SmallPredicates) {

@@ -185,8 +185,8 @@ TEST(HeuristicSetTrials, ExtraWatchedRookGoesWhenItAddsNoFlightRule) {
                 p->m_aWatchedFigures[i] = c.m_aWatchedFigureSquares[i];
             }
         };
-        c.m_extraWatchedFigures.Clear();
-        c.m_extraWatchedFigures.Insert(Sq("h8"));
+        c.m_nExtraWatchedFigureCount = 0;
+        c.AddExtraWatchedFigure(Sq("h8"));
         c.m_bStrictKingOnEdge = row.dontLetKingMove;
         p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE;
         TProbeCache cache;

@@ -82,6 +82,8 @@ TEST(TrappedWhitePieces, PawnBlockedSquaresAndTraps) {
         {"7k/8/8/8/8/1b6/1P1p4/Q6K", "a1", Queen, false, "without the guard of a3 the file is open"},
         {"7k/8/8/8/8/p7/P1p5/RB5K", "a1", Rook, true, "the file and the rank end on held men"},
         {"7k/8/8/8/8/p7/P7/RB5K", "a1", Rook, false, "the bishop may step away"},
+        {"7k/8/8/8/1n6/8/p1p5/RN5K", "a1", Rook, true, "Rxa2 is met by Nxa2: the rook alone attacks a2"},
+        {"7k/5Q2/8/8/1n6/8/p1p5/RN5K", "a1", Rook, false, "the queen attacks a2 too"},
         {"K7/8/8/8/8/3p4/8/7k", "d3", PawnRun, true, "nothing stands in the pawn's way"},
         {"K7/8/8/8/8/3p4/4P3/7k", "d3", PawnRun, false, "a white pawn beside its path"},
     };
@@ -189,7 +191,7 @@ TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     TestPosition tp(fen, 4);
     tp.SetLastMove("e1", "e2");
     TSearchContext& ctx = *tp.m_pContext;
-    ctx.m_aBlockedAtRoot[3] = 1;
+    ctx.m_nBlockedBlackKnights = 1;
     ctx.m_nWatchedFigureCount = 1;
     ctx.m_aWatchedFigureSquares[0] = ctx.m_aWatchedFigureRootSquares[0] = Sq("a8");
     tp->m_shPliesAtRoot = 5; // one ply below the root
@@ -199,7 +201,7 @@ TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     TestPosition freed("n6k/8/1p6/8/8/8/4K3/8", 4);
     freed.SetLastMove("e1", "e2");
     TSearchContext& c2 = *freed.m_pContext;
-    c2.m_aBlockedAtRoot[3] = 1;
+    c2.m_nBlockedBlackKnights = 1;
     c2.m_nWatchedFigureCount = 1;
     c2.m_aWatchedFigureSquares[0] = c2.m_aWatchedFigureRootSquares[0] = Sq("a8");
     freed->m_shPliesAtRoot = 5;
@@ -219,7 +221,7 @@ TEST(BlockedBlackPieces, AWatchedKnightThatMovedBeforeTheListWasSetIsFollowed) {
     const uint8_t a8 = Sq("a8");
     afterKnight->SetDontLetFigureUnblockList(1, &a8);
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("b6"));
-    ctx.m_aBlockedAtRoot[3] = 1;
+    ctx.m_nBlockedBlackKnights = 1;
     TChessboard* afterKing = tp.Play(*afterKnight, Mv("e2", "e3"));
     ASSERT_NE(afterKing, nullptr);
     EXPECT_EQ(afterKing->CountBlockedBlackKnights(), 0) << "b6 is free";

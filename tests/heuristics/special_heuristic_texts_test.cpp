@@ -30,7 +30,7 @@ struct NeutralPosition : TestPosition {
         c.m_shEdgeRelaxDeferMoves = 0;
         c.m_shEdgeRelaxCheckPly = 0;
         c.m_bExtEdgeStrict = 0;
-        c.m_nMainDiagonalSquare = 255;
+        c.m_nMainDiagonalPieceSquare = 255;
         c.m_bFollowWatchedFigures = 0;
         c.m_nWatchedFigureCount = 0;
         c.m_nFFMKind = 0;
@@ -136,7 +136,7 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
         {"no colour", SH_ONECOLORPLAYPOSSIBLE, [](NeutralPosition& p) { p->m_nMoveRestriction = 0x30; }, ""},
         {"main diagonal none", SH_DONTLEAVEMAINDIAGONAL, [](NeutralPosition&) {}, ""},
         {"main diagonal", SH_DONTLEAVEMAINDIAGONAL,
-         [](NeutralPosition& p) { p.Ctx().m_nMainDiagonalSquare = Sq("c1"); },
+         [](NeutralPosition& p) { p.Ctx().m_nMainDiagonalPieceSquare = Sq("c1"); },
          "C1"},
         // Watched figures.
         {"followed figures", SH_DONTLETFIGUREUNBLOCK,

@@ -52,6 +52,16 @@ auto BishopMove(const char* s) {
 auto BoxedIn(const char* s) {
     return [=](TChessboard& b) { return int(b.IsBlackPieceBoxedIn(int8_t(F(s)), int8_t(R(s)))); };
 }
+// The pawn on s marked blocked (0xA2) by the set-up.
+auto MarkedPawnBoxedIn(const char* s) {
+    return [=](TChessboard& b) {
+        const uint8_t code = b.m_aSquares[Sq(s)];
+        b.m_aSquares[Sq(s)] = BP | MARK;
+        const int boxed = int(b.IsBlackPieceBoxedIn(int8_t(F(s)), int8_t(R(s))));
+        b.m_aSquares[Sq(s)] = code;
+        return boxed;
+    };
+}
 // The reach set as a bit board, or its size.
 auto ReachCount(const char* s) {
     return [=](TChessboard& b) {
@@ -83,6 +93,8 @@ TEST(PinSafeSteps, StepsBoxesAndReach) {
         {"pawn a5 blocked, nothing to take on b4", "4k3/8/8/p7/N7/8/8/4K3", kBlack, BoxedIn("a5"), 1},
         {"pawn a5 blocked, a white piece on b4", "4k3/8/8/p7/NP6/8/8/4K3", kBlack, BoxedIn("a5"), 0},
         {"pawn a5 with the square below empty", "4k3/8/8/p7/8/8/8/4K3", kBlack, BoxedIn("a5"), 0},
+        // A marked pawn's code is not the pawn's: it counts as boxed in.
+        {"marked pawn a5, a white piece on b4", "4k3/8/8/p7/NP6/8/8/4K3", kBlack, MarkedPawnBoxedIn("a5"), 1},
         {"knight a8 with b6 and c7 held by Black", "n3k3/2p5/1p6/8/8/8/8/4K3", kBlack, BoxedIn("a8"), 1},
         {"rook h8 walled in by g8 and h7", "4k1br/7p/8/8/8/8/8/4K3", kBlack, BoxedIn("h8"), 1},
         {"queen h8: the diagonal step g7 is free", "4k1bq/7p/8/8/8/8/8/4K3", kBlack, BoxedIn("h8"), 0},

@@ -56,6 +56,8 @@ TEST(MovedWhitePieceEnPrise, Cases) {
     } cases[] = {
         // Nxd5 took a rook; only a pawn attacks it: not en prise.
         {"4k3/8/4p3/3N4/8/8/8/K7", "c3", "d5", BR, false},
+        // Nxd5 took a bishop, no more than it is worth: the pawn wins it back.
+        {"4k3/8/4p3/3N4/8/8/8/K7", "c3", "d5", BB, true},
         // A rook attacked by a bishop: en prise.
         {"4k3/8/5b2/8/3R4/8/8/K7", "d1", "d4", 0, true},
         // Attacked once by a rook, the white king beside it: not en prise.

@@ -183,7 +183,7 @@ TEST(WatchedFigureRule, ExtraFigureFirstStepFromNextToHome) {
         TChessboard grand = tp.m_parent;
         tp.m_parent.m_pParent = &grand;
         tp.m_parent.m_move = Mv("h1", "h2");
-        tp->m_pContext->m_extraWatchedFigures.Insert(Sq("a3"));
+        tp->m_pContext->AddExtraWatchedFigure(Sq("a3"));
         tp->m_pContext->m_bExtraWatchedWithPawnMove = active ? 1 : 0;
         TChessMove reply = Mv("b3", "c3");
         EXPECT_EQ(RunRule(tp, reply).verdict, active ? ECutOffVerdict::Pass : ECutOffVerdict::Refutes);

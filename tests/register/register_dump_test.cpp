@@ -268,6 +268,25 @@ TEST_F(RegisterDumpTest, SizeLimitEndsTheDumpAndReportsTheRounds) {
     EXPECT_EQ(fs::file_size(path), 12u + 68u * 15420u);
 }
 
+// The limit is tested after each record only: a table's header is written
+// even when the headers before it reached the limit, and the dump ends after
+// the next record, here of the second sub-register.
+TEST_F(RegisterDumpTest, LimitEndsTheDumpAfterARecordNotBeforeAHeader) {
+    TChessProblem problem;
+    problem.m_shPlies = 5;
+    TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
+    reg.Resize(kBuckets, true);
+    const TChessboard a = MakePosition(4, &problem), b = MakePosition(5, &problem);
+    reg.InsertDoubtful(3, a, kKeys[1].set, kKeys[1].state); // round 3
+    reg.InsertDoubtful(5, b, kKeys[2].set, kKeys[2].state); // round 5
+    bool complete = true;
+    // limit - 67 = 24: reached by the first two headers.
+    const std::string stream = DumpStreamToString(reg, 5, 91, &complete);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(stream, Header(0) + Header(KeyOf(kKeys[1])) + Header(KeyOf(kKeys[2])) + Record(0, 5, b));
+    EXPECT_EQ(stream.size(), 104u);
+}
+
 // The dump's messages and captions follow the interface language.
 TEST_F(RegisterDumpTest, MessagesAreInTheInterfaceLanguage) {
     TChessProblem problem;

@@ -29,6 +29,9 @@ TEST(BishopTrappedByPawns, ShutInOnlyWhenEveryDiagonalStaysClosed) {
         // guarded as well, and the white pawn on d5 cannot get out of the way.
         {"7k/8/3p4/3P1p2/6p1/7p/8/K6B", "h1", true, "every square of the walk stays shut"},
         {"7k/8/3p4/3P4/6p1/7p/8/K6B", "h1", false, "e4 is free"},
+        // A white knight on the walk is held by the d6 pawn while the knight
+        // on e8 that guards d6 can move: it stays in the way.
+        {"4n2k/1p6/3p4/3N1p2/6p1/7p/8/K6B", "h1", true, "the d5 knight stays in the way"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

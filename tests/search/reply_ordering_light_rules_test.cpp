@@ -131,7 +131,7 @@ TEST(LightReplyRules, MainDiagonalPieceLeavingTheKingsDiagonal) {
     auto score = [&](const char* to, uint8_t watched) {
         LightNode node(fen, 18);
         node->m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-        node->m_pContext->m_nMainDiagonalSquare = watched;
+        node->m_pContext->m_nMainDiagonalPieceSquare = watched;
         return ScoreOf(node, Mv("g2", to));
     };
     const uint8_t g2 = Sq("g2");

@@ -29,14 +29,15 @@ struct TTwinCase {
     const char* to;
     int score; // in `fen`
     int share; // score in `fen` minus score in the twin
+    uint8_t promotion = 0;
 };
 
 void PrintTo(const TTwinCase& c, std::ostream* os) { *os << c.name; }
 
-int ScoreIn(const char* fen, int plies, const char* from, const char* to) {
+int ScoreIn(const char* fen, int plies, const char* from, const char* to, uint8_t promotion = 0) {
     TestPosition pos(fen, plies);
     pos->m_shSearchFlags = 0;
-    return ScoreOf(Order<0>(pos), Mv(from, to));
+    return ScoreOf(Order<0>(pos), Mv(from, to, promotion));
 }
 
 const TTwinCase kTwinCases[] = {
@@ -66,6 +67,12 @@ const TTwinCase kTwinCases[] = {
     // left while Black's material is not below White's. Both depths also
     // lose 4 because the c6 rook could win c2 for good before and cannot now.
     {"set one, promotion square newly covered", "k7/8/2R5/8/8/r7/2p5/7K", 26, nullptr, 22, "a3", "c3", 6, -2},
+    // b1=Q+ onto a square the white king attacks and Black does not guard:
+    // White could not take the pawn on b2 (the d4 bishop guards it from the
+    // king) and the king can cover b1, so the fine score gets its 2 back.
+    // The twin's knight on d1 could have taken the pawn: nothing comes back.
+    {"promotion square won, White can cover it", "7k/8/8/8/3b4/8/1pK5/8", 14, "7k/8/8/8/3b4/8/1pK5/3N4", 14, "b2",
+     "b1", -31, 2, PK_QUEEN},
     // The king's new neighbourhood: an unguarded white knight it now
     // attacks (P -= 1); the twin's pawn on a3 guards the knight.
     {"neighbourhood, lone white knight", "8/8/8/3k4/1N6/8/8/7K", 14, "8/8/8/3k4/1N6/P7/8/7K", 14, "d5", "c5", -3, -4},
@@ -125,8 +132,8 @@ class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
 
 TEST_P(ReplyTwinTest, ScoreAndShare) {
     const TTwinCase& c = GetParam();
-    const int score = ScoreIn(c.fen, c.plies, c.from, c.to);
-    const int twin = ScoreIn(c.twin ? c.twin : c.fen, c.twinPlies, c.from, c.to);
+    const int score = ScoreIn(c.fen, c.plies, c.from, c.to, c.promotion);
+    const int twin = ScoreIn(c.twin ? c.twin : c.fen, c.twinPlies, c.from, c.to, c.promotion);
     EXPECT_EQ(score, c.score);
     EXPECT_EQ(score - twin, c.share);
 }

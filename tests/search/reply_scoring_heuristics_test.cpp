@@ -53,7 +53,7 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     record.m_nPendulumSquare2 = c.track[0] ? Sq(c.track[0]) : kNoSquare;
     record.m_nPendulumSquare1 = c.track[1] ? Sq(c.track[1]) : kNoSquare;
     record.m_nApproachSquare = c.track[2] ? Sq(c.track[2]) : kNoSquare;
-    pos.m_pContext->m_nMainDiagonalSquare = c.diagonal ? Sq(c.diagonal) : kNoSquare;
+    pos.m_pContext->m_nMainDiagonalPieceSquare = c.diagonal ? Sq(c.diagonal) : kNoSquare;
     if (c.region) {
         int8_t table[64] = {};
         for (const char* s = c.region; s[0] && s[1]; s += s[2] ? 3 : 2) table[Sq(s)] = 1;

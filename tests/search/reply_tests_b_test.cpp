@@ -291,7 +291,7 @@ TEST(ReplyTestsForks, FindSingleWhiteOfficer) {
     }
 }
 
-TEST(ReplyTestsForks, IsWhitePieceLostWithoutCompensation) {
+TEST(ReplyTestsForks, IsWhitePieceLost) {
     const struct {
         const char* fen;
         uint8_t square;
@@ -304,6 +304,7 @@ TEST(ReplyTestsForks, IsWhitePieceLostWithoutCompensation) {
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);
+        EXPECT_EQ(p->IsWhitePieceLost(c.square), c.expected) << c.fen;
         EXPECT_EQ(p->IsWhitePieceLostWithoutCompensation(c.square), c.expected) << c.fen;
     }
     // Black to move: in check from the f7 knight only the king may take, so

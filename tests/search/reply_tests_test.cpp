@@ -213,6 +213,9 @@ TEST(ReplyTests, BlackKingDistanceToCentre) {
         {"k7/8/8/8/8/8/8/7K", 2, 2, "two free steps"},
         {"k7/2R5/8/8/8/8/8/7K", 3, 6, "the way leads over an undefended rook"},
         {"k7/2R5/8/8/8/8/8/2R4K", 6, 6, "the rook is defended"},
+        // The b-file is the rook's: the only way runs down the a-file and
+        // takes the undefended b4 rook at the fourth step, too late to count.
+        {"k7/8/8/8/1R6/7Q/7N/5K2", 6, 6, "a white piece past the second step"},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 1);
