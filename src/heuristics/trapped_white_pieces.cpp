@@ -21,7 +21,7 @@ inline bool HasBlackPawns(const TChessboard& b) { return b.m_aPieceCounts[PC_BP]
 
 // A white piece stands there that the black pawn in front holds in place.
 bool IsWhitePieceHeldInPlace(TChessboard& b, int file, int rank) {
-    return IsWhitePiece(At(b, file, rank)) && b.IsWhitePieceMobile(int8_t(file), int8_t(rank)) == 0;
+    return IsWhitePiece(At(b, file, rank)) && b.IsWhitePieceHeldByBlackPawn(int8_t(file), int8_t(rank)) == 0;
 }
 
 // Pinned against the black king under the edge rule.
