@@ -129,12 +129,15 @@ TEST(AppStartup, EmptyDirectoryGivesProblemOneWithTwoKings) {
     THeadlessWindowHost host;
     TStartupOptions options;
     options.m_startupDirectory = dir;
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
     TStartupFile file = OpenStartupFile(options, host, L"Title");
+    LanguageId = language;
     ASSERT_EQ(file.m_problems.size(), 1u);
     EXPECT_EQ(file.m_problems.begin()->first, 1);
     ExpectOnlyKings(*file.m_problems.begin()->second);
-    // The created file's hint line is no description.
-    EXPECT_EQ(file.m_problems.begin()->second->m_description, L"");
+    // The created file's hint line is its description.
+    EXPECT_EQ(file.m_problems.begin()->second->m_description, L"Click here to change problem description");
     EXPECT_TRUE(file.m_title.empty());
     EXPECT_TRUE(host.Events().empty());
     std::filesystem::remove_all(dir);
