@@ -91,7 +91,10 @@ void Dispose(QPointer<W>& box) {
     W* widget = box.data();
     box.clear();
     if (!widget) return;
-    // It may be closed from inside one of its own signals.
+    // It may be closed from inside one of its own signals. Until it is gone
+    // it sends no more: a closed chooser whose edit loses the focus would
+    // otherwise match the edit text to an item and go to that problem.
+    widget->blockSignals(true);
     widget->hide();
     widget->deleteLater();
 }

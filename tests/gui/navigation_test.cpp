@@ -635,6 +635,21 @@ TEST_F(NavigationTest, ProblemChooserTextIsReplacedByWhatIsTyped) {
     Key(box, Qt::Key_Return);
     EXPECT_EQ(Current(), 9);
     EXPECT_EQ(ProblemSelectorBox(), nullptr);
+
+    // A chooser closed with Escape does nothing more, also when its edit
+    // loses the focus before the box is gone.
+    m_window->OnCommand(634);
+    box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    edit = box->lineEdit();
+    QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    QApplication::sendEvent(edit, &three);
+    ASSERT_EQ(edit->text(), "3");
+    Key(box, Qt::Key_Escape);
+    EXPECT_EQ(ProblemSelectorBox(), nullptr);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(Current(), 9);
 }
 
 // ---- Tags ----
