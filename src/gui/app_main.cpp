@@ -194,6 +194,11 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     if (onShown) onShown(*window);
     const int exitCode = QApplication::exec();
+    // A quit still queued (the last window closed as the loop ended) is
+    // spent: handled later it would leave the application quitting, and
+    // every event loop after it, a dialog's or another run's, would end at
+    // once.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
 
     // Ordered shut-down: no more blocking requests, the start-up thread
     // ends (its queued requests are still served), then the log line and
@@ -210,6 +215,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     host.m_onRefreshMenuState = nullptr;
     host.SetWindow(nullptr);
     window.reset();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     g_globalRegisterSet.ReleaseRegisters(false);
     return exitCode;
 }

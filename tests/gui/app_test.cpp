@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -330,6 +331,46 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
     EXPECT_NE(last.find(": Program close ("), std::string::npos) << last;
     EXPECT_EQ(first, openLine);
 
+    std::filesystem::current_path(previousDirectory);
+    SetStartupDirectory(previousStartup);
+    if (previousRuntime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    WindowState().m_collection.Clear();
+    SetCurrentProblem(WindowState().m_collection.m_problems.end());
+    std::filesystem::remove_all(dir);
+}
+
+// A quit still queued when the program's loop ends (the last window closed
+// just before the quit) is dropped: a dialog's event loop later in the
+// process runs until it is ended, not at once.
+TEST(AppProgram, AQuitLeftQueuedEndsNoLaterEventLoop) {
+    const auto dir = FreshDirectory("queued_quit");
+    const auto previousDirectory = std::filesystem::current_path();
+    const auto previousStartup = GetStartupDirectory();
+    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = previousRuntime ? previousRuntime : "";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    std::filesystem::current_path(dir);
+    SetStartupDirectory(dir);
+    RunProgram({}, [](TMainWindow& window) {
+        QTimer::singleShot(50, &window, [&window] {
+            window.close();
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+            QCoreApplication::quit();
+        });
+    });
+    for (int loop = 0; loop < 2; ++loop) {
+        QEventLoop wait;
+        bool timedOut = false;
+        QTimer::singleShot(20, &wait, [&] {
+            timedOut = true;
+            wait.quit();
+        });
+        wait.exec();
+        EXPECT_TRUE(timedOut) << loop;
+    }
     std::filesystem::current_path(previousDirectory);
     SetStartupDirectory(previousStartup);
     if (previousRuntime)
