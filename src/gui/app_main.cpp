@@ -174,6 +174,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
         host.ShowWarning(L"Error creating window", L"An error occurred", false);
         // As at the normal end: the news thread must not wait on this thread.
         host.BeginShutdown();
+        g_pfnLiChessUnreachable = nullptr;
         newsFetch.RequestStop();
         host.m_onRefreshMenuState = nullptr;
         window.reset();
@@ -204,6 +205,9 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     // ends (its queued requests are still served), then the log line and
     // the process-wide objects.
     host.BeginShutdown();
+    // The outage note speaks to the window: a query still running says nothing
+    // once the window goes.
+    g_pfnLiChessUnreachable = nullptr;
     newsFetch.RequestStop();
     startup.RequestStop();
     while (!startup.Finished()) {

@@ -23,6 +23,7 @@
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
 #include "platform/options_file.h"
@@ -320,6 +321,9 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
         poll->start(10);
     });
 
+    // The window is gone: an online tablebase out of reach is no longer
+    // said on its status line.
+    EXPECT_EQ(g_pfnLiChessUnreachable.load(), nullptr);
     // The last line is the close; between the two the program may log what
     // it met (an online tablebase out of reach, for one).
     std::ifstream log(dir / "chessGUI.log");
