@@ -174,6 +174,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
         host.ShowWarning(L"Error creating window", L"An error occurred", false);
         // As at the normal end: the news thread must not wait on this thread.
         host.BeginShutdown();
+        g_pfnLiChessUnreachable = nullptr;
         newsFetch.RequestStop();
         host.m_onRefreshMenuState = nullptr;
         window.reset();
@@ -194,11 +195,19 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     if (onShown) onShown(*window);
     const int exitCode = QApplication::exec();
+    // A quit still queued (the last window closed as the loop ended) is
+    // spent: handled later it would leave the application quitting, and
+    // every event loop after it, a dialog's or another run's, would end at
+    // once.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
 
     // Ordered shut-down: no more blocking requests, the start-up thread
     // ends (its queued requests are still served), then the log line and
     // the process-wide objects.
     host.BeginShutdown();
+    // The outage note speaks to the window: a query still running says nothing
+    // once the window goes.
+    g_pfnLiChessUnreachable = nullptr;
     newsFetch.RequestStop();
     startup.RequestStop();
     while (!startup.Finished()) {
@@ -210,6 +219,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     host.m_onRefreshMenuState = nullptr;
     host.SetWindow(nullptr);
     window.reset();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
     g_globalRegisterSet.ReleaseRegisters(false);
     return exitCode;
 }

@@ -24,7 +24,6 @@
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
-#include "problem/ui_texts.h"
 #include "gui/solving_commands.h"
 
 namespace {
@@ -193,21 +192,6 @@ std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int
     return AppendOpeningTip(std::move(text), problemCount, languageId);
 }
 
-// The hint line of a new file tells where to click to write a description;
-// taken for the description it would be saved as one.
-void DropDescriptionHint(TProblemMap& problems) {
-    for (auto& [number, problem] : problems) {
-        for (int language = 0; language < 3; ++language) {
-            const std::wstring line = Utf8ToWide(UiTextIn(TUiText::NewProblemDescriptionHint, language));
-            const size_t colon = line.find(L':');
-            const size_t first = line.find_first_not_of(L" \t", colon + 1);
-            const size_t last = line.find_last_not_of(L" \t\r\n");
-            if (colon == std::wstring::npos || first == std::wstring::npos || last < first) continue;
-            if (problem->m_description == line.substr(first, last - first + 1)) problem->m_description.clear();
-        }
-    }
-}
-
 std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
                                      int languageId) {
     for (int language = 0; language < 3; ++language) {
@@ -339,7 +323,6 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
     if (!file.m_skipped.empty())
         host.ShowInformation(Utf8ToWide(SkippedProblemsText(file.m_skipped)),
                              BoxCaption(TBoxKind::Information, options.m_nLanguageId));
-    DropDescriptionHint(file.m_problems);
     if (!file.m_problems.empty()) {
         file.m_statusText = StartupStatusText(file.m_problems.size(),
                                               options.m_nWarnAboutSecondInstance == 1 && options.m_bSecondInstance,

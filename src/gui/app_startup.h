@@ -27,9 +27,6 @@ std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int
 // language `languageId`; any other text is returned unchanged.
 std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
                                      int languageId);
-// Clears a description that is the hint line of a new file (in any
-// language): it says where to click, it is no description.
-void DropDescriptionHint(TProblemMap& problems);
 // The note shown when another instance runs.
 std::wstring SecondInstanceNoteText(int languageId);
 // The two boxes about an analysis that ended without closing (English only).

@@ -316,7 +316,11 @@ bool TFindDialog::OnOk() {
         const TCountRange neutral = i == 0 ? TCountRange{1, 300} : kNeutralCounts[kCountOfRow[i]];
         const int lo = ReadIntOrDefault(m_edits[r.fromEdit]->text().left(62).toStdWString(), neutral.m_nFrom);
         const int hi = ReadIntOrDefault(m_edits[r.toEdit]->text().left(62).toStdWString(), neutral.m_nTo);
-        if (lo < neutral.m_nFrom || hi > neutral.m_nTo || lo > hi) {
+        // The major-figure and pawn ranges (rows 7 on) have no lower bound; their
+        // values are kept as read, since a negative "from" narrowed to a byte
+        // would be 255 and the range would match nothing instead of every count.
+        const bool boundedBelow = i < 7;
+        if ((boundedBelow && lo < neutral.m_nFrom) || hi > neutral.m_nTo || lo > hi) {
             QString text = Pick(r.messagePl, r.messageEn, r.messageUk);
             if (i == 0 && hi > 300) text += QStringLiteral("\n\nmax = 300");
             return info(text);

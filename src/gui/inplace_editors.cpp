@@ -91,7 +91,10 @@ void Dispose(QPointer<W>& box) {
     W* widget = box.data();
     box.clear();
     if (!widget) return;
-    // It may be closed from inside one of its own signals.
+    // It may be closed from inside one of its own signals. Until it is gone
+    // it sends no more: a closed chooser whose edit loses the focus would
+    // otherwise match the edit text to an item and go to that problem.
+    widget->blockSignals(true);
     widget->hide();
     widget->deleteLater();
 }
@@ -121,6 +124,17 @@ protected:
             }
         } else if (event->type() == QEvent::FocusOut) {
             QTimer::singleShot(0, this, [] { CloseChildrenWithoutFocus(); });
+        } else if (event->type() == QEvent::FocusIn) {
+            // A combo box selects its edit text when it takes the focus, so
+            // what is typed replaces it; after the click that gave the focus.
+            QComboBox* combo = qobject_cast<QComboBox*>(watched);
+            if (!combo && watched->parent()) combo = qobject_cast<QComboBox*>(watched->parent());
+            if (combo && combo->lineEdit()) {
+                QPointer<QLineEdit> edit = combo->lineEdit();
+                QTimer::singleShot(0, edit, [edit] {
+                    if (edit) edit->selectAll();
+                });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -182,6 +196,8 @@ void ShowAndFocus(QWidget* box) {
     box->show();
     box->raise();
     box->setFocus(Qt::OtherFocusReason);
+    // Also where the window is not active and no focus event comes.
+    if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
 }
 
 // The edit text selected as a whole, no item chosen.

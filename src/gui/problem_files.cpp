@@ -164,7 +164,6 @@ void ShowFirstProblem() {
         return;
     }
     SetCurrentProblem(problems.begin());
-    PushHistory(problems.begin()->first);
     LoadProblemEditCopy(false);
     TChessProblem& problem = *problems.begin()->second;
     TChessboard* position = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
@@ -191,7 +190,6 @@ void ShowDefaultProblem(TMainWindow& window) {
     }
     state.m_collection.SetFilePath(std::wstring());
     SetCurrentProblem(state.m_collection.m_problems.begin());
-    PushHistory(1);
     ShowProblem(problem->m_pStartPosition, false, false);
     LoadProblemEditCopy(false);
     window.m_mouseInput.bSetupFinished = false;
@@ -337,7 +335,6 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
             knownTags.swap(g_allTagNames);
         }
         LoadProblemFile(WidePath(path), loaded, false, nullptr, &skipped);
-        DropDescriptionHint(loaded);
     } catch (...) {
         const std::wstring error = CurrentErrorText();
         {

@@ -104,22 +104,29 @@ THeuristicAnalysis AnalyseProblemHeuristics(int number, int8_t& verify, uint8_t&
     const auto it = problems.find(number);
     if (it == problems.end() || !it->second || !it->second->m_pStartPosition) return {};
     TChessProblem& problem = *it->second;
-    TChessboard& start = *problem.m_pStartPosition;
+    TChessboard* pStart = problem.m_pStartPosition;
     ClearFoundMoves(number);
     const auto outputs = [&] {
-        if (start.m_pContext) verify = start.m_pContext->m_nVerifyHeuristics;
-        kingMode = KingMode(start);
+        if (pStart->m_pContext) verify = pStart->m_pContext->m_nVerifyHeuristics;
+        kingMode = KingMode(*pStart);
     };
-    if (start.m_nBlackChecker != kNoSquare) {
+    if (pStart->m_nBlackChecker != kNoSquare) {
         outputs();
         return {};
     }
     problem.m_nRunState = RS_RUN;
-    const uint16_t plies = start.m_shPliesAtRoot;
+    const uint16_t plies = pStart->m_shPliesAtRoot;
     const uint32_t buckets =
         plies < 15 ? 0x4000u : (plies < 23 || TempRegisterLimitMiB.load() <= 8192) ? 0x80000u : 0x400000u;
     problem.m_tempRegister.Resize(buckets, true);
     problem.m_pCurrentPosition = problem.m_pStartPosition;
+    // The per-solve state goes as at the start of a solve. The start position
+    // is built anew when the thread count changed: it then has its squares
+    // alone, and is set up as a solve sets it up.
+    const TChessboard* const before = pStart;
+    pStart = problem.PrepareForSolving(0);
+    if (pStart != before) pStart->PrepareSolvingStart(problem.m_shPlies, true);
+    TChessboard& start = *pStart;
     TChessMove moves[256];
     uint8_t count = 0;
     if (start.m_nWhiteChecker != kNoSquare) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "gui/commands.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
@@ -423,6 +424,19 @@ uint8_t GetKeyMateQuality(TChessboard& position, TChessMove move) {
     return copy ? IsCheckmate(*copy, true) : 0;
 }
 
+namespace {
+
+// Black, not in check, has no legal reply: every piece move, and under a
+// one-colour-play restriction the king's standing move, after the legality
+// filter.
+bool HasNoLegalBlackReply(TChessboard& position) {
+    TChessMove moves[kMaxMoves];
+    const int count = trial_moves::GenerateBlackMoves(position, moves);
+    return count == 0 || (count > 0 && position.RemoveIllegalBlackMoves(moves, uint8_t(count)) == 0);
+}
+
+} // namespace
+
 std::wstring FormatMoveList(const std::vector<TChessMove>& moves, const std::vector<uint8_t>* qualities,
                            TChessboard* position) {
     TChessboard* board = position ? position : WindowState().m_pShownPosition.load();
@@ -435,7 +449,7 @@ std::wstring FormatMoveList(const std::vector<TChessMove>& moves, const std::vec
         if (copy) {
             const uint8_t check = GetCheckKind(*copy);
             if (check == 0) {
-                if (copy->IsBlackStalemated()) text += L"=";
+                if (HasNoLegalBlackReply(*copy)) text += L"=";
             } else if (!copy->CanBlackEscapeCheck()) {
                 text += L"x";
             } else {

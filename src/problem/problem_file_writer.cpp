@@ -393,10 +393,10 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
     }
 }
 
-// No description line: the window shows a new problem without the old
-// "click here" hint (and drops it from files that still hold it), so the
-// file on disk holds nothing the window does not show.
-std::string NewProblemFileText() { return "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n"; }
+// The description line says where to click, in the language of the window.
+std::string NewProblemFileText() {
+    return "UTF-8\n1 #2\n{\n" + std::string(UiText(TUiText::NewProblemDescriptionHint)) + "\tWhite: Ke1\n\tBlack: Ke8\n}\n";
+}
 
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode) {
     // Opening the name to see whether it is taken would block on a FIFO.

@@ -186,9 +186,9 @@ bool TChessboard::ApplyOneColorReduction() {
     const int colour = colourOf(whiteBishop);
     if (colourOf(blackBishop) == colour) return false;
 
-    const TSearchContext& context = *m_pContext;
-    for (uint8_t i = 0; i < context.m_nWatchedFigureCount && i < 8; ++i)
-        if (context.m_aWatchedFigureSquares[i] == blackBishop) return false;
+    if (HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK))
+        for (uint8_t watched : m_aWatchedFigures)
+            if (watched == blackBishop) return false;
     if (c[PC_BP]) {
         TChessMove bishopMoves[32];
         if (GenerateBlackPieceMoves(blackBishop, bishopMoves) <= 4) return false;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
 #include "platform/options_file.h"
@@ -129,12 +131,15 @@ TEST(AppStartup, EmptyDirectoryGivesProblemOneWithTwoKings) {
     THeadlessWindowHost host;
     TStartupOptions options;
     options.m_startupDirectory = dir;
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
     TStartupFile file = OpenStartupFile(options, host, L"Title");
+    LanguageId = language;
     ASSERT_EQ(file.m_problems.size(), 1u);
     EXPECT_EQ(file.m_problems.begin()->first, 1);
     ExpectOnlyKings(*file.m_problems.begin()->second);
-    // The created file's hint line is no description.
-    EXPECT_EQ(file.m_problems.begin()->second->m_description, L"");
+    // The created file's hint line is its description.
+    EXPECT_EQ(file.m_problems.begin()->second->m_description, L"Click here to change problem description");
     EXPECT_TRUE(file.m_title.empty());
     EXPECT_TRUE(host.Events().empty());
     std::filesystem::remove_all(dir);
@@ -316,6 +321,9 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
         poll->start(10);
     });
 
+    // The window is gone: an online tablebase out of reach is no longer
+    // said on its status line.
+    EXPECT_EQ(g_pfnLiChessUnreachable.load(), nullptr);
     // The last line is the close; between the two the program may log what
     // it met (an online tablebase out of reach, for one).
     std::ifstream log(dir / "chessGUI.log");
@@ -327,6 +335,46 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
     EXPECT_NE(last.find(": Program close ("), std::string::npos) << last;
     EXPECT_EQ(first, openLine);
 
+    std::filesystem::current_path(previousDirectory);
+    SetStartupDirectory(previousStartup);
+    if (previousRuntime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    WindowState().m_collection.Clear();
+    SetCurrentProblem(WindowState().m_collection.m_problems.end());
+    std::filesystem::remove_all(dir);
+}
+
+// A quit still queued when the program's loop ends (the last window closed
+// just before the quit) is dropped: a dialog's event loop later in the
+// process runs until it is ended, not at once.
+TEST(AppProgram, AQuitLeftQueuedEndsNoLaterEventLoop) {
+    const auto dir = FreshDirectory("queued_quit");
+    const auto previousDirectory = std::filesystem::current_path();
+    const auto previousStartup = GetStartupDirectory();
+    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = previousRuntime ? previousRuntime : "";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    std::filesystem::current_path(dir);
+    SetStartupDirectory(dir);
+    RunProgram({}, [](TMainWindow& window) {
+        QTimer::singleShot(50, &window, [&window] {
+            window.close();
+            QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+            QCoreApplication::quit();
+        });
+    });
+    for (int loop = 0; loop < 2; ++loop) {
+        QEventLoop wait;
+        bool timedOut = false;
+        QTimer::singleShot(20, &wait, [&] {
+            timedOut = true;
+            wait.quit();
+        });
+        wait.exec();
+        EXPECT_TRUE(timedOut) << loop;
+    }
     std::filesystem::current_path(previousDirectory);
     SetStartupDirectory(previousStartup);
     if (previousRuntime)

@@ -186,6 +186,12 @@ TEST_F(FindDialogTest, FieldChecksKeepTheDialogOpen) {
         {774, "1", L"Improper number of white pieces on chessboard."},
         {773, "1", L""},
         {758, "300", L"Improper number of pieces on chessboard."},
+        // The major-figure and pawn ranges are bounded above only.
+        {794, "-1", L""},
+        {793, "-3", L""},
+        {807, "-1", L""},
+        {814, "-2", L"Improper number of white pawns on chessboard."}, // below its "from" of 0
+        {809, "63", L"Improper number of pawns on chessboard."},
         {825, "kk/99", L"Improper FEN code."},
         {825, "4k3/8/8/8/8/8/8/K3K3", L"Improper FEN code.\nMore than one white king."},
     };
@@ -201,6 +207,14 @@ TEST_F(FindDialogTest, FieldChecksKeepTheDialogOpen) {
             EXPECT_EQ(m_boxes[0], c.message);
         }
     }
+    // A negative lower bound of the pawns is kept and matches every count.
+    g_findCriteria = TFindCriteria{};
+    TFindDialog dialog(*m_window);
+    dialog.Edit(807)->setText(QStringLiteral("-1"));
+    dialog.Edit(809)->setText(QStringLiteral("0"));
+    ASSERT_TRUE(dialog.OnOk());
+    EXPECT_EQ(g_findCriteria.m_counts[9].m_nFrom, -1);
+    EXPECT_EQ(g_problemSearchResults.m_found, (std::set<uint32_t>{1, 2, 3, 7}));
 }
 
 // The count rows stand in the dialog's own order, each label beside its
@@ -361,6 +375,28 @@ TEST_F(FindDialogTest, BadExpressionAndHeuristicChoices) {
         for (std::string line; std::getline(log, line);) lines.push_back(line);
         EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3", "7"}));
     }
+}
+
+// The analysis of a problem starts from the state a new solve starts from:
+// what an earlier solve left in the problem's per-solve lists is gone, and
+// the problem shows its start position.
+TEST_F(FindDialogTest, AnalysisStartsFromTheStateOfANewSolve) {
+    TChessProblem& problem = *WindowState().m_collection.m_problems.at(2);
+    // A white move an earlier solve recorded: while the list holds it, the
+    // root analysis would not look at White's pass again.
+    const TChessMove earlier{SquareOf(0, 0), SquareOf(0, 7), 0, 0};
+    if (!problem.m_pZugzwangMoves) problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
+    (*problem.m_pZugzwangMoves)[earlier];
+    TChessboard played = *problem.m_pStartPosition;
+    problem.m_pCurrentPosition = &played;
+    int8_t verify = 0;
+    uint8_t kingMode = 0;
+    AnalyseProblemHeuristics(2, verify, kingMode, true);
+    EXPECT_EQ(problem.m_pZugzwangMoves->count(earlier), 0u);
+    EXPECT_EQ(problem.m_pCurrentPosition, problem.m_pStartPosition);
+    // A problem analysed again gives the same set as the first time.
+    const THeuristicAnalysis first = AnalyseProblemHeuristics(3, verify, kingMode, true);
+    EXPECT_EQ(AnalyseProblemHeuristics(3, verify, kingMode, true).m_nHeuristics, first.m_nHeuristics);
 }
 
 TEST_F(FindDialogTest, HeuristicListAndReadIntOrDefault) {

@@ -606,6 +606,52 @@ TEST_F(NavigationTest, ProblemSelectorShowsProblemsAtOnceAndClosesOnTheFinalChoi
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Ctrl+G opens the chooser on the current number, selected: a typed number
+// replaces it (typing 9 over 5 gives 9, not 59); the box selects its text
+// again whenever it takes the focus back.
+TEST_F(NavigationTest, ProblemChooserTextIsReplacedByWhatIsTyped) {
+    m_window->show();
+    m_window->OnCommand(159);
+    NavigateToProblem(5, true, true, false);
+    ASSERT_EQ(Current(), 5);
+    m_window->OnCommand(634);
+    QComboBox* box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    QLineEdit* edit = box->lineEdit();
+    EXPECT_EQ(edit->text(), "5");
+    EXPECT_EQ(edit->selectedText(), "5");
+    QKeyEvent nine(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(edit, &nine);
+    EXPECT_EQ(edit->text(), "9");
+
+    edit->deselect();
+    edit->end(false);
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(edit, &focus);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->selectedText(), "9");
+
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(Current(), 9);
+    EXPECT_EQ(ProblemSelectorBox(), nullptr);
+
+    // A chooser closed with Escape does nothing more, also when its edit
+    // loses the focus before the box is gone.
+    m_window->OnCommand(634);
+    box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    edit = box->lineEdit();
+    QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    QApplication::sendEvent(edit, &three);
+    ASSERT_EQ(edit->text(), "3");
+    Key(box, Qt::Key_Escape);
+    EXPECT_EQ(ProblemSelectorBox(), nullptr);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(Current(), 9);
+}
+
 // ---- Tags ----
 
 TEST_F(NavigationTest, TagEntryAddsAndRemovesTagsOfTheProblemAndOfTheFile) {

@@ -774,10 +774,12 @@ TEST_F(ProblemFilesTest, NewFileOverAnExistingOneAsksAndNoKeepsIt) {
     EXPECT_EQ(PlacementOf(1), "1k6/8/1K6/8/8/8/8/Q7");
 }
 
-// The new file's hint line says where to click: in no language does it
-// become the problem's description, nor is it saved as one.
-TEST_F(ProblemFilesTest, NewFileHintIsNoDescription) {
+// The new file's hint line is its problem's description, in the language of
+// the window, and saving keeps it.
+TEST_F(ProblemFilesTest, NewFileHasItsHintLineAsTheDescription) {
     const int32_t language = LanguageId.load();
+    const wchar_t* hints[] = {L"Kliknij, aby zmienić opis problemu", L"Click here to change problem description",
+                              L"Натисніть тут, щоб змінити опис проблеми"};
     for (int32_t id : {0, 1, 2}) {
         SCOPED_TRACE(id);
         LanguageId = id;
@@ -785,13 +787,31 @@ TEST_F(ProblemFilesTest, NewFileHintIsNoDescription) {
         m_dialogPath = created.wstring();
         m_window->OnCommand(125);
         ASSERT_NE(CurrentProblem(), nullptr);
-        EXPECT_EQ(CurrentProblem()->m_description, L"");
+        EXPECT_EQ(CurrentProblem()->m_description, hints[id]);
         EXPECT_FALSE(IsProblemModified());
         CurrentProblem()->m_nThreads = 2;
         m_window->OnCommand(638);
-        EXPECT_EQ(ReadText(created).find("Desc"), std::string::npos) << ReadText(created);
+        EXPECT_NE(ReadText(created).find("Desc"), std::string::npos) << ReadText(created);
     }
     LanguageId = language;
+}
+
+// Opening empties the history of viewed problems and records nothing: the
+// first problem shown is no earlier visit to go back to.
+TEST_F(ProblemFilesTest, OpeningLeavesTheViewingHistoryEmpty) {
+    const fs::path other = Write("other.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
+    const fs::path file = Write("open.cp", FileText({{3, 2, kF1, "three"}, {4, 2, kF2, "four"}}));
+    Open(other);
+    NavigateToProblem(2, true, true, false);
+    ASSERT_FALSE(WindowState().m_history.empty());
+    Open(file);
+    EXPECT_TRUE(WindowState().m_history.empty());
+    EXPECT_EQ(WindowState().m_nHistoryIndex, -1);
+    NavigateToProblem(4, true, true, false);
+    EXPECT_EQ(WindowState().m_history, (std::vector<int>{4}));
+    m_window->OnCommand(167); // back: no earlier entry
+    ASSERT_NE(CurrentProblem(), nullptr);
+    EXPECT_EQ(CurrentProblem()->m_nNumber, 4u);
 }
 
 // ---- Appending and removing ----

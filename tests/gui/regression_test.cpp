@@ -267,6 +267,9 @@ constexpr const char* kRookProblem = R"(UTF-8
 // writes the warning to "chessGUI.log" instead of waiting on a box, and
 // the box is still due once the test is over.
 TEST_F(RegressionTest, UnfinishedDataAreLoggedWithoutABox) {
+    // Data another test loaded, or found missing, from its own folder would
+    // serve the test in place of this folder's.
+    g_globalRegisterSet.ReleaseRegisters(false);
     fs::create_directories(m_dir / "Precalc");
     std::ofstream(m_dir / "Precalc" / "R.precalc", std::ios::binary) << std::string(64, '\x7f');
     std::ofstream(m_dir / "Precalc" / "R.precalc.iter", std::ios::binary).write("\4\0\0\0", 4);

@@ -360,18 +360,24 @@ TEST_F(SolveThreadTest, MoveListMarksChecksMatesAndStalemates) {
         int m_nMoves;
         TChessMove m_move;
         const wchar_t* m_sText;
+        uint8_t m_nRestriction = 0; // the position's one-colour-play mode
     };
     const TCase cases[] = {
         {"k7/8/1K6/8/8/8/8/7R", 1, MakeMove(SquareOf(7, 0), SquareOf(7, 7)), L"Rh1-h8x"},
         {"k7/8/1K6/8/8/8/8/7R", 1, MakeMove(SquareOf(7, 0), SquareOf(0, 0)), L"Rh1-a1+"},
         {"k1K5/8/8/8/8/8/8/7R", 2, MakeMove(SquareOf(7, 0), SquareOf(7, 6)), L"Rh1-h7="},
+        // Under one-colour play the king's standing move is a reply: no stalemate.
+        {"k1K5/8/8/8/8/8/8/7R", 2, MakeMove(SquareOf(7, 0), SquareOf(7, 6)), L"Rh1-h7", 1},
+        {"k1K5/8/8/8/8/8/8/7R", 2, MakeMove(SquareOf(7, 0), SquareOf(7, 6)), L"Rh1-h7", 3},
         {"4k3/8/8/8/4N3/8/4R3/4K3", 2, MakeMove(SquareOf(4, 3), SquareOf(5, 5)), L"Ne4-f6++"},
         {"4k3/8/8/3q4/8/8/3R4/4K3", 2, MakeMove(SquareOf(3, 1), SquareOf(3, 4)), L"Rd2:d5"},
     };
     int number = 1;
     for (const TCase& c : cases) {
         TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, number++);
-        EXPECT_EQ(FormatMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText) << c.m_sPlacement;
+        problem.m_pStartPosition->m_nMoveRestriction = c.m_nRestriction;
+        EXPECT_EQ(FormatMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText)
+            << c.m_sPlacement << " restriction " << int(c.m_nRestriction);
     }
     // Two moves with their qualities.
     TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 1, number);

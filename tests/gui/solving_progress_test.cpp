@@ -36,6 +36,14 @@ protected:
         g_stoppingProblems.Clear();
         m_nLanguage = LanguageId.load();
         LanguageId = 1;
+        // Another suite's searches (the black defence, for one) leave line
+        // numbers and found moves under the numbers these tests use: the
+        // next line of problem 1 would not be line 1.
+        for (const int32_t number : {1, 2}) {
+            RestartProgressLines(number);
+            FoundMoveCallback(0, nullptr, uint32_t(number), nullptr);
+        }
+        g_nSelectedProgressLine = -1;
     }
     void TearDown() override {
         LanguageId = m_nLanguage;

@@ -761,11 +761,12 @@ TEST_F(ProblemFileTest, MissingFileIsCreatedWhenAsked) {
     const fs::path path = m_dir / "new.cp";
     TProblemMap problems;
     LoadProblemFile(path, problems, true);
-    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n");
+    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tDesc: Click here to change problem description\n"
+                               "\tWhite: Ke1\n\tBlack: Ke8\n}\n");
     ASSERT_EQ(problems.size(), 1u);
     const TChessProblem& p = *problems.at(1);
     EXPECT_EQ(p.m_shPlies, 3);
-    EXPECT_EQ(p.m_description, L"");
+    EXPECT_EQ(p.m_description, L"Click here to change problem description");
     EXPECT_EQ(Placement(*p.m_pStartPosition), "4k3/8/8/8/8/8/8/4K3");
 }
 
@@ -1276,16 +1277,30 @@ TEST_F(ProblemFileTest, CommentCompatibilityModeWritesAndReadsTwoFiles) {
     EXPECT_EQ(again.at(1)->m_variants.at(L"V").m_moves[0].m_sComment, L"good");
 }
 
-// A new file holds no placeholder description, in any language.
+// A new file's description line says where to click, in the window's
+// language, and reads back as the problem's description.
 TEST_F(ProblemFileTest, CreateNewProblemFileInEachLanguage) {
     const fs::path path = m_dir / "n.cp";
+    const struct {
+        const char* m_sLine;
+        const wchar_t* m_sDescription;
+    } hints[] = {
+        {"\tDesc: Kliknij, aby zmieni\u0107 opis problemu\n", L"Kliknij, aby zmieni\u0107 opis problemu"},
+        {"\tDesc: Click here to change problem description\n", L"Click here to change problem description"},
+        {"\tDesc: \u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c \u0442\u0443\u0442, \u0449\u043e\u0431 "
+         "\u0437\u043c\u0456\u043d\u0438\u0442\u0438 \u043e\u043f\u0438\u0441 \u043f\u0440\u043e\u0431\u043b\u0435\u043c\u0438\n",
+         L"\u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c \u0442\u0443\u0442, \u0449\u043e\u0431 "
+         L"\u0437\u043c\u0456\u043d\u0438\u0442\u0438 \u043e\u043f\u0438\u0441 \u043f\u0440\u043e\u0431\u043b\u0435\u043c\u0438"},
+    };
     for (const int language : {0, 1, 2}) {
         LanguageId = language;
         EXPECT_TRUE(CreateNewProblemFile(path, 2));
-        EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n") << language;
+        EXPECT_EQ(ReadBytes(path), std::string("UTF-8\n1 #2\n{\n") + hints[language].m_sLine +
+                                       "\tWhite: Ke1\n\tBlack: Ke8\n}\n")
+            << language;
         TProblemMap problems;
         LoadProblemFile(path, problems, false);
-        EXPECT_EQ(problems.at(1)->m_description, L"") << language;
+        EXPECT_EQ(problems.at(1)->m_description, hints[language].m_sDescription) << language;
     }
     EXPECT_FALSE(CreateNewProblemFile(path, 0));
 }

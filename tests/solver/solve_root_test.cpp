@@ -506,3 +506,41 @@ TEST(DecideRootPrecalculatedData, DataOnDiskServesOnlyLongSearches) {
     GlobalRegisterForceDiskAccess = savedDisk;
     UseDataPackedForRandomAccess = savedPacked;
 }
+
+// The one-colour reduction keeps a black bishop that the watch of
+// SH_DONTLETFIGUREUNBLOCK holds in the position; the watch list of the
+// context (the squares where figures stood when recorded) and a watch that
+// is switched off do not keep it.
+TEST(ApplyOneColorReduction, KeepsABishopWatchedInThePositionUnderItsHeuristic) {
+    const uint8_t a8 = testing_support::Sq("a8"), d5 = testing_support::Sq("d5");
+    const struct {
+        const char* m_sWhy;
+        bool m_bWatchOn;
+        uint8_t m_nInPosition;  // entry of the position's watched figures
+        uint8_t m_nInContext;   // entry of the context's recorded squares
+        bool m_bReduced;
+    } cases[] = {
+        {"nothing watched", false, 255, 255, true},
+        {"recorded in the context only, the watch off", false, 255, a8, true},
+        {"recorded on a8, the figure now on d5", true, d5, a8, true},
+        {"in the position, the watch off", false, a8, 255, true},
+        {"in the position under the watch", true, a8, 255, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("b6k/8/8/8/8/8/8/2B1K3", 15);
+        TChessboard& b = *tp;
+        b.m_shPliesAtRoot = 17; // a position inside the search, not the start
+        b.m_nSpecialHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
+        if (c.m_bWatchOn) b.m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+        b.m_aWatchedFigures[0] = c.m_nInPosition;
+        tp.m_pContext->m_nWatchedFigureCount = c.m_nInContext == 255 && c.m_nInPosition == 255 ? 0 : 1;
+        tp.m_pContext->m_aWatchedFigureSquares[0] = c.m_nInContext;
+        EXPECT_EQ(b.ApplyOneColorReduction(), c.m_bReduced) << c.m_sWhy;
+        if (c.m_bReduced) {
+            EXPECT_EQ(b.m_aSquares[a8], 0) << c.m_sWhy;
+            EXPECT_EQ(b.m_nMoveRestriction & MR_MODE, 2) << c.m_sWhy; // play on the dark squares
+        } else {
+            EXPECT_EQ(b.m_aSquares[a8], BB) << c.m_sWhy;
+        }
+    }
+}
