@@ -84,6 +84,11 @@ TEST(TrappedWhitePieces, PawnBlockedSquaresAndTraps) {
         {"7k/8/8/8/8/p7/P7/RB5K", "a1", Rook, false, "the bishop may step away"},
         {"7k/8/8/8/1n6/8/p1p5/RN5K", "a1", Rook, true, "Rxa2 is met by Nxa2: the rook alone attacks a2"},
         {"7k/5Q2/8/8/1n6/8/p1p5/RN5K", "a1", Rook, false, "the queen attacks a2 too"},
+        // Past the guarded b1 the c1 knight has legal moves, though no safe
+        // one, and no black piece defends the c2 pawn in front of it: it can
+        // get out of the way.
+        {"7k/8/8/8/2p5/p4p2/P1p5/R1N4K", "a1", Rook, false, "the c1 knight can move out of the rook's way"},
+        {"7k/8/8/4p3/2pp4/p4p2/P1p5/Q1N4K", "a1", Queen, false, "the c1 knight can move out of the queen's way"},
         {"K7/8/8/8/8/3p4/8/7k", "d3", PawnRun, true, "nothing stands in the pawn's way"},
         {"K7/8/8/8/8/3p4/4P3/7k", "d3", PawnRun, false, "a white pawn beside its path"},
     };

@@ -64,6 +64,10 @@ TEST(WhiteKingRoute, StrictStepFirstThenPromotionAnsweredThreats) {
         // The rook's steps along the eighth rank keep b8 guarded.
         {"r6k/1P6/8/8/8/8/8/7K", nullptr, "threats that keep the guard"},
         {"r6k/8/8/8/8/8/8/7K", nullptr, "no pawn on the seventh rank"},
+        // Only the e6 knight attacks f8 (and d8), and only the king could
+        // cover the promotion there: the king may enter it. g8 opens on the
+        // relaxed map alone, the knight's jumps next to it giving up d8.
+        {"4K2k/3PNP2/4n3/8/8/8/8/8", "f8", "a promotion square the knight alone guards"},
         {"6Nk/6RB/8/8/8/8/8/K7", nullptr, "the black king walled in by white pieces"},
     };
     for (const auto& c : cases) {
