@@ -596,9 +596,12 @@ std::atomic<uint8_t> g_bQuitStopsSolves{0};
 
 std::atomic<uint8_t> g_nResumedSolveMode{kResumeFirstSolution};
 
+// The thread of the deferred solve start (GUI thread only).
+std::thread g_solveStarterThread;
+
 void StartSolvingAfterFirstPaint() {
     const uint8_t mode = g_nResumedSolveMode.exchange(kResumeFirstSolution);
-    std::thread starter([mode] {
+    g_solveStarterThread = std::thread([mode] {
         try {
             if (mode == kResumeHybrid)
                 StartSolving(false, 2);
@@ -614,7 +617,9 @@ void StartSolvingAfterFirstPaint() {
             std::fprintf(stderr, "Solve start: unknown exception\n");
         }
     });
-    starter.detach();
+    // Detached: a thread object still joinable when the program ends would
+    // terminate it, and the start may run as long as the solve it starts.
+    g_solveStarterThread.detach();
 }
 
 void InitSolvingCommands(TMainWindow& window) {

@@ -12,7 +12,7 @@
 #include "problem/move_notation.h"
 #include "search/search_context.h"
 
-std::vector<TProgressLineEntry> g_aProgressLine;
+std::vector<TProgressLineEntry> g_aProgressLine; // the window's progress lines, g_aProgressLines
 
 namespace {
 
