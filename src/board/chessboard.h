@@ -1174,10 +1174,9 @@ public:
     bool FindMateIterativeByBound(uint16_t depth);
     // The same dispatch under the names the FindForcedMate node blocks give
     // it; each block's quicker-mate step calls its own (ffm_search_node_impl.h).
-    // No node passes 0xFFFF (its members are the odd caps up to 17), the one
-    // value for which two of these tables run nothing instead of
-    // FindQuickerMateAuto.
-    bool FindMateIterativeByCap(uint16_t cap) { return FindMateIterativeByBound(cap); }
+    // The cap table runs nothing from 19 up, 0xFFFF included, where the shared
+    // table runs FindQuickerMateAuto.
+    bool FindMateIterativeByCap(uint16_t cap) { return cap != 0xFFFF && FindMateIterativeByBound(cap); }
     bool FindMateIterativeByPlies(uint16_t bound) { return FindMateIterativeByBound(bound); }
     bool FindQuickerMateByBound(uint16_t bound) { return FindMateIterativeByBound(bound); }
     bool FindMateIterativeByDepth(uint16_t depth) { return FindMateIterativeByBound(depth); }

@@ -60,14 +60,17 @@ constexpr uint8_t kBlockSplitInsideTheFilter = 6;
 // The block of kinds 4 and 5 that copies a stopped split's depth entry of its
 // own plies one ply up.
 constexpr uint8_t kBlockPassingStopDepthUp = 12;
-constexpr uint8_t kBlockWithdrawSameRequest = 14;
+// The blocks whose hand-over end re-checks under the lock that the very
+// request it looked at is still pending.
+constexpr uint8_t kBlockWithdrawSameRequest = 14, kBlockWithdrawSameRequestAlso = 5;
 constexpr uint8_t kBlockWithdrawUnlessStopped = 16;
 // The members of this instance block store a proved mate also while the
 // scheduler's cancel count is raised.
 constexpr uint8_t kBlockStoresAfterCancel = 10;
 
 constexpr THandOverWithdrawal WithdrawalRuleOf(uint8_t block) {
-    if (block == kBlockWithdrawSameRequest) return THandOverWithdrawal::SameRequest;
+    if (block == kBlockWithdrawSameRequest || block == kBlockWithdrawSameRequestAlso)
+        return THandOverWithdrawal::SameRequest;
     if (block == kBlockWithdrawUnlessStopped) return THandOverWithdrawal::NoStopMeanwhile;
     return THandOverWithdrawal::StillPending;
 }
@@ -179,7 +182,9 @@ template <uint8_t Block> bool RunQuickerMateMember(TChessboard& b, uint16_t cap)
         return b.FindMateIterativeByPlies(cap);
     else if constexpr (Block == 8)
         return b.FindQuickerMateByBound(cap);
-    else if constexpr (Block == 14 || Block == 19)
+    else if constexpr (Block == 14)
+        return cap != 0xFFFF && b.FindMateIterativeByDepth(cap); // its depth table ends at 18
+    else if constexpr (Block == 19)
         return b.FindMateIterativeByDepth(cap);
     else if constexpr (Block == 15)
         return b.FindMateIterativeUpTo(cap);

@@ -667,6 +667,14 @@ void ChangeRequestInTheWindow(const TChessboard& b) {
 // or a thread of this node's split it ends the request; a request aimed
 // elsewhere is left without taking the lock. Under the lock each rule
 // confirms it its own way; a stop posted meanwhile always stays.
+// Which check each block's hand-over end makes under the lock.
+TEST(FFMSearchNode, WithdrawalRuleOfEachBlock) {
+    using W = THandOverWithdrawal;
+    const std::pair<uint8_t, W> rows[] = {{5, W::SameRequest}, {14, W::SameRequest}, {16, W::NoStopMeanwhile}};
+    for (const auto& [block, rule] : rows)
+        EXPECT_EQ(ffm_node::WithdrawalRuleOf(block), rule) << "block " << int(block);
+}
+
 TEST(FFMSearchNode, WithdrawalConfirmsTheRequestItLookedAt) {
     using W = THandOverWithdrawal;
     enum : int16_t { kFirstChild = -3, kOwn = -4, kElsewhere = 999 };

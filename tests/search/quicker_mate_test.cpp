@@ -220,6 +220,16 @@ TEST(QuickerMate, DispatchMapsDepthsToMembers) {
     }
 }
 
+// The blocks' tables under their own names differ only at 0xFFFF: the cap
+// table runs nothing there, the others the automatic cap.
+TEST(QuickerMate, BlockTablesAtTheAutomaticCap) {
+    Root tp(kMateInThree, 9);
+    EXPECT_FALSE(tp->FindMateIterativeByCap(65535));
+    EXPECT_TRUE(tp->FindMateIterativeByDepth(65535));
+    EXPECT_TRUE(tp->FindQuickerMateByBound(65535));
+    EXPECT_TRUE(tp->FindMateIterativeByCap(5));
+}
+
 TEST(QuickerMate, AutomaticDeepeningFindsAShortMate) {
     for (const char* fen : {kMateInTwo, kMateInThree}) {
         Root tp(fen, 11);
