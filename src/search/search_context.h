@@ -141,9 +141,9 @@ struct TSearchThreadData {
     uint8_t m_nWatchedFigureCount;
     uint8_t m_aWatchedFigureSquares[8];
     uint8_t m_aWatchedFigureRootSquares[8];
-    uint8_t m_bWatchedPawnAtRoot;
-    uint8_t m_bWatchedListSetAtRoot;
-    uint16_t m_shWatchedListPlies;
+    uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns
+    uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot
+    uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
@@ -210,7 +210,7 @@ struct TSearchThreadData {
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
-    uint32_t m_nSingleQueenTargets;
+    uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares
     uint8_t m_nSingleQueenTargetIndex;
     uint8_t m_nSingleQueenMateKind;
     TSquareList m_aSeaSnakeTrackedSquares;

@@ -289,15 +289,35 @@ TEST(AppHost, WorkerRequestsRunOnTheGuiThread) {
 
 // ---- The whole program ----
 
+// The whole program runs in its own directory (start-up folder, runtime
+// folder for the instance lock); the test's afterwards.
+struct TProgramDirectory {
+    std::filesystem::path dir;
+    std::filesystem::path previousDirectory = std::filesystem::current_path();
+    std::filesystem::path previousStartup = GetStartupDirectory();
+    bool hadRuntime = std::getenv("XDG_RUNTIME_DIR") != nullptr;
+    std::string savedRuntime = hadRuntime ? std::getenv("XDG_RUNTIME_DIR") : "";
+    explicit TProgramDirectory(const char* name) : dir(FreshDirectory(name)) {
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        std::filesystem::current_path(dir);
+        SetStartupDirectory(dir);
+    }
+    ~TProgramDirectory() {
+        std::filesystem::current_path(previousDirectory);
+        SetStartupDirectory(previousStartup);
+        if (hadRuntime)
+            setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        WindowState().m_collection.Clear();
+        SetCurrentProblem(WindowState().m_collection.m_problems.end());
+        std::filesystem::remove_all(dir);
+    }
+};
+
 TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
-    const auto dir = FreshDirectory("program");
-    const auto previousDirectory = std::filesystem::current_path();
-    const auto previousStartup = GetStartupDirectory();
-    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = previousRuntime ? previousRuntime : "";
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    std::filesystem::current_path(dir);
-    SetStartupDirectory(dir);
+    const TProgramDirectory program("program");
+    const auto& dir = program.dir;
 
     bool sawDefault = false;
     std::string openLine;
@@ -335,29 +355,13 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
     EXPECT_NE(last.find(": Program close ("), std::string::npos) << last;
     EXPECT_EQ(first, openLine);
 
-    std::filesystem::current_path(previousDirectory);
-    SetStartupDirectory(previousStartup);
-    if (previousRuntime)
-        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-    WindowState().m_collection.Clear();
-    SetCurrentProblem(WindowState().m_collection.m_problems.end());
-    std::filesystem::remove_all(dir);
 }
 
 // A quit still queued when the program's loop ends (the last window closed
 // just before the quit) is dropped: a dialog's event loop later in the
 // process runs until it is ended, not at once.
 TEST(AppProgram, AQuitLeftQueuedEndsNoLaterEventLoop) {
-    const auto dir = FreshDirectory("queued_quit");
-    const auto previousDirectory = std::filesystem::current_path();
-    const auto previousStartup = GetStartupDirectory();
-    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = previousRuntime ? previousRuntime : "";
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    std::filesystem::current_path(dir);
-    SetStartupDirectory(dir);
+    const TProgramDirectory program("queued_quit");
     RunProgram({}, [](TMainWindow& window) {
         QTimer::singleShot(50, &window, [&window] {
             window.close();
@@ -375,15 +379,6 @@ TEST(AppProgram, AQuitLeftQueuedEndsNoLaterEventLoop) {
         wait.exec();
         EXPECT_TRUE(timedOut) << loop;
     }
-    std::filesystem::current_path(previousDirectory);
-    SetStartupDirectory(previousStartup);
-    if (previousRuntime)
-        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-    WindowState().m_collection.Clear();
-    SetCurrentProblem(WindowState().m_collection.m_problems.end());
-    std::filesystem::remove_all(dir);
 }
 
 // Keeps the display variables and puts them back at the end of a test.

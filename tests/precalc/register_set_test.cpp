@@ -61,6 +61,15 @@ protected:
     std::filesystem::path DataFile(const char* letters, const char* ending = "") const {
         return m_dir.Path() / "Precalc" / (std::string(letters) + ".precalc" + ending);
     }
+    // The Q image as a packed random-access file with its checksum record.
+    void WritePackedQImage() const {
+        const std::vector<uint8_t> image = QImage(4);
+        RandomAccessLZWBuffer::CPackedWriter8 writer;
+        ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
+        std::filesystem::create_directories(DataFile("Q").parent_path());
+        ASSERT_TRUE(writer.SaveToFile(DataFile("Q", ".packed.lzw"), false, 0));
+        ASSERT_TRUE(WriteDataChecksum(DataFile("Q", ".packed.lzw"), "Q"));
+    }
     // The plain image of type Q with the given moves-to-mate at the test
     // position's index.
     std::vector<uint8_t> QImage(uint8_t moves) const {
@@ -245,12 +254,7 @@ TEST_F(RegisterSetTest, DamagedAndOddFiles) {
 }
 
 TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
-    const std::vector<uint8_t> image = QImage(4);
-    RandomAccessLZWBuffer::CPackedWriter8 writer;
-    ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
-    std::filesystem::create_directories(DataFile("Q").parent_path());
-    ASSERT_TRUE(writer.SaveToFile(DataFile("Q", ".packed.lzw"), false, 0));
-    ASSERT_TRUE(WriteDataChecksum(DataFile("Q", ".packed.lzw"), "Q"));
+    ASSERT_NO_FATAL_FAILURE(WritePackedQImage());
     struct TCase {
         uint8_t packedUse, forceDisk;
         bool loads, packed, onDisk;
@@ -303,12 +307,7 @@ TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
 // The quota is asked after the load for what the buffer holds, and not at
 // all when the caller skips it (the main file during a generation).
 TEST_F(RegisterSetTest, PackedLoadAsksTheQuotaAfterTheLoadUnlessSkipped) {
-    const std::vector<uint8_t> image = QImage(4);
-    RandomAccessLZWBuffer::CPackedWriter8 writer;
-    ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
-    std::filesystem::create_directories(DataFile("Q").parent_path());
-    ASSERT_TRUE(writer.SaveToFile(DataFile("Q", ".packed.lzw"), false, 0));
-    ASSERT_TRUE(WriteDataChecksum(DataFile("Q", ".packed.lzw"), "Q"));
+    ASSERT_NO_FATAL_FAILURE(WritePackedQImage());
     const uint64_t tableUsage = 8 * 3 + 40; // three blocks read from disk
     struct TCase {
         uint64_t budget;
