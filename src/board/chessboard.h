@@ -1025,6 +1025,8 @@ public:
     // White's move on a copy for the GUI side: restriction mode kept, no
     // heuristics, registers or precalculated data. False: refused.
     bool MakeWhiteMoveRestrictedOutsideSearch(TChessMove& move);
+    // The window's name for it (the move list's one-ply move).
+    bool IsMoveAllowedByRestrictionMode(TChessMove& move) { return MakeWhiteMoveRestrictedOutsideSearch(move); }
 
     // ---- Position services: make-moves outside the search (board/) ----
     // On a copy of the position before the move (m_pParent set to it): the
@@ -1066,6 +1068,11 @@ public:
     // written to outMove (left as it was when none is found).
     void FindRegisterMateMoves(TChessMove& outMove, std::vector<TChessMove>* pList = nullptr,
                                uint8_t* pCount = nullptr);
+    // The window's register stage's name for it.
+    void FindRegisterMatingMoves(TChessMove& outMove, std::vector<TChessMove>* pList = nullptr,
+                                 uint8_t* pCount = nullptr) {
+        FindRegisterMateMoves(outMove, pList, pCount);
+    }
 
     // ---- Position services: mate and pin tests of the evaluation (board/evaluation_mate_tests.cpp) ----
     // White to move mates within two moves: every move and reply tried, no

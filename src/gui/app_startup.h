@@ -20,6 +20,10 @@
 // ---- Texts ----
 std::wstring AppendOpeningTip(std::wstring text, size_t problemCount, int languageId);
 std::wstring FileOpenedStatusText(size_t problemCount, int languageId);
+// The opening command's name for it.
+inline std::wstring FormatOpenedFileSummary(size_t problemCount, int languageId) {
+    return FileOpenedStatusText(problemCount, languageId);
+}
 // The status after the file is opened; with the second-instance warning
 // in front when `warnSecondInstance`.
 std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int languageId);

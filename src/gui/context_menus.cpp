@@ -249,7 +249,7 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
         const bool solving = IsCurrentProblemBeingSolved();
 
         if (InRect(m_rcPaintProblemNumber, x, y)) {
-            OpenProblemSelector(true);
+            OpenProblemChooser(true);
             return;
         }
         if (onStartStop) {

@@ -576,11 +576,11 @@ void InitInPlaceEditors(TMainWindow& window) {
     bind({325}, [] { OpenDescriptionEdit(); });
     bind({154, 634}, [] {
         CloseProblemSelector();
-        OpenProblemSelector(false);
+        OpenProblemChooser(false);
     });
     bind({155, 640}, [] {
         CloseProblemSelector();
-        OpenProblemSelector(true);
+        OpenProblemChooser(true);
     });
     bind({161}, [] { OpenTagSelector(false); });
     bind({162}, [] { OpenTagSelector(true); });

@@ -36,6 +36,8 @@ void OnDescriptionEditChanged();
 void CloseDescriptionEdit(bool cancel);
 
 void OpenProblemSelector(bool longForm);
+// The menu commands' and the mouse's name for it.
+inline void OpenProblemChooser(bool longForm) { OpenProblemSelector(longForm); }
 // Closes the selector and shows the board again.
 void CloseProblemSelector();
 void OpenTagSelector(bool removeMode);

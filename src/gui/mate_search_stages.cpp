@@ -81,7 +81,7 @@ void RegisterStep(TChessProblem& problem, TChessboard& P, uint16_t D, TStageStat
     std::vector<TChessMove> moves;
     TChessMove first{0, 0, 0, 0};
     uint8_t count = 0;
-    P.FindRegisterMateMoves(first, &moves, &count);
+    P.FindRegisterMatingMoves(first, &moves, &count);
     for (const TChessMove& M : moves) {
         if (st.m_depths.count(M)) continue;
         AddMoveToMoveList(foundMoves, M);

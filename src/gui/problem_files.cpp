@@ -164,7 +164,7 @@ void ShowFirstProblem() {
         return;
     }
     SetCurrentProblem(problems.begin());
-    LoadProblemEditCopy(false);
+    SnapshotCurrentProblem(false);
     TChessProblem& problem = *problems.begin()->second;
     TChessboard* position = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
     if (!position) return;
@@ -359,7 +359,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
         state.m_collection.SetFilePath(path);
         ShowFirstProblem();
         SetTitleWithPath(window, path);
-        SetStatusMessage(FileOpenedStatusText(state.m_collection.Count(), LanguageId.load()));
+        SetStatusMessage(FormatOpenedFileSummary(state.m_collection.Count(), LanguageId.load()));
     } catch (...) {
         ShowWarningBox(window, CurrentErrorText(), ErrorOccurredCaption());
     }

@@ -68,7 +68,7 @@ TChessboard* ChildCopy(const TChessboard& position) {
 TChessboard* MakeKeyOnCopy(const TChessboard& position, TChessMove move) {
     TChessboard* copy = ChildCopy(position);
     if (!copy) return nullptr;
-    const bool made = position.m_shPliesLeft == 1 ? copy->MakeWhiteMoveRestrictedOutsideSearch(move)
+    const bool made = position.m_shPliesLeft == 1 ? copy->IsMoveAllowedByRestrictionMode(move)
                                                    : copy->MakeWhiteMoveOutsideSearch(move) != 0;
     return made ? copy : nullptr;
 }

@@ -162,6 +162,8 @@ int PushHistory(int number);
 void ClearHistory();
 
 void LoadProblemEditCopy(bool newProblem);
+// The file commands' name for it.
+inline void SnapshotCurrentProblem(bool newProblem) { LoadProblemEditCopy(newProblem); }
 // True when a new, never saved problem was dropped instead of reverted.
 bool RevertProblemEdits();
 bool IsProblemModified();

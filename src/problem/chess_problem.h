@@ -161,7 +161,7 @@ public:
     uint32_t m_nNumber = 0;
     uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation
     TChessboard* m_pStartPosition = nullptr;   // owned, with its search context
-    TChessboard* m_pCurrentPosition = nullptr; // not owned
+    TChessboard* m_pCurrentPosition = nullptr; // not owned (also m_pShownPosition)
     // The first position played on the board by hand (not owned).
     TChessboard* m_pPlayedPosition = nullptr;
     uint8_t m_nThreadCount = 1;
@@ -271,7 +271,7 @@ public:
     };
     std::unique_ptr<TProofCountTables> m_pProofCounts;
 
-    uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6
+    uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6 (also m_nSolveFlags)
     // Key-line file of SH_KEYLINE; 255 = none.
     uint8_t m_nHeuristicParamByte = 255;
     // Second heuristic parameter: the key diagonal of SH_KEYDIAGONAL, two

@@ -501,7 +501,7 @@ struct TSearchThreadData {
     uint8_t m_bFirstPassChosen;    // the last filter call took the first-pass road
     // Raised while the problem search runs the root-move filter only to learn
     // the heuristics it chooses: the root proof is skipped then.
-    uint8_t m_bNoRootProof;
+    uint8_t m_bNoRootProof; // also m_bAnalysisOnly
     uint8_t m_bRootProofRunning;   // folded into the heuristic state word while the proof runs
     uint16_t m_shProofStartPlies;  // plies left minus the depth being proved
     uint16_t m_shProofDepth;       // depth being proved, 0 when no proof runs
