@@ -60,6 +60,9 @@ struct TLockedSquareListMap;
 struct TProbeCache;
 struct THeuristicAnalysisRun;
 struct TProbeCache; // memo of the trial probes of the start analysis
+namespace line_repetition {
+struct TCastlingRights; // the castling getters the shared tests call (line_repetition.h)
+}
 
 class TChessboard {
 public:
@@ -1606,13 +1609,17 @@ public:
     // deepening's extra moves, under the store's guards and the key test.
     void StoreMateInTemporaryRegister(uint16_t bound);
     // The same rule under the names other node blocks give it; each block's
-    // move loop calls its own (ffm_search_node_impl.h, RepeatsInLine).
-    bool FindRepetitionInChain() const { return IsRepeatedPosition(); }
-    bool RepeatsEarlierPosition() const { return IsRepeatedPosition(); }
+    // move loop calls its own (ffm_search_node_impl.h, RepeatsInLine). Each
+    // reads Black's castling code under the getter its block names, chosen
+    // at compile time (line_repetition.h): FindRepetitionInChain through
+    // GetCastlingRights, RepeatsAncestorPosition GetBlackCastlingValue,
+    // IsRepetitionOfEarlierPosition CountBlackCastlingRightsSinceRoot;
+    // RepeatsEarlierPosition, shared by two blocks, takes the getter as a
+    // parameter.
+    bool FindRepetitionInChain() const;
+    template <class Castling = line_repetition::TCastlingRights> bool RepeatsEarlierPosition() const;
     bool IsPositionRepetition() const { return IsRepeatedPosition(); }
-    bool IsRepetitionOfEarlierPosition() const { return IsRepeatedPosition(); }
-    // The kind-1 node block's name for it, which reads the castling code as
-    // GetBlackCastlingValue.
+    bool IsRepetitionOfEarlierPosition() const;
     bool RepeatsAncestorPosition() const;
     // The move that made this position neither moved a pawn nor captured (a
     // pass is reversible). The position has a parent.
@@ -1626,7 +1633,8 @@ public:
     uint8_t CountBlackCastlingRightsSinceRoot() const { return GetBlackCastlingRights(); }
     // The search nodes' register key test (line_repetition::AreRightsImpliedBySquares)
     // under the names the node blocks give it; each block's probe and store
-    // call their own (ffm_search_node_impl.h, IsKeyEligible).
+    // call their own (ffm_search_node_impl.h, IsKeyEligible), and each reads
+    // the castling codes under its own getters (line_repetition.h).
     bool IsRegisterEligible() const;
     bool IsTemporaryRegisterEligible() const;
     bool IsRegisterAdmissible() const;
@@ -1645,8 +1653,12 @@ public:
     // square with a rook in a corner, its code equals the corners' placement
     // (2 for the a-file rook, 1 for the h-file rook). The second name is the
     // kind-4 node block's, by colour; AreCastlingRightsAsPlaced asks both sides.
+    // Castling names the getters that read the codes.
+    template <class Castling = line_repetition::TCastlingRights>
     bool DoCastlingRightsMatchPlacement(bool white) const;
-    bool AreCastlingRightsAsPlaced() const { return DoCastlingRightsMatchPlacement(true) && DoCastlingRightsMatchPlacement(false); }
+    template <class Castling = line_repetition::TCastlingRights> bool AreCastlingRightsAsPlaced() const {
+        return DoCastlingRightsMatchPlacement<Castling>(true) && DoCastlingRightsMatchPlacement<Castling>(false);
+    }
     // The side to move could take the pawn that has just stepped two squares.
     bool IsEnPassantCapturePossible() const;
     bool CanCaptureEnPassant() const { return IsEnPassantCapturePossible(); }
@@ -3244,8 +3256,11 @@ public:
     uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteThreatMoves(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteThreatMovesVerified(uint8_t count, TChessMove* moves);
-    // Kinds 4, 5, 7, 8 and 9.
+    // Kinds 4, 5, 7, 8 and 9. The second name is the root lists'.
     template <int Kind, bool Verify = false> uint8_t AppendWhiteThreatMovesForKind(uint8_t count, TChessMove* moves);
+    template <int Kind, bool Verify = false> uint8_t AppendFFMKindThreatMoves(uint8_t count, TChessMove* moves) {
+        return AppendWhiteThreatMovesForKind<Kind, Verify>(count, moves);
+    }
     // White to move: White can take the black piece on the square at once.
     bool CanWhiteCaptureOnSquare(int8_t file, int8_t rank);
     // After a queen capture (kinds 3 to 9): pawn moves from the 6th and 7th

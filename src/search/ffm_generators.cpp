@@ -56,17 +56,25 @@ bool MayAddMateThreatsInCheck(TChessboard& b) {
            b.IsLastMovedPieceWinnable() && !b.DoAllWhitePieceMovesStalemate(checker);
 }
 
+// The kind's own threat stage; the root's lists call it by their own name.
+template <int Kind, bool Verify, bool Root>
+uint8_t AppendKindThreatStage(TChessboard& b, uint8_t count, TChessMove* moves) {
+    if constexpr (Root) return b.AppendFFMKindThreatMoves<Kind, Verify>(count, moves);
+    return b.AppendWhiteThreatMovesForKind<Kind, Verify>(count, moves);
+}
+
 // The threat stage that gives kinds 3 to 9 their width.
-template <int Kind, bool Verify> uint8_t AppendKindStage(TChessboard& b, uint8_t count, TChessMove* moves) {
+template <int Kind, bool Verify, bool Root>
+uint8_t AppendKindStage(TChessboard& b, uint8_t count, TChessMove* moves) {
     if constexpr (Kind == 3) {
         return Verify ? b.AppendForcingWhiteMoves(count, moves) : b.AppendWhiteMateThreatMoves(count, moves);
     } else if constexpr (Kind == 5) {
-        if (UsesKindFiveStage(b)) return b.AppendWhiteThreatMovesForKind<5, Verify>(count, moves);
+        if (UsesKindFiveStage(b)) return AppendKindThreatStage<5, Verify, Root>(b, count, moves);
         return Verify ? b.AppendWhiteThreatMovesVerified(count, moves) : b.AppendWhiteThreatMoves(count, moves);
     } else if constexpr (Kind == 6) {
         return Verify ? b.AppendWhiteThreatMovesVerified(count, moves) : b.AppendWhiteThreatMoves(count, moves);
     } else {
-        return b.AppendWhiteThreatMovesForKind<Kind, Verify>(count, moves);
+        return AppendKindThreatStage<Kind, Verify, Root>(b, count, moves);
     }
 }
 
@@ -145,7 +153,7 @@ uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag, const T
             return count;
         if (IsWhiteInCheck(b) && early([&](uint8_t c) { return b.AppendWhiteEvasionsWithCounterThreat(c, moves); }))
             return count;
-        if (early([&](uint8_t c) { return AppendKindStage<Kind, Verify>(b, c, moves); })) return count;
+        if (early([&](uint8_t c) { return AppendKindStage<Kind, Verify, Root>(b, c, moves); })) return count;
         if (early([&](uint8_t c) { return b.AppendWhiteDiscoveredChecks(c, moves); })) return count;
         if (early([&](uint8_t c) { return b.AppendMovesAgainstLoneBlackQueen(c, moves); })) return count;
         if (WasQueenJustCaptured(b) &&

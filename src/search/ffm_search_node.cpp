@@ -30,8 +30,25 @@ bool TChessboard::IsRepeatedPosition() const {
     return line_repetition::RepeatsInSearchLine(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
 }
 
+bool TChessboard::FindRepetitionInChain() const {
+    return line_repetition::RepeatsInSearchLine<line_repetition::TCastlingByColour>(
+        *this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
+
+template <class Castling> bool TChessboard::RepeatsEarlierPosition() const {
+    return line_repetition::RepeatsInSearchLine<Castling>(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
+template bool TChessboard::RepeatsEarlierPosition<line_repetition::TCastlingRights>() const;
+template bool TChessboard::RepeatsEarlierPosition<line_repetition::TCastlingState>() const;
+
+bool TChessboard::IsRepetitionOfEarlierPosition() const {
+    return line_repetition::RepeatsInSearchLine<line_repetition::TCastlingSinceRoot>(
+        *this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+}
+
 bool TChessboard::RepeatsAncestorPosition() const {
-    return line_repetition::RepeatsInSearchLine<true>(*this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
+    return line_repetition::RepeatsInSearchLine<line_repetition::TCastlingValue>(
+        *this, m_pProblem ? m_pProblem->m_shSearchPlies : 0);
 }
 
 namespace ffm_node {

@@ -236,7 +236,9 @@ template <uint8_t Block> bool RepeatsInLine(const TChessboard& b) {
         return b.FindRepetitionInChain();
     else if constexpr (Block == 7)
         return b.RepeatsAncestorPosition();
-    else if constexpr (Block == 14 || Block == 17)
+    else if constexpr (Block == 14)
+        return b.RepeatsEarlierPosition<line_repetition::TCastlingState>();
+    else if constexpr (Block == 17)
         return b.RepeatsEarlierPosition();
     else if constexpr (Block == 16)
         return b.IsPositionRepetition();

@@ -22,11 +22,11 @@ inline uint8_t TChessboard::GetBlackCastlingRights() const {
 
 inline uint8_t TChessboard::GetBlackCastlingValue() const { return GetBlackCastlingRights(); }
 
-inline bool TChessboard::DoCastlingRightsMatchPlacement(bool white) const {
+template <class Castling> inline bool TChessboard::DoCastlingRightsMatchPlacement(bool white) const {
     const uint8_t* s = m_aSquares + (white ? 0 : 56);
     const uint8_t king = white ? WK : BK, rook = white ? WR : BR;
     if (s[4] != king || (s[0] != rook && s[7] != rook)) return true;
-    return GetCastlingRights(white) == (s[0] == rook ? 2 : 0) + (s[7] == rook ? 1 : 0);
+    return Castling::Of(*this, white) == (s[0] == rook ? 2 : 0) + (s[7] == rook ? 1 : 0);
 }
 
 inline uint8_t TChessboard::GetWhiteCastlingRights() const {
@@ -48,14 +48,43 @@ inline bool TChessboard::IsEnPassantCapturePossible() const {
 
 namespace line_repetition {
 
+// The castling getters the shared repetition and key tests call: one code,
+// which each node block reads under its own getter names (a compile-time
+// choice, inline forwarders). Black gives Black's code, Of either side's.
+struct TCastlingRights {
+    static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingRights(); }
+    static uint8_t Of(const TChessboard& b, bool white) {
+        return white ? b.GetWhiteCastlingRights() : b.GetBlackCastlingRights();
+    }
+};
+struct TCastlingByColour {
+    static uint8_t Black(const TChessboard& b) { return b.GetCastlingRights(false); }
+    static uint8_t Of(const TChessboard& b, bool white) { return b.GetCastlingRights(white); }
+};
+struct TCastlingValue {
+    static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingValue(); }
+    static uint8_t Of(const TChessboard& b, bool white) {
+        return white ? b.GetWhiteCastlingValue() : b.GetBlackCastlingValue();
+    }
+};
+struct TCastlingState : TCastlingRights {
+    static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingState(); }
+};
+struct TCastlingSinceRoot {
+    static uint8_t Black(const TChessboard& b) { return b.CountBlackCastlingRightsSinceRoot(); }
+    static uint8_t Of(const TChessboard& b, bool white) {
+        return white ? b.CountWhiteCastlingRightsSinceRoot() : b.CountBlackCastlingRightsSinceRoot();
+    }
+};
+
 // The FindForcedMate key test: the position's en passant and castling rights
 // are all that its squares show. Castling is judged over the whole line to
 // the top of the chain, moves before the search root included, as the move
 // generator judges it (the register's own test stops at the search root).
-inline bool AreRightsImpliedBySquares(const TChessboard& b) {
+template <class Castling = TCastlingRights> inline bool AreRightsImpliedBySquares(const TChessboard& b) {
     if (!b.m_pParent) return true;
     if (b.IsEnPassantCapturePossible()) return false;
-    return b.AreCastlingRightsAsPlaced();
+    return b.AreCastlingRightsAsPlaced<Castling>();
 }
 
 // A pawn move or a capture: no repetition crosses it (a pass is neither).
@@ -156,8 +185,9 @@ inline bool IsReversibleInSearchLine(const TChessboard& position) {
 // holds the earlier one's, so X cannot have rights the earlier one lost: this
 // is the test that their rights are equal). The first
 // match decides: it counts when its plies left lie inside the search (neither
-// 0 nor above searchPlies) and have X's parity.
-template <bool CastlingValue = false>
+// 0 nor above searchPlies) and have X's parity. Castling names the getter of
+// Black's code.
+template <class Castling = TCastlingRights>
 inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
     const TChessboard* newer = &x;
     for (bool first = true;; first = false) {
@@ -170,9 +200,8 @@ inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
         if (first) continue; // two plies up: one move each cannot repeat the squares
         if (std::memcmp(older->m_aSquares, x.m_aSquares, 64) != 0) continue;
         if (HasBlackKingAndCornerRook(x) && HasBlackKingAndCornerRook(*older)) {
-            const int earlier = CastlingValue ? older->GetBlackCastlingValue() : BlackCastlingRights(*older);
-            if (earlier != 0 && earlier != (CastlingValue ? x.GetBlackCastlingValue() : BlackCastlingRights(x)))
-                continue;
+            const int earlier = Castling::Black(*older);
+            if (earlier != 0 && earlier != Castling::Black(x)) continue;
         }
         const uint16_t e = older->m_shPliesLeft;
         return e != 0 && e <= searchPlies && ((e ^ x.m_shPliesLeft) & 1) == 0;
@@ -181,11 +210,17 @@ inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
 
 } // namespace line_repetition
 
-inline bool TChessboard::IsRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterEligible() const {
+    return line_repetition::AreRightsImpliedBySquares<line_repetition::TCastlingValue>(*this);
+}
 inline bool TChessboard::IsTemporaryRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
-inline bool TChessboard::IsRegisterAdmissible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterAdmissible() const {
+    return line_repetition::AreRightsImpliedBySquares<line_repetition::TCastlingByColour>(*this);
+}
 inline bool TChessboard::IsRegisterKeyExact() const { return line_repetition::AreRightsImpliedBySquares(*this); }
 inline bool TChessboard::IsRegisterKeyUnambiguous() const { return line_repetition::AreRightsImpliedBySquares(*this); }
 inline bool TChessboard::IsTempRegisterEligible() const { return line_repetition::AreRightsImpliedBySquares(*this); }
 inline bool TChessboard::IsDescribedBySquares() const { return line_repetition::AreRightsImpliedBySquares(*this); }
-inline bool TChessboard::IsRegisterKeySufficient() const { return line_repetition::AreRightsImpliedBySquares(*this); }
+inline bool TChessboard::IsRegisterKeySufficient() const {
+    return line_repetition::AreRightsImpliedBySquares<line_repetition::TCastlingSinceRoot>(*this);
+}
