@@ -230,16 +230,19 @@ public:
     static uint8_t PalettePieceAt(int x, int y);
     QPoint ClientPointOf(const QPointF& windowPoint) const;
     // The state of the board input, shared with the painter and the release.
+    // (The fields are the board input's globals g_nSelectedSquare ...
+    // g_bPauseClickInProgress. No g_hSavedCursor: the release unsets the drag
+    // cursor, which gives the window's own cursor back.)
     struct TMouseInput {
-        int8_t nSelectedSquare = -1;
-        int8_t nHighlightedSquare = -1;
-        int8_t nDragHoverSquare = -1;
-        bool bHoverMoveIllegal = false;
-        bool bHoverPromotion = false;
-        uint8_t nPieceInHand = 0;
-        bool bInMouseMove = false;
-        bool bHandCursorShown = false;
-        bool bPauseClickInProgress = false;
+        int8_t nSelectedSquare = -1;     // g_nSelectedSquare
+        int8_t nHighlightedSquare = -1;  // g_nHighlightedSquare
+        int8_t nDragHoverSquare = -1;    // g_nDragHoverSquare
+        bool bHoverMoveIllegal = false;  // g_bHoverMoveIllegal
+        bool bHoverPromotion = false;    // g_bHoverPromotion
+        uint8_t nPieceInHand = 0;        // g_nPieceInHand
+        bool bInMouseMove = false;       // g_bInMouseMove
+        bool bHandCursorShown = false;   // g_bHandCursorShown
+        bool bPauseClickInProgress = false; // g_bPauseClickInProgress
         // Position setting is finished (play mode on the start position).
         bool bSetupFinished = false;
     };
