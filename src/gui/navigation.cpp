@@ -169,8 +169,7 @@ void ReleaseProblemMemory(bool restoreStatus) {
 void ResetProgressPanelText(int number) {
     {
         std::lock_guard<TCriticalSection> hold(g_csWindowState);
-        g_progressPanelData.m_bPlainTextMode = true;
-        g_progressPanelData.m_sPlainText.clear();
+        SetProgressPanelPlainText(L"");
         g_progressPanelData.m_nHeuristics = 0;
         g_nProgressHeuristicWord.store(0);
     }

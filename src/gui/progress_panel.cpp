@@ -191,7 +191,6 @@ void TProgressPanel::DrawRootMoveList(QPainter& painter, int x, int y, const QCo
 }
 
 void TProgressPanel::Paint(QPainter& painter, const QRect& panel, const TChessboard* board, QPoint rootListOrigin) {
-    TProgressPanelData& d = g_progressPanelData;
     std::lock_guard status(g_csWindowState);
     std::lock_guard lock(m_panelLock);
     m_panel = panel;

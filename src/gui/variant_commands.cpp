@@ -168,8 +168,7 @@ void ShowTooLong(size_t entries) {
 
 void ResetProgressForReplay(int32_t number) {
     std::lock_guard status(g_csWindowState);
-    g_progressPanelData.m_bPlainTextMode = true;
-    g_progressPanelData.m_sPlainText.clear();
+    SetProgressPanelPlainText(L"");
     g_bLineHoverHighlight = 0;
     g_aProgressLine.clear();
     // With its line gone, a hovered line's position would stay on the board
