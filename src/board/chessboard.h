@@ -648,6 +648,8 @@ public:
     bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
     bool IsWhitePieceBlockedByOwnPieces(uint8_t square);
     bool IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square);
+    // The mobility predicates' name for it.
+    bool IsWhitePieceBoxedInByWhite(uint8_t square) { return IsWhitePieceBlockedByOwnPiecesOrKing(square); }
     uint8_t CountBlockedWhitePieces();
     // The free white queens, else the free rooks, else the free bishops and knights.
     void ListFreeWhiteFigures(TSquareList64& list);
@@ -1776,6 +1778,10 @@ public:
     int FindShortestWhiteMates(uint16_t maxPlies, TThreatMap& threats);
     int FindThreats(uint16_t maxPlies, TThreatMap& threats);
     int FindThreatsAfterWhiteMove(const TChessMove& move, TThreatMap& threats);
+    // The solve thread's name for it.
+    int CollectThreatsAfterWhiteMove(const TChessMove& move, TThreatMap& threats) {
+        return FindThreatsAfterWhiteMove(move, threats);
+    }
     bool HasUniqueLineAfterWhiteMove(const TChessMove& move);
     bool HasReplyWithUniqueContinuation();
     bool IsSideQuiet(uint8_t colour) const;
@@ -2437,6 +2443,8 @@ public:
     uint8_t LiftWhiteQueen();
     void DecideDoubleFFMCycle();
     bool IsLockedForSingleQueenMate(uint8_t unused);
+    // The window's name for it.
+    bool IsSingleQueenMateCandidate() { return IsLockedForSingleQueenMate(0); }
 
     // ---- Sea-snake pattern: detection, position analysis and pendulum search (heuristics/sea_snake_*.cpp) ----
     // 1 when some first white move of the list leads into the pattern; the

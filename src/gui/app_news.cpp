@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gui/window_services.h"
 #include "platform/global_objects.h"
 #include "platform/ini_file.h"
 #include "platform/options_file.h"
@@ -17,20 +18,11 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-// Splits at the separator, keeping inner empty fields and dropping an empty
-// last one.
-std::vector<std::string_view> SplitFields(std::string_view text, char separator) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            if (start < text.size()) fields.push_back(text.substr(start));
-            break;
-        }
-        fields.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+// The fields between one separator (inner empty fields kept, an empty last
+// one dropped).
+std::vector<std::string> SplitFields(std::string_view text, char separator) {
+    std::vector<std::string> fields;
+    SplitByDelimiters(std::string(text), fields, std::string(1, separator));
     return fields;
 }
 
@@ -84,7 +76,9 @@ void ProcessNewsText(std::string_view pageText, TWindowHost& host, const std::st
         std::lock_guard lock(g_newsMutex);
         lastId = ReadIniInt(optionsIniPath, "chess", "LastProcessedMsgId", 0);
     }
-    for (std::string_view line : SplitFields(pageText, '\n')) {
+    std::vector<std::string> lines;
+    SplitByDelimiters(std::string(pageText), lines, "\n");
+    for (std::string_view line : lines) {
         line = TrimBlanks(line);
         if (line.empty() || line.substr(0, 2) == "//") continue;
         const int shown = ProcessNewsLine(line, lastId, host, hostName);

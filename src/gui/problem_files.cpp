@@ -301,7 +301,7 @@ uint8_t AskSaveChanges(TMainWindow& window) {
         }
     }
     ClearFoundMoves(-1);
-    const bool dropped = RevertProblemEdits();
+    const bool dropped = DiscardProblemChanges();
     window.update();
     return dropped ? 255 : 0;
 }
@@ -527,7 +527,7 @@ void AppendProblemsFromFile(TMainWindow& window) {
             if (length != MateLengthOf(*problems.at(*match))) differing[*match] = length;
             continue;
         }
-        const int highest = GetHighestTakenProblemNumber();
+        const int highest = GetHighestProblemNumber();
         if (highest == std::numeric_limits<int>::max()) break; // no number left
         const int number = highest + 1;
         problem->m_nNumber = uint32_t(number);

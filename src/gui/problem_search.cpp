@@ -259,7 +259,7 @@ void SearchProblems(const TProblemSearchArgs& a) {
                 if (tolerance == 0) {
                     if (a.m_bSimilar || own != placement) return false;
                 } else {
-                    if (PlacementDistance(*start, placement, true) > tolerance) return false;
+                    if (CountChangesToFEN(*start, placement, true) > tolerance) return false;
                     if (a.m_bSimilar && own == placement) return false;
                 }
             } else if (kind == TTextKind::Id) {

@@ -196,7 +196,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
     std::wstring threats;
     if (!keys.empty() && problem.m_nProblemType == 1 && !regression) {
         TThreatMap groups;
-        start.FindThreatsAfterWhiteMove(keys[0], groups);
+        start.CollectThreatsAfterWhiteMove(keys[0], groups);
         FormatThreats(threats, groups, true);
     }
     if (g_bLookUpSolvedPositions.load() == 1 && stats.m_nDate != 0) {
@@ -341,7 +341,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
         problem.m_bTimedOut = 0;
         uint64_t paused = 0;
         if (bruteForce != 0)
-            SolveProblemHybrid(problem, keys, elapsed, &stats, false, &window, bruteForce == 2 ? 2 : 1, lookUp,
+            SolveProblemInBruteForce(problem, keys, elapsed, &stats, false, &window, bruteForce == 2 ? 2 : 1, lookUp,
                                &paused, ResetClockOfProblem);
         else
             SolveProblem(problem, keys, &window, &elapsed, lookUp, &stats, &paused, 0, regression ? 1 : 0,

@@ -599,6 +599,10 @@ std::atomic<uint8_t> g_nResumedSolveMode{kResumeFirstSolution};
 // The thread of the deferred solve start (GUI thread only).
 std::thread g_solveStarterThread;
 
+// A resumed analysis starts in the mode its autosave recorded (every key,
+// hybrid), not always as a first-key search: that would end an every-key
+// analysis at its first key and lose the rest of the analysis resumed.
+
 void StartSolvingAfterFirstPaint() {
     const uint8_t mode = g_nResumedSolveMode.exchange(kResumeFirstSolution);
     g_solveStarterThread = std::thread([mode] {

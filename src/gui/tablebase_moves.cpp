@@ -55,7 +55,7 @@ bool TChessboard::TrySingleQueenMateReduction() {
         }
     }
     if (HasSpecialHeuristic(SH_SINGLEQUEENMATE)) return true;
-    if (IsLockedForSingleQueenMate(0)) {
+    if (IsSingleQueenMateCandidate()) {
         ctx.m_nSingleQueenTargetIndex = 0;
         m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
         ctx.m_nSingleQueenMateKind = 1;

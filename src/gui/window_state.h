@@ -166,6 +166,8 @@ void LoadProblemEditCopy(bool newProblem);
 inline void SnapshotCurrentProblem(bool newProblem) { LoadProblemEditCopy(newProblem); }
 // True when a new, never saved problem was dropped instead of reverted.
 bool RevertProblemEdits();
+// The file commands' name for it.
+inline bool DiscardProblemChanges() { return RevertProblemEdits(); }
 bool IsProblemModified();
 // True when the sort indications differ from the edit copy's.
 bool SortIndicationsDiffer(const TSortIndications& indications);
@@ -205,6 +207,8 @@ int GetLastProblemNumber();
 // The highest number a new problem must pass: those of the open problems and
 // of the problems the reader left out, which a save writes back.
 int GetHighestTakenProblemNumber();
+// The file commands' name for it.
+inline int GetHighestProblemNumber() { return GetHighestTakenProblemNumber(); }
 
 // A warning box with the "Error" caption of the language; the text comes in
 // the ANSI code page.

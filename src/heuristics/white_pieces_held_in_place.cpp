@@ -107,7 +107,7 @@ bool TChessboard::IsWhiteOfficerImmobile(uint8_t square) {
             continue;
         }
         if (IsWhitePiece(code)) {
-            if (!IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t(t))) return false;
+            if (!IsWhitePieceBoxedInByWhite(uint8_t(t))) return false;
             continue;
         }
         if (IsBlackOfficerCode(code)) return false;

@@ -60,6 +60,10 @@ std::string ImproperFenText(const std::string& text, bool whiteToMove);
 // How many pieces stand differently from the placement; with bTryTransforms
 // also against the mirrored and shifted placement (plus their cost).
 uint8_t PlacementDistance(const TChessboard& board, const std::string& placement, bool bTryTransforms);
+// The problem search's name for it.
+inline uint8_t CountChangesToFEN(const TChessboard& board, const std::string& placement, bool bTryTransforms) {
+    return PlacementDistance(board, placement, bTryTransforms);
+}
 
 // Placement shifts by one rank or file; `lost` counts the pieces that fell
 // off. Up and Down give an empty text for a placement without "/".

@@ -86,6 +86,10 @@ std::vector<TChessMove>& SolveProblemHybrid(TChessProblem& problem, std::vector<
                                             bool bSkip, TSolveWindow* window, int solveLevel,
                                             bool bConsultRegister, uint64_t* pPausedMilliseconds,
                                             TRegressionAliveCallback isRegressionAlive);
+// The solve thread's name for it (its brute-force driver).
+template <typename... TArgs> std::vector<TChessMove>& SolveProblemInBruteForce(TArgs&&... args) {
+    return SolveProblemHybrid(std::forward<TArgs>(args)...);
+}
 
 // False when the user declines to go on with more than 9 queens and pawns of
 // one colour; without a window the note is printed and the answer is true.
