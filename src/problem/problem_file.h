@@ -132,6 +132,9 @@ struct TSkippedProblem {
     // after it, else after it.
     int64_t m_nPlace = -1;
     bool m_bBeforePlace = false;
+    // Its body has no "}" and ran to the end of the file: written anywhere
+    // else it would take in the problems after it, so it stays last.
+    bool m_bToEndOfFile = false;
 };
 using TSkippedProblems = std::vector<TSkippedProblem>;
 

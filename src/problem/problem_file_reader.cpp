@@ -1197,6 +1197,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
             const char* problemStart = c.m_p;
             while (problemStart < c.m_pEnd && IsBlank(*problemStart)) ++problemStart;
             TPositionRefusal refusal;
+            bool runsToEnd = false;
             // With a list, any fault met inside a problem refuses that
             // problem alone, under the reader's message: the others load and
             // its text is kept. A mark at the start of the file means the
@@ -1211,6 +1212,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 const char* end = EndOfRefusedProblem(from);
                 t_pLastTokenStart = at;
                 if (!end) return false;
+                runsToEnd = end == c.m_pEnd;
                 // A text that runs to the end of the file ends at its last
                 // character: the writer's line end after it is no part of it.
                 // The text is UTF-8 here: a no-break space is two bytes.
@@ -1257,6 +1259,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
                 skipped.m_sText = span.Text();
+                skipped.m_bToEndOfFile = runsToEnd;
                 // Its place is kept for the save: a text at the end of the
                 // file would move the problem away from its neighbours.
                 if (skipped.m_nNumber >= 0) lastPlace = skipped.m_nNumber;

@@ -322,6 +322,7 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
         for (const TSkippedProblem& k : *pKept) kept.push_back(&k);
     // Texts of one place keep their order in the file.
     std::stable_sort(kept.begin(), kept.end(), [](const TSkippedProblem* a, const TSkippedProblem* b) {
+        if (a->m_bToEndOfFile != b->m_bToEndOfFile) return b->m_bToEndOfFile;
         if (a->m_nPlace != b->m_nPlace) return a->m_nPlace < b->m_nPlace;
         return a->m_bBeforePlace && !b->m_bBeforePlace;
     });
@@ -329,7 +330,9 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
     auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
         for (; next != kept.end(); ++next) {
             const TSkippedProblem& k = **next;
-            if (k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)) break;
+            if (number != INT64_MAX &&
+                (k.m_bToEndOfFile || k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)))
+                break;
             if (!put("\n" + k.m_sText + "\n")) return false;
         }
         return true;

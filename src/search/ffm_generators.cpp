@@ -52,7 +52,7 @@ bool MayAddMateThreatsInCheck(TChessboard& b) {
     if (!parent || !parent->m_pParent) return true;
     if (parent->m_pParent->m_nWhiteChecker == kNoSquare) return true;
     const uint8_t checker = b.m_nWhiteChecker;
-    return checker < 64 && checker == b.m_move.m_nTo && !IsBlackPawnKind(b.m_aSquares[checker]) &&
+    return checker < 64 && checker == b.m_move.m_nTo && b.m_aSquares[checker] != BP &&
            b.IsLastMovedPieceWinnable() && !b.DoAllWhitePieceMovesStalemate(checker);
 }
 

@@ -50,18 +50,21 @@ namespace line_repetition {
 
 // The castling getters the shared repetition and key tests call: one code,
 // which each node block reads under its own getter names (a compile-time
-// choice, inline forwarders). Black gives Black's code, Of either side's.
+// choice, inline forwarders). Black gives Black's code, Of either side's;
+// EnPassant the en-passant test under the block's name.
 struct TCastlingRights {
+    static bool EnPassant(const TChessboard& b) { return b.IsEnPassantCapturePossible(); }
     static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingRights(); }
     static uint8_t Of(const TChessboard& b, bool white) {
         return white ? b.GetWhiteCastlingRights() : b.GetBlackCastlingRights();
     }
 };
 struct TCastlingByColour {
+    static bool EnPassant(const TChessboard& b) { return b.CanCaptureEnPassant(); }
     static uint8_t Black(const TChessboard& b) { return b.GetCastlingRights(false); }
     static uint8_t Of(const TChessboard& b, bool white) { return b.GetCastlingRights(white); }
 };
-struct TCastlingValue {
+struct TCastlingValue : TCastlingRights {
     static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingValue(); }
     static uint8_t Of(const TChessboard& b, bool white) {
         return white ? b.GetWhiteCastlingValue() : b.GetBlackCastlingValue();
@@ -70,7 +73,7 @@ struct TCastlingValue {
 struct TCastlingState : TCastlingRights {
     static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingState(); }
 };
-struct TCastlingSinceRoot {
+struct TCastlingSinceRoot : TCastlingRights {
     static uint8_t Black(const TChessboard& b) { return b.CountBlackCastlingRightsSinceRoot(); }
     static uint8_t Of(const TChessboard& b, bool white) {
         return white ? b.CountWhiteCastlingRightsSinceRoot() : b.CountBlackCastlingRightsSinceRoot();
@@ -83,7 +86,7 @@ struct TCastlingSinceRoot {
 // generator judges it (the register's own test stops at the search root).
 template <class Castling = TCastlingRights> inline bool AreRightsImpliedBySquares(const TChessboard& b) {
     if (!b.m_pParent) return true;
-    if (b.IsEnPassantCapturePossible()) return false;
+    if (Castling::EnPassant(b)) return false;
     return b.AreCastlingRightsAsPlaced<Castling>();
 }
 

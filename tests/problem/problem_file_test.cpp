@@ -1665,6 +1665,11 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         {good("1", "one") + good("3", "good") + bad("3", "bad") + good("4", "four"), 0, {"one", "good", "bad", "four"}},
         {good("3", "first") + bad("3", "bad") + good("3", "last") + good("1", "one"), 0,
          {"one", "first", "bad", "last"}},
+        // A body without its "}" at the end of the file stays last: anywhere
+        // else it would take in the problems after it.
+        {good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7\n", 0, {"five", "open"}},
+        {bad("4", "four") + good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7", 0,
+         {"four", "five", "open"}},
     };
     for (const auto& c : cases) {
         TProblemMap problems;
@@ -1687,6 +1692,7 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         TSkippedProblems skippedAgain;
         ParseProblemFileText(written, again, nullptr, &skippedAgain);
         EXPECT_EQ(skippedAgain.size(), skipped.size()) << written;
+        EXPECT_EQ(again.size(), problems.size()) << written;
         EXPECT_EQ(ProblemFileText(again, true, &skippedAgain), written);
     }
 }
