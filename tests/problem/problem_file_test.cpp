@@ -1670,6 +1670,9 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         {good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7\n", 0, {"five", "open"}},
         {bad("4", "four") + good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7", 0,
          {"four", "five", "open"}},
+        // A text that opens with a default line is never written first: read
+        // there, the line would give its option to every problem.
+        {good("5", "five") + "// note\n//!default #2 AllSolutions\n" + bad("3", "three"), 0, {"five", "three"}},
     };
     for (const auto& c : cases) {
         TProblemMap problems;
