@@ -378,7 +378,7 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing, bool* pDeclinedDup
     bool watchClosed = false;
     try {
         if (const std::optional<int> current = CurrentProblemNumber()) {
-            const std::wstring same = DescribeSameStartPosition(collection.m_problems, *current);
+            const std::wstring same = FindSamePositionProblem(collection.m_problems, *current);
             if (!same.empty() &&
                 !AskYesNo(window,
                           Tr(L"Identyczna pozycja już istnieje w tym pliku jako następujący problem:\n",

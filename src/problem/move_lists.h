@@ -104,6 +104,10 @@ using TProblemMap = std::map<int, std::shared_ptr<TChessProblem>>;
 // position has the same 64 squares as the given problem's: "12. #3 text";
 // empty when there is none.
 std::wstring DescribeSameStartPosition(const TProblemMap& collection, int number);
+// The save command's name for it.
+inline std::wstring FindSamePositionProblem(const TProblemMap& collection, int number) {
+    return DescribeSameStartPosition(collection, number);
+}
 
 // Each problem by the placement field of its start position's FEN; the first
 // problem of a placement keeps it.
