@@ -1100,8 +1100,9 @@ std::string PlaceText(int64_t number, size_t line) {
 // lacks its "}": the refused text then runs on to the next body's "}", and
 // with no "}" at all to the end of the file, so that no text is lost.
 // Null when no token of a problem is there.
-const char* EndOfRefusedProblem(TTextCursor c) {
+const char* EndOfRefusedProblem(TTextCursor c, bool* pClosed = nullptr) {
     bool inBody = false, seen = false;
+    if (pClosed) *pClosed = false;
     auto next = [&c, &seen]() -> std::string {
         for (;;) {
             try {
@@ -1135,6 +1136,7 @@ const char* EndOfRefusedProblem(TTextCursor c) {
                 c = probe;
             }
         } else if (token == "}" && inBody) {
+            if (pClosed) *pClosed = true;
             return c.m_p;
         }
     }
@@ -1196,6 +1198,19 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
             problem->m_nNumber = kNoNumber;
             const char* problemStart = c.m_p;
             while (problemStart < c.m_pEnd && IsBlank(*problemStart)) ++problemStart;
+            // A problem's text starts at its first token. The comments before
+            // it belong to no problem (a save drops them before every one),
+            // and a default line among them, kept and written before the
+            // first problem, would be read as the file's.
+            {
+                TTextCursor probe = c;
+                const char* const lastToken = t_pLastTokenStart;
+                try {
+                    if (!GetNextLexem(probe, false, false).empty()) problemStart = t_pLastTokenStart;
+                } catch (const std::string&) {
+                }
+                t_pLastTokenStart = lastToken;
+            }
             TPositionRefusal refusal;
             bool runsToEnd = false;
             // With a list, any fault met inside a problem refuses that
@@ -1209,10 +1224,11 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 if (!pSkipped || refusal.m_bDefaultLineFault || (byteOrderMark && at == text.data())) return false;
                 TTextCursor from = c;
                 from.m_p = problemStart;
-                const char* end = EndOfRefusedProblem(from);
+                bool closed = false;
+                const char* end = EndOfRefusedProblem(from, &closed);
                 t_pLastTokenStart = at;
                 if (!end) return false;
-                runsToEnd = end == c.m_pEnd;
+                runsToEnd = !closed;
                 // A text that runs to the end of the file ends at its last
                 // character: the writer's line end after it is no part of it.
                 // The text is UTF-8 here: a no-break space is two bytes.

@@ -314,21 +314,6 @@ namespace {
 // number, before or after the problem of its place), so that a problem left
 // out on reading stays between the problems it stood between and a later
 // problem of its number still follows it.
-// The text's first line that is no blank or plain comment line is a
-// default line ("//!default ...").
-bool OpensWithDefaultLine(std::string_view text) {
-    size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
-        if (text.compare(at, 10, "//!default") == 0) return true;
-        if (text.compare(at, 2, "//") != 0) return false;
-        const size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) return false;
-        at = end + 1;
-    }
-    return false;
-}
-
 template <typename TPut>
 bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, const TSkippedProblems* pKept,
                              TPut&& put) {
@@ -341,19 +326,6 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
         if (a->m_nPlace != b->m_nPlace) return a->m_nPlace < b->m_nPlace;
         return a->m_bBeforePlace && !b->m_bBeforePlace;
     });
-    // Default lines are read only before the first problem of a file: a kept
-    // text that opens with one, written first, would give its options to
-    // every problem on the next read. Such texts wait for the first entry.
-    std::vector<const TSkippedProblem*> waiting;
-    bool wroteEntry = false;
-    auto putEntry = [&](const std::string& text) {
-        if (!put(text)) return false;
-        wroteEntry = true;
-        for (const TSkippedProblem* k : waiting)
-            if (!put("\n" + k->m_sText + "\n")) return false;
-        waiting.clear();
-        return true;
-    };
     auto next = kept.begin();
     auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
         for (; next != kept.end(); ++next) {
@@ -361,24 +333,16 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
             if (number != INT64_MAX &&
                 (k.m_bToEndOfFile || k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)))
                 break;
-            if (!wroteEntry && OpensWithDefaultLine(k.m_sText)) {
-                waiting.push_back(&k);
-                continue;
-            }
-            if (!putEntry("\n" + k.m_sText + "\n")) return false;
+            if (!put("\n" + k.m_sText + "\n")) return false;
         }
         return true;
     };
     for (const auto& [number, problem] : problems) {
         if (!problem) continue;
         if (!putKeptBefore(number, true)) return false;
-        if (!putEntry(ProblemFileEntryText(*problem, withComments))) return false;
+        if (!put(ProblemFileEntryText(*problem, withComments))) return false;
     }
-    if (!putKeptBefore(INT64_MAX, false)) return false;
-    // Nothing else to stand before them: written as they were kept.
-    for (const TSkippedProblem* k : waiting)
-        if (!put("\n" + k->m_sText + "\n")) return false;
-    return true;
+    return putKeptBefore(INT64_MAX, false);
 }
 
 } // namespace

@@ -1670,9 +1670,16 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         {good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7\n", 0, {"five", "open"}},
         {bad("4", "four") + good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7", 0,
          {"four", "five", "open"}},
-        // A text that opens with a default line is never written first: read
-        // there, the line would give its option to every problem.
-        {good("5", "five") + "// note\n//!default #2 AllSolutions\n" + bad("3", "three"), 0, {"five", "three"}},
+        // Its "}" the last character of the file: a body like any other.
+        {good("5", "five") + bad("3", "three").substr(0, bad("3", "three").size() - 1), 0, {"three", "five"}},
+        // The comments before a refused problem are no part of its text: a
+        // default line among them, written first, would give its option to
+        // every problem (or stop the file).
+        {good("5", "five") + "// note\n//!default #2 AllSolutions\n" + bad("3", "three"), 0, {"three", "five"}},
+        {good("5", "five") + "/* note */\n//!default: see below\n" + good("3", "old") + bad("3", "new"), 0,
+         {"old", "new", "five"}},
+        {good("5", "five") + "//!default #2 AllSolutions\n" + good("3", "old") + good("3", "new"), 0,
+         {"old", "new", "five"}},
     };
     for (const auto& c : cases) {
         TProblemMap problems;

@@ -1,0 +1,27 @@
+UTF-8
+//UTF-8
+1 #1
+{
+	Descripti/8/8/8/7R
+}
+1 #1
+{
+	Description: later
+	FEN: j7/8/1K Ka8
+}
+ STOPON3SOL GUICHECK 3 THREADS 4^2 SAFEMODE ONLYIFAVAIL Syzygy6 UsePredefinedSettings
+   SH_KEYSQUARE ( e4 , f5 ) NOGLOBREG GLOBREGMB 512 SCHEDULERLEVELS 3 LICHESSLEVELS 2
+   ALLSOLUTIONSREQUIRES Tb7 STOPRELAXHEURISTICSONFIRSTSOLUTION SH_ZUGZWANG off // trailing comment
+//#TAGS
+//#Miniature
+//#Zażółć
+//!VARIANTS
+//!{Main variant} Rh1-h8[Mate at once] Ka8-a7
+//!{Try} Rh1-h7 Ka8-b8
+//!ENDVARIANTS
+//@SortIndications: Rh8, 2.Kc7
+{
+  Description:   A short study  4 #8888888888888888888888.888888888888 
+  FEN: k4/8/1K6/8/8/8/8/7R
+  Solution: Rh1-h8 Kb68888888888888888888888888888888-88Uc7
+}
