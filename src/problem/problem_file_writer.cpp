@@ -326,6 +326,19 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
         if (a->m_nPlace != b->m_nPlace) return a->m_nPlace < b->m_nPlace;
         return a->m_bBeforePlace && !b->m_bBeforePlace;
     });
+    // A kept text that opens with a slash opening no comment (it has no
+    // number) never comes first: the reader's look for default lines there
+    // would stop the whole file. It follows the first entry instead.
+    std::vector<const TSkippedProblem*> held;
+    bool wroteEntry = false;
+    auto putEntry = [&](const std::string& text) {
+        if (!put(text)) return false;
+        wroteEntry = true;
+        for (const TSkippedProblem* k : held)
+            if (!put("\n" + k->m_sText + "\n")) return false;
+        held.clear();
+        return true;
+    };
     auto next = kept.begin();
     auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
         for (; next != kept.end(); ++next) {
@@ -333,16 +346,23 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
             if (number != INT64_MAX &&
                 (k.m_bToEndOfFile || k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)))
                 break;
-            if (!put("\n" + k.m_sText + "\n")) return false;
+            if (!wroteEntry && !k.m_sText.empty() && k.m_sText.front() == '/') {
+                held.push_back(&k);
+                continue;
+            }
+            if (!putEntry("\n" + k.m_sText + "\n")) return false;
         }
         return true;
     };
     for (const auto& [number, problem] : problems) {
         if (!problem) continue;
         if (!putKeptBefore(number, true)) return false;
-        if (!put(ProblemFileEntryText(*problem, withComments))) return false;
+        if (!putEntry(ProblemFileEntryText(*problem, withComments))) return false;
     }
-    return putKeptBefore(INT64_MAX, false);
+    if (!putKeptBefore(INT64_MAX, false)) return false;
+    for (const TSkippedProblem* k : held)
+        if (!put("\n" + k->m_sText + "\n")) return false;
+    return true;
 }
 
 } // namespace

@@ -1670,6 +1670,9 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         {good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7\n", 0, {"five", "open"}},
         {bad("4", "four") + good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7", 0,
          {"four", "five", "open"}},
+        // A text that opens with a stray slash never comes first: the file
+        // would no longer open.
+        {good("1", "one") + "/ stray\n{\n\tDescription: slash\n}\n" + good("2", "two"), 1, {"two", "slash"}},
         // Its "}" the last character of the file: a body like any other.
         {good("5", "five") + bad("3", "three").substr(0, bad("3", "three").size() - 1), 0, {"three", "five"}},
         // The comments before a refused problem are no part of its text: a
