@@ -320,49 +320,39 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
     std::vector<const TSkippedProblem*> kept;
     if (pKept)
         for (const TSkippedProblem& k : *pKept) kept.push_back(&k);
+    // A text placed by its number starts with that number and ends at its
+    // body's "}": wherever it stands it reads back the same. Any other kept
+    // text (no number, a stray slash first, a body without "}") follows all
+    // problems in its file order, where the file had it read as it is.
+    auto byNumber = [](const TSkippedProblem& k) {
+        return !k.m_bToEndOfFile && k.m_nNumber >= 0 && !k.m_sText.empty() && k.m_sText[0] >= '0' &&
+               k.m_sText[0] <= '9';
+    };
     // Texts of one place keep their order in the file.
-    std::stable_sort(kept.begin(), kept.end(), [](const TSkippedProblem* a, const TSkippedProblem* b) {
-        if (a->m_bToEndOfFile != b->m_bToEndOfFile) return b->m_bToEndOfFile;
+    std::stable_sort(kept.begin(), kept.end(), [&](const TSkippedProblem* a, const TSkippedProblem* b) {
+        const bool placedA = byNumber(*a), placedB = byNumber(*b);
+        if (placedA != placedB) return placedA;
+        if (!placedA) return false;
         if (a->m_nPlace != b->m_nPlace) return a->m_nPlace < b->m_nPlace;
         return a->m_bBeforePlace && !b->m_bBeforePlace;
     });
-    // A kept text that opens with a slash opening no comment (it has no
-    // number) never comes first: the reader's look for default lines there
-    // would stop the whole file. It follows the first entry instead.
-    std::vector<const TSkippedProblem*> held;
-    bool wroteEntry = false;
-    auto putEntry = [&](const std::string& text) {
-        if (!put(text)) return false;
-        wroteEntry = true;
-        for (const TSkippedProblem* k : held)
-            if (!put("\n" + k->m_sText + "\n")) return false;
-        held.clear();
-        return true;
-    };
     auto next = kept.begin();
     auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
         for (; next != kept.end(); ++next) {
             const TSkippedProblem& k = **next;
             if (number != INT64_MAX &&
-                (k.m_bToEndOfFile || k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)))
+                (!byNumber(k) || k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)))
                 break;
-            if (!wroteEntry && !k.m_sText.empty() && k.m_sText.front() == '/') {
-                held.push_back(&k);
-                continue;
-            }
-            if (!putEntry("\n" + k.m_sText + "\n")) return false;
+            if (!put("\n" + k.m_sText + "\n")) return false;
         }
         return true;
     };
     for (const auto& [number, problem] : problems) {
         if (!problem) continue;
         if (!putKeptBefore(number, true)) return false;
-        if (!putEntry(ProblemFileEntryText(*problem, withComments))) return false;
+        if (!put(ProblemFileEntryText(*problem, withComments))) return false;
     }
-    if (!putKeptBefore(INT64_MAX, false)) return false;
-    for (const TSkippedProblem* k : held)
-        if (!put("\n" + k->m_sText + "\n")) return false;
-    return true;
+    return putKeptBefore(INT64_MAX, false);
 }
 
 } // namespace

@@ -1656,10 +1656,10 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         {good("1", "one") + bad("2", "two") + bad("4", "four") + good("5", "five"), 0, {"one", "two", "four", "five"}},
         // Written in number order, as every problem is.
         {good("5", "five") + bad("2", "two") + good("1", "one"), 0, {"one", "two", "five"}},
-        // No number read: after the problem before it.
+        // No number read: after all problems, in the file's order.
         {good("1", "one") + good("3", "three") + bad("99999999999", "none") + good("5", "five"), 0,
-         {"one", "three", "none", "five"}},
-        {bad("99999999999", "none") + good("1", "one"), 0, {"none", "one"}},
+         {"one", "three", "five", "none"}},
+        {bad("99999999999", "none") + good("1", "one"), 0, {"one", "none"}},
         // A later problem of its number follows it still; an earlier one precedes it.
         {good("1", "one") + bad("3", "bad") + good("3", "good") + good("4", "four"), 0, {"one", "bad", "good", "four"}},
         {good("1", "one") + good("3", "good") + bad("3", "bad") + good("4", "four"), 0, {"one", "good", "bad", "four"}},
