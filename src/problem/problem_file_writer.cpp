@@ -1,7 +1,9 @@
 // Writing ".cp" problem files, new files, and the clipboard form of a problem.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string_view>
@@ -320,28 +322,41 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
     std::vector<const TSkippedProblem*> kept;
     if (pKept)
         for (const TSkippedProblem& k : *pKept) kept.push_back(&k);
-    // A text placed by its number starts with that number and ends at its
-    // body's "}": wherever it stands it reads back the same. Any other kept
-    // text (no number, a stray slash first, a body without "}") follows all
+    // Placed by its number: a text that a later problem of its number
+    // replaced (just before that problem, so it still wins on reading), and
+    // a refused problem whose text starts with its number, ends at its
+    // body's "}" and is the only one of its number (among the problems, so
+    // it stays between its neighbours). Any other kept text follows all
     // problems in its file order, where the file had it read as it is.
-    auto byNumber = [](const TSkippedProblem& k) {
-        return !k.m_bToEndOfFile && k.m_nNumber >= 0 && !k.m_sText.empty() && k.m_sText[0] >= '0' &&
-               k.m_sText[0] <= '9';
+    std::map<int64_t, int> keptOfNumber;
+    for (const TSkippedProblem* k : kept) ++keptOfNumber[k->m_nNumber];
+    auto hasProblem = [&](int64_t number) {
+        if (number < 0 || number > INT_MAX) return false;
+        const auto it = problems.find(int(number));
+        return it != problems.end() && it->second != nullptr;
     };
+    auto byNumber = [&](const TSkippedProblem& k) {
+        if (k.m_bReplaced) return hasProblem(k.m_nNumber);
+        if (k.m_bToEndOfFile || k.m_nNumber < 0 || keptOfNumber[k.m_nNumber] != 1 || hasProblem(k.m_nNumber))
+            return false;
+        const std::string digits = std::to_string(k.m_nNumber);
+        return k.m_sText.compare(0, digits.size(), digits) == 0 && k.m_sText.size() > digits.size() &&
+               std::strchr(" \t\r\n", k.m_sText[digits.size()]) != nullptr;
+    };
+    std::map<const TSkippedProblem*, bool> placed;
+    for (const TSkippedProblem* k : kept) placed[k] = byNumber(*k);
     // Texts of one place keep their order in the file.
     std::stable_sort(kept.begin(), kept.end(), [&](const TSkippedProblem* a, const TSkippedProblem* b) {
-        const bool placedA = byNumber(*a), placedB = byNumber(*b);
+        const bool placedA = placed[a], placedB = placed[b];
         if (placedA != placedB) return placedA;
-        if (!placedA) return false;
-        if (a->m_nPlace != b->m_nPlace) return a->m_nPlace < b->m_nPlace;
-        return a->m_bBeforePlace && !b->m_bBeforePlace;
+        if (!placedA || a->m_nNumber == b->m_nNumber) return false;
+        return a->m_nNumber < b->m_nNumber;
     });
     auto next = kept.begin();
     auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
         for (; next != kept.end(); ++next) {
             const TSkippedProblem& k = **next;
-            if (number != INT64_MAX &&
-                (!byNumber(k) || k.m_nPlace > number || (k.m_nPlace == number && beforeOnly && !k.m_bBeforePlace)))
+            if (number != INT64_MAX && (!placed[&k] || k.m_nNumber > number || (k.m_nNumber == number && !k.m_bReplaced)))
                 break;
             if (!put("\n" + k.m_sText + "\n")) return false;
         }

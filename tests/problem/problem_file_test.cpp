@@ -1660,11 +1660,13 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         {good("1", "one") + good("3", "three") + bad("99999999999", "none") + good("5", "five"), 0,
          {"one", "three", "five", "none"}},
         {bad("99999999999", "none") + good("1", "one"), 0, {"one", "none"}},
-        // A later problem of its number follows it still; an earlier one precedes it.
-        {good("1", "one") + bad("3", "bad") + good("3", "good") + good("4", "four"), 0, {"one", "bad", "good", "four"}},
-        {good("1", "one") + good("3", "good") + bad("3", "bad") + good("4", "four"), 0, {"one", "good", "bad", "four"}},
+        // A replaced problem goes just before the one of its number that
+        // replaced it; a refused one whose number a loaded problem has
+        // follows the problems, as it did in the file.
+        {good("1", "one") + bad("3", "bad") + good("3", "good") + good("4", "four"), 0, {"one", "good", "four", "bad"}},
+        {good("1", "one") + good("3", "good") + bad("3", "bad") + good("4", "four"), 0, {"one", "good", "four", "bad"}},
         {good("3", "first") + bad("3", "bad") + good("3", "last") + good("1", "one"), 0,
-         {"one", "first", "bad", "last"}},
+         {"one", "first", "last", "bad"}},
         // A body without its "}" at the end of the file stays last: anywhere
         // else it would take in the problems after it.
         {good("5", "five") + "1 #2\n{\n\tDescription: open\n\tWhite: Kf6, Xf7\n", 0, {"five", "open"}},
@@ -1680,7 +1682,7 @@ TEST_F(ProblemFileTest, RefusedProblemIsSavedBackAtItsPlace) {
         // every problem (or stop the file).
         {good("5", "five") + "// note\n//!default #2 AllSolutions\n" + bad("3", "three"), 0, {"three", "five"}},
         {good("5", "five") + "/* note */\n//!default: see below\n" + good("3", "old") + bad("3", "new"), 0,
-         {"old", "new", "five"}},
+         {"old", "five", "new"}},
         {good("5", "five") + "//!default #2 AllSolutions\n" + good("3", "old") + good("3", "new"), 0,
          {"old", "new", "five"}},
     };
