@@ -126,6 +126,7 @@ void CompleteShown(TRun& run) {
     status += threats;
     SetStatusMessage(status);
     SetProblemSolving(false, int(run.m_nNumber));
+    RestoreStatusOverStopNotice(int32_t(run.m_nNumber));
 
     if (!run.m_bPrePassDecided && problem.m_nRunState.load() != RS_STOP && run.m_nQ >= 13 &&
         (!P.m_pParent || P.IsStateImpliedBySquares())) {

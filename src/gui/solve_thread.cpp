@@ -209,6 +209,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         SetStatusMessage(status);
     }
     SetProblemSolving(false, number);
+    RestoreStatusOverStopNotice(number);
     WindowHost().Repaint(false);
 
     const int32_t limit = g_nSolveTimeLimit.load();

@@ -404,11 +404,18 @@ void StopSolving() {
             g_bCurrentProblemSolving = 0;
         }
         g_nMainVariantRunState = 0;
-        if (IsStopping(number))
-            SetStatusMessageInLanguage([] {
-                return SelectTextByLanguage(std::wstring(L"Stopowanie rozwiązania w toku..."),
-                                            std::wstring(L"Stop pending..."), std::wstring(L"Зупинка вирішення..."));
-            });
+        {
+            // The test and the notice in one step: an ending thread leaves
+            // the stopping set only outside it, and restores its result
+            // over a notice shown before that.
+            std::lock_guard status(g_csWindowState);
+            if (IsStopping(number))
+                SetStopNoticeStatus(number, [] {
+                    return SelectTextByLanguage(std::wstring(L"Stopowanie rozwiązania w toku..."),
+                                                std::wstring(L"Stop pending..."),
+                                                std::wstring(L"Зупинка вирішення..."));
+                });
+        }
         Repaint();
     }
     g_nMainVariantRunState = 0;

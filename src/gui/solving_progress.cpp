@@ -193,10 +193,16 @@ namespace {
 std::function<std::wstring()> g_fnStatusInLanguage;
 std::wstring g_sStatusInLanguage;
 
+// The problem whose stop notice the status line shows (-1 none) and the
+// status it replaced; guarded by the status lock.
+int32_t g_nStopNoticeProblem = -1;
+std::wstring g_sStatusBeforeStopNotice;
+
 // The text the status line shows now.
 const std::wstring& ShownStatusTextLocked() { return g_bShowStatusText ? g_sStatusText : g_sFoundSoFarText; }
 
 void SetStatusMessageLocked(const std::wstring& text) {
+    g_nStopNoticeProblem = -1;
     g_progressPanelData.m_bPlainTextMode = false;
     g_bShowStatusText = 1;
     g_bLineHoverHighlight = 0;
@@ -237,6 +243,21 @@ void TranslateStatusMessage() {
     if (ShownStatusTextLocked() != g_sStatusInLanguage) return;
     g_sStatusInLanguage = shown;
     g_sStatusText = shown;
+}
+
+void SetStopNoticeStatus(int32_t number, std::function<std::wstring()> text) {
+    std::lock_guard lock(g_csWindowState);
+    std::wstring before = ShownStatusTextLocked();
+    SetStatusMessageInLanguage(std::move(text));
+    g_nStopNoticeProblem = number;
+    g_sStatusBeforeStopNotice = std::move(before);
+}
+
+void RestoreStatusOverStopNotice(int32_t number) {
+    std::lock_guard lock(g_csWindowState);
+    if (g_nStopNoticeProblem != number) return;
+    const std::wstring before = g_sStatusBeforeStopNotice;
+    SetStatusMessage(before);
 }
 
 std::wstring GetStatusMessage() {

@@ -33,6 +33,12 @@ void SetStatusMessageInLanguage(std::function<std::wstring()> text);
 // rebuilt in the new one; any other stays as it is.
 void TranslateStatusMessage();
 std::wstring GetStatusMessage();
+// A stop's notice that the problem's solve is still ending, and its undoing:
+// a solver thread that showed its result just before the notice (its stop
+// had not been seen yet) puts that result back once it has ended, so the
+// notice does not stand for good over a finished solve.
+void SetStopNoticeStatus(int32_t number, std::function<std::wstring()> text);
+void RestoreStatusOverStopNotice(int32_t number);
 
 // The search observer of the window (installed with
 // SetSearchObserverCallback): a position of the shown problem refreshes the

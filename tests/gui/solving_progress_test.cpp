@@ -196,6 +196,40 @@ TEST_F(SolvingProgressTest, StatusMessageReplacesTheProgressLines) {
     EXPECT_FALSE(g_progressPanelData.m_bPlainTextMode);
 }
 
+// A stop sees the problem still stopping, its thread has already shown its
+// result: the notice must not stand over that result once the thread ends.
+TEST_F(SolvingProgressTest, AStopNoticeGivesWayToTheResultOfItsEndedSolve) {
+    const auto notice = [] { return std::wstring(L"Stop pending..."); };
+    struct TCase {
+        bool resultBeforeNotice;
+        int32_t endedNumber;
+        std::wstring expected;
+    };
+    const TCase cases[] = {
+        {true, 1, L"Kc2 (1.5 sec.)"},     // the race: result, notice, end
+        {false, 1, L"Kc2 (1.5 sec.)"},    // notice first: the result replaces it
+        {true, 2, L"Stop pending..."},    // another problem's end leaves the notice
+    };
+    for (const TCase& c : cases) {
+        SetProblemSolving(true, 1);
+        ASSERT_TRUE(IsProblemRunning(1, true));
+        SetStatusMessage(L"Initial position type check...");
+        if (c.resultBeforeNotice) SetStatusMessage(L"Kc2 (1.5 sec.)");
+        SetStopNoticeStatus(1, notice);
+        if (!c.resultBeforeNotice) SetStatusMessage(L"Kc2 (1.5 sec.)");
+        SetProblemSolving(false, c.endedNumber);
+        RestoreStatusOverStopNotice(c.endedNumber);
+        EXPECT_EQ(GetStatusMessage(), c.expected) << c.resultBeforeNotice << " " << c.endedNumber;
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+    }
+    // A later status is never undone by a restore.
+    SetStopNoticeStatus(1, notice);
+    SetStatusMessage(L"Other problem");
+    RestoreStatusOverStopNotice(1);
+    EXPECT_EQ(GetStatusMessage(), L"Other problem");
+}
+
 TEST_F(SolvingProgressTest, ProgressOfOtherProblemsAndNullPositionsIsIgnored) {
     TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
     // One level: lines are numbered as their threads first report.
