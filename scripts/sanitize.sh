@@ -36,6 +36,12 @@ if [ "${1:-}" = thread ]; then
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     export QUORVANE_DATA_DIR=${QUORVANE_DATA_DIR:-$root/../shared/data}
     status=0
+    # The tests that time how fast a stop ends a solve run on their own
+    # after the rest (as in the AddressSanitizer stage): beside the shards
+    # their timings measure the load.
+    timed='*Stop*Quickly*:*Stop*AtOnce*:*Stop*Within*'
+    args=("$@")
+    [ $# -eq 0 ] && args=(--gtest_filter="-$timed")
     # A few processes per binary rather than one per test: a process start
     # under the sanitizer is slow, and one whole binary took most of the stage.
     # Tests find their data from the source root.
@@ -43,24 +49,34 @@ if [ "${1:-}" = thread ]; then
     for target in $targets; do
         for ((shard = 0; shard < shards; ++shard)); do
             run=$target.$shard
-            (cd "$root" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$build/$target" "$@" \
+            (cd "$root" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$build/$target" "${args[@]}" \
                 > "$reports/$run.out" 2>&1; echo $? > "$reports/$run.rc") &
             pids+=($!)
             while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
         done
     done
     for pid in "${pids[@]}"; do wait "$pid" || true; done
+    runs=()
     for target in $targets; do
-        for ((shard = 0; shard < shards; ++shard)); do
-            run=$target.$shard
-            rc=$(cat "$reports/$run.rc" 2>/dev/null || echo missing)
-            tail -n 3 "$reports/$run.out" | sed "s|^|$run: |"
-            if [ "$rc" != 0 ]; then
-                echo "$run failed ($rc):" >&2
-                grep -A8 -E '^\[  FAILED|Failure$' "$reports/$run.out" | head -n 60 >&2 || true
-                status=1
-            fi
+        for ((shard = 0; shard < shards; ++shard)); do runs+=("$target.$shard"); done
+    done
+    if [ $# -eq 0 ]; then
+        for target in $targets; do
+            run=$target.timed
+            rc=0
+            (cd "$root" && "$build/$target" --gtest_filter="$timed") > "$reports/$run.out" 2>&1 || rc=$?
+            echo "$rc" > "$reports/$run.rc"
+            runs+=("$run")
         done
+    fi
+    for run in "${runs[@]}"; do
+        rc=$(cat "$reports/$run.rc" 2>/dev/null || echo missing)
+        tail -n 3 "$reports/$run.out" | sed "s|^|$run: |"
+        if [ "$rc" != 0 ]; then
+            echo "$run failed ($rc):" >&2
+            grep -A8 -E '^\[  FAILED|Failure$' "$reports/$run.out" | head -n 60 >&2 || true
+            status=1
+        fi
     done
     if compgen -G "$reports/tsan*" > /dev/null; then
         echo "ThreadSanitizer reports:" >&2
