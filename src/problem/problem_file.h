@@ -125,13 +125,6 @@ struct TSkippedProblem {
     // A later problem of the same number replaced it (so the later one must
     // still follow it on saving).
     bool m_bReplaced = false;
-    // Its place on saving, among the problems written in the order of their
-    // numbers: at the number m_nPlace (its own; for a text without a number,
-    // the place of the problem before it in the file; -1 before every
-    // problem), before the problem of that number when the file had one
-    // after it, else after it.
-    int64_t m_nPlace = -1;
-    bool m_bBeforePlace = false;
     // Its body has no "}" and ran to the end of the file: written anywhere
     // else it would take in the problems after it, so it stays last.
     bool m_bToEndOfFile = false;

@@ -1181,10 +1181,6 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
     };
     // With a list: the staged problem of each number.
     std::map<uint32_t, size_t> stagedAt;
-    // With a list: the kept texts at each place that no loaded problem of
-    // that number follows yet, and the place of the last problem read.
-    std::map<int64_t, std::vector<size_t>> keptAfter;
-    int64_t lastPlace = -1;
     try {
         TDefaultClauseMap defaults;
         while (ParseDefaultClause(c, defaults)) {
@@ -1276,11 +1272,6 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 skipped.m_sReason = std::move(refusal.m_sReason);
                 skipped.m_sText = span.Text();
                 skipped.m_bToEndOfFile = runsToEnd;
-                // Its place is kept for the save: a text at the end of the
-                // file would move the problem away from its neighbours.
-                if (skipped.m_nNumber >= 0) lastPlace = skipped.m_nNumber;
-                skipped.m_nPlace = lastPlace;
-                keptAfter[lastPlace].push_back(pSkipped->size() - 1);
             } else {
                 problem->ReleaseSearchContext();
                 if (pSkipped) {
@@ -1297,16 +1288,8 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                         skipped.m_sReason = RedefinedNumberText(LineOf(text, problemStart));
                         skipped.m_sText = earlierSpan.Text();
                         skipped.m_bReplaced = true;
-                        skipped.m_nPlace = number;
-                        skipped.m_bBeforePlace = true;
                         staged[it->second].first.reset();
                         it->second = staged.size();
-                    }
-                    // The kept texts at this number stood before this problem.
-                    lastPlace = int64_t(problem->m_nNumber);
-                    if (const auto kept = keptAfter.find(lastPlace); kept != keptAfter.end()) {
-                        for (const size_t index : kept->second) (*pSkipped)[index].m_bBeforePlace = true;
-                        keptAfter.erase(kept);
                     }
                 }
                 staged.emplace_back(std::move(problem), pSkipped ? std::move(span) : TProblemSpan{});

@@ -311,11 +311,8 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments, uint
 
 namespace {
 
-// Writes the problems and the kept texts in the order that reads back to
-// the same collection: each kept text at its place among the problems (by
-// number, before or after the problem of its place), so that a problem left
-// out on reading stays between the problems it stood between and a later
-// problem of its number still follows it.
+// Writes the problems in the order of their numbers and the kept texts where
+// they read back to the same collection and the same kept texts.
 template <typename TPut>
 bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, const TSkippedProblems* pKept,
                              TPut&& put) {
@@ -353,7 +350,7 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
         return a->m_nNumber < b->m_nNumber;
     });
     auto next = kept.begin();
-    auto putKeptBefore = [&](int64_t number, bool beforeOnly) {
+    auto putKeptBefore = [&](int64_t number) {
         for (; next != kept.end(); ++next) {
             const TSkippedProblem& k = **next;
             if (number != INT64_MAX && (!placed[&k] || k.m_nNumber > number || (k.m_nNumber == number && !k.m_bReplaced)))
@@ -364,10 +361,10 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
     };
     for (const auto& [number, problem] : problems) {
         if (!problem) continue;
-        if (!putKeptBefore(number, true)) return false;
+        if (!putKeptBefore(number)) return false;
         if (!put(ProblemFileEntryText(*problem, withComments))) return false;
     }
-    return putKeptBefore(INT64_MAX, false);
+    return putKeptBefore(INT64_MAX);
 }
 
 } // namespace
