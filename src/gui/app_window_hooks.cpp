@@ -143,7 +143,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         // progress panel.
         if (ShowMainVariant.load() == 1 && WindowState().m_hooks.m_playMainVariant)
             WindowState().m_hooks.m_playMainVariant(false);
-        if (!g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(true);
+        if (!g_bProgressPanelExtended.load()) ToggleProgressPanelSize(true);
         PreparePositionSetting();
         target->update();
     };

@@ -159,7 +159,7 @@ void RunStartPositionTransform(Refused refused, Transform transform) {
         if (WindowState().m_pShownPosition.load() != start) ShowProblem(start, false, true);
     }
     ClearFoundMoves(int(problem->m_nNumber));
-    PushUndoSnapshot(*start, true, nullptr, nullptr);
+    PushUndoEntry(*start, true);
     transform(*problem);
     // A diagram that cannot be solved (a pawn turned onto its first or last
     // rank) is shown in position setting, where it can be mended.
@@ -522,7 +522,7 @@ int ProgressPanelWindowHeight(bool extended, int pliesAtRoot) {
 }
 
 bool ToggleProgressPanelSize(bool bToggle) {
-    auto& extended = g_mainWindowFlags.m_bExtendedPanelShown;
+    auto& extended = g_bProgressPanelExtended;
     if (bToggle)
         extended.store(extended.load() ? 0 : 1);
     else if (!extended.load())
@@ -540,7 +540,7 @@ bool ToggleProgressPanelSize(bool bToggle) {
 }
 
 void ReapplyEnlargedLayout() {
-    if (g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(false);
+    if (g_bProgressPanelExtended.load()) ToggleProgressPanelSize(false);
 }
 
 void InitBoardCommands(TMainWindow& window) {

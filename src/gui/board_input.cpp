@@ -333,7 +333,7 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         m_mouseInput.nHighlightedSquare = -1;
         g_nHighlightedSquare = -1;
         if (start) {
-            if (!recorded) PushUndoSnapshot(*start, true, nullptr, nullptr);
+            if (!recorded) PushUndoEntry(*start, true);
             start->m_aSquares[square] = 0;
             // The paint probes the shown board's data by its piece counts and
             // kings: they follow each edit, or it reads the diagram before it.
@@ -509,7 +509,7 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
     TMouseInput& in = m_mouseInput;
     const int selected = in.nSelectedSquare;
     if (selected >= 0 && selected != square) {
-        PushUndoSnapshot(*start, true, nullptr, nullptr);
+        PushUndoEntry(*start, true);
         start->m_aSquares[square] = start->m_aSquares[selected];
         start->m_aSquares[selected] = 0;
         // The derived fields follow the edit (the paint reads them).
@@ -530,13 +530,13 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
     bool recorded = false;
     if (start->m_aSquares[square] != 0) {
         if (in.nPieceInHand == 0) {
-            PushUndoSnapshot(*start, true, nullptr, nullptr);
+            PushUndoEntry(*start, true);
             recorded = true;
             in.nPieceInHand = start->m_aSquares[square];
         }
         update();
     } else if (in.nPieceInHand != 0) {
-        PushUndoSnapshot(*start, true, nullptr, nullptr);
+        PushUndoEntry(*start, true);
         recorded = true;
         start->m_aSquares[square] = in.nPieceInHand;
         // The derived fields follow the edit (the paint reads them).
@@ -694,7 +694,7 @@ bool TMainWindow::ChangeStipulation(int8_t delta) {
             Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
         return false;
     }
-    PushUndoSnapshot(*start, true, nullptr, nullptr);
+    PushUndoEntry(*start, true);
     problem->AddSearchPlies(delta);
     // The tall window's height depends on the plies.
     ReapplyEnlargedLayout();

@@ -371,7 +371,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
             }
         }
 
-        if (g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(false);
+        if (g_bProgressPanelExtended.load()) ToggleProgressPanelSize(false);
         TChessboard* shown = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start;
         ShowSummary(shown);
         window.update();

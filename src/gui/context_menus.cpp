@@ -297,7 +297,7 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
             return;
         }
         if (InRect(tool(TMainTool::Tags), x, y)) {
-            OpenTagSelector(true);
+            OpenTagEntry(true);
             return;
         }
         for (size_t i = 0; i < m_eventLinkAreas.size() && i < 5; ++i) {

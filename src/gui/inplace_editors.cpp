@@ -582,8 +582,8 @@ void InitInPlaceEditors(TMainWindow& window) {
         CloseProblemSelector();
         OpenProblemChooser(true);
     });
-    bind({161}, [] { OpenTagSelector(false); });
-    bind({162}, [] { OpenTagSelector(true); });
+    bind({161}, [] { OpenTagEntry(false); });
+    bind({162}, [] { OpenTagEntry(true); });
     // The variant commands may already be bound by the variant commands
     // themselves; otherwise they open the list in their kind.
     const std::pair<int, int> variantCommands[] = {

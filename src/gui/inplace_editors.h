@@ -41,6 +41,8 @@ inline void OpenProblemChooser(bool longForm) { OpenProblemSelector(longForm); }
 // Closes the selector and shows the board again.
 void CloseProblemSelector();
 void OpenTagSelector(bool removeMode);
+// The menu commands' and the mouse's name for it.
+inline void OpenTagEntry(bool removeMode) { OpenTagSelector(removeMode); }
 void CloseTagSelector();
 // kind: a TVariantSelectorKind; the rename kind starts with the name of
 // the current variant (SetCurrentVariantName).

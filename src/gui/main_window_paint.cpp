@@ -569,7 +569,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
 
     // Progress panel: its frame here, its contents from the panel's painter.
     m_rcPaintProgressPanel = Sides(55, 470, 610, 502);
-    if (g_mainWindowFlags.m_bExtendedPanelShown.load()) {
+    if (g_bProgressPanelExtended.load()) {
         // The extended panel grows with the length of the problem.
         const int plies = board ? board->m_shPliesAtRoot : 0;
         m_rcPaintProgressPanel.setBottom(502 + (plies <= 60 ? 82 : plies <= 128 ? 152 : 402));

@@ -116,7 +116,7 @@ void ClearUndoAndRedo() {
 
 void FitExtendedPanel() {
     const TWindowStateHooks& hooks = WindowState().m_hooks;
-    if (g_mainWindowFlags.m_bExtendedPanelShown.load() && hooks.m_fitExtendedPanel) hooks.m_fitExtendedPanel();
+    if (g_bProgressPanelExtended.load() && hooks.m_fitExtendedPanel) hooks.m_fitExtendedPanel();
 }
 
 void OnTablebaseAnswer(const char* key, uint8_t result) { OnLiChessAnswer(key, result); }

@@ -81,7 +81,7 @@ void CommitTagEntry() {
         return;
     }
     if (!removing && known) {
-        PushUndoSnapshot(*problem->m_pStartPosition, true, nullptr, nullptr);
+        PushUndoEntry(*problem->m_pStartPosition, true);
         problem->m_tags.insert(tag);
         FinishTagChange();
         return;
@@ -98,7 +98,7 @@ void CommitTagEntry() {
     // The problem may have changed while the question was open.
     problem = CurrentProblem();
     if (!problem || !problem->m_pStartPosition) return;
-    PushUndoSnapshot(*problem->m_pStartPosition, true, nullptr, nullptr);
+    PushUndoEntry(*problem->m_pStartPosition, true);
     if (removing) {
         problem->m_tags.erase(tag);
         if (!AnyProblemCarries(tag)) {

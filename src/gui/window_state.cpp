@@ -225,7 +225,7 @@ bool RevertProblemEdits() {
         }
         LoadProblemEditCopy(false);
         PushHistory(int(last->m_nNumber));
-        if (g_mainWindowFlags.m_bExtendedPanelShown.load() && state.m_hooks.m_fitExtendedPanel)
+        if (g_bProgressPanelExtended.load() && state.m_hooks.m_fitExtendedPanel)
             state.m_hooks.m_fitExtendedPanel();
         return true;
     }

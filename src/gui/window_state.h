@@ -70,6 +70,8 @@ struct TMainWindowFlags {
     std::atomic<int16_t> m_shExtraHeight{0};
 };
 extern TMainWindowFlags g_mainWindowFlags;
+// The progress panel is shown in its extended size.
+inline std::atomic<uint8_t>& g_bProgressPanelExtended = g_mainWindowFlags.m_bExtendedPanelShown;
 
 // The editable fields of the current problem as they were when it became
 // current or was last saved.
@@ -175,6 +177,11 @@ bool AreProblemVariantMapsEqual(const TVariantMap& a, const TVariantMap& b);
 
 void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::wstring* text,
                       const TVariantMap* variants);
+// The board's and the set-up commands' name for it.
+inline void PushUndoEntry(const TChessboard& position, bool clearRedo, const std::wstring* text = nullptr,
+                          const TVariantMap* variants = nullptr) {
+    PushUndoSnapshot(position, clearRedo, text, variants);
+}
 // Entries holding the text before an edit, or the variants before a change;
 // neither empties the redo side nor refreshes the menus.
 void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description);

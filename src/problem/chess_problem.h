@@ -159,7 +159,7 @@ public:
     // ---- File data ----
     uint8_t m_nProblemType = 1; // 1 #n, 2 s#n, 4 no stipulation
     uint32_t m_nNumber = 0;
-    uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation
+    uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation; also m_shStipulationPlies where the stipulation is meant
     TChessboard* m_pStartPosition = nullptr;   // owned, with its search context
     TChessboard* m_pCurrentPosition = nullptr; // not owned (also m_pShownPosition)
     // The first position played on the board by hand (not owned).
@@ -243,21 +243,21 @@ public:
     std::atomic<int16_t> m_nStopTargetId{-1}; // -1 = every thread
     std::atomic<uint8_t> m_bPassIdle{1};
     // The last hand-over request (filled by the window's command).
-    uint8_t m_nSavedRunState = 0;
-    int16_t m_nSavedStopTargetId = -1;
-    union { // the hand-over plies bound; nodes compare it unsigned
+    uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
+    int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId
+    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies
         int16_t m_shHandOverMoveNumber = 0;
         uint16_t m_shHandOverPliesBound;
     };
     union {
-        uint8_t m_nHandOverMode = 0;
+        uint8_t m_nHandOverMode = 0; // also m_nRequeueMode
         uint8_t m_nHandOverRequeueMode;
     };
     TChessMove m_enteredMove{0, 0, 0, 0};
 
     // ---- Counters ----
     std::atomic<uint64_t> m_nNodeCount{0};      // counted at plies <= 3
-    std::atomic<uint64_t> m_nProofNodeCount{0}; // of the Black-defence analysis
+    std::atomic<uint64_t> m_nProofNodeCount{0}; // of the Black-defence analysis; also m_nCostCount
     // ---- FindForcedMate node counter (search/ffm_search_node.cpp) ----
     std::atomic<uint64_t> m_nFFMNodeCount{0}; // FindForcedMate nodes at plies <= 3
     // ---- Nodes and processor time per pass, every depth and thread (solver/pass_account.cpp) ----
@@ -273,7 +273,7 @@ public:
 
     uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6 (also m_nSolveFlags)
     // Key-line file of SH_KEYLINE; 255 = none.
-    uint8_t m_nHeuristicParamByte = 255;
+    uint8_t m_nHeuristicParamByte = 255; // also m_nKeyLineFile
     // Second heuristic parameter: the key diagonal of SH_KEYDIAGONAL, two
     // squares in the low and high byte (64 or more: none; -1 = none). The
     // position core reads it as m_shKeyDiagonal.
@@ -288,7 +288,7 @@ public:
     TChessboardRegister<bool> m_solvedRegister;
     TAggregatedTemporaryChessboardRegister m_tempRegister;
     std::set<TSquareBytes> m_filteredReplyPositions;
-    int32_t m_nWorkerPriority = -1;
+    int32_t m_nWorkerPriority = -1; // also m_nThreadPriority
     int32_t m_nRequiredHeuristics = 0;
 
     // Engine control, copied with the problem together with the four fields
@@ -303,13 +303,13 @@ public:
     std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
     uint8_t m_nSchedulerLevelsInUse = 0;
     uint8_t m_bCustomScheduler = 0;
-    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node
+    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive
     uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
-    uint8_t m_bReachedPosition = 0;
+    uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
-    uint8_t m_bReachedPositionSearch = 0;
+    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth: the short depths before it would fill the bar many
     // times over. Apart from m_bReachedPositionSearch, which the engine reads
@@ -318,7 +318,7 @@ public:
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {
-        uint16_t m_shSearchPlies = 3;
+        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions
         uint16_t m_shProblemPlies;
     };
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
@@ -326,7 +326,7 @@ public:
 
     // Heuristic containers, owned by the special-heuristic set-up.
     TKingRegionCache m_kingRegionCache;
-    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
+    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap
     TMoveSet m_seaSnakeMoves;
     TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
     // SH_ZUGZWANG moves with the position after each; created empty.
@@ -498,6 +498,13 @@ public:
     // adds the cost to the node counters (ForNodes: m_nNodeCount only).
     bool CreditSearchCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
     bool CreditSearchCostToNodeCount(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
+    // The nodes' names for the two.
+    bool LookupPositionCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord) {
+        return CreditSearchCost(plies, position, set, stateWord);
+    }
+    bool LookupPositionCostForNodes(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord) {
+        return CreditSearchCostToNodeCount(plies, position, set, stateWord);
+    }
     // The recorded cost, 0 when none (no record is ever 0).
     int64_t FindPositionCost(const TChessboard& position, uint32_t set, uint32_t stateWord);
     // Guards m_positionCostMap: its recorder and lookups may run on several threads.

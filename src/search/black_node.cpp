@@ -195,11 +195,11 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                 // only with the cost that search had.
                 const auto creditCost = [&] {
                     if constexpr (Mode == 0)
-                        return problem.CreditSearchCostToNodeCount(child->m_shPliesLeft, *child,
+                        return problem.LookupPositionCostForNodes(child->m_shPliesLeft, *child,
                                                                   child->m_nSpecialHeuristics,
                                                                   child->m_nHeuristicStateWord);
                     else
-                        return problem.CreditSearchCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                        return problem.LookupPositionCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
                                                           child->m_nHeuristicStateWord);
                 };
                 if (IsMateResult(answer) &&

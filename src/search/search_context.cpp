@@ -12,7 +12,7 @@
 
 TSearchContext* g_pSharedMovesLogOwner = nullptr;
 std::mutex g_sharedMovesLogOwnerMutex;
-std::mutex g_searchTreeLogLock;
+std::mutex g_searchTreeLogLock; // also g_csSearchTreeLog, g_csSearchLog
 std::atomic<TSearchTreeLineHook> g_pfnSearchTreeLineHook{nullptr};
 
 uint8_t TSharedMoveList::TakeNextMoveIndex() {

@@ -91,9 +91,9 @@ struct TZugzwangTrianglePattern {
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
-    const TChessboard* m_pStartBoard;
+    const TChessboard* m_pStartBoard; // also m_pOwnerPosition
     // Root of the search: castling rights and the history tests stop here.
-    const TChessboard* m_pRootBoard;
+    const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
 
@@ -103,17 +103,17 @@ struct TSearchThreadData {
     uint8_t m_bZugzwangProbeActive;
     uint8_t m_bZugzwangTriangleFirst;
     // Facts about the last mate found.
-    TChessMove m_zugzwangMateMove;
+    TChessMove m_zugzwangMateMove; // also m_pinnedRookMove, m_mateMove
     uint8_t m_bMateTakesPromotedPiece;
     uint16_t m_shMoveCap; // 0xFFFF = no cap
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize];
-    uint8_t m_aSlotByPly[kBoardStackSize];
-    uint8_t m_aMoveIndexByPly[kBoardStackSize];
-    uint8_t m_aMoveCountByPly[kBoardStackSize];
-    TChessMove* m_apMoveListByPly[kBoardStackSize];
+    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here)
+    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2
+    uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly
+    uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly
+    TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
@@ -139,11 +139,11 @@ struct TSearchThreadData {
 
     // Watch list of SH_DONTLETFIGUREUNBLOCK.
     uint8_t m_nWatchedFigureCount;
-    uint8_t m_aWatchedFigureSquares[8];
+    uint8_t m_aWatchedFigureSquares[8]; // also m_aWatchedFigureStartSquares
     uint8_t m_aWatchedFigureRootSquares[8];
     uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns
     uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot
-    uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly
+    uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
@@ -170,35 +170,35 @@ struct TSearchThreadData {
     uint8_t BlockedBlackFigures(int kind) const { return const_cast<TSearchThreadData*>(this)->BlockedBlackFigures(kind); }
 
     // Special-heuristic state.
-    uint8_t m_nKeySquare;
+    uint8_t m_nKeySquare; // also m_nSearchKeySquare
     // The lone undefended black pawn guarding the key square (0 none), and
     // the white move a key-square or queen-against-rooks search found.
     // Also called m_nKeySquareGuardPawn.
     uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove;
-    uint8_t m_nKeyWhiteFigureSquare;
+    uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen
     uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
     TSquareList64 m_aKingRouteExcludedSquares;
-    uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
+    uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
-    uint8_t m_bStrictKingOnEdge;
+    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves;
     uint16_t m_shEdgeRelaxCheckPly;
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
-    uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
-    uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
+    uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
+    uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
     // Root square of the piece bound to the main diagonal; 255 none.
     // Also called m_nMainDiagonalSquare.
     uint8_t m_nMainDiagonalPieceSquare;
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
-    uint8_t m_bFFMPreliminaryPass;
-    TSeaSnakeParameters m_seaSnakeParams;
+    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass
+    TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
@@ -224,15 +224,15 @@ struct TSearchThreadData {
     uint8_t m_nDeepeningNesting; // 0 outside any deepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by
-    uint8_t m_bMateBeyondIteration;
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter
+    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed
     uint8_t m_bLoneOfficerExtension;
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
-    uint8_t m_nMiniSearchNesting;
+    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate
     const TChessboard* m_pMiniSearchOuterBoard;
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register
@@ -262,7 +262,7 @@ struct TSearchThreadData {
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
-    uint8_t m_nFilterNesting;
+    uint8_t m_nFilterNesting; // also m_nNodeFilterNesting
     uint8_t m_nReplyOrderingNesting;
     const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
@@ -271,15 +271,15 @@ struct TSearchThreadData {
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
-    uint8_t m_nWorkerListCount;
-    TChessMove* m_pWorkerList;
+    uint8_t m_nWorkerListCount; // also m_nWorkerMoveCount, m_nNodeMoveCount (worker hand-off)
+    TChessMove* m_pWorkerList; // also m_pWorkerMoves, m_pNodeMoves (worker hand-off)
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
     int32_t m_nCutOffHeuristicBit; // SH bit of the last cut-off, for the log
     uint8_t m_bLogMoves; // the search-tree log is on for this context (1 from each solve)
     // Search-tree log of this thread and the thread id it was opened for.
-    std::FILE* m_pMovesLog;
+    std::FILE* m_pMovesLog; // also m_pSearchTreeLogFile
     uint32_t m_nMovesLogThreadId;
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
@@ -303,7 +303,7 @@ struct TSearchThreadData {
     uint8_t m_bEdgeFlightsOnce;
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
-    uint8_t m_bCaptureKnightOnly;
+    uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
@@ -381,7 +381,7 @@ struct TSearchThreadData {
     uint8_t m_bFirstCandidateWorker;
     uint8_t m_bStopIssued;
     const TChessboard* m_pSearchRoot;
-    uint32_t m_nAbortCount;
+    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount
 
     // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
     // Black officers the analysis of the root found blocked.
@@ -391,13 +391,13 @@ struct TSearchThreadData {
     // ---- Tests after a black reply, part 2 (search/reply_tests_threats.cpp) ----
     // The move list the reply ordering hands to the safe-check and capture
     // tests (borrowed).
-    TChessMove* m_pCurrentMoveList;
-    uint8_t m_nCurrentMoveCount;
+    TChessMove* m_pCurrentMoveList; // also m_pNodeMoves (the reply ordering's checks)
+    uint8_t m_nCurrentMoveCount; // also m_nNodeMoveCount (the reply ordering's checks)
 
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
     // Square of the key white figure in the node the last reply ordering
     // started on (255 none); the key-figure cut-off rule reads it.
-    uint8_t m_sqKeyFigureOfNode;
+    uint8_t m_sqKeyFigureOfNode; // also m_nKeyFigureSquare of the reply orderings
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.
@@ -511,8 +511,8 @@ struct TSearchThreadData {
     // ---- First pass of the node move filter (search/filter_first_pass.cpp) ----
     // The candidate list the first pass publishes for the safe-check test
     // (valid only during that filter call).
-    uint8_t m_nPublishedMoveCount;
-    TChessMove* m_pPublishedMoves;
+    uint8_t m_nPublishedMoveCount; // also m_nNodeMoveCount (the node filter's list)
+    TChessMove* m_pPublishedMoves; // also m_pNodeMoves (the node filter's list)
 
     // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
     // Drawn afresh at each solve start, so that no answer outlives the

@@ -312,8 +312,8 @@ int TWhiteNode<L, M, N>::ProbeRegister() {
     if (m_pr.m_bDefenceAnalysis && m_c.m_nDeepeningNesting == 0) {
         // The analysis charges the answer the search it saves; unknown cost: search.
         const bool credited =
-            M == 0 ? m_pr.CreditSearchCostToNodeCount(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord)
-                   : m_pr.CreditSearchCost(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord);
+            M == 0 ? m_pr.LookupPositionCostForNodes(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord)
+                   : m_pr.LookupPositionCost(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord);
         if (!credited) return kGoOn;
     }
     LogResult(m_b, r == 2 ? 1 : r, r == 0 ? 0 : -1);

@@ -90,7 +90,7 @@ struct TLevelWorkItem : TLevelWorkItemBase {
     TSharedMoveList* m_pSharedMoveList = nullptr;
     uint8_t m_bLogMoves = 0;
     int16_t m_shLookForQuickerMateDepth = -9;
-    uint8_t m_bUseRegister = 1;
+    uint8_t m_bUseRegister = 1; // also m_bTempRegister
     uint8_t m_nFFMKind = 0;
     int8_t m_nVerifyHeuristics = -1;
     uint8_t m_bQueenCap = 0;
