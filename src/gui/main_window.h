@@ -68,7 +68,7 @@ protected:
 private:
     void PaintWindow(QPainter& painter);
     void PaintBanner(QPainter& painter);
-    bool m_bWindowReady = true;
+    bool m_bWindowReady = true; // also g_bWindowReady
     void PaintMoveList(QPainter& painter, const class TChessboard& board, bool playMode);
     // The moves of the board with their verdicts from the tablebase answer.
     // From the precalculated data when `pRegister` is given, else from the
@@ -244,7 +244,7 @@ public:
         bool bHandCursorShown = false;   // g_bHandCursorShown
         bool bPauseClickInProgress = false; // g_bPauseClickInProgress
         // Position setting is finished (play mode on the start position).
-        bool bSetupFinished = false;
+        bool bSetupFinished = false; // also g_bSetupFinished
     };
     TMouseInput m_mouseInput;
     // The board flip control; the layout gives it no place yet (empty).

@@ -49,7 +49,7 @@ struct THeuristicAnalysisRun {
     uint8_t m_nExtAnswer = 255;
 
     bool m_bKeep800 = false;
-    bool m_bCanPromote = false;
+    bool m_bCanPromote = false; // also CanPromote
     bool m_bQueenTrapped = false;
     uint8_t m_nWQ = 0;   // white queens
     uint8_t m_nWQR = 0;  // white queens and rooks
@@ -60,7 +60,7 @@ struct THeuristicAnalysisRun {
     uint8_t m_nMen = 0;
     uint8_t m_nBKFlights = 0; // the black king lifted
     int m_nWMat = 0, m_nBMat = 0;
-    uint8_t m_nKingDist = 0;
+    uint8_t m_nKingDist = 0; // also KingDist
     bool m_bBKCorner = false;
     uint8_t m_nBKEdgeDist = 0;
     bool m_bQGK = false;        // queen-guarded squares far from the black king

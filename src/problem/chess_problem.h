@@ -226,9 +226,9 @@ public:
     std::mutex m_cs;
     std::string m_sStatusText;
     uint8_t m_nHybridStage = 0;
-    uint8_t m_bHybridSecondPass = 0;
+    uint8_t m_bHybridSecondPass = 0; // also m_bBruteForceRun, m_bBruteForce
     TVariantMap m_variants;
-    std::atomic<uint8_t> m_bStoppedFromOutside{0};
+    std::atomic<uint8_t> m_bStoppedFromOutside{0}; // also m_bStoppedByUser
     uint8_t m_bAutoSaveAllowed = 0;
     uint8_t m_bThreadCountRenegotiated = 0;
     // A root driver has asked for another thread count: it asks once per
@@ -241,11 +241,11 @@ public:
     std::atomic<uint8_t> m_bRunStateLock{0};
     std::atomic<uint8_t> m_nRunState{RS_RUN};
     std::atomic<int16_t> m_nStopTargetId{-1}; // -1 = every thread
-    std::atomic<uint8_t> m_bPassIdle{1};
+    std::atomic<uint8_t> m_bPassIdle{1}; // also m_bIdle
     // The last hand-over request (filled by the window's command).
     uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
     int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId
-    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies
+    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound
         int16_t m_shHandOverMoveNumber = 0;
         uint16_t m_shHandOverPliesBound;
     };
@@ -309,7 +309,7 @@ public:
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
-    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition
+    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth: the short depths before it would fill the bar many
     // times over. Apart from m_bReachedPositionSearch, which the engine reads

@@ -149,8 +149,8 @@ public:
     TReadWriteSpinLock m_registerLock;
     uint64_t m_nMemoryLimit = 0;  // bytes
     uint64_t m_nUsableMemory = 0; // bytes
-    uint32_t m_nCapacity = 0;     // entries; 0 before a limit is set
-    TAggregatedTemporaryChessboardRegister* m_pOwner = nullptr;
+    uint32_t m_nCapacity = 0;     // entries; 0 before a limit is set; also m_nMaxElements, m_nElementCapacity
+    TAggregatedTemporaryChessboardRegister* m_pOwner = nullptr; // also m_pOwnerRegister
 
 protected:
     // Empties the map, the counter and the problem record.

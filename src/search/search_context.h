@@ -95,11 +95,11 @@ struct TSearchThreadData {
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
-    TChessMove m_rootMove;
+    TChessMove m_rootMove; // also m_nCurrentRootMove
 
     // SH_ZUGZWANGTRIANGLES: the pattern, its probe search running (no pinned-
     // rook probe starts meanwhile), queen moves first at matching nodes.
-    TZugzwangTrianglePattern m_zugzwangTrianglePattern;
+    TZugzwangTrianglePattern m_zugzwangTrianglePattern; // also m_zugzwangTriangle (its box head is m_aZugzwangTriangleBox)
     uint8_t m_bZugzwangProbeActive;
     uint8_t m_bZugzwangTriangleFirst;
     // Facts about the last mate found.
@@ -109,11 +109,11 @@ struct TSearchThreadData {
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here)
-    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2
+    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon
+    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy
     uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly
     uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly
-    TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists
+    TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
@@ -134,8 +134,8 @@ struct TSearchThreadData {
     TSquareList64 m_aBishopCageSquares;
     // The blockade classification (lists A and B): filled by the start-position
     // analysis and again when Black's make-move finds the single-queen pattern.
-    TSquareList64 m_aSingleQueenFixedSquares;
-    TSquareList64 m_aSingleQueenFreePawnSquares;
+    TSquareList64 m_aSingleQueenFixedSquares; // also m_blockadeSquares
+    TSquareList64 m_aSingleQueenFreePawnSquares; // also m_unblockedBlackPawnSquares
 
     // Watch list of SH_DONTLETFIGUREUNBLOCK.
     uint8_t m_nWatchedFigureCount;
@@ -184,7 +184,7 @@ struct TSearchThreadData {
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
-    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict
+    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves;
@@ -216,23 +216,23 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test
+    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test; also m_nCutOffTestNesting
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
     // The quicker-mate deepening.
-    uint8_t m_nDeepeningNesting; // 0 outside any deepening
+    uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter
-    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves
+    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed
     uint8_t m_bLoneOfficerExtension;
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
-    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate
+    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting
     const TChessboard* m_pMiniSearchOuterBoard;
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register
@@ -257,7 +257,7 @@ struct TSearchThreadData {
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
     // on; the search-context core calls it m_bFFMCycleTwice. One byte.
-    uint8_t m_bFFMCycleTwice;
+    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
@@ -279,12 +279,12 @@ struct TSearchThreadData {
     int32_t m_nCutOffHeuristicBit; // SH bit of the last cut-off, for the log
     uint8_t m_bLogMoves; // the search-tree log is on for this context (1 from each solve)
     // Search-tree log of this thread and the thread id it was opened for.
-    std::FILE* m_pMovesLog; // also m_pSearchTreeLogFile
+    std::FILE* m_pMovesLog; // also m_pSearchTreeLogFile, m_pSearchLogFile, m_pMovesLogFile
     uint32_t m_nMovesLogThreadId;
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep;
-    uint64_t m_nLastProgressTick;
+    uint64_t m_nLastProgressTick; // also m_nProgressTime
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
@@ -293,7 +293,7 @@ struct TSearchThreadData {
     uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
     uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7
-    uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off
+    uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
     uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
@@ -340,7 +340,7 @@ struct TSearchThreadData {
     // none), the pinned rook and its two interposing squares, the probe's ply
     // count. The pattern and the two flags above complete the record.
     uint8_t m_aZugzwangTriangleBox[8];
-    int16_t m_shNullMoveProbePlies; // plies of the probe search running, -1 none
+    int16_t m_shNullMoveProbePlies; // plies of the probe search running, -1 none; also m_shNullMoveProbePly
     uint16_t m_shPinningQueenPlies; // plies left where m_nPinningQueenSquare was set
     uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
     // Black queens, rooks, bishops, knights of the root not found blocked.
@@ -381,7 +381,7 @@ struct TSearchThreadData {
     uint8_t m_bFirstCandidateWorker;
     uint8_t m_bStopIssued;
     const TChessboard* m_pSearchRoot;
-    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount
+    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount
 
     // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
     // Black officers the analysis of the root found blocked.
