@@ -80,7 +80,7 @@ struct TThreadedPosition : TChessboard {
     uint8_t m_aDriverBlock[256] = {}; // used by the threaded root drivers
     void* m_pDriverData = nullptr;
     std::mutex m_cs;
-    uint32_t m_nSplitThreadLimit = 0;
+    uint32_t m_nSplitThreadLimit = 0; // also m_nPreviousThreadCount, m_nThreadsPerSplit (start-position record)
 
     TThreadedPosition(uint16_t threads, uint16_t processors)
         : TChessboard{}, m_shProcessorCount(processors), m_shThreadCount(threads) {}
@@ -160,7 +160,7 @@ public:
     uint8_t m_nProblemType = 1; // 1 #n, 2 s#n, 4 no stipulation
     uint32_t m_nNumber = 0;
     uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation; also m_shStipulationPlies where the stipulation is meant
-    TChessboard* m_pStartPosition = nullptr;   // owned, with its search context
+    TChessboard* m_pStartPosition = nullptr;   // owned, with its search context; also m_pRootEngine
     TChessboard* m_pCurrentPosition = nullptr; // not owned (also m_pShownPosition)
     // The first position played on the board by hand (not owned).
     TChessboard* m_pPlayedPosition = nullptr;
@@ -244,8 +244,8 @@ public:
     std::atomic<uint8_t> m_bPassIdle{1}; // also m_bIdle
     // The last hand-over request (filled by the window's command).
     uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
-    int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId
-    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound
+    int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId, m_nResumeStopTargetId
+    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly
         int16_t m_shHandOverMoveNumber = 0;
         uint16_t m_shHandOverPliesBound;
     };
@@ -309,7 +309,7 @@ public:
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
-    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition
+    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth: the short depths before it would fill the bar many
     // times over. Apart from m_bReachedPositionSearch, which the engine reads
@@ -318,7 +318,7 @@ public:
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {
-        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions
+        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions, m_shRepetitionPlies, m_shStartPliesLeft
         uint16_t m_shProblemPlies;
     };
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant

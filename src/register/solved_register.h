@@ -150,7 +150,7 @@ public:
     uint64_t m_nMemoryLimit = 0;  // bytes
     uint64_t m_nUsableMemory = 0; // bytes
     uint32_t m_nCapacity = 0;     // entries; 0 before a limit is set; also m_nMaxElements, m_nElementCapacity
-    TAggregatedTemporaryChessboardRegister* m_pOwner = nullptr; // also m_pOwnerRegister
+    TAggregatedTemporaryChessboardRegister* m_pOwner = nullptr; // also m_pOwnerRegister, m_pAggregatedRegister
 
 protected:
     // Empties the map, the counter and the problem record.

@@ -74,8 +74,8 @@ private:
 // through TakeNextMoveIndex, so each move is searched by exactly one thread.
 struct TSharedMoveList {
     TChessMove m_aMoves[kMaxMoves];
-    uint8_t m_nCount = 0;
-    uint8_t m_nNext = 0;
+    uint8_t m_nCount = 0; // also m_nMoveCount
+    uint8_t m_nNext = 0; // also m_nNextIndex, m_nNextMove
     std::mutex m_mutex;
 
     // The next index, advanced while below the count; the count once every
@@ -91,7 +91,7 @@ struct TZugzwangTrianglePattern {
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
-    const TChessboard* m_pStartBoard; // also m_pOwnerPosition
+    const TChessboard* m_pStartBoard; // also m_pOwnerPosition, m_pOwnerBoard (search context)
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
@@ -109,9 +109,9 @@ struct TSearchThreadData {
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon
-    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy
-    uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly
+    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly
+    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress
+    uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress
     uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly
     TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList
 
@@ -184,7 +184,7 @@ struct TSearchThreadData {
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
-    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge
+    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge, m_bKeepKingOnEdgeAdded, m_bDontLetBlackKingMove
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves;
@@ -197,7 +197,7 @@ struct TSearchThreadData {
     uint8_t m_nMainDiagonalPieceSquare;
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
-    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass
+    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass
     TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
@@ -216,23 +216,23 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test; also m_nCutOffTestNesting
+    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test; also m_nCutOffTestNesting, m_nLogMuteCount
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
     // The quicker-mate deepening.
-    uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening
+    uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening, m_bInQuickerMateDeepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves
-    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves
+    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate
     uint8_t m_bLoneOfficerExtension;
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies;
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
-    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting
+    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting
     const TChessboard* m_pMiniSearchOuterBoard;
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register
@@ -241,7 +241,7 @@ struct TSearchThreadData {
     int8_t m_nPinningQueenSquare;
     // Four flag bytes; the second is the "Enable heur.fallback" setting.
     uint8_t m_bFlagByte0;
-    uint8_t m_bHeuristicsFallback;
+    uint8_t m_bHeuristicsFallback; // also m_bEnableHeuristicFallback
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
     // The start position's blocked black figures are analysed (set by the
@@ -257,13 +257,13 @@ struct TSearchThreadData {
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
     // on; the search-context core calls it m_bFFMCycleTwice. One byte.
-    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice
+    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle, m_bFirstFFMCycle
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
-    uint8_t m_nFilterNesting; // also m_nNodeFilterNesting
-    uint8_t m_nReplyOrderingNesting;
+    uint8_t m_nFilterNesting; // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting
+    uint8_t m_nReplyOrderingNesting; // also m_nSortBlackRepliesNesting
     const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
     // Root measurement of the start analysis: White can force a promotion.
@@ -271,20 +271,20 @@ struct TSearchThreadData {
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
-    uint8_t m_nWorkerListCount; // also m_nWorkerMoveCount, m_nNodeMoveCount (worker hand-off)
-    TChessMove* m_pWorkerList; // also m_pWorkerMoves, m_pNodeMoves (worker hand-off)
+    uint8_t m_nWorkerListCount; // also m_nWorkerMoveCount, m_nNodeMoveCount (worker hand-off), m_nGivenMoveCount, m_nAssignedMoveCount, m_nSharedRootMoveCount, m_nPresetMoveCount
+    TChessMove* m_pWorkerList; // also m_pWorkerMoves, m_pNodeMoves (worker hand-off), m_pGivenMoves, m_pAssignedMoves, m_pSharedRootMoves, m_pPresetMoves
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
     int32_t m_nCutOffHeuristicBit; // SH bit of the last cut-off, for the log
-    uint8_t m_bLogMoves; // the search-tree log is on for this context (1 from each solve)
+    uint8_t m_bLogMoves; // the search-tree log is on for this context (1 from each solve); also m_bSearchTreeLog, m_bSearchTreeLogOn, m_bLogSearchTree
     // Search-tree log of this thread and the thread id it was opened for.
     std::FILE* m_pMovesLog; // also m_pSearchTreeLogFile, m_pSearchLogFile, m_pMovesLogFile
-    uint32_t m_nMovesLogThreadId;
+    uint32_t m_nMovesLogThreadId; // also m_nSearchTreeLogThreadId, m_nLogFileThreadId
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep;
-    uint64_t m_nLastProgressTick; // also m_nProgressTime
+    uint64_t m_nLastProgressTick; // also m_nProgressTime, m_nObserverReportTime, m_ullProgressTick, m_nObserverReportTick, m_nProgressTicks, m_nLastObserverTick, m_nObserverTick, m_nObserverTime
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
@@ -312,12 +312,12 @@ struct TSearchThreadData {
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king
+    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
     // ---- Root drivers (solver/) ----
-    uint8_t m_nThreadsAllowed;    // threads this context may use below it
+    uint8_t m_nThreadsAllowed;    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel, m_nThreadsPerSplit (search context)
     TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
     uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass
     uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics
@@ -340,7 +340,7 @@ struct TSearchThreadData {
     // none), the pinned rook and its two interposing squares, the probe's ply
     // count. The pattern and the two flags above complete the record.
     uint8_t m_aZugzwangTriangleBox[8];
-    int16_t m_shNullMoveProbePlies; // plies of the probe search running, -1 none; also m_shNullMoveProbePly
+    int16_t m_shNullMoveProbePlies; // plies of the probe search running, -1 none; also m_shNullMoveProbePly, m_shProbePly, m_shNullMoveProbeDepth
     uint16_t m_shPinningQueenPlies; // plies left where m_nPinningQueenSquare was set
     uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
     // Black queens, rooks, bishops, knights of the root not found blocked.
@@ -370,7 +370,7 @@ struct TSearchThreadData {
     // ---- Level spawners (solver/level_spawner.cpp) ----
     // In the context of a split's worker: the per-thread part and the stack of
     // the context it was cloned from; null elsewhere.
-    const TSearchThreadData* m_pParentThreadData;
+    const TSearchThreadData* m_pParentThreadData; // also m_pParentContext
     const TChessboard* m_pParentBoardStack;
 
     // ---- Thread scheduler (solver/thread_scheduler.cpp) ----
@@ -381,7 +381,7 @@ struct TSearchThreadData {
     uint8_t m_bFirstCandidateWorker;
     uint8_t m_bStopIssued;
     const TChessboard* m_pSearchRoot;
-    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount
+    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount, m_nSchedulerCancel
 
     // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
     // Black officers the analysis of the root found blocked.

@@ -59,14 +59,14 @@ private:
 // cloned context, which owns its stack), the worker's copy of the split node
 // in that stack, the handshake with the spawner and the worker's thread.
 struct TLevelWorkItemBase {
-    TChessboard* m_pPosition = nullptr;
-    TChessboard* m_pNode = nullptr;
+    TChessboard* m_pPosition = nullptr; // also m_pOwnerBoard (work item)
+    TChessboard* m_pNode = nullptr; // also m_pStackSlot, m_pSplitNode, m_pWorkBoard, m_pSearchPosition, m_pNodePosition, m_pNodeBoard, m_pNextStackSlot
     // Written by the worker: depth, then result, then state 0.
     std::atomic<uint8_t> m_nResult{MR_NO_VERDICT};
-    std::atomic<uint16_t> m_shDepth{0};
+    std::atomic<uint16_t> m_shDepth{0}; // also m_shResultDepth
     // -1 waiting for the start, -2 cancelled, 1 running, 0 ended.
     std::atomic<int8_t> m_nState{-1};
-    std::atomic<uint32_t> m_dwThreadId{0}; // the system's id, filled by the thread
+    std::atomic<uint32_t> m_dwThreadId{0}; // the system's id, filled by the thread; also m_dwSystemThreadId, m_dwOsThreadId
     TLevelThread m_hThread;
 };
 
@@ -90,7 +90,7 @@ struct TLevelWorkItem : TLevelWorkItemBase {
     TSharedMoveList* m_pSharedMoveList = nullptr; // also m_pMoveList
     uint8_t m_bLogMoves = 0;
     int16_t m_shLookForQuickerMateDepth = -9;
-    uint8_t m_bUseRegister = 1; // also m_bTempRegister
+    uint8_t m_bUseRegister = 1; // also m_bTempRegister, m_bTemporaryRegister, m_bUseTempRegister
     uint8_t m_nFFMKind = 0;
     int8_t m_nVerifyHeuristics = -1;
     uint8_t m_bQueenCap = 0;
