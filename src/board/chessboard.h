@@ -244,6 +244,7 @@ public:
     uint8_t RemoveIllegalWhiteMoves(TChessMove* moves, uint8_t count);
     uint8_t RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count);
     uint8_t RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count);
+    uint8_t RemoveWhiteMovesLeavingPin(TChessMove* moves, uint8_t count) { return RemovePinnedWhiteMoves(moves, count); }
 
     // ---- Reach and mobility tests ----
     bool HasFlightSquareFrom(int8_t file, int8_t rank);
@@ -484,6 +485,7 @@ public:
     uint8_t CountBlackOfficersNearBlackKing() const;
     // An officer on `square` (255 none) counts only when White does not attack it.
     uint8_t CountBlackOfficersNearBlackKingEx(uint8_t square) const;
+    uint8_t CountBlackOfficersNearBlackKingWithSquare(uint8_t square) const { return CountBlackOfficersNearBlackKingEx(square); }
     uint8_t CountWhiteOfficersNextToBlackKing() const;
     uint8_t CountWhiteOfficersNearBlackKing() const;
     uint8_t CountWhitePiecesNearBlackKing() const;
@@ -518,7 +520,9 @@ public:
     uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountBlackQueenFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
+    uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) { return CountBlackQueenFurtherEscapes(square, backFile, backRank); }
     uint8_t CountBlackRookFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
+    uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) { return CountBlackRookFurtherEscapes(square, backFile, backRank); }
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
     uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountBlackPawnsOnFirstTwoRanks() const;
@@ -526,13 +530,19 @@ public:
     bool HasBlackPawnCentre() const;
     // Predicates of the cut-off test (cut_off_predicates.cpp); squares 255 none.
     uint8_t FindWhiteQueenWinningCapture();
+    uint8_t FindSafeWhiteQueenCaptureNearBlackKing() { return FindWhiteQueenWinningCapture(); }
     uint8_t FindWhiteQueenWinningCaptureScanning();
+    uint8_t FindSafeWhiteQueenCaptureNearBlackKingScanning() { return FindWhiteQueenWinningCaptureScanning(); }
     bool CanWhiteUnmaskLineOnSquare(uint8_t square);
     bool HasWhiteRecentQueenPromotion(uint8_t whiteMoves) const;
+    bool HasRecentWhiteQueenPromotion() const { return HasWhiteRecentQueenPromotion(3); }
     bool HasWhiteForcingCheckSequence(uint8_t plies);
+    bool HasWhiteMateBySafeChecks(uint8_t plies) { return HasWhiteForcingCheckSequence(plies); }
     bool HasWhiteMateBySafeChecksWithin(uint16_t depth);
+    bool HasForcedMateBySafeChecksAllReplies(uint16_t depth) { return HasWhiteMateBySafeChecksWithin(depth); }
     uint8_t FindNextBlackOfficerSquare(uint8_t square) const;
     uint8_t ListWhiteKingDiscoveringSteps(uint8_t* out);
+    uint8_t ListWhiteKingDiscoveringSquares(uint8_t* out) { return ListWhiteKingDiscoveringSteps(out); }
     uint8_t FindSliderUnmaskedOnBlackKing(const TChessMove& move) const;
     bool IsSquareAttackedByBlackExceptKingAfterMove(int8_t file, int8_t rank, const TChessMove& move);
     // Black to move: 2 no reply escapes a mate in one, 1 one does (written
@@ -579,9 +589,11 @@ public:
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
     uint8_t CountMobileWhitePiecesAfterBlackPass();
+    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t) { return CountMobileWhitePiecesAfterBlackPass(); }
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
     uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
+    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList) { return CountUsefulWhiteMoversAfterBlackPass(pList); }
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
@@ -676,6 +688,7 @@ public:
     bool CanBlackPieceStep(uint8_t square);
     // A neighbouring black piece on one of the officer's lines can make room for it.
     bool HasMovableBlackBlocker(uint8_t square);
+    bool CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t square) { return HasMovableBlackBlocker(square); }
     // White pieces held in place (heuristics/white_pieces_held_in_place.cpp).
     bool AreWhitePiecesBlockedByBlackPawns();
     bool IsWhiteOfficerImmobile(uint8_t square);
@@ -743,6 +756,7 @@ public:
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
     bool ShouldExtendKeySquareSearch();
+    bool IsKeySquareExtensionCase() { return ShouldExtendKeySquareSearch(); }
     bool DoesBlackRookStayCapturable(uint8_t rookSquare);
     bool IsQuickWinAfterWhiteMove();
     bool IsKeySquareCheckMateInTwo();
@@ -815,8 +829,10 @@ public:
     void ListSquaresReachedByPiece(uint8_t square, TSquareList& list) const;
     // The first white attacker in pawn, knight, diagonal, line order; +64 when pinned.
     bool FindFirstWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    bool FindWhiteAttackerExceptKingMarkingPins(int8_t file, int8_t rank, uint8_t* out) const { return FindFirstWhiteAttackerExceptKing(file, rank, out); }
     // The code of the cheapest unpinned white attacker other than the king, 0 none.
     uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    uint8_t GetCheapestWhiteAttacker(int8_t file, int8_t rank) const { return GetCheapestWhiteAttackerPiece(file, rank); }
     bool IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) const;
     bool DoesLastMoveAttackBlackQueen() const;
     // The white slider on the square pins a black piece that cannot move along the pin.
@@ -832,6 +848,7 @@ public:
     uint8_t ListWhiteHeavyMovesCuttingOffKing(int8_t file, TChessMove* moves);
     // Bishops and rooks that blocked white pawns shut in for good.
     bool IsWhiteBishopBoxedByBlockedPawns(uint8_t square) const;
+    bool IsWhiteBishopShutInByBlockedPawns(uint8_t square) const { return IsWhiteBishopBoxedByBlockedPawns(square); }
     bool IsWhiteRookShutInByBlockedPawns(uint8_t square);
     // Black's moves toward the square of pieces free to make them, the piece on
     // `excluded` left out (room for kMaxMoves).
@@ -888,6 +905,7 @@ public:
     bool HasBlackPieceSoundMoveLenient(uint8_t square);
     uint8_t CanBlackPieceMoveSoundly(uint8_t square); // 0 or 1
     uint8_t HasBlackLegalMove();                      // 0 or 1
+    bool HasBlackSoundReply() { return HasBlackLegalMove() != 0; }
     uint8_t CountBlackPiecesWithSoundMove();
     // White to move: after every white move Black keeps a flight, a move
     // against the mate in one, or an immediate capture.
@@ -1177,6 +1195,7 @@ public:
     template <int LogMoves, int Mode> uint8_t FindMateBlackRelaxed();
     bool IsHeuristicsFallbackPosition();
     uint8_t ProbeBlackNodeInRegisters();
+    uint8_t ProbeBlackRepliesInRegisters(uint8_t) { return ProbeBlackNodeInRegisters(); }
     // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
     template <int Cap, int Mode = 0> bool FindMateIterative();
     uint8_t FindQuickerMateAuto();
@@ -1753,6 +1772,7 @@ public:
     uint8_t FindMateInMovesByThreats(uint16_t n);
     uint8_t FindMateInMovesByThreatsCapped(uint16_t n);
     uint8_t FindMateInMovesByChecksCapped(uint16_t n);
+    bool FindMateWithinMoves(uint16_t moves) { return FindMateInMovesByChecksCapped(moves) == 1; }
     // Single-queen target search (search/single_queen_targets.cpp): 1 mate,
     // 0 none, 255 doubtful; e is the edge flag (0: computed per stage).
     uint8_t FindMateToKingTarget(uint8_t e);
@@ -2185,6 +2205,7 @@ public:
     bool HasWhiteMoveAvoidingBlackMateInTwo();
     // The material search with the king-attack filter, from 5 plies left.
     bool CanWhiteWinMaterialWithKingAttack();
+    bool IsMateInTwoBySubSearch() { return CanWhiteWinMaterialWithKingAttack(); }
     // Three white officers bear on the black king's zone and no black officer can move.
     static bool IsBlackKingOverwhelmed(TChessboard& position);
     // The queen move leaves Black only replies back into the zugzwang-triangle
@@ -2238,6 +2259,7 @@ public:
     // The black pawn on `square` can come, by pushes and captures, to take on
     // or stand on (file, rank).
     bool CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const;
+    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const { return CanBlackPawnReachSquare(file, rank, square); }
     // out = {safe, gain}: the pawn's step onto the target is possible and
     // White cannot take there ({1, 8}), else {0, 0}.
     void TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
@@ -2259,6 +2281,7 @@ public:
     // The knight on `knight` (having come from `previous`) stops the white pawn
     // on (pawnFile, pawnRank) that advances one rank per knight move.
     bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
+    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank, uint8_t from) { return CanBlackKnightCatchWhitePawn(knight, pawnFile, rank, from); }
     // White's pawns (or a rook on the first rank) hold the black pawn on
     // (file, rank): the holding pawns go into `held`, the stopping rook into
     // `rook` (255 none); `rookTest` < 0 skips the rook, else it is the square
@@ -2266,6 +2289,7 @@ public:
     bool TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
                                         uint8_t& rook, int8_t rookTest, bool skipFirstRank);
     bool DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded);
+    bool DoesWhiteRookMoveHoldSquare(uint8_t rook, uint8_t target, uint8_t flag) { return DoesWhiteRookStopLeaveNoDefence(rook, target, flag); }
     // A white pawn diagonally below the square, not in the list; 255 none.
     uint8_t FindWhitePawnGuardOfSquare(int8_t file, int8_t rank, const TSquareList& excluded) const;
     // A white attacker of the square (not king or pawn) is shut in by its own pieces.
@@ -2282,6 +2306,7 @@ public:
     // after which White still does not cover the square.
     uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
+    bool CanBlackPieceAvoidMateInOne(uint8_t square, bool capturesOnly) { return HasBlackPieceReplyAvoidingMateInOne(square, capturesOnly); }
     bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
     // `excluded` = from * 256 + to.
     bool HasBlackReplyEscapingExcept(uint16_t excluded);
@@ -2304,6 +2329,8 @@ public:
     // ---- Promotion stops and forked pairs (board/, heuristics/) ----
     bool DoesWhiteMovePinBlackPiece(const TChessMove& move, uint8_t square, uint8_t target);
     bool DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSquare, uint8_t target);
+    bool DoesWhiteMovePinPieceOffSquare(const TChessMove& move, uint8_t square, uint8_t target) { return DoesWhiteMovePinBlackPiece(move, square, target); }
+    bool IsPinningAnswerRejected(const TChessMove& move, uint8_t pawnSquare, uint8_t target) { return DoesBlackBreakPinOfPawn(move, pawnSquare, target); }
     bool DoesBlackMoveAttackSquare(uint8_t square, const TChessMove& move) const;
     bool DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const;
     // The moved black piece attacks the square from its arrival by its own
@@ -2455,6 +2482,7 @@ public:
     bool DetectSeaSnakePatternAfterForcedReply();
     uint8_t ListWhiteMovesForcingSingleReply(TChessMove* out);
     bool HasBlackPawnRunningToPromotion();
+    bool HasRunningBlackPawn() { return HasBlackPawnRunningToPromotion(); }
     bool CanBlackPawnRunToPromotion(uint8_t square);
     bool IsQueenAndKnightAgainstUncrowdedKing() const;
     // The record of this position (pendulum square 2 is 255 when there is
@@ -2526,6 +2554,7 @@ public:
     uint8_t GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* moves);
     uint8_t FindTrackedPieceSquare(const TTrackedPieceRecord& record) const;
     bool DoesWhiteSliderAimThroughOnePiece(uint8_t square) const;
+    bool IsSliderPinningOrMaskedOnBlackKing(uint8_t square) const { return DoesWhiteSliderAimThroughOnePiece(square); }
     bool IsWhiteMoveMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool DoesWhiteMoveMateInOneOrTwo(uint8_t from, uint8_t to);
     bool DoesWhiteFlaggedMoveMateInOneOrTwo(uint8_t from, uint8_t to, uint8_t flags);
@@ -2814,19 +2843,26 @@ public:
     // Black to move: 1 one legal move (or mated), 2 two pawn moves with the
     // king shut in, 0 otherwise.
     uint8_t ClassifyFewBlackReplies();
+    uint8_t ClassifyBlackMobility() { return ClassifyFewBlackReplies(); }
     uint8_t HasBlackOfficerLegalMove();
     bool CanWhitePawnPromoteAgainstBareKing() const;
+    bool CanWhitePromoteAgainstLoneKing() const { return CanWhitePawnPromoteAgainstBareKing(); }
     // The caller has lifted the pawn that would promote on the file.
     bool IsPromotionSquareSafe(int8_t file);
+    bool IsPromotionSquareUncontested(int8_t file, int8_t) { return IsPromotionSquareSafe(file); }
     uint8_t CountBlackKingFlightsUpToTwo() const;
     uint8_t CountBlackOfficerGuardsAroundKing() const;
+    uint8_t CountBlackGuardsOfKingNeighbours() const { return CountBlackOfficerGuardsAroundKing(); }
     bool HasBlackReplyDefeatingWhite();
+    bool IsAnyBlackReplyDecided() { return HasBlackReplyDefeatingWhite(); }
     // ---- Check sequences of the cut-off rules (heuristics/cut_off_predicates.cpp) ----
     bool IsMateByChecksWithSingleEscape(uint16_t bound);
+    bool HasForcedMateByChecksOrSacrifices(uint16_t depth) { return IsMateByChecksWithSingleEscape(depth); }
     bool IsMateByChecksWithSingleEscapeSimple(uint16_t bound);
     // Up to two checks Black cannot simply answer by taking the checker.
     uint8_t CollectSafeWhiteChecksUpToTwo(TChessMove* out);
     bool FindSingleSafeCheckWithOneDefence(TChessMove* out);
+    bool FindSingleReplyWhiteMove(TChessMove* out) { return FindSingleSafeCheckWithOneDefence(out); }
     // Black moves onto the squares strictly between a and b.
     uint8_t ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* out);
     bool FindCheckForcingLastMoveBack(TChessMove* out);
@@ -2834,15 +2870,23 @@ public:
     // ---- Black-king flight shapes and White's heavy pieces (heuristics/king_flight_patterns.cpp) ----
     // A white rook or queen holds the file (rank) across the black king's rank (file).
     bool IsFileHeldByWhiteHeavyPiece(int file) const;
+    bool IsWhiteMajorOnFileFacingKingRank(int file) const { return IsFileHeldByWhiteHeavyPiece(file); }
     bool IsRankHeldByWhiteHeavyPiece(int rank) const;
+    bool IsWhiteMajorOnRankFacingKingFile(int rank) const { return IsRankHeldByWhiteHeavyPiece(rank); }
     bool IsBlackKingNeighbourGuardedByBlackOfficer() const;
+    bool IsBlackKingZoneGuardedByOfficer() const { return IsBlackKingNeighbourGuardedByBlackOfficer(); }
     bool DoesWhiteHeavyPieceFenceBlackKing();
+    bool DoesWhiteMajorFenceBlackKing() { return DoesWhiteHeavyPieceFenceBlackKing(); }
     uint8_t CountBlackKingOuterRingFreeSquaresUpToThree() const;
+    uint8_t CountBlackKingOuterRingSafeSquaresUpToThree() const { return CountBlackKingOuterRingFreeSquaresUpToThree(); }
     // The black king's flights if it stood on (file, rank); two edge flights count as one.
     uint8_t CountFlightsAroundSquareEdgeHalf(int file, int rank);
+    uint8_t CountBlackKingFlightSquaresAtEdgeHalf(int file, int rank) { return CountFlightsAroundSquareEdgeHalf(file, rank); }
     // The white queen on `queen` can come to see (file, rank) along the file (rank).
     bool CanWhiteQueenAttackSquareAlongFile(int file, int rank, uint8_t queen) const;
+    bool CanWhiteQueenCloseFileAt(int file, int rank, uint8_t queen) const { return CanWhiteQueenAttackSquareAlongFile(file, rank, queen); }
     bool CanWhiteQueenAttackSquareAlongRank(int file, int rank, uint8_t queen) const;
+    bool CanWhiteQueenCloseRankAt(int file, int rank, uint8_t queen) const { return CanWhiteQueenAttackSquareAlongRank(file, rank, queen); }
 
     // ---- Black's freedom after a white pass (heuristics/black_mobility_after_pass.cpp) ----
     // With White to move White passes first. The officer counters note the
@@ -2855,6 +2899,7 @@ public:
     uint8_t CountBlackMenAvoidingMateInOne();
     uint8_t CountMobileBlackOfficersUpToOne();
     uint8_t CountMobileBlackOfficersUpToTwo();
+    uint8_t CountMobileBlackOfficersAndKeepSquare() { return CountMobileBlackOfficersUpToTwo(); }
     uint8_t CountBlackOfficersWithSafeMove();
     // Black to move: moves of the piece on the square that neither lose it nor allow a mate in one.
     uint8_t CountBlackPieceSavingMoves(uint8_t square);
@@ -2942,7 +2987,9 @@ public:
     // Another watched figure worth more (or at least as much) than figure i
     // stands near it and can move off toward the place figure i left.
     bool CanStrongerWatchedFigureMoveToward(uint8_t index);
+    bool IsWatchedFigureOutvaluedNearby(uint8_t index) { return CanStrongerWatchedFigureMoveToward(index); }
     bool CanEqualOrStrongerWatchedFigureMoveToward(uint8_t index);
+    bool IsWatchedFigureMatchedNearby(uint8_t index) { return CanEqualOrStrongerWatchedFigureMoveToward(index); }
     // Figure j can move toward the last move's from square or figure i's
     // recorded square.
     bool CanWatchedFigureMoveToward(uint8_t mover, uint8_t index);
@@ -3018,6 +3065,7 @@ public:
     //      heuristics/forced_promotion_tests.cpp) ----
     // Before a double step: the enemy pawns that could take it en passant.
     uint8_t ListEnPassantCapturersOfDoubleStep(const TChessMove& move, uint8_t* out);
+    uint8_t ListEnPassantCapturers(const TChessMove& move, uint8_t* out) { return ListEnPassantCapturersOfDoubleStep(move, out); }
     bool IsWhitePromotionUnpreventable();
     bool CanWhiteCaptureAndForcePromotion(uint8_t square);
     bool CanWhiteForcePromotionWithoutPiece(uint8_t square);
@@ -3032,6 +3080,7 @@ public:
     // ---- Services of other subsystems, cautious forms (heuristics/pending_s7h4.cpp) ----
     bool IsFlightSquareXRayedByWhite(uint8_t square);
     bool HasPieceOnSquareMovedAsBlackPawn(uint8_t square);
+    bool IsPieceFromBlackPawn(uint8_t square) { return HasPieceOnSquareMovedAsBlackPawn(square); }
     // ---- Late cut-off rules and their closing rules (heuristics/cut_off_late_rules.cpp,
     // heuristics/cut_off_closing_rules.cpp) ----
     // 1 when the interposed piece on the target holds after White takes it
@@ -3071,6 +3120,7 @@ public:
     bool HasBlackKingFlightWithWhiteQueenOn(uint8_t square);
     bool CanWhitePieceControlBlackKingField(uint8_t square);
     bool DoesMoveUnmaskWhiteSliderOnSquare(const TChessMove& move, uint8_t square) const;
+    bool DoesMoveUnmaskWhiteLineOnSquare(const TChessMove& move, uint8_t square) const { return DoesMoveUnmaskWhiteSliderOnSquare(move, square); }
     // ---- King routes, the king-region cache and the sea-snake king walk
     // (heuristics/king_routes.cpp, heuristics/king_route_searches.cpp,
     // board/king_region_cache.cpp, board/sea_snake_king_routes.cpp,
@@ -3162,13 +3212,18 @@ public:
     // 0 and the differing squares White could not bring about in `out`, or
     // the number of officers the target has beyond this position.
     uint8_t ListWhitePiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
+    uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const { return ListWhitePiecesOffTarget(target, free, out); }
     uint8_t ListBlackPiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
+    uint8_t CompareBlackMenWithTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const { return ListBlackPiecesOffTarget(target, free, out); }
     bool MatchesTargetSquares(const uint8_t* target, const TSquareList& free) const;
+    bool MatchesTargetPosition(const uint8_t* target, const TSquareList& free) const { return MatchesTargetSquares(target, free); }
     // Scores (byte 3) and sorts the moves: target reached first, refused last.
     void OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target, const TSquareList& free);
+    void OrderWhiteMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target, const TSquareList& free) { OrderMovesTowardTarget(moves, count, target, free); }
     // The plies' parity must match the side to move (even: Black).
     bool CanForceTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free, bool bChecksOnly,
                                 bool bQuickerMate);
+    bool CanReachTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free, bool bChecksOnly, bool bQuickerMate) { return CanForceTargetPosition(plies, target, free, bChecksOnly, bQuickerMate); }
 
     // ---- Services of the node move filter (search/pawn_hunt.cpp) ----
     // The white piece on `hunter` wins the black pawn on `target` within the
@@ -3336,6 +3391,7 @@ uint8_t CountPromotableBlackPawns(const uint8_t* squares);
 // Drops the moves from the from square that arrive on or next to the square,
 // the others keeping their order; the new count.
 uint8_t RemoveMovesEndingNextToSquare(TChessMove* moves, uint8_t count, uint8_t from, uint8_t square);
+inline uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t king, uint8_t square) { return RemoveMovesEndingNextToSquare(moves, count, king, square); }
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).

@@ -57,5 +57,5 @@ const uint8_t* BuildCheckSquareTable() {
     return s_aLists;
 }
 
-const uint16_t (&g_aQueenCheckSquareIndex)[4096] = s_aIndex;
-const uint8_t* const g_aQueenCheckSquareLists = BuildCheckSquareTable();
+const uint16_t (&g_aQueenCheckSquareIndex)[4096] = s_aIndex; // also g_aQueenCheckOffsets
+const uint8_t* const g_aQueenCheckSquareLists = BuildCheckSquareTable(); // also g_pQueenCheckSquares

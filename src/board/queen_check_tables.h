@@ -27,3 +27,5 @@ extern const uint8_t* const g_aQueenCheckSquareLists;
 
 // Fills the index and the lists; returns the lists.
 const uint8_t* BuildCheckSquareTable();
+// The start-up name for it (the result is not needed there).
+inline void BuildQueenCheckTable() { BuildCheckSquareTable(); }

@@ -108,8 +108,8 @@ bool CanRookCloseLine(TChessboard& b, uint8_t r, uint8_t s, bool fileLine) {
 // when none.
 uint8_t FindLineCloser(TChessboard& b, uint8_t s, bool fileLine) {
     const auto queenCloses = [&](uint8_t q) {
-        return fileLine ? b.CanWhiteQueenAttackSquareAlongFile(FileOf(s), RankOf(s), q)
-                        : b.CanWhiteQueenAttackSquareAlongRank(FileOf(s), RankOf(s), q);
+        return fileLine ? b.CanWhiteQueenCloseFileAt(FileOf(s), RankOf(s), q)
+                        : b.CanWhiteQueenCloseRankAt(FileOf(s), RankOf(s), q);
     };
     if (b.m_bPieceSquaresValid) {
         const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
@@ -134,7 +134,7 @@ uint8_t FindLineCloser(TChessboard& b, uint8_t s, bool fileLine) {
 template <bool Surround>
 bool ShapeHoldsKing(TChessboard& b, const uint8_t* four) {
     const bool queen = b.m_aPieceCounts[PC_WQ] != 0;
-    if (queen && HasCornerEdgeSquarePattern(four, 4)) return true;
+    if (queen && DoFlightsFormCornerPocket(four, 4)) return true;
     uint8_t perFile[8] = {}, perRank[8] = {};
     bool anyInner = false;
     for (int i = 0; i < 4; ++i) {
@@ -154,14 +154,14 @@ bool ShapeHoldsKing(TChessboard& b, const uint8_t* four) {
     if (d == 0) return false;
     const int sf = fileLine ? kf + d : kf, sr = fileLine ? kr : kr + d;
     if (IsEdgeSquare(sf, sr) && !anyInner) return true;
-    if (fileLine ? b.IsFileHeldByWhiteHeavyPiece(kf + 2 * d)
-                 : b.IsRankHeldByWhiteHeavyPiece(kr + 2 * d))
+    if (fileLine ? b.IsWhiteMajorOnFileFacingKingRank(kf + 2 * d)
+                 : b.IsWhiteMajorOnRankFacingKingFile(kr + 2 * d))
         return true;
     if constexpr (Surround) {
         const uint8_t closer = FindLineCloser(b, SquareOf(sf, sr), fileLine);
         if (closer != kNoSquare && !b.IsWhiteHeavyPieceEnPrise(closer)) return true;
     }
-    return queen && WhiteHeavy(b) >= 2 && !b.IsBlackKingNeighbourGuardedByBlackOfficer();
+    return queen && WhiteHeavy(b) >= 2 && !b.IsBlackKingZoneGuardedByOfficer();
 }
 
 // The king is lifted: black neighbours that no black piece defends and that
@@ -216,17 +216,17 @@ bool EveryFlightHeld(TChessboard& b, const uint8_t* flights, int n, int limit) {
     const int w = WhiteOfficers(b), h = WhiteHeavy(b);
     for (int i = 0; i < n; ++i) {
         const int f = FileOf(flights[i]), r = RankOf(flights[i]);
-        const int c = EdgeHalf ? b.CountFlightsAroundSquareEdgeHalf(f, r)
+        const int c = EdgeHalf ? b.CountBlackKingFlightSquaresAtEdgeHalf(f, r)
                                : b.CountBlackKingFlightSquaresAt(int8_t(f), int8_t(r));
         if (c <= limit) continue;
         if (c == limit + 1) {
             if (b.m_aPieceCounts[PC_WQ] && b.IsSquareNextToDoublyGuardedByQueen(int8_t(f), int8_t(r))) continue;
             if (IsEdgeSquare(f, r) && h >= 1 && w >= 3 && BlackOfficers(b) == 0) continue;
-            if (h >= 2 && b.DoesWhiteHeavyPieceFenceBlackKing() && b.CountBlackKingOuterRingFreeSquaresInPlace() <= 5)
+            if (h >= 2 && b.DoesWhiteMajorFenceBlackKing() && b.CountBlackKingOuterRingFreeSquaresInPlace() <= 5)
                 continue;
         }
         if (h >= 3 && b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN] >= 3 &&
-            b.CountBlackKingOuterRingFreeSquaresUpToThree() <= 2)
+            b.CountBlackKingOuterRingSafeSquaresUpToThree() <= 2)
             continue;
         return false;
     }

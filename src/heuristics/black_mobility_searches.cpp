@@ -315,14 +315,14 @@ bool TChessboard::HasBlackPieceMoveAvoidingMateInOne(uint8_t square) {
     if (!IsWhiteToMove()) return HasBlackPieceReplyAvoidingMateInOne(square, false);
     if (m_nWhiteChecker == kNoSquare) {
         TChessboard& pass = trial_moves::ChildSlot(*this);
-        return pass.MakeWhiteNullMove() && pass.HasBlackPieceReplyAvoidingMateInOne(square, false);
+        return pass.MakeWhiteNullMove() && pass.CanBlackPieceAvoidMateInOne(square, false);
     }
     TChessMove evasions[kMaxMoves];
     const uint8_t n = GenerateWhiteCheckEvasions(evasions);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(evasions[i])) continue;
-        if (evasions[i].m_nTo == square || !child.HasBlackPieceReplyAvoidingMateInOne(square, false)) return false;
+        if (evasions[i].m_nTo == square || !child.CanBlackPieceAvoidMateInOne(square, false)) return false;
     }
     return true;
 }

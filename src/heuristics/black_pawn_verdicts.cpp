@@ -160,7 +160,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     }
     // The first attacker pinned against its king (marked) leaves the pawn standing.
     uint8_t attacker = kNoSquare;
-    if (!b.FindFirstWhiteAttackerExceptKing(a, rank, &attacker) || attacker >= 64) return 1;
+    if (!b.FindWhiteAttackerExceptKingMarkingPins(a, rank, &attacker) || attacker >= 64) return 1;
     if (!IsBlackPawnKind(b.m_aSquares[s]) || Officers(b, 0) != 1) {
         stop = threat;
         return taken;

@@ -116,7 +116,7 @@ bool TChessboard::AreBlackOfficersBlocked(const uint8_t* squares, TSquareList&) 
         const uint8_t code = squares[s];
         if (!IsOfficerCode(code)) continue;
         if (!PassesNeighbourTest(squares, s)) return false;
-        if (code != BN && HasMovableBlackBlocker(s)) return false;
+        if (code != BN && CanBlackOfficerBeUnblocked(squares, s)) return false;
     }
     return true;
 }

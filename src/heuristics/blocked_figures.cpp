@@ -116,7 +116,7 @@ uint8_t TChessboard::CountBlockedWhitePieces() {
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (code == WB) {
-            count += IsWhiteBishopBoxedByBlockedPawns(s) ? 1 : 0;
+            count += IsWhiteBishopShutInByBlockedPawns(s) ? 1 : 0;
             continue;
         }
         if (code == WR) {

@@ -41,7 +41,7 @@ bool TChessboard::CanWhiteRecaptureIntoRegisterWin() {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(captures[i])) continue;
-        if (child.ProbeBlackNodeInRegisters() == MR_MATE) return true;
+        if (child.ProbeBlackRepliesInRegisters(0) == MR_MATE) return true;
     }
     return false;
 }

@@ -131,7 +131,7 @@ ECutOffVerdict DontLetPromotedFigureMove(TChessboard& b, TCutOffCall& call) {
     const uint8_t t = b.m_move.m_nTo;
     const uint8_t before = b.m_pParent->m_aSquares[b.m_move.m_nFrom];
     if (before == BK || IsBlackPawnKind(before)) return V::Pass;
-    if (!b.HasPieceOnSquareMovedAsBlackPawn(t) || !IsNearKingAllowed(b)) return V::Pass;
+    if (!b.IsPieceFromBlackPawn(t) || !IsNearKingAllowed(b)) return V::Pass;
     if (b.m_aSquares[t] == BQ) {
         call.m_nRecorded = SH_DONTLETPROMOTEDQUEENMOVE;
         return JudgeMovedQueen(b, call);

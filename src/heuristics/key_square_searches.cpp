@@ -126,7 +126,7 @@ bool TChessboard::FindKeySquareWinExtended(uint8_t n) {
             m_pContext->m_keySquareMove = moves[i];
             return true;
         }
-        const bool extend = child.ShouldExtendKeySquareSearch();
+        const bool extend = child.IsKeySquareExtensionCase();
         if (n < 2 || !DoAllRepliesLose(child, TDanger::Plain, n, extend ? n + 2 : n - 1)) continue;
         m_pContext->m_keySquareMove = moves[i];
         if (!extend) return true;

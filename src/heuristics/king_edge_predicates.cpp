@@ -185,13 +185,13 @@ bool TChessboard::CanWhitePromoteWithCheckOrThreat() {
 
 bool TChessboard::IsPromotionSquareUncontestedWithSquareEmptied(int8_t file, int8_t, uint8_t square) {
     trial_moves::TLiftedSquare lifted(*this, square);
-    return IsPromotionSquareSafe(file);
+    return IsPromotionSquareUncontested(file, 7);
 }
 
 bool TChessboard::HasForcedMateAfterOnlyReply() {
     if (!HasRoom(*this) || m_shPliesLeft < 3) return false;
     TChessMove check;
-    if (!FindSingleSafeCheckWithOneDefence(&check)) return false;
+    if (!FindSingleReplyWhiteMove(&check)) return false;
     TChessboard& q1 = trial_moves::ChildSlot(*this);
     if (!q1.MakeWhiteMove(check)) return false;
     const uint8_t king = q1.BlackKingSquare();

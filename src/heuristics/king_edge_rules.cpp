@@ -207,7 +207,7 @@ V StrictForm(TChessboard& b, TCutOffCall& call) {
         int r = -1;
         if (b.m_pParent && b.m_pParent->HasWhiteWonOfficerLeavingBlackBoxed()) r = b.FindMateIterative<13>() ? 1 : 0;
         const bool promoted = (b.m_move.m_nPromotion & 0x1F) != 0;
-        const bool decided = r > 0 || (promoted && b.CanWhiteWinMaterialWithKingAttack());
+        const bool decided = r > 0 || (promoted && b.IsMateInTwoBySubSearch());
         if (!decided) {
             if (r == 0 || n.Q == 0 || E != 0) return V::Refutes;
             if (KingDistanceOfKings(b) > 2) return V::Refutes;

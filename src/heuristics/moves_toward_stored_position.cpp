@@ -14,13 +14,13 @@ template <class TMoveSet>
 bool TChessboard::FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns,
                                                TMoveSet& set) {
     TSquareList whiteMen{}, blackMen{};
-    if (ListWhitePiecesOffTarget(target, blackPawns, whiteMen) || ListBlackPiecesOffTarget(target, blackPawns, blackMen))
+    if (CompareWhiteMenWithTarget(target, blackPawns, whiteMen) || CompareBlackMenWithTarget(target, blackPawns, blackMen))
         return false;
     if (whiteMen.m_nCount > 1 || blackMen.m_nCount > 1) return false;
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(*this, moves);
     if (n <= 0) return false;
-    OrderMovesTowardTarget(moves, uint8_t(n), target.m_aSquares, blackPawns);
+    OrderWhiteMovesTowardTarget(moves, uint8_t(n), target.m_aSquares, blackPawns);
     const size_t sizeBefore = set.size();
     const bool inPlace = whiteMen.m_nCount == 0 && blackMen.m_nCount == 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -30,8 +30,8 @@ bool TChessboard::FindMoveTowardStoredPosition(const TChessboard& target, const 
             TChessboard& child = ChildSlot(*this);
             TChessMove played = moves[i];
             if (!child.MakeWhiteMove(played)) continue;
-            const bool reaches = (!inPlace && child.MatchesTargetSquares(target.m_aSquares, blackPawns)) ||
-                                 child.CanForceTargetPosition(plies, target.m_aSquares, blackPawns, false, false);
+            const bool reaches = (!inPlace && child.MatchesTargetPosition(target.m_aSquares, blackPawns)) ||
+                                 child.CanReachTargetPosition(plies, target.m_aSquares, blackPawns, false, false);
             if (!reaches) continue;
             TChessMove recorded = moves[i];
             recorded.m_nScore = 0;

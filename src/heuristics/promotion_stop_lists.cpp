@@ -173,7 +173,7 @@ uint8_t CollectStoppingAnswers(TChessboard& b, bool inCheck, int8_t file, int8_t
             append(m, undone ? 1 : 0);
             continue;
         }
-        if (b.DoesWhiteMovePinBlackPiece(m, s1, s2) && !b.DoesBlackBreakPinOfPawn(m, s1, s2)) {
+        if (b.DoesWhiteMovePinPieceOffSquare(m, s1, s2) && !b.IsPinningAnswerRejected(m, s1, s2)) {
             bool undone = false;
             if (careful) {
                 undone = b.CanBlackTakeMovedWhitePiece(m);

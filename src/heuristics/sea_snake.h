@@ -11,8 +11,8 @@
 #include "heuristics/tracked_piece.h"
 
 struct TSeaSnakeParameters {
-    uint8_t m_nPendulumSquare2; // 255: no pattern
-    uint8_t m_nPendulumSquare1; // the square the white king approaches
+    uint8_t m_nPendulumSquare2; // 255: no pattern; also m_nSeaSnakeFirstSquare
+    uint8_t m_nPendulumSquare1; // the square the white king approaches; also m_nSeaSnakeSecondSquare
     uint8_t m_nApproachSquare;
     uint8_t m_nTurnBackSquare;
     uint8_t m_nPendulumPieceCode; // 255 none
@@ -23,7 +23,7 @@ struct TSeaSnakeParameters {
     uint8_t m_nBlackRookSquare; // 255: no tempo piece
     uint8_t m_nTempoPieceSquare;
     uint8_t m_bCheckRepliesOfCaptures;
-    uint8_t m_nExtraFinalMoves;
+    uint8_t m_nExtraFinalMoves; // also m_bSeaSnakeDeepReplyTest
     uint8_t m_nRookTargetSquare;
     uint8_t m_nRookTargetPieceCode;
 

@@ -30,8 +30,8 @@ bool TChessboard::IsSeaSnakeCandidatePosition() {
             if (count >= (inCheck ? 1 : 2)) return false;
         }
     }
-    if (HasBlackPawnRunningToPromotion()) return false;
-    const uint8_t officers = CountMobileBlackOfficersUpToTwo();
+    if (HasRunningBlackPawn()) return false;
+    const uint8_t officers = CountMobileBlackOfficersAndKeepSquare();
     if (officers == 0) return false;
     if (officers == 1 && !(IsWhiteToMove() && m_nWhiteChecker != kNoSquare) &&
         CountBlackPieceSavingMovesOrWhiteEvasions(m_pContext->m_nMobileBlackOfficerSquare) >= 3)

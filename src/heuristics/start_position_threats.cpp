@@ -87,12 +87,12 @@ uint8_t TChessboard::HasWhiteOfficerMoveWithOpenReplies() {
 }
 
 bool TChessboard::HasBlackReplyDecidedAtOnce() {
-    if (!HasSpecialHeuristic(SH_FINDFORCEDMATE)) return HasBlackReplyDefeatingWhite();
+    if (!HasSpecialHeuristic(SH_FINDFORCEDMATE)) return IsAnyBlackReplyDecided();
     const TSpecialHeuristics heuristics = m_nSpecialHeuristics;
     const uint32_t stateWord = m_nHeuristicStateWord;
     m_nSpecialHeuristics &= ~uint32_t(SH_FINDFORCEDMATE);
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
-    const bool decided = HasBlackReplyDefeatingWhite();
+    const bool decided = IsAnyBlackReplyDecided();
     m_nSpecialHeuristics = heuristics;
     m_nHeuristicStateWord = stateWord;
     return decided;

@@ -120,9 +120,9 @@ bool HasQueenResource(TChessboard& b) {
                 if (b.m_aSquares[s] == WQ && b.TestPieceGuardingBlackKingZone(uint8_t(s))) return true;
         }
     }
-    if (b.m_aPieceCounts[PC_WQ] < 1 || b.CountBlackOfficerGuardsAroundKing() != 0) return false;
+    if (b.m_aPieceCounts[PC_WQ] < 1 || b.CountBlackGuardsOfKingNeighbours() != 0) return false;
     const uint8_t square =
-        b.m_bPieceSquaresValid ? b.FindWhiteQueenWinningCapture() : b.FindWhiteQueenWinningCaptureScanning();
+        b.m_bPieceSquaresValid ? b.FindSafeWhiteQueenCaptureNearBlackKing() : b.FindSafeWhiteQueenCaptureNearBlackKingScanning();
     return square != kNoSquare;
 }
 
@@ -193,7 +193,7 @@ ECutOffVerdict NormalForm(TChessboard& b) {
     if (HasUnansweredPromotionThreat(b)) return V::Pass;
     if (kings <= 3) {
         uint8_t steps[8];
-        const uint8_t count = b.ListWhiteKingDiscoveringSteps(steps);
+        const uint8_t count = b.ListWhiteKingDiscoveringSquares(steps);
         for (int i = 0; i < count; ++i)
             if (KingDistance(steps[i], b.BlackKingSquare()) == 2) return V::Pass;
     }

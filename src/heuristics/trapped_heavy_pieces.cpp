@@ -35,7 +35,7 @@ bool IsEvenExchangeWithout(TChessboard& b, uint8_t square, uint8_t lifted, bool 
     const TSquareLift lift(b, lifted);
     const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
     if (!b.IsSquareAttackedByBlackExceptKing(f, r)) return false;
-    const uint8_t cheapest = b.GetCheapestWhiteAttackerPiece(f, r);
+    const uint8_t cheapest = b.GetCheapestWhiteAttacker(f, r);
     return rookTrade ? IsWhiteStraightSlider(cheapest) : cheapest == WQ;
 }
 
@@ -175,7 +175,7 @@ bool TChessboard::IsWhiteQueenTrapped(uint8_t* pOut) {
     if (m_nWhiteChecker == kNoSquare) {
         TChessMove moves[32];
         uint8_t n = GenerateWhitePieceMoves(queen, moves);
-        n = RemovePinnedWhiteMoves(moves, n);
+        n = RemoveWhiteMovesLeavingPin(moves, n);
         m_aSquares[queen] = 0;
         --m_aPieceCounts[PC_WQ];
         bool escape = false;

@@ -174,7 +174,7 @@ EFigure JudgeReleasedHeavyPiece(TFigureCheck& c) {
     const int v = MaterialScore(p);
     bool weak = v <= 0;
     if (!weak) {
-        const uint8_t a = p.CountBlackOfficersNearBlackKingEx(c.x);
+        const uint8_t a = p.CountBlackOfficersNearBlackKingWithSquare(c.x);
         if (v == 1) {
             weak = c.F() >= 2;
         } else if (p.HasSpecialHeuristic(SH_SEASNAKE)) {
@@ -231,7 +231,7 @@ EFigure JudgeReleasedMinorPiece(TFigureCheck& c, bool officerTaken) {
     const int v = MaterialScore(p);
     int a = -1;
     if (v > 0) {
-        a = p.CountBlackOfficersNearBlackKingEx(c.x);
+        a = p.CountBlackOfficersNearBlackKingWithSquare(c.x);
         if (v >= 2 && p.HasSpecialHeuristic(SH_SEASNAKE)) return EFigure::Next;
     }
     const int d = std::max(std::abs(p.m_nWhiteKingFile - p.m_nBlackKingFile),

@@ -114,7 +114,7 @@ uint8_t TChessboard::GetWhiteKingRouteStepOverSafeSquares() {
         else if (IsSquareAttackedByBlackExceptKing(f, r) && !IsPromotionSquareLostToBlack(i)) allowed[i] = 0;
         else {
             uint8_t n = ListBlackMovesApproachingSquare(f, r, moves);
-            if (n > 0) n = RemoveMovesEndingNextToSquare(moves, n, blackKing, i);
+            if (n > 0) n = RemoveBlackKingMovesNearSquare(moves, n, blackKing, i);
             allowed[i] = n > 0 ? 0 : 1;
         }
     }

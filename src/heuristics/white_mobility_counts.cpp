@@ -171,7 +171,7 @@ uint8_t TChessboard::CountMobileWhitePieces(uint8_t, uint8_t) {
     return AfterBlackPass(*this, [](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [](TChessboard& child, const TChessMove&) {
-                return child.CountMobileWhitePiecesAfterBlackPass();
+                return child.CountMobileWhitePiecesNotInCheck(0, 0);
             });
             if (r == 254) return 0;
             if (r != 255) return r;
@@ -192,7 +192,7 @@ uint8_t TChessboard::ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList
     return AfterBlackPass(*this, [pList](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [pList](TChessboard& child, const TChessMove& move) {
-                const uint8_t n = child.CountUsefulWhiteMoversAfterBlackPass(pList);
+                const uint8_t n = child.ListSafelyMobileWhiteOfficersNotInCheck(0, pList);
                 if (pList && pList->Contains(move.m_nTo)) {
                     // The king is listed where it stood before the move.
                     uint8_t k = 0;

@@ -318,7 +318,7 @@ public:
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {
-        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions, m_shRepetitionPlies, m_shStartPliesLeft
+        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions, m_shRepetitionPlies, m_shStartPliesLeft, m_shRepetitionPlyLimit
         uint16_t m_shProblemPlies;
     };
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
@@ -488,7 +488,7 @@ public:
     // Material of the start position: pieces (kings included), pawns, white
     // pieces, white pawns, black pieces, black pawns, men, white men, black
     // men, black queens.
-    uint8_t m_startMaterial[10] = {};
+    uint8_t m_startMaterial[10] = {}; // also m_nStartWhitePawns (entry 3), m_nStartBlackPieces (entry 4), m_nStartBlackPawns (entry 5)
     // Where the node that serves a hand-over request goes on: 1 at the same
     // index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
     uint8_t m_nHandOverSelect = 1;

@@ -114,12 +114,12 @@ uint8_t TChessboard::TestMateInThreeAgainstUnblocking() {
 bool TChessboard::HasWatchedFigureBrokenFree(uint8_t index) {
     if (index >= 8) return false;
     const uint8_t s = m_aWatchedFigures[index];
-    if (s & 0x80) return CanStrongerWatchedFigureMoveToward(index);
+    if (s & 0x80) return IsWatchedFigureOutvaluedNearby(index);
     const uint8_t start = m_pContext ? m_pContext->m_aWatchedFigureSquares[index] : kNoSquare;
     const bool lastCaptured = m_pParent && !m_move.IsNull() && m_pParent->m_aSquares[m_move.m_nTo] != 0;
     if (start < 64 && KingDistance(s, start) <= 1 && !lastCaptured &&
-        (m_nWhiteChecker == kNoSquare || !CanEqualOrStrongerWatchedFigureMoveToward(index)))
+        (m_nWhiteChecker == kNoSquare || !IsWatchedFigureMatchedNearby(index)))
         return false;
     if (!CanWhiteReachSquareLegally(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
-    return CanEqualOrStrongerWatchedFigureMoveToward(index);
+    return IsWatchedFigureMatchedNearby(index);
 }

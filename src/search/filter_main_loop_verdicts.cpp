@@ -110,7 +110,7 @@ bool ScoreDecisiveVerdicts(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove
         return true;
     }
     if ((node.m_nMoveRestriction & MR_MODE) == 0 && node.m_pProblem) {
-        const uint8_t verdict = child.ProbeBlackNodeInRegisters();
+        const uint8_t verdict = child.ProbeBlackRepliesInRegisters(0);
         if (verdict == MR_NO_MATE) {
             m.pMove->m_nScore = kFailsScore;
             return true;

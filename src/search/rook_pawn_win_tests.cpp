@@ -221,7 +221,7 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
             const uint8_t kind = captured & 0x1F;
             const bool gain = (captured && kind != PK_PAWN) || (kind == PK_PAWN && child.DoesPieceStopBlackPromotion(to));
             listed = flights <= (gain ? 1 : 0) && child.FindWhiteHeavyPieceEnPrise() == kNoSquare &&
-                     (child.HasBlackLegalMove() != 0) == (flights != 0);
+                     child.HasBlackSoundReply() == (flights != 0);
         }
         if (listed) out[n++] = candidate;
     }

@@ -91,7 +91,7 @@ struct TZugzwangTrianglePattern {
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
-    const TChessboard* m_pStartBoard; // also m_pOwnerPosition, m_pOwnerBoard (search context)
+    const TChessboard* m_pStartBoard; // also m_pOwnerPosition, m_pOwnerBoard (search context), m_pWorkerRootPosition
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
@@ -139,15 +139,15 @@ struct TSearchThreadData {
 
     // Watch list of SH_DONTLETFIGUREUNBLOCK.
     uint8_t m_nWatchedFigureCount;
-    uint8_t m_aWatchedFigureSquares[8]; // also m_aWatchedFigureStartSquares
+    uint8_t m_aWatchedFigureSquares[8]; // also m_aWatchedFigureStartSquares, m_aWatchedFigureListSquares
     uint8_t m_aWatchedFigureRootSquares[8];
     uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns
     uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot
     uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
-    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square
+    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
-    uint8_t m_nWatchedFigureUnderTest;
+    uint8_t m_nWatchedFigureUnderTest; // also m_nExaminedWatchedFigure
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
@@ -175,12 +175,12 @@ struct TSearchThreadData {
     // the white move a key-square or queen-against-rooks search found.
     // Also called m_nKeySquareGuardPawn.
     uint8_t m_nKeySquareDefenderSquare;
-    TChessMove m_keySquareMove;
+    TChessMove m_keySquareMove; // also m_subSearchMove
     uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen
-    uint8_t m_nKeyFigureBlockerSquare;
+    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
-    TSquareList64 m_aKingRouteExcludedSquares;
+    TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
@@ -188,8 +188,8 @@ struct TSearchThreadData {
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves;
-    uint16_t m_shEdgeRelaxCheckPly;
-    uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
+    uint16_t m_shEdgeRelaxCheckPly; // also m_shDeferDeadline
+    uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
     // Root square of the piece bound to the main diagonal; 255 none.
@@ -197,18 +197,18 @@ struct TSearchThreadData {
     uint8_t m_nMainDiagonalPieceSquare;
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
-    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass
+    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet
     TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics;
-    uint16_t m_shSaveQueenRookMarker;
-    uint8_t m_bPromotedFigureRules;
+    uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit
+    uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
-    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root
+    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root; also m_nRootBlackMajorPieces
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares
     uint8_t m_nSingleQueenTargetIndex;
@@ -217,14 +217,14 @@ struct TSearchThreadData {
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
     uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test; also m_nCutOffTestNesting, m_nLogMuteCount
-    uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
+    uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count; also m_nFirstFlightSquare (its first entry)
 
     // Search state.
     // The quicker-mate deepening.
     uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening, m_bInQuickerMateDeepening
-    const TChessboard* m_pDeepeningOuterBoard;
+    const TChessboard* m_pDeepeningOuterBoard; // also m_pIterativeStartPosition
     uint16_t m_shDeepeningCutMoves;
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep
     uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate
     uint8_t m_bLoneOfficerExtension;
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
@@ -235,7 +235,7 @@ struct TSearchThreadData {
     uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting
     const TChessboard* m_pMiniSearchOuterBoard;
 
-    uint8_t m_bNoRegisterStore; // no node stores into the temporary register
+    uint8_t m_bNoRegisterStore; // no node stores into the temporary register; also m_bSkipRegisterStore
     // Square of a white queen pinning a black rook, recorded once per search;
     // the scheduler is used only while it is negative (none).
     int8_t m_nPinningQueenSquare;
@@ -267,7 +267,7 @@ struct TSearchThreadData {
     const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
     // Root measurement of the start analysis: White can force a promotion.
-    uint8_t m_bWhiteCanForcePromotion;
+    uint8_t m_bWhiteCanForcePromotion; // also m_bRootCanForcePromotion
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
@@ -294,32 +294,32 @@ struct TSearchThreadData {
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
     uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7
     uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
-    uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
+    uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE; also m_bExtEdgeMoveUnlessOnEdge
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
-    uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
-    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
+    uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook; also m_bSavedPieceIsRook
+    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
     // counting once).
-    uint8_t m_bEdgeFlightsOnce;
+    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBlackKingSurroundedStrict
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
-    uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode
+    uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode, m_bCaptureKnightByTrace
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
     int8_t m_nKingNearCornerLimit; // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
     // Further parameters set by the start-position analysis and kept by the
     // heuristic settings record.
-    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
+    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
     uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing
-    uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
+    uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force; also m_bSaveQueenByState
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel, m_nThreadsPerSplit (search context)
     TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
-    uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass
+    uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass; also m_nRootSpecialHeuristics
     uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics
     uint8_t m_bLetRelaxHeuristics; // "Let relax heuristics": sea-snake workers wait for level 0
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
@@ -397,7 +397,7 @@ struct TSearchThreadData {
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
     // Square of the key white figure in the node the last reply ordering
     // started on (255 none); the key-figure cut-off rule reads it.
-    uint8_t m_sqKeyFigureOfNode; // also m_nKeyFigureSquare of the reply orderings
+    uint8_t m_sqKeyFigureOfNode; // also m_nKeyFigureSquare of the reply orderings, m_nKeyWhiteFigureCurrentSquare
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.
@@ -464,8 +464,8 @@ struct TSearchThreadData {
     // More than two black pawns held back only by a white bishop: set by the
     // start-position analysis, read by the save-queen-or-rook and
     // watched-figure cut-off rules.
-    uint8_t m_bBlackPawnBarrier;
-    uint8_t m_nRootWhiteHeavyPieces;
+    uint8_t m_bBlackPawnBarrier; // also m_bBishopHoldsBlackPawns
+    uint8_t m_nRootWhiteHeavyPieces; // also m_nRootWhiteMajorPieces
     uint8_t m_nRootWhiteMinorPieces;
     uint8_t m_nRootImmobileWhiteFigures;
     uint8_t m_bWhiteQueenTrapped;
@@ -491,7 +491,7 @@ struct TSearchThreadData {
 
     // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
     uint8_t m_nImmobileWhiteOfficers;    // white officers that cannot move, at the root
-    uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
+    uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move; also m_bExtraWatchedFiguresActive
     // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
     // Rook square and target square of the sweeping white rook, 255 none; no
