@@ -889,10 +889,13 @@ public:
     void CollectInnerSquaresOfPiece(TSquareList64& list, uint8_t code) const;
     // Path costs towards the black king; 8 marks an obstacle that stays.
     uint8_t GetPathCostFromBlackKingZone(int8_t file, int8_t rank) const;
+    uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const { return GetPathCostFromBlackKingZone(file, rank); }
     uint8_t GetLineObstacleCost(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) const;
     bool IsSquareNearBlackKingReachable(int8_t file, int8_t rank) const;
+    bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank) const { return IsSquareNearBlackKingReachable(file, rank); }
     // Black to move, not in check: after a black pass White mates within four moves.
     bool DoesWhiteThreatenMateInFour();
+    bool HasMateInFourAfterBlackPass() { return DoesWhiteThreatenMateInFour(); }
 
     // ---- Heuristic predicates, part B: winnable pieces and sound black moves
     //      (heuristics/sound_black_moves.cpp) ----
@@ -955,6 +958,7 @@ public:
     // Register type of the position: the ordinary code for up to five men,
     // else the custom code of a blockade (fixed and pawn lists filled), else 0.
     uint64_t GetRegisterTypeCode(TSquareList64& fixed, TSquareList64& pawns) const;
+    uint64_t GetPrecalcPositionType(TSquareList64& fixed, TSquareList64& pawns) const { return GetRegisterTypeCode(fixed, pawns); }
     // The same for a position inside the search (no root-only tests).
     uint64_t GetRegisterTypeCodeAtNode(TSquareList64& fixed, TSquareList64& pawns) const;
     uint64_t GetCustomPositionTypeCode(const TSquareList64& fixed, const TSquareList64& pawns) const;
@@ -1085,6 +1089,7 @@ public:
     // reply is proven lost within bound - 2 (bound 0: the plies left); a null
     // move (0, 0) when none.
     void FindRegisterMateMove(TChessMove& outMove, uint16_t plyBound);
+    void FindMateMoveByPrecalculatedData(TChessMove& outMove, uint16_t plies) { FindRegisterMateMove(outMove, plies); }
     // As above with the plies left, only when the register knows this
     // position as a mate. Without a list the first move (or a null move);
     // with one every such move is appended, the count stored and the first
@@ -1177,6 +1182,7 @@ public:
     void FormatProgressLine(char* buffer, size_t size) const;
     // Rebuilds g_aProgressLine; the active set at the solve's root, else 0.
     uint32_t FillProgressLine() const;
+    uint32_t BuildProgressLines() const { return FillProgressLine(); }
     // SH_ZUGZWANGTRIANGLES queen moves towards the box squares S1..S4 (255
     // none) of the context's record (solver/admission_test.cpp).
     uint8_t GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint8_t* boxSquares);
@@ -1188,12 +1194,16 @@ public:
     template <int LogMoves, int Mode> uint8_t FindMateWhite(bool probeRegister);
     template <int LogMoves, int Mode> uint8_t TryEdgeKingFallback();
     template <int LogMoves, int Mode> bool ConfirmOneColorMate();
+    // The white-to-move node's names for the two retries.
+    template <int LogMoves, int Mode> uint8_t FindMateWhiteTightened() { return TryEdgeKingFallback<LogMoves, Mode>(); }
+    template <int LogMoves, int Mode> bool FindMateWhiteOneColourTest() { return ConfirmOneColorMate<LogMoves, Mode>(); }
     // Black node and its wrappers that first hold the black king on the edge
     // (search/black_node.cpp): the fallback of mode 0, the relaxation of modes 1 and 2.
     template <int LogMoves, int Mode> uint8_t FindMateBlack();
     template <int LogMoves, int Mode> uint8_t FindMateBlackFallback();
     template <int LogMoves, int Mode> uint8_t FindMateBlackRelaxed();
     bool IsHeuristicsFallbackPosition();
+    bool IsChildEdgeKingFallbackDue() { return IsHeuristicsFallbackPosition(); }
     uint8_t ProbeBlackNodeInRegisters();
     uint8_t ProbeBlackRepliesInRegisters(uint8_t) { return ProbeBlackNodeInRegisters(); }
     // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
@@ -1218,6 +1228,7 @@ public:
     bool IsMateInThree();
     bool IsMateInFour();
     bool FindMateInFour();
+    bool IsMateInFourUnprobed() { return FindMateInFour(); }
     bool FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare);
     uint8_t GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t count);
     bool FindMateInMovesRecursive(uint16_t n);
@@ -1242,10 +1253,12 @@ public:
     // the edge in a minor-piece ending where it has no flight square; the node
     // then retries with the king held on the edge.
     bool IsEdgeKingFallbackDue() const;
+    bool IsTightenedAttemptPosition() const { return IsEdgeKingFallbackDue(); }
     // White to move under SH_KEYWHITEFIGURE: the checks after which every
     // black reply either takes back its last move or returns to the square
     // it came from into a quick mate. Uses the two stack slots below.
     uint8_t CollectChecksForcingReturn(TChessMove* moves);
+    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves) { return CollectChecksForcingReturn(moves); }
     // Puts the moves of the set that are legal here and not among the first
     // count entries in front of the list (reverse set order); the new count.
     // The list holds kMaxMoves entries. Instantiated for TMoveSet.
@@ -1788,6 +1801,7 @@ public:
     bool RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, uint8_t target);
     // The arrival square lies where the lines of two black line pieces cross.
     bool DoesArrivalSquareCrossTwoBlackLines(TChessMove move) const;
+    bool IsInterferenceSquare(TChessMove move) const { return DoesArrivalSquareCrossTwoBlackLines(move); }
     // The first position of the parent chain (the position itself without one).
     const TChessboard* GetTopmostAncestor() const;
     uint32_t MakeQueenGuardedSquaresKey() const;
@@ -1809,6 +1823,7 @@ public:
     int BestBlackCaptureGain();
     int EvaluateAfterMove(const TChessMove& move) const;
     bool FindUniqueBlackDefence(TChessMove& outMove);
+    bool FindOnlyReplyAvoidingShortMate(TChessMove& outMove) { return FindUniqueBlackDefence(outMove); }
     uint32_t GetSpecialHeuristicsInForce() const;
     // The set the progress panel shows for this position, the grandparent
     // of the reporting one during a quicker-mate deepening.
@@ -1862,6 +1877,7 @@ public:
     bool IsBishopNearBlackKing(uint8_t bishopSquare, uint8_t kingSquare) const;
     bool CanBishopStepToCentre(uint8_t bishopSquare);
     void RefreshSeaSnakeRegion();
+    void PrepareSeaSnakeContainers() { RefreshSeaSnakeRegion(); }
     void ResetTablebaseState();
 
     // ---- Per-move analysis of a White candidate (search/move_answer_analysis.cpp) ----
@@ -1880,6 +1896,7 @@ public:
     uint16_t AnalyseCandidateMoveRecordingCountAll(struct TWhiteMoveAnalysis& record, bool bQuickLook,
                                                    bool bCountUnpinned, bool bTestSafeCheckReply);
     uint16_t AnalyseRootCandidateMove(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
+    uint16_t AnalyseMoveAnswers(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned) { return AnalyseRootCandidateMove(record, bQuickLook, bCountUnpinned); }
     // The white pawn on the 7th-rank square promotes without being stopped.
     bool CanWhitePawnOnSquarePromoteSafely(uint8_t square);
     // The watched figure on the square is one the blocked-figure analysis targets.
@@ -1893,8 +1910,11 @@ public:
     // mate with the moved piece safe; the list cut to the moves a tablebase
     // answer proves winning within the plies left.
     uint8_t CountBlackDefendersOfKingZone();
+    uint8_t CountBlackDefendersNearKing() { return CountBlackDefendersOfKingZone(); }
     uint8_t CountWhiteAttackersOfKingZone();
+    uint8_t CountWhiteAttackersNearBlackKing() { return CountWhiteAttackersOfKingZone(); }
     uint8_t CountQuietThreatMoves(uint8_t count, const TChessMove* moves);
+    uint8_t CountQualifyingQuietMoves(uint8_t count, const TChessMove* moves) { return CountQuietThreatMoves(count, moves); }
     uint8_t FilterMovesByAnswerMap(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
 
     // ---- Verdict on a White candidate: Black wins material or gets a
@@ -2211,6 +2231,7 @@ public:
     // The queen move leaves Black only replies back into the zugzwang-triangle
     // pattern, or the first reply that leaves it is mated within 13 plies.
     bool DoesQueenMoveForceZugzwangTriangle(const TChessMove& move);
+    bool TestZugzwangTriangleQueenMove(const TChessMove& move) { return DoesQueenMoveForceZugzwangTriangle(move); }
     bool CanBlackPawnAdvanceToPromotion();
     bool CanBlackPawnPromoteByCapture(uint8_t square);
     // 1, 2: White meets the promotion on the file; 0, 255: it does not.
@@ -2480,6 +2501,7 @@ public:
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     // The pattern after one white move and Black's forced reply.
     bool DetectSeaSnakePatternAfterForcedReply();
+    bool DetectSeaSnakePatternAfterOneMove() { return DetectSeaSnakePatternAfterForcedReply(); }
     uint8_t ListWhiteMovesForcingSingleReply(TChessMove* out);
     bool HasBlackPawnRunningToPromotion();
     bool HasRunningBlackPawn() { return HasBlackPawnRunningToPromotion(); }
@@ -2675,6 +2697,7 @@ public:
     bool CanBlackQueenGiveSafeCheck(uint8_t square);
     // The square between kings in opposition on a file or rank; 0 when none.
     uint8_t FindSquareBetweenKingsInOpposition() const;
+    uint8_t GetSquareBetweenKings() const { return FindSquareBetweenKingsInOpposition(); }
 
     // ---- Heuristic predicates, part A: safe checks, mates by checks, promotions,
     //      black mobility and reply verdicts (heuristics/) ----
@@ -2815,6 +2838,7 @@ public:
     // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     bool HasWhiteKingOppositionMoveForcingMate();
+    bool HasKingOppositionQuickMate() { return HasWhiteKingOppositionMoveForcingMate(); }
     // White's moves that check or would mate quickly if Black passed, and
     // the squeezes that leave Black's king without room.
     uint8_t CollectWhiteThreatMoves(TChessMove* out);

@@ -93,7 +93,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     // An interrupted analysis: its register comes back quietly, and the end
     // of the next complete paint starts the solve again.
     hooks.m_resume = [](TChessProblem& problem) {
-        ReadTemporaryRegisterFile(problem, GetAutoSaveRegisterPath().wstring(), true);
+        ReadRegisterFromFile(problem, GetAutoSaveRegisterPath().wstring(), true);
         g_bSolveAfterFirstPaint = true;
     };
     hooks.m_buildMenus = [target] {
@@ -143,7 +143,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         // progress panel.
         if (ShowMainVariant.load() == 1 && WindowState().m_hooks.m_playMainVariant)
             WindowState().m_hooks.m_playMainVariant(false);
-        if (!g_bProgressPanelExtended.load()) ToggleProgressPanelSize(true);
+        if (!g_bProgressPanelExtended.load()) ToggleExtendedPanel(true);
         PreparePositionSetting();
         target->update();
     };

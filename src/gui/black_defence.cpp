@@ -288,7 +288,7 @@ void BlackDefenceThreadProc() {
     TAggregatedTemporaryChessboardRegister privateRegister;
     bool swapped = false;
     const auto swapBack = [&] {
-        if (swapped) problem.m_tempRegister.Swap(privateRegister);
+        if (swapped) problem.m_tempRegister.SwapContents(privateRegister);
         swapped = false;
     };
     const auto leaveAnalysis = [&] {
@@ -332,7 +332,7 @@ void BlackDefenceThreadProc() {
         if (!single) {
             b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
             TChessMove only{};
-            if (b.FindUniqueBlackDefence(only)) {
+            if (b.FindOnlyReplyAvoidingShortMate(only)) {
                 s = only;
                 single = true;
                 onlyAvoidsShortMate = true;
@@ -342,7 +342,7 @@ void BlackDefenceThreadProc() {
 
         const int16_t v = b.EvaluateBlackRepliesFromPrecalculatedData(d, allMode);
 
-        problem.m_tempRegister.Swap(privateRegister);
+        problem.m_tempRegister.SwapContents(privateRegister);
         swapped = true;
         problem.m_bDefenceAnalysis = 1;
         problem.m_shSearchPlies = b.m_shPliesLeft;
@@ -413,8 +413,8 @@ void BlackDefenceThreadProc() {
 
         TSearchContext& ctx = *b.m_pContext;
         if (r == 254 && !decided && v == -1) {
-            if (!problem.ApplyKeptHeuristicSettings(b) && b.m_nSpecialHeuristics == 0) {
-                b.m_nSpecialHeuristics = SolveProblemCopy(problem, &ctx);
+            if (!problem.ApplyStoredHeuristicSettings(b) && b.m_nSpecialHeuristics == 0) {
+                b.m_nSpecialHeuristics = DeriveSpecialHeuristics(problem, &ctx);
                 b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
             }
             for (;;) {
@@ -458,7 +458,7 @@ void BlackDefenceThreadProc() {
                     return ByLanguage(L"Analiza przerwana przez użytkownika", L"Analysis stopped by user",
                                       L"Аналіз зупинений користувачем");
                 });
-                RedrawProgressPanel(nullptr);
+                RedrawProgressArea();
                 goto exit;
             }
             stopped = true;

@@ -113,7 +113,7 @@ namespace {
 // the plies.
 bool IsRegisterMateWithin(TChessboard& p, uint16_t plies) {
     TChessMove move;
-    p.FindRegisterMateMove(move, plies);
+    p.FindMateMoveByPrecalculatedData(move, plies);
     return !move.IsNull();
 }
 

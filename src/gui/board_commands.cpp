@@ -93,7 +93,7 @@ std::wstring WhiteMoveVerdict(TChessboard& position) {
     FormatThreats(text, threats, false);
     if (!text.empty()) return text;
     if (const uint8_t mate = IsCheckmate(position, true)) return AnsiStringToWide(GetMateQualitySuffix(mate));
-    return LastMoveAnalysisText(position);
+    return GetNoMoreMovesText(position);
 }
 
 bool IsPieceKindCapture(const TChessboard& position) {
@@ -487,7 +487,7 @@ void ShowPositionInNewInstance() {
     const std::string prefix = problem ? std::to_string(problem->m_nNumber) + "_" : std::string();
     std::string path = prefix;
     const std::wstring body = L"1 " + text;
-    if (WriteTextToNewTmpFile(path, &body, CommentCompatibilityMode.load() != 0)) StartProgramInstance(path);
+    if (WriteTempProblemFile(path, &body, CommentCompatibilityMode.load() != 0)) StartProgramInstance(path);
 }
 
 std::string BuildPositionIdText(const uint8_t* squares, bool withFen, const TChessboard* board) {
@@ -551,7 +551,7 @@ void InitBoardCommands(TMainWindow& window) {
         StepBackOnBoard(false, bNoTablebaseQuery);
         return WindowState().m_pShownPosition.load() != before;
     };
-    hooks.m_fitExtendedPanel = [] { ToggleProgressPanelSize(false); };
+    hooks.m_fitExtendedPanel = [] { ToggleExtendedPanel(false); };
     window.BindCommand(150, [] { StepBackOnBoard(true, false); });
     window.BindCommand(151, [] { RedoMoveOnBoard(false); });
     window.BindCommand(195, [] { SetProblemType(false); });
@@ -569,6 +569,6 @@ void InitBoardCommands(TMainWindow& window) {
     window.BindCommand(183, [] { ShowPositionId(); });
     for (int id : {192, 639}) window.BindCommand(id, [] { ToggleProgressPanelSize(true); });
     // Both refuse by themselves while solving, unless only text would change.
-    window.BindCommand(208, [] { Undo(); });
-    window.BindCommand(209, [] { Redo(); });
+    window.BindCommand(208, [] { UndoLastChange(); });
+    window.BindCommand(209, [] { RedoLastChange(); });
 }

@@ -87,7 +87,7 @@ std::wstring VerdictAfterWhiteMove(TChessboard& position, const TChessProblem& p
     FormatThreats(text, threats, false);
     if (!text.empty()) return text;
     if (const uint8_t kind = IsCheckmate(position, true)) return AnsiStringToWide(GetMateQualitySuffix(kind));
-    return LastMoveAnalysisText(position);
+    return GetNoMoreMovesText(position);
 }
 
 } // namespace

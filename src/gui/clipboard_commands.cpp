@@ -227,7 +227,7 @@ void CopyMovesToClipboard(TMainWindow& window, bool shortNotation) {
         if (k % 2 == 0) text += std::to_string(k / 2 + 1) + ". ";
         const TChessMove& move = after.m_move;
         if (shortNotation) {
-            text += ShortMoveText(after);
+            text += MoveToShortText(after);
         } else if (move.m_nFrom < 64 && move.m_nTo < 64) {
             const uint8_t piece = before.m_aSquares[move.m_nFrom];
             const bool pawn = (piece & 0x1F) == 2;

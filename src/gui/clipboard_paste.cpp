@@ -340,7 +340,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                         TProblemSource record;
                         if (unicode) {
                             *start = backup.m_start;
-                            ParseProblemSource(*start, record, Utf8ToWide(text));
+                            ReadProblemDatabaseText(*start, record, Utf8ToWide(text));
                         }
                         // A listing is a problem only with its position; the
                         // lines around one alone (a number may read as an
@@ -352,7 +352,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                         }
                         const std::string refused = FenRefusalReason(record.m_sPlacement);
                         if (!refused.empty()) throw refused;
-                        ApplyProblemSource(*start, record);
+                        ApplyProblemDatabaseRecord(*start, record);
                     }
                 }
             }

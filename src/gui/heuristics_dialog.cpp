@@ -263,7 +263,7 @@ std::wstring Tr(const wchar_t* pl, const wchar_t* en, const wchar_t* uk) {
 }
 
 QString SquareText(uint8_t square, bool lower = false) {
-    const QString text = QString::fromStdString(Square2String(square, nullptr));
+    const QString text = QString::fromStdString(SquareToText(square, nullptr));
     return lower ? text.toLower() : text;
 }
 

@@ -150,10 +150,10 @@ private:
         // A message box of a commit takes the focus for a while.
         if (QApplication::activeModalWidget()) return;
         TEditorState& s = Editors();
-        if (s.m_description && !HasFocusWithin(s.m_description)) CloseDescriptionEdit(false);
-        if (s.m_comment && !HasFocusWithin(s.m_comment)) CloseCommentEdit(false);
-        if (s.m_problemSelector && !HasFocusWithin(s.m_problemSelector)) CloseProblemSelector();
-        if (s.m_tagSelector && !HasFocusWithin(s.m_tagSelector)) CloseTagSelector();
+        if (s.m_description && !HasFocusWithin(s.m_description)) CloseDescriptionEditor(false);
+        if (s.m_comment && !HasFocusWithin(s.m_comment)) CloseMoveCommentEditor(false);
+        if (s.m_problemSelector && !HasFocusWithin(s.m_problemSelector)) CloseProblemChooser();
+        if (s.m_tagSelector && !HasFocusWithin(s.m_tagSelector)) CloseTagEntry();
     }
 };
 
@@ -337,7 +337,7 @@ void EditCommentOfLastMove() {
     const TChessboard* board = WindowState().m_pShownPosition.load();
     if (!problem || !board || board->m_shPliesLeft >= board->m_shPliesAtRoot) return;
     const std::wstring mainName = MainVariantName(LanguageId.load());
-    const size_t m = problem->CountMainVariantMatch(board, {});
+    const size_t m = problem->CountMainVariantPlies(board, {});
     const TProblemVariant* best = nullptr;
     const size_t b = problem->FindBestMatchingVariant(board, {}, &best);
     const std::wstring* bestName = nullptr;
@@ -370,7 +370,7 @@ void OpenCommentEdit() {
     s.m_bBracketRemoved = false;
     box->setText(QString::fromStdWString(entry->m_sComment));
     s.m_comment = box;
-    QObject::connect(box, &QLineEdit::textChanged, box, [] { OnCommentEditChanged(); });
+    QObject::connect(box, &QLineEdit::textChanged, box, [] { OnMoveCommentEdited(); });
     ShowAndFocus(box);
 }
 
@@ -402,7 +402,7 @@ void CloseCommentEdit(bool cancel) {
                !AreProblemVariantMapsEqual(problem->m_variants, s.m_savedVariants)) {
         TMainWindowState& state = WindowState();
         ClearUndoHistory(state.m_redo);
-        PushUndoEntryWithVariants(*problem->m_pStartPosition, s.m_savedVariants);
+        PushVariantsUndo(*problem->m_pStartPosition, s.m_savedVariants);
         RefreshMenus();
     }
     s.m_bHasCommentTarget = false;
@@ -430,7 +430,7 @@ void OpenDescriptionEdit() {
     box->setText(QString::fromStdWString(problem->m_description));
     s.m_description = box;
     g_mainWindowFlags.m_bDescriptionEditorOpen.store(1);
-    QObject::connect(box, &QLineEdit::textChanged, box, [] { OnDescriptionEditChanged(); });
+    QObject::connect(box, &QLineEdit::textChanged, box, [] { OnDescriptionEdited(); });
     ShowAndFocus(box);
 }
 
@@ -455,7 +455,7 @@ void CloseDescriptionEdit(bool cancel) {
         } else if (problem->m_description != s.m_savedDescription && problem->m_pStartPosition) {
             TMainWindowState& state = WindowState();
             ClearUndoHistory(state.m_redo);
-            PushUndoEntryWithDescription(*problem->m_pStartPosition, s.m_savedDescription);
+            PushDescriptionUndo(*problem->m_pStartPosition, s.m_savedDescription);
             RefreshMenus();
         }
     }
@@ -571,9 +571,9 @@ void InitInPlaceEditors(TMainWindow& window) {
     auto bind = [w](std::initializer_list<int> ids, std::function<void()> handler) {
         for (int id : ids) w->BindCommand(id, handler);
     };
-    bind({176}, [] { EditCommentOfLastMove(); });
-    bind({290}, [] { OpenCommentEdit(); });
-    bind({325}, [] { OpenDescriptionEdit(); });
+    bind({176}, [] { EditLastMoveComment(); });
+    bind({290}, [] { OpenMoveCommentEditor(); });
+    bind({325}, [] { EditDescription(); });
     bind({154, 634}, [] {
         CloseProblemSelector();
         OpenProblemChooser(false);

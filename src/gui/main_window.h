@@ -49,7 +49,7 @@ public:
     static QString BannerText();
     // The right panel's tab: 0 "Moves made so far", 1 "Position details";
     // the paint sets it back to 0 while no details are available.
-    uint8_t m_nRightPanelTab = 0;
+    uint8_t m_nRightPanelTab = 0; // also g_nRightPanelTab
     // One move of the position details as the last paint drew it.
     struct TPositionDetailsEntry {
         QRect rect;
@@ -177,6 +177,7 @@ public:
     // change rewrites every menu text and tooltip title in the language.
     void BuildMenus();
     void UpdateEngineControlMenuItems();
+    void UpdateManualEngineControlMenus() { UpdateEngineControlMenuItems(); }
     // Brings menus, tooltips and marks in line with the program state. A
     // call from another thread is handed to the GUI thread.
     void UpdateMenuState();
@@ -276,6 +277,7 @@ public:
     void OnProcessorAffinityCommand(int index);
     // Hides the window into the notification area; removes the icon again.
     void MinimizeToTray();
+    void HideWindowToTray() { MinimizeToTray(); }
     void RemoveTrayIcon();
     class TTrayIcon* TrayIcon() const { return m_pTrayIcon; }
 
@@ -366,7 +368,7 @@ private:
     void ClickThreadSelector(int y, const QRect& selector);
     // The problem the clicks act on: the painted one, else the current one.
     class TChessProblem* EventProblem() const;
-    uint8_t m_nClickNesting = 0;
+    uint8_t m_nClickNesting = 0; // also g_nClickNesting
 
     // ---- navigation and in-place editors (gui/navigation_layout.cpp) ----
 public:

@@ -472,7 +472,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         const QString number = QString::number(problem->GetNumber());
         const QString title = number + QStringLiteral(". ") + QString::fromStdString(StipulationOf(*problem));
         // Title and description in green mark a composition with built-in settings.
-        const bool marked = UsePredefinedIndications.load() >= 2 && problem->HasPredefinedData();
+        const bool marked = UsePredefinedIndications.load() >= 2 && problem->HasPredefinedIndications();
         titleGreen = marked;
         painter.setPen(marked ? kTitleGreen : QColor(Qt::black));
         const QRect titleRect = Sides(31, 0, 640, 30);
@@ -870,7 +870,7 @@ void TMainWindow::PaintPositionDetails(QPainter& painter, const TChessboard& boa
         // The display works on the board's own stack slots; no solving thread
         // runs while data are acquired for it.
         TDisplayMoveMap moves;
-        EvaluateMovesForDisplay(const_cast<TChessboard*>(&board), pRegister, moves);
+        EvaluateMovesByRegister(const_cast<TChessboard*>(&board), pRegister, moves);
         const auto mates = [](int16_t score) { return score >= 1 && score != kDisplayNoMate; };
         bool hasMate = false;
         if (white) {

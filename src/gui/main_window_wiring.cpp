@@ -128,7 +128,7 @@ void TMainWindow::changeEvent(QEvent* event) {
     // window again, which must not come back here.
     m_bHidingToTray = true;
     QTimer::singleShot(0, this, [this] {
-        MinimizeToTray();
+        HideWindowToTray();
         m_bHidingToTray = false;
     });
 }

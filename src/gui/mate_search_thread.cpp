@@ -213,7 +213,7 @@ void RunMateSearch(TRun& run) {
 
     DecideRootPrecalculatedDataFlag(P, TRootFlagForm::Entry);
     const uint16_t searchFlags = P.m_shSearchFlags;
-    const bool settingsApplied = problem.ApplyKeptHeuristicSettings(P);
+    const bool settingsApplied = problem.ApplyStoredHeuristicSettings(P);
     problem.m_bHeuristicSettingsApplied = settingsApplied ? 1 : 0;
     const uint8_t askHeuristics = g_bAskHeuristicsOnStart.load();
 

@@ -151,7 +151,7 @@ bool AskAboutRunningSearch(bool askWhileSelectorOpen, bool& keepRunning) {
 void ReleaseProblemMemory(bool restoreStatus) {
     SetStatusMessage(Tr(L"Usuwanie danych tymczasowych z pamięci...", L"Removing temporary data from memory...",
                         L"Видалення тимчасових даних з пам'яті..."));
-    RedrawProgressPanel(nullptr);
+    PaintProgressPanelNow(nullptr);
     if (g_pWindow) g_pWindow->repaint();
     TChessProblem* problem = CurrentProblem();
     // Another thread may still work on a problem that keeps running.
@@ -530,8 +530,8 @@ void InitNavigationCommands(TMainWindow& window) {
         return int(state.m_history[size_t(index)]);
     };
     bind({137}, [] { TogglePositionSettingMode(); });
-    bind({147, 636}, [] { CreateNewProblem(); });
-    bind({165}, [] { ShowThreadButtonInfo(); });
+    bind({147, 636}, [] { AddNewProblem(); });
+    bind({165}, [] { ShowThreadsHelp(); });
 
     InitInPlaceEditors(window);
 
@@ -539,7 +539,7 @@ void InitNavigationCommands(TMainWindow& window) {
     // solves that was wrapped before follows once both are agreed.
     std::function<bool()> previous = window.m_fnConfirmQuit;
     window.m_fnConfirmQuit = [previous] {
-        if (!CanCloseProgram()) return false;
+        if (!ConfirmQuit()) return false;
         return previous ? previous() : true;
     };
 }

@@ -461,7 +461,7 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
         Message(text, warning);
         const bool manualChanged = EnableManualEngineControl.load() != before.manual;
         before.Restore();
-        if (manualChanged) m_owner.UpdateEngineControlMenuItems();
+        if (manualChanged) m_owner.UpdateManualEngineControlMenus();
         return false;
     };
 
@@ -561,7 +561,7 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
                           "розв'язки або отримати хибні."}),
                     true);
         EnableManualEngineControl = manual;
-        m_owner.UpdateEngineControlMenuItems();
+        m_owner.UpdateManualEngineControlMenus();
     }
 
     // Auto-save.
@@ -604,7 +604,7 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
     {
         TMainWindowState& state = WindowState();
         TCriticalSectionLock hold(state.m_collectionLock);
-        RecomputeTempRegisterLimit(state.m_collection.m_problems, physical);
+        UpdateTempRegisterMemoryLimits(state.m_collection.m_problems, physical);
     }
     return true;
 }

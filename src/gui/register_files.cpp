@@ -147,7 +147,7 @@ void ClearRegisterCommand(TMainWindow& window) {
     }
     problem->m_tempRegister.Clear(0, false);
     // The recorded search costs belong to the register's answers.
-    problem->ClearPositionCostMap();
+    problem->ClearSearchedPositions();
 }
 
 void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
@@ -219,7 +219,7 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
                                warning ? QMessageBox::Warning : QMessageBox::Information,
                                QMessageBox::Ok);
     };
-    DumpTemporaryRegister(sink, *problem, path, g_bRegisterFileCompress != 0, false, uint32_t(g_nRegisterFileMaxMB));
+    SaveRegisterDump(sink, *problem, path, g_bRegisterFileCompress != 0, false, uint32_t(g_nRegisterFileMaxMB));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ bool ClauseHasData(const std::string& clause) {
     }
     board.m_shPliesLeft = board.m_shPliesAtRoot = 1;
     if (!board.TrySetUpFromSquares(true)) return false;
-    TGlobalRegister* reg = GetGlobalRegister(&board);
+    TGlobalRegister* reg = LoadGlobalRegisterForPosition(&board);
     if (!reg) return false;
     g_globalRegisterSet.ReleaseRegister(reg, false);
     return true;
@@ -379,7 +379,7 @@ void ShowBox(TMainWindow& window, const std::wstring& text) {
 }
 
 void RegressionCommand(TMainWindow& window, bool bQuick) {
-    if (!IsNoProblemBeingSolved() || TestRunning() || g_bRegressionThreadAlive.load()) {
+    if (IsAnyProblemBeingSolved() || TestRunning() || g_bRegressionThreadAlive.load()) {
         ShowBox(window, SelectTextByLanguage(L"Rozwiązywanie w toku.", L"Solving is pending.",
                                              L"Розв'язування триває."));
         return;
@@ -404,7 +404,7 @@ void RegressionCommand(TMainWindow& window, bool bQuick) {
     if (g_regressionThread.joinable()) g_regressionThread.join();
     std::error_code ec;
     std::filesystem::remove("RegressionTest.log.BAK", ec);
-    RotateRegressionLog();
+    RotateBackupFiles();
     g_bRegressionTestRunning = true;
     try {
         StartRegressionTestThread(g_regressionThread, answer == QMessageBox::Yes, bQuick);

@@ -232,13 +232,13 @@ void InitDialogCommands(TMainWindow& window) {
     window.BindCommand(170, [target] { ShowOptionsDialog(*target); });
     for (const int id : {156, 630})
         window.BindCommand(id, [target] {
-            if (ShowFindDialog(*target) == 1) ShowSearchResult(*target, true, false, false);
+            if (ShowFindDialog(*target) == 1) GoToFoundProblem(*target, true, false, false);
         });
-    for (const int id : {158, 653}) window.BindCommand(id, [target] { ShowSearchResult(*target, false, false, false); });
-    for (const int id : {157, 673}) window.BindCommand(id, [target] { ShowSearchResult(*target, false, true, false); });
+    for (const int id : {158, 653}) window.BindCommand(id, [target] { GoToFoundProblem(*target, false, false, false); });
+    for (const int id : {157, 673}) window.BindCommand(id, [target] { GoToFoundProblem(*target, false, true, false); });
     window.BindCommand(207, [target] {
         FindSimilarPositions();
-        ShowSearchResult(*target, true, false, true);
+        GoToFoundProblem(*target, true, false, true);
     });
     window.BindCommand(171, [target] {
         TChessProblem* problem = CurrentProblem();

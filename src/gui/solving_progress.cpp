@@ -161,7 +161,7 @@ void UpdateBoardArea(TMainWindow* window) {
     window->update(QRect(QPoint(0, 30), QPoint(400, 500)).translated(0, window->PaintOriginY()));
 }
 
-void InstallProgressCallback() { SetSearchObserverCallback(EngineProgressCallback); }
+void InstallProgressCallback() { SetSearchObserverCallback(OnEngineProgress); }
 
 TChessProblem* ProblemOfNumber(int32_t number) {
     TChessProblem* current = WindowState().m_pCurrentProblem.load();
@@ -330,7 +330,7 @@ void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMov
         uint16_t index = 0, fullCount = 0;
         uint8_t slot = 0;
         const TChessMove* moves = nullptr;
-        TSearchContext::GetPlyProgress(owner, s, index, fullCount, slot, moves);
+        TSearchContext::ReadPlyMoveInfo(owner, s, index, fullCount, slot, moves);
         const size_t count = std::min<size_t>(fullCount, 248);
         if (!moves || index >= count || (own && !stack.Holds(moves, count * sizeof(TChessMove)))) continue;
         const TChessMove& analysed = moves[index];
@@ -429,7 +429,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
             g_bShowStatusText = 0;
         }
         TProgressPanelData& d = g_progressPanelData;
-        position->FillProgressLine();
+        position->BuildProgressLines();
         CopyProgressLineMoveLists(*position, d.m_aLineMoveLists);
         d.m_nDeeperLevelThreads = problem->GetDeeperLevelThreadCount();
         d.m_shCaptureKnight = context->m_shCaptureKnight;

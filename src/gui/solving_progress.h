@@ -45,12 +45,15 @@ void RestoreStatusOverStopNotice(int32_t number);
 // panel at most twice a second; a null position forgets the line whose key
 // the text pointer carries. (The runners name it UpdateThreadView.)
 void EngineProgressCallback(TChessboard* position, std::string* key);
+inline void OnEngineProgress(TChessboard* position, std::string* key) { EngineProgressCallback(position, key); }
 // Copies, for each progress line, the moves of its ply from the reporting
 // thread's own tables (the progress report calls it on that thread).
 struct TRootMoveListData;
 void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMoveListData>& lists);
 // Repaints the panel at once; a position makes its context the panel's.
 void RedrawProgressPanel(TChessboard* position);
+inline void PaintProgressPanelNow(TChessboard* position) { RedrawProgressPanel(position); }
+inline void RedrawProgressArea() { RedrawProgressPanel(nullptr); }
 // The problems' result callback: a text adds the move to the problem's
 // found-so-far text once; a null text empties it.
 void FoundMoveCallback(uint32_t move, const char* text, uint32_t problemNumber, const wchar_t* unused);

@@ -16,7 +16,7 @@ std::atomic<uint8_t> g_bTimeLimitHit{0};
 std::atomic<int32_t> g_nSolveTimeLimit{-1};
 std::atomic<uint8_t> g_bFoundMoveShowing{0};
 std::atomic<int8_t> g_nHighlightedSquare{-1};
-std::atomic<uint64_t> g_nHeuristicsDialogMs{0};
+std::atomic<uint64_t> g_nHeuristicsDialogMs{0}; // also g_nHeuristicsDialogTotalMs
 
 std::atomic<int64_t> g_nBlackDefenceThreads{0};
 std::atomic<int64_t> g_nMateSearchThreads{0};

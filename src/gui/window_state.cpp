@@ -297,9 +297,9 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
     TMainWindowState& state = WindowState();
     if (clearRedo) ClearUndoHistory(state.m_redo);
     if (text)
-        PushUndoEntryWithDescription(position, *text);
+        PushDescriptionUndo(position, *text);
     else if (variants)
-        PushUndoEntryWithVariants(position, *variants);
+        PushVariantsUndo(position, *variants);
     else
         state.m_undo.push_back(SnapshotOf(position));
     RefreshMenus();

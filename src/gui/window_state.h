@@ -47,6 +47,7 @@ struct TProblemCollection {
     void Replace(TProblemMap problems, TSkippedProblems skipped = {});
     // Names the file and starts watching it (gui/problem_collection.cpp).
     void SetFilePath(const std::wstring& path);
+    void SetCollectionPath(const std::wstring& path) { SetFilePath(path); }
     // Records the file's last-write time, directory and name; the window's
     // collection also re-arms the window's watch of outside changes.
     void WatchFile();
@@ -115,14 +116,14 @@ struct TWindowStateHooks {
 struct TMainWindowState {
     TProblemCollection m_collection;
     // Guards a new problem's insertion and the change of the current problem.
-    TCriticalSection m_collectionLock;
+    TCriticalSection m_collectionLock; // also g_csProblemCollection
     // m_collection.m_problems.end() when there is none; change it only
     // through SetCurrentProblem.
     TProblemMap::iterator m_currentProblem = m_collection.m_problems.end();
     // The same problem for other threads (null: none).
     std::atomic<TChessProblem*> m_pCurrentProblem{nullptr};
     // The position the board paints; also written by solver threads.
-    std::atomic<TChessboard*> m_pShownPosition{nullptr};
+    std::atomic<TChessboard*> m_pShownPosition{nullptr}; // also g_pBoardPosition
     TChessProblem* m_pLastTablebaseProblem = nullptr;
 
     std::vector<int32_t> m_history;
@@ -185,7 +186,9 @@ inline void PushUndoEntry(const TChessboard& position, bool clearRedo, const std
 // Entries holding the text before an edit, or the variants before a change;
 // neither empties the redo side nor refreshes the menus.
 void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description);
+inline void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) { PushUndoEntryWithDescription(position, description); }
 void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants);
+inline void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) { PushUndoEntryWithVariants(position, variants); }
 // While the problem is solved, undo and redo may only bring back a
 // description or tags: the entry differs from the problem in nothing else.
 bool CanUndoWhileSolving();
@@ -194,7 +197,9 @@ bool TagSetsDiffer(const TTagSet& a, const TTagSet& b);
 void DropLastUndo();
 void ClearUndoHistory(TSnapshotHistory& history);
 void Undo();
+inline void UndoLastChange() { Undo(); }
 void Redo();
+inline void RedoLastChange() { Redo(); }
 
 // A null position shows none.
 void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery);

@@ -11,10 +11,10 @@
 #include "heuristics/tracked_piece.h"
 
 struct TSeaSnakeParameters {
-    uint8_t m_nPendulumSquare2; // 255: no pattern; also m_nSeaSnakeFirstSquare
-    uint8_t m_nPendulumSquare1; // the square the white king approaches; also m_nSeaSnakeSecondSquare
-    uint8_t m_nApproachSquare;
-    uint8_t m_nTurnBackSquare;
+    uint8_t m_nPendulumSquare2; // 255: no pattern; also m_nSeaSnakeFirstSquare, m_nSeaSnakePendulum2
+    uint8_t m_nPendulumSquare1; // the square the white king approaches; also m_nSeaSnakeSecondSquare, m_nSeaSnakePendulum1
+    uint8_t m_nApproachSquare; // also m_nSeaSnakeKingSquare, m_nSeaSnakeApproach
+    uint8_t m_nTurnBackSquare; // also m_nSeaSnakeTurnBack
     uint8_t m_nPendulumPieceCode; // 255 none
     uint8_t m_bProbeSurroundedKingMate;
     uint8_t m_bWideBishopRegion;

@@ -31,6 +31,7 @@ void SetCurrentProblemSolving(bool on);
 void SetProblemSolving(bool on, int number);
 // True when some problem is being solved.
 bool AnyProblemRunning();
+inline bool IsAnyProblemBeingSolved() { return AnyProblemRunning(); }
 bool IsNoProblemBeingSolved();
 // Whether the number is running; with markStopping a running number is also
 // put into the stopping set.

@@ -15,7 +15,7 @@
 class TChessProblem;
 
 // Every tag name read so far; hold g_allTagNamesLock while using it.
-extern std::set<std::wstring> g_allTagNames;
+extern std::set<std::wstring> g_allTagNames; // also g_setKnownTags
 extern std::mutex g_allTagNamesLock;
 void AddToAllTagNames(const std::wstring& tag);
 

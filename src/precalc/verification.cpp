@@ -22,7 +22,7 @@
 #include "platform/running_problems.h"
 #include "precalc/precalc_tools.h"
 
-std::atomic<uint8_t> g_bBatchVerification{0};
+std::atomic<uint8_t> g_bBatchVerification{0}; // also g_bStopVerification
 std::atomic<uint64_t> g_nLastVerificationFaults{0};
 
 namespace {

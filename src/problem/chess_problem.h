@@ -168,13 +168,13 @@ public:
     uint8_t m_nMultithreadingLevels = 1;
     uint8_t m_nThreadSlots = 1; // threads the start position was built for
     // Root workers of the running solve that have ended (0 at its start).
-    std::atomic<uint8_t> m_nRunningWorkers{0};
+    std::atomic<uint8_t> m_nRunningWorkers{0}; // also m_nFinishedWorkers
     // Cores that root workers left when they ran out of root moves: white
     // nodes near the root take them for splits of their moves and give them back.
     std::atomic<int32_t> m_nIdleSplitThreads{0};
     TMoveVector m_answerMoves;
     TMoveVector m_expectedSortWhiteMoves;
-    uint8_t m_bMirrorPass = 0;
+    uint8_t m_bMirrorPass = 0; // also m_bMirrorRun
     union { // the problem is solved in its left-right mirrored form
         uint8_t m_bPositionMirrored = 0;
         uint8_t m_bMirrored;
@@ -205,8 +205,8 @@ public:
     // The problem file an autosave writes, taken when the solve starts: the
     // search changes the start position meanwhile (one-colour reduction).
     std::string m_sAutoSaveProblemText;
-    TSolveSettings* m_pSolveSettings = nullptr; // not owned
-    TMoveVector m_foundSolutions;               // changed under the AddSolution lock
+    TSolveSettings* m_pSolveSettings = nullptr; // not owned; also m_pSolveModeRecord
+    TMoveVector m_foundSolutions;               // changed under the AddSolution lock; also m_aSolutions
     TChessboard* m_pKeyMovePosition = nullptr;  // not owned
     std::FILE* m_pLogFile = nullptr;            // owned
     THeuristicSettings m_keptHeuristicSettings;
@@ -214,18 +214,18 @@ public:
     std::map<uint32_t, std::string> m_heuristicParams; // SH bit -> clause
     std::set<std::string> m_requires;
     std::set<std::string> m_allSolutionsRequires;
-    uint8_t m_bNodeFilterMark = 0;
-    TSolutionSlot* m_pSolutionSlot = nullptr; // not owned
+    uint8_t m_bNodeFilterMark = 0; // also m_bSchedulerStopped
+    TSolutionSlot* m_pSolutionSlot = nullptr; // not owned; also m_pFoundKeyMoves
     std::atomic<int16_t> m_shPendingQueries{0};
     int16_t m_shLFQMDepth = -1;
     std::atomic<uint64_t> m_nProgressDone{0};
-    std::atomic<uint64_t> m_nProgressRounds{0}; // raised by root workers, read by the progress
+    std::atomic<uint64_t> m_nProgressRounds{0}; // raised by root workers, read by the progress; also m_nRelaxationSteps
     uint8_t m_nRootMoveCount = 0;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::set<std::pair<uint32_t, uint32_t>> m_triedHeuristicCombinations;
     std::mutex m_cs;
     std::string m_sStatusText;
-    uint8_t m_nHybridStage = 0;
+    uint8_t m_nHybridStage = 0; // also m_nHybridPhase
     uint8_t m_bHybridSecondPass = 0; // also m_bBruteForceRun, m_bBruteForce
     TVariantMap m_variants;
     std::atomic<uint8_t> m_bStoppedFromOutside{0}; // also m_bStoppedByUser
@@ -245,7 +245,7 @@ public:
     // The last hand-over request (filled by the window's command).
     uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
     int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId, m_nResumeStopTargetId
-    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly
+    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly, m_nRequestPlyBound
         int16_t m_shHandOverMoveNumber = 0;
         uint16_t m_shHandOverPliesBound;
     };
@@ -253,7 +253,7 @@ public:
         uint8_t m_nHandOverMode = 0; // also m_nRequeueMode
         uint8_t m_nHandOverRequeueMode;
     };
-    TChessMove m_enteredMove{0, 0, 0, 0};
+    TChessMove m_enteredMove{0, 0, 0, 0}; // also m_handOverMove
 
     // ---- Counters ----
     std::atomic<uint64_t> m_nNodeCount{0};      // counted at plies <= 3
@@ -266,8 +266,8 @@ public:
     // start of its current move (Black-defence analysis). Built with the
     // search context, so a problem that is only read costs none of it.
     struct TProofCountTables {
-        int64_t m_aProofCountAtEntry[300] = {};
-        int64_t m_aProofCountAtMoveStart[300] = {};
+        int64_t m_aProofCountAtEntry[300] = {}; // also m_aCostAtNodeEntry
+        int64_t m_aProofCountAtMoveStart[300] = {}; // also m_aCostAtMoveStart
     };
     std::unique_ptr<TProofCountTables> m_pProofCounts;
 
@@ -278,7 +278,7 @@ public:
     // squares in the low and high byte (64 or more: none; -1 = none). The
     // position core reads it as m_shKeyDiagonal.
     union {
-        uint16_t m_shKeyDiagonal = 0xFFFF;
+        uint16_t m_shKeyDiagonal = 0xFFFF; // also m_aKeyDiagonalSquares, m_aKeyDiagonal
         int16_t m_shHeuristicParamWord;
     };
     // ---- Read by the cut-off rules of promoted pieces and lost figures ----
@@ -297,13 +297,13 @@ public:
     // Solve without the quick-mode shortcuts. The relaxation of SH_SEASNAKE
     // sets it, which the position core's relaxation count saves and restores
     // under the name m_bSeaSnakeRelaxed; both names are this one byte.
-    std::atomic<uint8_t> m_bSafeMode{0};
+    std::atomic<uint8_t> m_bSafeMode{0}; // also m_bSafeSearch
     std::atomic<uint8_t>& m_bSeaSnakeRelaxed = m_bSafeMode;
     // Set while the special-heuristic set-up runs its trial searches; never copied.
     std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
     uint8_t m_nSchedulerLevelsInUse = 0;
-    uint8_t m_bCustomScheduler = 0;
-    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive
+    uint8_t m_bCustomScheduler = 0; // also m_bSchedulerBeyondLevels
+    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch
     uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
@@ -327,10 +327,10 @@ public:
     // Heuristic containers, owned by the special-heuristic set-up.
     TKingRegionCache m_kingRegionCache;
     std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap
-    TMoveSet m_seaSnakeMoves;
-    TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
+    TMoveSet m_seaSnakeMoves; // also m_seaSnakeMoveSet
+    TMoveSet m_seaSnakeStoredMoves; // not copied with the problem; also m_prependMoveSet
     // SH_ZUGZWANG moves with the position after each; created empty.
-    std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
+    std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves; // also m_zugzwangPositions
     TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers
     // A brute-force pass runs: every special heuristic, the cut-off test
     // and the node filter stay off, as in the plain search.
@@ -339,7 +339,7 @@ public:
     TTagSet m_tags;
     TSortIndications m_sortIndications;
     TSortIndications m_activeSortIndications;
-    uint64_t m_nSolveStartTick = 0;
+    uint64_t m_nSolveStartTick = 0; // also m_tSolveStart
     uint64_t m_nSolveStartTick2 = 0;
     // Tick of the start of the whole solve (m_nSolveStartTick is the start of
     // the current pass): relaxation step time stamps older than it are stale.
@@ -359,13 +359,13 @@ public:
     };
     uint64_t m_aDepthStatisticsTotals[2] = {};
 
-    TRefutationCallback m_pfnRefutationCallback = nullptr;
+    TRefutationCallback m_pfnRefutationCallback = nullptr; // also m_pfnSolutionCallback
     TResultCallback m_pfnResultCallback = nullptr;
     TWindowCallback m_pfnWindowCallback = nullptr;
     TPassCallback m_pfnPassCallback = nullptr;
     // Search costs of the Black-defence analysis: key (b << 32) | a, then the
     // position's squares.
-    std::map<uint64_t, std::map<TSquareBytes, int64_t>> m_positionCostMap;
+    std::map<uint64_t, std::map<TSquareBytes, int64_t>> m_positionCostMap; // also m_searchCostMap
 
     // ---- Accessors ----
     uint32_t GetOptionFlags() const { return m_nOptionFlags; }
@@ -411,6 +411,8 @@ public:
     // Ends a hand-over request once its thread has taken it.
     void ClearMoveRequest();
     void RequestStop();
+    void StopAllThreads() { RequestStop(); }
+    void RequestStopAll() { RequestStop(); }
     // A stop of every thread asked for from outside (m_bStoppedFromOutside)
     // that the solve has not yet answered.
     bool IsOutsideStopPending() const;
@@ -429,17 +431,20 @@ public:
     void AddTriedHeuristicCombination(uint32_t heuristics, uint32_t stateWord);
     void SaveHeuristicSettings(const TChessboard& position);
     bool ApplyKeptHeuristicSettings(TChessboard& position) const;
+    bool ApplyStoredHeuristicSettings(TChessboard& position) const { return ApplyKeptHeuristicSettings(position); }
     // The file's heuristic clauses override the set chosen for the position;
     // a malformed square list throws (the clauses before it stay applied).
     void ApplySpecialHeuristicOptions(TChessboard& position);
     // Whether a built-in table of known compositions holds the start
     // position's placement.
     bool HasPredefinedData() const;
+    bool HasPredefinedIndications() const { return HasPredefinedData(); }
     // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
     // STOPON4SOL).
     void AddSolution(const TChessMove& move);
     void RecordPositionCounterDelta(const TChessboard& position, int32_t a, int32_t b, uint64_t startValue);
     void ClearPositionCostMap();
+    void ClearSearchedPositions() { ClearPositionCostMap(); }
     void AddSearchPlies(int32_t moves);
     // m_shPlies and m_shSearchPlies become 2n - 1 (kept within 1 to 599).
     void SetMoveCount(int32_t moves);
@@ -491,7 +496,7 @@ public:
     uint8_t m_startMaterial[10] = {}; // also m_nStartWhitePawns (entry 3), m_nStartBlackPieces (entry 4), m_nStartBlackPawns (entry 5)
     // Where the node that serves a hand-over request goes on: 1 at the same
     // index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
-    uint8_t m_nHandOverSelect = 1;
+    uint8_t m_nHandOverSelect = 1; // also m_nSkipCount
 
     // ---- Search costs of the Black-defence analysis (problem/position_cost.cpp) ----
     // Whether the position's cost is recorded under the heuristic key; a hit
@@ -523,7 +528,7 @@ public:
     std::vector<uint32_t> m_relaxationList;
     double m_fRelaxationRatio = 0.0;
     uint8_t m_bHeuristicsModified = 0;
-    uint8_t m_bHeuristicsRefused = 0;
+    uint8_t m_bHeuristicsRefused = 0; // also m_bAbortSolve
     // An analysis mate search, and one whose heuristic settings are applied:
     // with both the root filter keeps the position's heuristics.
     uint8_t m_bAnalysisMateSearch = 0;
@@ -540,6 +545,7 @@ public:
     // ordered by the node move filter first. A mismatch marks the expected
     // entry (64 added to its squares) and stops the solve.
     void CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t count, TChessboard* pPosition);
+    void CheckExpectedMoveOrder(const TChessMove* moves, uint8_t count, TChessboard* pPosition) { CheckExpectedSortWhiteMoves(moves, count, pPosition); }
     // What the check above found in this pass: 0 not run, 1 the order as
     // expected, 2 a mismatch.
     std::atomic<uint8_t> m_nExpectedSortVerdict{0};
@@ -573,6 +579,7 @@ public:
     uint16_t FindBestMatchingVariant(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves,
                                      const TProblemVariant** ppVariant = nullptr) const;
     uint16_t CountMainVariantMatch(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves) const;
+    uint16_t CountMainVariantPlies(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves) const { return CountMainVariantMatch(shown, foundMoves); }
     // The variant named as the main variant in the user's language, or null.
     const TProblemVariant* GetMainVariant() const;
     TProblemVariant* GetMainVariant();

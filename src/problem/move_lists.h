@@ -87,8 +87,8 @@ private:
 
 // The problems being solved, and the set the window keeps beside it (the
 // problems asked to stop).
-extern TRunningProblemSet g_runningProblems;
-extern TRunningProblemSet g_stoppingProblems;
+extern TRunningProblemSet g_runningProblems; // also g_mapRunningProblems
+extern TRunningProblemSet g_stoppingProblems; // also g_mapStoppingProblems
 
 size_t CountRunningProblems();
 bool NoProblemRunning();

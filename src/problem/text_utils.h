@@ -76,6 +76,7 @@ void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile = false);
 // (with "x" appended when bCommentFile), creating "tmp" when needed; on
 // success `base` becomes the file's path. With no text the file is empty.
 bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile);
+inline bool WriteTempProblemFile(std::string& base, const std::wstring* text, bool bCommentFile) { return WriteTextToNewTmpFile(base, text, bCommentFile); }
 // Rewrites `target` with every byte widened to a little-endian 16-bit unit;
 // the old bytes stay in `tmpPath` (a file already there is backed up first).
 // On failure the target is as it was. A kill at any moment leaves the target
@@ -88,6 +89,7 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath);
 bool WidenFileToWords(const std::filesystem::path& path, const std::filesystem::path& backup);
 // Full image path of a running process; empty when it cannot be read.
 std::wstring GetProcessImagePath(uint32_t processId);
+inline std::wstring GetProcessFileName(uint32_t processId) { return GetProcessImagePath(processId); }
 
 // One piece of the window's wrapped move-list text.
 struct TTextPiece {

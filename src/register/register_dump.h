@@ -52,6 +52,8 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
 // Test hook: runs where an autosave packs its data, on the packing thread; a
 // test holds it there to stand for the packing of a large register.
 void SetAutoSavePackHookForTests(std::function<void()> hook);
+inline uint8_t SaveRegisterDump(const TDumpMessageSink& window, TChessProblem& problem, const std::filesystem::path& path, bool bCompress, bool bQuiet, uint32_t maxSizeMB = 0) { return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB); }
+inline uint8_t SaveRegisterDumpFile(const TDumpMessageSink& window, TChessProblem& problem, const std::filesystem::path& path, bool bCompress, bool bQuiet, uint32_t maxSizeMB = 0) { return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB); }
 
 // The whole uncompressed stream of the register as bytes, at most `limit`
 // bytes by the rule of the files (for the tests).

@@ -322,6 +322,7 @@ public:
     uint32_t RemoveDoubtful(uint32_t set, uint32_t state);
     void ProtectDoubtful(uint32_t set, uint32_t state);
     void Swap(TAggregatedTemporaryChessboardRegister& other);
+    void SwapContents(TAggregatedTemporaryChessboardRegister& other) { Swap(other); }
     void SwapTables(TAggregatedTemporaryChessboardRegister& other);
 
     // The sub-registers in key order (pointers stay valid until a Clear

@@ -283,7 +283,7 @@ bool ProbeLoneQueen(TChessboard& b) {
             return false;
     }
 
-    const uint8_t between = b.FindSquareBetweenKingsInOpposition();
+    const uint8_t between = b.GetSquareBetweenKings();
     const uint8_t region = b.MeasureBlackKingRegion();
     TChessMove moves[kMaxMoves];
     uint8_t count = 0;
@@ -327,7 +327,7 @@ bool ProbeLoneQueen(TChessboard& b) {
                 TChessMove r = replies[j];
                 const uint8_t made = reply.MakeBlackMove(r, false);
                 if (made == 0) continue;
-                if (made == 255 || !reply.HasWhiteKingOppositionMoveForcingMate()) allMated = false;
+                if (made == 255 || !reply.HasKingOppositionQuickMate()) allMated = false;
             }
             if (allMated) return true;
         }

@@ -198,16 +198,16 @@ bool TChessboard::ProbeRookQueenQuickerMate() {
             const bool closesFile = std::abs(FileOf(to) - kingFile) <= 1 && FileOf(to) != FileOf(from);
             const bool closesRank = std::abs(RankOf(to) - kingRank) <= 1 && RankOf(to) != RankOf(from);
             if (!closesFile && !closesRank) continue;
-            if (KingDistance(to, king) > 3 && GetPathCostFromBlackKingZone(int8_t(FileOf(to)), int8_t(RankOf(to))) > 2)
+            if (KingDistance(to, king) > 3 && CountPathObstaclesToBlackKing(int8_t(FileOf(to)), int8_t(RankOf(to))) > 2)
                 continue;
-            if (IsSquareNearBlackKingReachable(int8_t(FileOf(from)), int8_t(RankOf(from)))) continue;
+            if (IsNearBlackKingFileOrRank(int8_t(FileOf(from)), int8_t(RankOf(from)))) continue;
 
             TChessboard& child = ChildSlot(*this);
             TChessMove played = moves[k];
             if (!child.MakeWhiteMove(played)) continue;
             if (child.CanBlackRecapture(to)) continue;
             const bool inCheck = child.m_nBlackChecker != kNoSquare;
-            if (!inCheck && !child.DoesWhiteThreatenMateInFour()) continue;
+            if (!inCheck && !child.HasMateInFourAfterBlackPass()) continue;
 
             const uint8_t replyCount = GenerateBlackReplies(child, replies);
             if (replyCount == 0) {

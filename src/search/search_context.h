@@ -100,16 +100,16 @@ struct TSearchThreadData {
     // SH_ZUGZWANGTRIANGLES: the pattern, its probe search running (no pinned-
     // rook probe starts meanwhile), queen moves first at matching nodes.
     TZugzwangTrianglePattern m_zugzwangTrianglePattern; // also m_zugzwangTriangle (its box head is m_aZugzwangTriangleBox)
-    uint8_t m_bZugzwangProbeActive;
-    uint8_t m_bZugzwangTriangleFirst;
+    uint8_t m_bZugzwangProbeActive; // also m_bZugzwangTriangleSearch
+    uint8_t m_bZugzwangTriangleFirst; // also m_bUseZugzwangTriangle
     // Facts about the last mate found.
     TChessMove m_zugzwangMateMove; // also m_pinnedRookMove, m_mateMove
-    uint8_t m_bMateTakesPromotedPiece;
+    uint8_t m_bMateTakesPromotedPiece; // also m_bMateTookPromotedPiece
     uint16_t m_shMoveCap; // 0xFFFF = no cap
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly
+    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly
     uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress
     uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress
     uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly
@@ -141,7 +141,7 @@ struct TSearchThreadData {
     uint8_t m_nWatchedFigureCount;
     uint8_t m_aWatchedFigureSquares[8]; // also m_aWatchedFigureStartSquares, m_aWatchedFigureListSquares
     uint8_t m_aWatchedFigureRootSquares[8];
-    uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns
+    uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn
     uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot
     uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures
@@ -150,7 +150,7 @@ struct TSearchThreadData {
     uint8_t m_nWatchedFigureUnderTest; // also m_nExaminedWatchedFigure
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
-    uint8_t m_bFigureUnblockFallback;
+    uint8_t m_bFigureUnblockFallback; // also m_bBlockedFiguresRetry
     // Blocked black queens, rooks, bishops and knights the blocked-figure
     // analysis found at the root (0 until it stores them). Also called
     // m_aBlockedAtRoot.
@@ -176,8 +176,8 @@ struct TSearchThreadData {
     // Also called m_nKeySquareGuardPawn.
     uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove; // also m_subSearchMove
-    uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen
-    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare
+    uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen, m_nKeyFigureIndex
+    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
     TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares
@@ -189,30 +189,30 @@ struct TSearchThreadData {
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves;
     uint16_t m_shEdgeRelaxCheckPly; // also m_shDeferDeadline
-    uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns
+    uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns, m_bRelaxCountsPawns
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
     // Root square of the piece bound to the main diagonal; 255 none.
     // Also called m_nMainDiagonalSquare.
-    uint8_t m_nMainDiagonalPieceSquare;
+    uint8_t m_nMainDiagonalPieceSquare; // also m_nDiagonalFigureRootSquare, m_nMainDiagonalBlackFigure
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
-    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet
+    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet, m_bFFMSavedSet, m_bFFMEdgePrepass
     TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece
     int8_t m_nSeaSnakeLevel;
-    uint8_t m_bAutoRelaxEdgeHeuristics;
+    uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
-    uint32_t m_nSavedSpecialHeuristics;
+    uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
     uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit
-    uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict
+    uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict, m_bPromotedStrict
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root; also m_nRootBlackMajorPieces
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
-    uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares
-    uint8_t m_nSingleQueenTargetIndex;
-    uint8_t m_nSingleQueenMateKind;
+    uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares, m_aKingTargets, m_aSingleQueenMateSquares
+    uint8_t m_nSingleQueenTargetIndex; // also m_nKingTargetStage
+    uint8_t m_nSingleQueenMateKind; // also m_bKingTargetsFlag
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
@@ -222,18 +222,18 @@ struct TSearchThreadData {
     // Search state.
     // The quicker-mate deepening.
     uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening, m_bInQuickerMateDeepening
-    const TChessboard* m_pDeepeningOuterBoard; // also m_pIterativeStartPosition
-    uint16_t m_shDeepeningCutMoves;
+    const TChessboard* m_pDeepeningOuterBoard; // also m_pIterativeStartPosition, m_pDeepeningOuterPosition
+    uint16_t m_shDeepeningCutMoves; // also m_shDeepeningCut
     uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep
     uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate
-    uint8_t m_bLoneOfficerExtension;
+    uint8_t m_bLoneOfficerExtension; // also m_bDeepeningMaterialGate
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
-    uint16_t m_shDeepeningStartPlies;
+    uint16_t m_shDeepeningStartPlies; // also m_shDeepeningOuterPlies
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
     uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting
-    const TChessboard* m_pMiniSearchOuterBoard;
+    const TChessboard* m_pMiniSearchOuterBoard; // also m_pRangeSearchRoot
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register; also m_bSkipRegisterStore
     // Square of a white queen pinning a black rook, recorded once per search;
@@ -249,7 +249,7 @@ struct TSearchThreadData {
     uint8_t m_bBlockedFiguresAnalysed = 0;
 
     uint16_t m_shWorkerLevel; // set in scheduler workers: their moves log stays open
-    uint8_t m_bSchedulerOff;
+    uint8_t m_bSchedulerOff; // also m_bNoScheduler
     uint8_t m_nPauseRequest; // 0 run, 1 pause, 2 or more leave the current move
 
     // FindForcedMate settings.
@@ -257,14 +257,14 @@ struct TSearchThreadData {
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
     // on; the search-context core calls it m_bFFMCycleTwice. One byte.
-    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle, m_bFirstFFMCycle
+    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle, m_bFirstFFMCycle, m_bFFMDoubleCycle
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
-    uint8_t m_nFilterNesting; // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting
-    uint8_t m_nReplyOrderingNesting; // also m_nSortBlackRepliesNesting
-    const TChessboard* m_pReplyOrderingOuterBoard;
+    uint8_t m_nFilterNesting; // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting, m_nFilterNesting2
+    uint8_t m_nReplyOrderingNesting; // also m_nSortBlackRepliesNesting, m_nReplySortNesting
+    const TChessboard* m_pReplyOrderingOuterBoard; // also m_pReplySortOutermost, m_pReplyOrderingRoot
     uint8_t m_bPromotionRecaptured;
     // Root measurement of the start analysis: White can force a promotion.
     uint8_t m_bWhiteCanForcePromotion; // also m_bRootCanForcePromotion
@@ -283,36 +283,36 @@ struct TSearchThreadData {
     uint32_t m_nMovesLogThreadId; // also m_nSearchTreeLogThreadId, m_nLogFileThreadId
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
-    uint8_t m_nRelaxationStep;
+    uint8_t m_nRelaxationStep; // also m_nRelaxationPass
     uint64_t m_nLastProgressTick; // also m_nProgressTime, m_nObserverReportTime, m_ullProgressTick, m_nObserverReportTick, m_nProgressTicks, m_nLastObserverTick, m_nObserverTick, m_nObserverTime
     uint8_t m_bSelfStopRequested;
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
     // SH_DONTLETFIGUREUNBLOCK may be applied during the search: set by the
     // start-position analysis, cleared when the relaxation drops the rule.
-    uint8_t m_bApplyDLFUDynamically;
+    uint8_t m_bApplyDLFUDynamically; // also m_bDLFUDynamic, m_bApplyUnblockDynamically
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
-    uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7
+    uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7; also m_bEdgeInclB2B7G2G7
     uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
-    uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE; also m_bExtEdgeMoveUnlessOnEdge
+    uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE; also m_bExtEdgeMoveUnlessOnEdge, m_bMoveUnlessOnEdge
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook; also m_bSavedPieceIsRook
-    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode
+    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode, m_nDontLoseFiguresLevel
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
     // counting once).
-    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBlackKingSurroundedStrict
+    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBlackKingSurroundedStrict, m_bSurroundedStrict
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
     uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode, m_bCaptureKnightByTrace
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
-    int8_t m_nKingNearCornerLimit; // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
+    int8_t m_nKingNearCornerLimit; // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves; also m_nNearCornerDistance
     // Further parameters set by the start-position analysis and kept by the
     // heuristic settings record.
-    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange
+    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange, m_bSkipDeferIfBalanceFixed
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing
+    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing, m_bFFMCapturesNearKing, m_bFFMAddCaptures
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force; also m_bSaveQueenByState
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
@@ -320,8 +320,8 @@ struct TSearchThreadData {
     uint8_t m_nThreadsAllowed;    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel, m_nThreadsPerSplit (search context)
     TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
     uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass; also m_nRootSpecialHeuristics
-    uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics
-    uint8_t m_bLetRelaxHeuristics; // "Let relax heuristics": sea-snake workers wait for level 0
+    uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics; also m_bPassWithoutHeuristics, m_bRunPass2
+    uint8_t m_bLetRelaxHeuristics; // "Let relax heuristics": sea-snake workers wait for level 0; also m_bRelaxHeuristics
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
     uint8_t m_bKeyWhiteFigureRelaxed;
     // The threaded root driver's per-root-move bytes (result, bit 7 = open;
@@ -397,11 +397,11 @@ struct TSearchThreadData {
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
     // Square of the key white figure in the node the last reply ordering
     // started on (255 none); the key-figure cut-off rule reads it.
-    uint8_t m_sqKeyFigureOfNode; // also m_nKeyFigureSquare of the reply orderings, m_nKeyWhiteFigureCurrentSquare
+    uint8_t m_sqKeyFigureOfNode; // also m_nKeyFigureSquare of the reply orderings, m_nKeyWhiteFigureCurrentSquare, m_nKeyWhiteFigureFoundSquare
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.
-    uint16_t m_shShortProbeBound;
+    uint16_t m_shShortProbeBound; // also m_shShortMateBound
 
     // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp) ----
     // Decisions one relaxation step hands to the next, the inputs the
@@ -607,7 +607,7 @@ struct TSearchContext : TSearchThreadData {
     // This thread's scheduler records by plies left (borrowed; guarded by
     // m_csSchedulerRecords because the scheduler's threads look up parents).
     std::map<uint16_t, TSchedulerRecord*> m_schedulerRecords;
-    mutable std::mutex m_csSchedulerRecords;
+    mutable std::mutex m_csSchedulerRecords; // also m_schedulerLock
     std::vector<std::array<uint8_t, 25>> m_driverRecords;
     // The white king's route of the sea-snake pattern, first step first.
     std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
@@ -656,6 +656,7 @@ struct TSearchContext : TSearchThreadData {
     // does.
     static bool GetPlyProgress(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex, uint16_t& moveCount,
                                uint8_t& slot, const TChessMove*& moves);
+    static bool ReadPlyMoveInfo(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex, uint16_t& moveCount, uint8_t& slot, const TChessMove*& moves) { return GetPlyProgress(pContext, ply, moveIndex, moveCount, slot, moves); }
     // The record of the nearest ply above pliesLeft, or null. The caller holds
     // m_csSchedulerRecords.
     TSchedulerRecord* FindSchedulerRecordAbove(uint16_t pliesLeft) const;

@@ -251,7 +251,7 @@ uint8_t TWhiteNode<L, M, N>::Run() {
     // One-colour play: mate with a black bishop on any square of its colour.
     const uint8_t restriction = m_b.m_nMoveRestriction & MR_MODE;
     if ((restriction == 1 || restriction == 2) && m_b.m_aPieceCounts[PC_WN] != 0 &&
-        !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.ConfirmOneColorMate<L, M>())
+        !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.FindMateWhiteOneColourTest<L, M>())
         return 1;
 
     // Candidates.

@@ -48,6 +48,6 @@ uint8_t TChessboard::GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint
     uint8_t count = 0;
     for (uint8_t target : {s3, s2})
         if (target < 64) moves[count++].m_nTo = target;
-    if (count == 2 && !DoesQueenMoveForceZugzwangTriangle(moves[0])) std::swap(moves[0], moves[1]);
+    if (count == 2 && !TestZugzwangTriangleQueenMove(moves[0])) std::swap(moves[0], moves[1]);
     return count;
 }

@@ -111,7 +111,7 @@ uint8_t CutByTablebase(TChessboard& root, uint8_t count, TChessMove* moves) {
     const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root);
     if (!answer) return count;
     TKnownResultMap map;
-    BuildLiChessMoveMap(answer.get(), map, root);
+    FillAnswerMapFromTablebase(answer.get(), map, root);
     return root.FilterMovesByAnswerMap(moves, count, map);
 }
 
@@ -375,8 +375,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     const bool heavyWhite = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] != 0;
     const uint8_t startWhitePieces = problem.m_startMaterial[2];
     const uint8_t startPieces = problem.m_startMaterial[0];
-    const bool fewDefenders = CountBlackDefendersOfKingZone() <= 2;
-    const uint8_t attackersBefore = fewDefenders ? CountWhiteAttackersOfKingZone() : 0;
+    const bool fewDefenders = CountBlackDefendersNearKing() <= 2;
+    const uint8_t attackersBefore = fewDefenders ? CountWhiteAttackersNearBlackKing() : 0;
 
     TAnswerCountMap keyMap, answerCountMap;
     std::map<TChessMove, uint8_t, TMoveKindLess> infoMap;
@@ -385,7 +385,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         TChessMove& move = moves[i];
         TWhiteMoveAnalysis rec;
         rec.Prepare(TChessMove{move.m_nFrom, move.m_nTo, move.PromotionKind(), 0});
-        const uint16_t result = AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, plies >= 17);
+        const uint16_t result = AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, plies >= 17);
         if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(*this, rec.m_move, rec.m_aRecordPart);
         int n = result == MA_UNPLAYABLE ? -1 : int(result);
 
@@ -414,7 +414,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             // An interference move answers as one.
             bool interference = false;
             if (n > 1 && rec.m_nDistantCapturesOfMovedPiece >= n && rec.m_nPawnReplies < rec.m_nReplies &&
-                DoesArrivalSquareCrossTwoBlackLines(move)) {
+                IsInterferenceSquare(move)) {
                 n = 1;
                 move.m_nPromotion |= kFrontMark;
                 rec.m_bMaterialLoss = 0;
@@ -427,7 +427,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             const uint8_t moving = m_aSquares[move.m_nFrom];
             if (n > 1 && m_nBlackKingRank == 7 && moving == WR && RankOf(move.m_nTo) == 6) --n;
             if (n > 1 && fewDefenders && rec.m_pChild &&
-                rec.m_pChild->CountWhiteAttackersOfKingZone() > attackersBefore)
+                rec.m_pChild->CountWhiteAttackersNearBlackKing() > attackersBefore)
                 --n;
             if (n > 1 && moving == WN && IsEdgeSquare(move.m_nTo) && rec.m_bGivesCheck && !rec.m_bIndirectCheck)
                 ++n;
@@ -456,7 +456,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         TWhiteMoveAnalysis rec;
         const uint8_t king = WhiteKingSquare();
         rec.Prepare(TChessMove{king, king, 0, 0});
-        AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, false);
+        AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, false);
         if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(*this, rec.m_move, rec.m_aRecordPart);
     }
 
@@ -486,7 +486,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     if ((PromptHeuristics.load() != 0 || promptPending) && problem.m_pfnAskHeuristics) {
         if (problem.m_pfnAskHeuristics(&root, count, moves) != 1) {
             problem.m_bHeuristicsRefused = 1;
-            problem.RequestStop();
+            problem.RequestStopAll();
             return 0;
         }
         if (!problem.m_bAnalysisMateSearch) SetHeuristicsText(root);
@@ -508,7 +508,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     bool seaSnake = false;
     if (!HasSpecialHeuristic(SH_SEASNAKE)) {
         if (context.m_bSeaSnakeDetection && plies >= 15 &&
-            (DetectSeaSnakePattern(count, moves) != 0 || DetectSeaSnakePatternAfterForcedReply())) {
+            (DetectSeaSnakePattern(count, moves) != 0 || DetectSeaSnakePatternAfterOneMove())) {
             m_nSpecialHeuristics |= SH_SEASNAKE;
             DropKeyWhiteFigureAndFindForcedMate();
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
@@ -522,11 +522,11 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         seaSnake = true;
     }
     if (HasSpecialHeuristic(SH_SEASNAKE) && problem.m_seaSnakeMoves.empty()) {
-        RefreshSeaSnakeRegion();
+        PrepareSeaSnakeContainers();
         TChessMove candidates[2 * kMaxMoves];
         TCandidateResult generated{};
         GenerateHeuristicWhiteCandidates(generated, candidates);
-        const uint8_t merged = MergeMovesWithAnswerCounts(root, candidates, generated.m_nCount, moves, count, &keyMap);
+        const uint8_t merged = MergeSeaSnakeCandidates(root, candidates, generated.m_nCount, moves, count, &keyMap);
         const uint8_t kept = std::min<uint8_t>(merged, uint8_t(kMaxMoves));
         std::copy(candidates, candidates + kept, moves);
         return kept;
@@ -568,7 +568,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         const bool stands = plies < 13 || count < 16 || officers > 3 ||
                             LongestEqualScoreRun(moves, count) <= count * 7 / 10 || MoveGivesCheck(moves[0]);
         if (stands) {
-            problem.CheckExpectedSortWhiteMoves(moves, count, &root);
+            problem.CheckExpectedMoveOrder(moves, count, &root);
             return count;
         }
     }
@@ -593,8 +593,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             // A decisive answer leaves the whole list to the node filter.
             if (const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root)) {
                 TKnownResultMap map;
-                BuildLiChessMoveMap(answer.get(), map, *this);
-                tablebaseDecides = HasLiChessMateDepth(map);
+                FillAnswerMapFromTablebase(answer.get(), map, *this);
+                tablebaseDecides = AnswerMapHasDecisiveEntry(map);
             }
         }
     }
@@ -628,6 +628,6 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     m_nHeuristicStateWord = savedStateWord;
     context.m_bStrictKingOnEdge = savedStrict;
 
-    problem.CheckExpectedSortWhiteMoves(moves, count, nullptr);
+    problem.CheckExpectedMoveOrder(moves, count, nullptr);
     return count;
 }

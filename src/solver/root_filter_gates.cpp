@@ -170,7 +170,7 @@ bool AnyGateFires(TChessboard& b, uint8_t count, const TChessMove* moves, bool p
         bool edgeTest = !(flags & 0x01) && !(flags & 0x20);
         if (!edgeTest && b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
             b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
-            b.CountQuietThreatMoves(count, moves) == 0)
+            b.CountQualifyingQuietMoves(count, moves) == 0)
             edgeTest = true;
         if (edgeTest) {
             if (IsCorner(b.BlackKingSquare())) return true;

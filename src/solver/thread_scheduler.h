@@ -80,6 +80,7 @@ struct TSchedulerRecord {
 
     // The lowest running slot; -1 when none (or no candidate thread is live).
     int FindFirstRunningSlot();
+    int FindFreeSlot() { return FindFirstRunningSlot(); }
     // Hands the candidate (Black to move, in the node's stack) to a pooled
     // thread: its handle, or null when not launched.
     TSchedulerThreadHandle* LaunchCandidate(TChessboard& candidatePosition, uint8_t slot, uint8_t candidateCount);
@@ -92,6 +93,7 @@ struct TSchedulerRecord {
     bool IsStopRequested();
     // Spins until the slot has finished; the depth its worker left.
     uint16_t WaitSlotFinished(uint8_t slot);
+    uint16_t GetSlotDepth(uint8_t slot) { return WaitSlotFinished(slot); }
 
     // ---- Pausing, resuming, aborting (any thread) ----
     bool SetPaused(bool bPause);
