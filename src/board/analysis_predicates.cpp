@@ -170,7 +170,7 @@ void TChessboard::MarkBlackKingConfinement() {
     const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
     if (flights == 0) {
         const uint8_t own = CountBlackPiecesNextToBlackKing();
-        const uint8_t attacked = CountWhiteAttackedSquaresAround(m_nBlackKingFile, m_nBlackKingRank);
+        const uint8_t attacked = CountWhiteAttackedNeighbours(m_nBlackKingFile, m_nBlackKingRank);
         const int officers = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN];
         if (BlackKingEdgeDistance() == 0) {
             if (own >= 3 && officers > 2 && CountWhiteOfficerAttackersOfBlackKingZone() >= 3 &&
@@ -223,7 +223,7 @@ bool TChessboard::IsSquareAttackedByFreeWhiteBishop(int8_t file, int8_t rank) co
     return false;
 }
 
-bool TChessboard::HasWhiteSafeCheckOrThreat() { return HasWhiteSafeCheckEx(255, 0) || HasWhiteSafeThreatMove(); }
+bool TChessboard::HasWhiteSafeCheckOrThreat() { return HasWhiteSafeCheckEx(255, 0) || HasWhiteSafeThreat(); }
 
 bool TChessboard::IsBlackBishopWithoutDiagonalStep(int8_t file, int8_t rank, uint8_t& out, TSquareList& lineRecord,
                                                    uint8_t kingFlag, uint8_t pawnFlag, uint8_t deepFlag, uint8_t d) {

@@ -257,6 +257,8 @@ public:
 
     // ---- Black blocker search ----
     bool FindUnpinnedBlackBlockerExceptKing(int8_t file, int8_t rank, uint8_t* outPair) const;
+    // The short notation's name for it.
+    bool FindBlackBlockerForSquare(int8_t file, int8_t rank, uint8_t* outPair) const { return FindUnpinnedBlackBlockerExceptKing(file, rank, outPair); }
 
     // ---- Making White's move ----
     bool MakeWhiteMove(TChessMove& move);
@@ -321,6 +323,8 @@ public:
 
     // ---- Mate in one ----
     bool HasMateInOne();
+    // The material verdicts' name for it (mate in one).
+    bool HasMateInOneForEndgame() { return HasMateInOne(); }
     bool FindMateInOne();
 
     // ---- Restricted make-move of the mate tests ----
@@ -450,6 +454,8 @@ public:
     // ---- Heuristic predicates, part A: moves onto and attacking a square, square
     // tracking, capture tests and material mini-searches (heuristics/) ----
     uint8_t GenerateWhiteMovesToSquareRespectingCheck(uint8_t square, TChessMove* moves) const;
+    // The white-move verdict's and the sea-snake generator's name for it.
+    uint8_t GenerateLegalWhiteMovesToSquare(uint8_t square, TChessMove* moves) const { return GenerateWhiteMovesToSquareRespectingCheck(square, moves); }
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t square, TChessMove* moves);
     bool CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank);
     // The piece that stood on the square at the root (or after the key
@@ -474,6 +480,11 @@ public:
     bool FindWhiteQueenMoveWinningBlackRooks(uint16_t moves);
     bool DoesEveryBlackReplyHangRookOrQueen();
     bool DoesEveryBlackReplyAllowMateOrLoseHeavyPiece();
+    // The key-square terminal tests' names for the four searches above.
+    bool CanWhiteWinBlackRook(uint16_t moves) { return CanWhiteQueenWinBlackRooks(moves); }
+    bool FindMoveWinningBlackRook(uint16_t moves) { return FindWhiteQueenMoveWinningBlackRooks(moves); }
+    bool DoAllBlackRepliesLoseAtOnce() { return DoesEveryBlackReplyAllowMateOrLoseHeavyPiece(); }
+    bool DoAllCheckRepliesHangHeavyPiece() { return DoesEveryBlackReplyHangRookOrQueen(); }
     // Black node of the queen-against-rooks search (heuristics/key_square_terminal_tests.cpp).
     bool DoesEveryBlackReplyLose(uint16_t moves);
     uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
@@ -604,15 +615,24 @@ public:
     bool CanBlackBishopReachSquare(int8_t file, int8_t rank) const;
     bool CanBlackRookReachSquare(int8_t file, int8_t rank) const;
     bool CanBlackQueenReachSquare(int8_t file, int8_t rank) const;
+    // The immediate-capture evaluation's names for the four tests above.
+    bool DoesFreeBlackKnightAttackSquare(int8_t file, int8_t rank) const { return CanBlackKnightReachSquare(file, rank); }
+    bool DoesFreeBlackBishopAttackSquare(int8_t file, int8_t rank) const { return CanBlackBishopReachSquare(file, rank); }
+    bool DoesFreeBlackRookAttackSquare(int8_t file, int8_t rank) const { return CanBlackRookReachSquare(file, rank); }
+    bool DoesFreeBlackQueenAttackSquare(int8_t file, int8_t rank) const { return CanBlackQueenReachSquare(file, rank); }
     bool CanWhiteKnightMove(int8_t file, int8_t rank) const;
     // Black's moves ending on the square; no pin or king-safety test.
     uint8_t GenerateBlackMovesToSquare(uint8_t square, TChessMove* moves) const;
     // First white knight, queen, rook or bishop attacking the square; its file
     // and rank go to out[0], out[1]. Pins are not looked at.
     bool FindWhiteOfficerAttackingSquare(int8_t file, int8_t rank, uint8_t* out) const;
+    // The officer-reach test's name for it.
+    bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const { return FindWhiteOfficerAttackingSquare(file, rank, out); }
     // Pawn paths, capture lists and promotions (pawn_path_tests.cpp).
     bool IsWhitePawnPathFreeWithoutPiece(uint8_t pawnSquare, uint8_t liftedSquare);
     uint8_t ListWhiteCapturesOnSquare(uint8_t square, TChessMove* moves) const;
+    // The promotion-threat test's name for it.
+    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const { return ListWhiteCapturesOnSquare(square, moves); }
     bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
     bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
@@ -771,9 +791,13 @@ public:
     uint8_t GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove* moves);
     uint8_t ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    // The knight-cover test's name for it.
+    uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const { return GenerateBlackKnightCheckingMoves(file, rank, moves); }
     bool AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t allowKing) const;
     uint8_t CountOrthogonalStepsOfPiece(uint8_t square) const;
     uint8_t CountDiagonalStepsOfPiece(uint8_t square) const;
+    // The rim-leaving test's name for it.
+    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepsOfPiece(square); }
     uint8_t CountBlackPawnsOnLowRanks(uint8_t highestRank) const;
     uint8_t GenerateWhiteMovesPinningBlackPiece(TChessMove* moves, int8_t file, int8_t rank);
     uint8_t GenerateWhiteMovesPinningBlackPieceScanning(TChessMove* moves, int8_t file, int8_t rank);
@@ -801,12 +825,16 @@ public:
     // them leaves the moved piece (or the checker) safe from capture.
     uint8_t ListWhiteThreatMoves(uint8_t unused, TChessMove* moves);
     bool HasWhiteSafeThreatMove();
+    // The set-up and figure predicates' name for it.
+    bool HasWhiteSafeThreat() { return HasWhiteSafeThreatMove(); }
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
     bool IsLastMovedPieceWinnable() const;
     uint8_t GenerateWhitePawnCapturesOfChecker(int8_t file, int8_t rank, TChessMove* moves);
+    // The pawn capture generator's name for it.
+    uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves) { return GenerateWhitePawnCapturesOfChecker(file, rank, moves); }
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t CountBlackPawnsAroundBlackKing() const;
@@ -1106,6 +1134,8 @@ public:
     // White to move mates within two moves: every move and reply tried, no
     // register asked or filled.
     bool HasMateInTwoByTrial();
+    // The material verdicts' name for it (mate in two).
+    bool HasMateInTwoForEndgame() { return HasMateInTwoByTrial(); }
     // The black piece that the white line piece on `square` pins against the
     // black king, or 0 (a pinned piece never stands on a1); a pawn counts.
     uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
@@ -1263,6 +1293,8 @@ public:
     // count entries in front of the list (reverse set order); the new count.
     // The list holds kMaxMoves entries. Instantiated for TMoveSet.
     template <class TMoveSet> uint8_t PrependListedLegalMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
+    // The problem object's name for it.
+    template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set) { return PrependListedLegalMoves(moves, count, set); }
 
     // ---- Sea-snake candidate generator (heuristics/sea_snake_candidates.cpp,
     // sea_snake_king_march.cpp, sea_snake_march_ordering.cpp, sea_snake_pawn_stages.cpp) ----
@@ -2141,6 +2173,8 @@ public:
     // (target, attacker) pairs of White's winning slider captures through the
     // empty square; the lists need room for 8 pairs each.
     uint8_t ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
+    // The opened-lines collector's name for it.
+    uint8_t ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers) { return ListBlackPiecesWonThroughVacatedSquare(square, targets, attackers); }
     // The same for the squares the last move vacated; room for 16 pairs.
     uint8_t CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers);
     int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
@@ -2244,13 +2278,20 @@ public:
     bool HasListedBlackPawnFreeRun(const TSquareList& list);
     // Services the lookaheads call.
     uint8_t GetWhiteBestCaptureValue();
+    // The material lookahead's names for it and for the promotion exchange.
+    uint8_t GetBestWhiteCaptureValue() { return GetWhiteBestCaptureValue(); }
     void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
+    void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank) { EvaluateWhitePromotionExchange(out, pawnFile, pawnRank, file, rank); }
     bool HasWhiteMateByChecks();
     bool CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare);
+    // The promotion tests' names for it and the two safe-move tests below.
+    bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare) { return CanWhiteTakeOnFirstRankSquare(file, pawnSquare); }
     // White's answers to the black piece on (file, rank) moving to the
     // target, each marked in its score byte: 0 holds, 1 can be undone, 2 only
     // checks; sorted by the mark.
     uint8_t ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // The promotion and pin tests' name for it.
+    uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves) { return ListWhiteMovesStoppingBlackMove(file, rank, targetFile, targetRank, moves); }
     // The same answers with White in check: built from White's evasions.
     uint8_t ListWhiteMovesStoppingBlackMoveInCheck(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
                                                    TChessMove* moves);
@@ -2363,6 +2404,8 @@ public:
     bool DoesBlackMoveOpenLineToSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
+    // The promotion-threat test's name for it (Black).
+    uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) { return ListBlackCapturesOnSquare(square, moves); }
     bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);
     // Moves of other black pieces that come to defend the target and that
     // White cannot take on arrival (the piece on `excluded` stays).
@@ -2373,6 +2416,8 @@ public:
     bool DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move) const;
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
+    // The king-fork test's name for it.
+    bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square) { return CanBlackPieceLeaveLineSafely(file, rank, fileStep, rankStep, square); }
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
 
     // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp,
@@ -2415,6 +2460,8 @@ public:
     bool CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused);
     uint8_t RemoveOneWhiteQueen(uint8_t unused); // the emptied square, 255 none
     uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank) const;
+    // The king-confinement mark's name for it.
+    uint8_t CountWhiteAttackedNeighbours(int8_t file, int8_t rank) const { return CountWhiteAttackedSquaresAround(file, rank); }
     bool HasWhitePawnPromotionThreat(uint8_t square);
     // The pawn on the 7th rank promotes safely or wins the race
     // (heuristics/white_pawn_race.cpp).
@@ -2690,9 +2737,11 @@ public:
     uint8_t GenerateWhiteMovesControllingPromotionSquare(int8_t file, TChessMove* moves);
     // Some such move puts its piece where Black cannot take it.
     bool CanWhiteControlPromotionSquareSafely(int8_t file);
+    bool HasWhiteUntakeableGuardingMove(int8_t file) { return CanWhiteControlPromotionSquareSafely(file); }
     // Some white move of a piece other than the one on `square` lands where
     // Black cannot take it.
     bool HasWhiteSafeMoveExceptPiece(uint8_t square);
+    bool HasWhiteUntakeableMove(uint8_t file) { return HasWhiteSafeMoveExceptPiece(file); }
     // The black queen on the square checks from a square White cannot take.
     bool CanBlackQueenGiveSafeCheck(uint8_t square);
     // The square between kings in opposition on a file or rank; 0 when none.
@@ -2744,6 +2793,8 @@ public:
     uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
+    // The white-move verdict's name for it.
+    bool IsBlackPieceMobileByKind(int8_t file, int8_t rank) { return IsBlackPieceMobile(file, rank); }
     // A black bishop, rook, queen or knight on the square has a move; false
     // for any other piece.
     bool CanBlackFigureMove(uint8_t square);
@@ -3155,6 +3206,9 @@ public:
     uint8_t FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
                                const uint8_t* allowed, uint8_t* route, uint8_t unused,
                                const TLockedSquareListMap* pSteps, uint8_t unusedBound);
+    // The king-region cache's and the sea-snake king walk's names for the two route services.
+    uint8_t FindWhiteKingRouteInRegion(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank, const uint8_t* allowed, uint8_t* route, uint8_t depth, const TLockedSquareListMap* pSteps, uint8_t bound) { return FindWhiteKingRoute(fromFile, fromRank, toFile, toRank, allowed, route, depth, pSteps, bound); }
+    bool CollectAdvancingBlackPawns(uint8_t count, const uint8_t* squares, const uint8_t* table, TSquareList& out) const { return ListAdvancingBlackPawnsNearRoute(count, squares, table, out); }
     // Black pawns on or next to the route that can still walk down their file.
     bool ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t* route, const uint8_t* allowed,
                                           TSquareList& out) const;
@@ -3184,6 +3238,8 @@ public:
     uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion* pEntry,
                                        const TSquareList64* pVisited, uint8_t excluded, uint8_t* pOut);
     void CollectSeaSnakePieceSquares(TSquareList& list) const;
+    // The sea-snake target search's name for the list's nearest square.
+    static uint8_t FindNearestSquareInSet(const TSquareList64& set, uint8_t square) { return set.FindNearestSquare(square); }
     void CollectWhiteKingSquaresForMatingMove(TSquareList64& set, TChessMove move);
     uint8_t FindWhiteKingSquareForMatingCapture(const uint8_t* squares);
     uint8_t FindSafeSquareForBlackSlider(uint8_t square, const TSquareList* pExclusion, const TSquareList& skip);
@@ -3233,6 +3289,8 @@ public:
     // The middle and the inner member of the mate-or-safe-queen test.
     bool CanWhiteForceMateOrSafeQueenInTwo() { return IsMateOrSafeQueenPromotion<3>(); }
     bool HasMateOrSafeQueenPromotion() { return IsMateOrSafeQueenPromotion<4>(); }
+    // The middle member's name for the inner one.
+    bool CanWhiteMateOrPromoteSafelyNow() { return HasMateOrSafeQueenPromotion(); }
     // 0 and the differing squares White could not bring about in `out`, or
     // the number of officers the target has beyond this position.
     uint8_t ListWhitePiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;

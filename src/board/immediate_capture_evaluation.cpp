@@ -97,9 +97,9 @@ uint8_t EvaluateQueenOrPromotion(TChessboard& b, uint8_t t) {
         const uint8_t w = l == 1 ? b.ListUnpinnedWhiteAttackers(f, r, list) : b.ListUnpinnedWhiteAttackersExceptKing(f, r, list);
         return w == 0 ? 9 : b.CanBlackWinLoneWhiteHeavyPiece();
     }
-    if (CanBlackPawnTakeOn(b, t) || b.CanBlackKnightReachSquare(f, r) || b.CanBlackBishopReachSquare(f, r)) return 9;
-    if (b.CanBlackRookReachSquare(f, r)) return b.IsSquareAttackedByWhite(f, r) ? Combine(b, 4) : 9;
-    if (b.CanBlackQueenReachSquare(f, r)) {
+    if (CanBlackPawnTakeOn(b, t) || b.DoesFreeBlackKnightAttackSquare(f, r) || b.DoesFreeBlackBishopAttackSquare(f, r)) return 9;
+    if (b.DoesFreeBlackRookAttackSquare(f, r)) return b.IsSquareAttackedByWhite(f, r) ? Combine(b, 4) : 9;
+    if (b.DoesFreeBlackQueenAttackSquare(f, r)) {
         uint8_t guard[4];
         if (!b.FindWhiteAttacker(f, r, guard)) return 9;
         if (b.m_aSquares[guard[0] & 63] == WQ && b.ListBlackAttackersWithXRays(f, r, list) > 1) return 9;
@@ -111,7 +111,7 @@ uint8_t EvaluateQueenOrPromotion(TChessboard& b, uint8_t t) {
 uint8_t EvaluateRookMove(TChessboard& b, uint8_t t) {
     const int8_t f = Fi(t), r = Ra(t);
     if (CanBlackPawnTakeOn(b, t)) return Combine(b, 5);
-    if (b.CanBlackKnightReachSquare(f, r) || b.CanBlackBishopReachSquare(f, r)) return Combine(b, 2);
+    if (b.DoesFreeBlackKnightAttackSquare(f, r) || b.DoesFreeBlackBishopAttackSquare(f, r)) return Combine(b, 2);
     uint8_t list[64];
     const uint8_t l = b.ListUnpinnedBlackAttackers(f, r, list);
     if (l == 0) return b.CanBlackWinLoneWhiteHeavyPiece();
@@ -142,9 +142,9 @@ uint8_t EvaluateMinorOrKingMove(TChessboard& b, uint8_t t, uint8_t piece, bool e
     std::copy(white, white + lists.m_nCountA, lists.m_aSquaresA);
     std::copy(black, black + lists.m_nCountB, lists.m_aSquaresB);
     const int v = g_aPieceValue[piece & 0x1F];
-    const uint8_t u = lists.PopCheapestAttackerB();
+    const uint8_t u = lists.TakeLeastValuableBlackCapturer();
     if (u == 0) return Combine(b, 0);
-    const int gain = lists.GetExchangeGain(u);
+    const int gain = lists.EvaluateWhiteRecapture(u);
     const int net = std::max(v - gain, 0);
     if (net == 0 && gain == v && evenTradeCounts) return Combine(b, v - 1);
     return Combine(b, net);

@@ -264,7 +264,7 @@ bool TChessboard::CheckUnblockedFigureAfterMove() {
     const TChessMove whiteMove = afterWhite->m_move;
     if (!whiteMove.IsNull() && before->m_aSquares[whiteMove.m_nTo] != 0) return false;
     if (m_move.m_nTo == whiteMove.m_nTo) return false;
-    if (HasWhiteSafeCheckEx() || HasWhiteSafeThreatMove()) return false;
+    if (HasWhiteSafeCheckEx() || HasWhiteSafeThreat()) return false;
 
     const uint8_t exempt = HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
     TChessboard earlier = *before; // the reach test is not const

@@ -49,11 +49,11 @@ int BestWhitePromotionGain(TChessboard& b) {
         for (int side = -1; side <= 1; side += 2) {
             const int tf = f + side;
             if (tf < 0 || tf > 7 || !IsBlackPiece(b.m_aSquares[SquareOf(tf, 7)])) continue;
-            b.EvaluateWhitePromotionExchange(out, int8_t(f), 6, int8_t(tf), 7);
+            b.EvaluateWhitePromotionSquare(out, int8_t(f), 6, int8_t(tf), 7);
             if (out[0]) pawnBest = std::max(pawnBest, out[1] + ValueOf(b.m_aSquares[SquareOf(tf, 7)]));
         }
         if (b.m_aSquares[SquareOf(f, 7)] == 0 && pawnBest < 8) {
-            b.EvaluateWhitePromotionExchange(out, int8_t(f), 6, int8_t(f), 7);
+            b.EvaluateWhitePromotionSquare(out, int8_t(f), 6, int8_t(f), 7);
             if (out[0]) pawnBest = std::max(pawnBest, int(out[1]));
         }
         best = std::max(best, pawnBest);
@@ -95,7 +95,7 @@ uint16_t TChessboard::CanBlackForceMaterialGain(uint8_t plies, int16_t threshold
         const int gain = CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
         bool success = false;
         if (balance + gain >= threshold) {
-            const int comeback = std::max(BestWhitePromotionGain(child), int(child.GetWhiteBestCaptureValue()));
+            const int comeback = std::max(BestWhitePromotionGain(child), int(child.GetBestWhiteCaptureValue()));
             success = balance + gain - comeback >= threshold && !child.HasWhiteMateByChecks();
         }
         if (!success && plies > 1)

@@ -322,7 +322,7 @@ uint8_t TChessboard::GenerateWhiteKingCaptures(int8_t file, int8_t rank, TChessM
 }
 
 uint8_t TChessboard::GenerateWhitePawnCaptures(int8_t file, int8_t rank, TChessMove* moves) {
-    if (m_nWhiteChecker != 255) return GenerateWhitePawnCapturesOfChecker(file, rank, moves);
+    if (m_nWhiteChecker != 255) return GenerateWhitePawnCaptureEvasions(file, rank, moves);
     return WhitePawnCaptureMoves(*this, file, rank, moves);
 }
 

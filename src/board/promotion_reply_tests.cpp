@@ -82,12 +82,12 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
             continue;
         }
         if (CanWhiteTakeAtOnce(*this, p)) continue;
-        if (CanWhiteTakeOnFirstRankSquare(file, p)) continue;
+        if (CanWhiteTakeOnPromotionSquare(file, p)) continue;
         bool m;
         {
             TLiftedSquare lift(*this, p);
             --m_aPieceCounts[PC_BP];
-            m = IsSquareAttackedByBlack(file, 0) ? CanWhiteControlPromotionSquareSafely(file) : HasWhiteSafeMoveExceptPiece(uint8_t(file));
+            m = IsSquareAttackedByBlack(file, 0) ? HasWhiteUntakeableGuardingMove(file) : HasWhiteUntakeableMove(uint8_t(file));
             ++m_aPieceCounts[PC_BP];
         }
         if (!m) return true;
@@ -181,7 +181,7 @@ uint8_t TChessboard::AnalyseBlackPromotionOnFile(int8_t file, int mode) {
     TChessMove lists[3][kMaxMoves];
     int counts[3];
     for (int i = 0; i < t; ++i) {
-        counts[i] = ListWhiteMovesStoppingBlackMove(file, 1, targets[i], 0, lists[i]);
+        counts[i] = ListWhiteMovesStoppingBlackPawn(file, 1, targets[i], 0, lists[i]);
         if (counts[i] == 0) return 0;
         if (t == 1) return CodeOfList(lists[0], counts[0]);
     }

@@ -124,7 +124,7 @@ bool TChessboard::CanWhiteOfficerReachSquare(int8_t file, int8_t rank) const {
     if (code == 0) {
         uint8_t scratch[32];
         for (uint8_t& b : scratch) b = 0xFF;
-        return FindWhiteOfficerAttackingSquare(file, rank, scratch);
+        return FindWhiteOfficerReachingSquare(file, rank, scratch);
     }
     if (IsWhitePiece(code)) return false;
     if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != s) return false;

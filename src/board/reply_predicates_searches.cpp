@@ -37,11 +37,11 @@ bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
     for (int s = 48; s < 56 && !pawnOnSeventh; ++s) pawnOnSeventh = m_aSquares[s] == WP;
     if (!pawnOnSeventh) return false;
     TChessMove whiteMoves[32], blackMoves[32];
-    const uint8_t nw = ListWhiteCapturesOnSquare(square, whiteMoves);
+    const uint8_t nw = ListWhiteMovesOntoSquare(square, whiteMoves);
     for (uint8_t i = 0; i < nw; ++i) {
         TChessboard* child = ChildSlot(*this);
         if (!child->MakeWhiteMove(whiteMoves[i])) continue;
-        const uint8_t nb = child->ListBlackCapturesOnSquare(square, blackMoves);
+        const uint8_t nb = child->ListBlackMovesOntoSquare(square, blackMoves);
         bool holds = true;
         for (uint8_t j = 0; j < nb && holds; ++j) {
             TChessboard* grandchild = ChildSlot(*child);

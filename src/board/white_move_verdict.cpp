@@ -236,7 +236,7 @@ bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
     if (m_aPieceCounts[PC_WQ] - (X >= 0x48 ? 1 : 0) + m_aPieceCounts[PC_WR] + eighth == 0) return false;
     int mobile = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackOfficer(m_aSquares[s]) && IsBlackPieceMobile(int8_t(FileOf(s)), int8_t(RankOf(s))) && ++mobile > 1)
+        if (IsBlackOfficer(m_aSquares[s]) && IsBlackPieceMobileByKind(int8_t(FileOf(s)), int8_t(RankOf(s))) && ++mobile > 1)
             return false;
     TChessMove moves[kMaxMoves];
     const uint8_t n = GenerateBlackMovesToSquare(c, moves);
@@ -247,7 +247,7 @@ bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
         if (made == 0) continue;
         if (made == 255) return false;
         TChessMove recaptures[kMaxMoves];
-        const uint8_t k = child.GenerateWhiteMovesToSquareRespectingCheck(c, recaptures);
+        const uint8_t k = child.GenerateLegalWhiteMovesToSquare(c, recaptures);
         bool answered = false;
         for (uint8_t j = 0; j < k && !answered; ++j) {
             TChessboard& G = trial_moves::ChildSlot(child);
@@ -282,7 +282,7 @@ bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
             bool blackMobile = false;
             for (uint8_t s = 0; s < 64 && !blackMobile; ++s)
                 blackMobile =
-                    IsBlackOfficer(G.m_aSquares[s]) && G.IsBlackPieceMobile(int8_t(FileOf(s)), int8_t(RankOf(s)));
+                    IsBlackOfficer(G.m_aSquares[s]) && G.IsBlackPieceMobileByKind(int8_t(FileOf(s)), int8_t(RankOf(s)));
             if (!blackMobile) answered = true;
         }
         if (!answered) return false;

@@ -88,10 +88,10 @@ bool TChessboard::IsQuickWinAfterWhiteMove() {
     const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
     const uint8_t bk = BlackKingSquare();
     if (flights > 0) {
-        if (IsCorner(bk) && KingDistance(bk, WhiteKingSquare()) == 2 && DoesEveryBlackReplyAllowMateOrLoseHeavyPiece())
+        if (IsCorner(bk) && KingDistance(bk, WhiteKingSquare()) == 2 && DoAllBlackRepliesLoseAtOnce())
             return true;
     } else if (checker < 64 && !CanBlackCaptureOnSquare(Fi(checker), Ra(checker)) &&
-               DoesEveryBlackReplyHangRookOrQueen()) {
+               DoAllCheckRepliesHangHeavyPiece()) {
         return true;
     }
     if (checker < 64 && CanBlackCaptureOnSquare(Fi(checker), Ra(checker))) return false;
@@ -164,7 +164,7 @@ bool TChessboard::DoesEveryBlackReplyLose(uint16_t moves) {
         if (result == 255) return false;
         made = true;
         if (moves <= 2 && child.IsBlackReplyDangerous()) return false;
-        if (!child.CanWhiteQueenWinBlackRooks(uint16_t(moves - 1))) return false;
+        if (!child.CanWhiteWinBlackRook(uint16_t(moves - 1))) return false;
     }
     return made || inCheck;
 }
@@ -175,7 +175,7 @@ uint16_t TChessboard::FindRookWinningMoveIterative(TChessMove* out, uint16_t max
         // A success without a move of its own (White already reaches the rook)
         // hands back a null move, not one left over from an earlier search.
         m_pContext->m_keySquareMove = TChessMove{};
-        if (FindWhiteQueenMoveWinningBlackRooks(i)) {
+        if (FindMoveWinningBlackRook(i)) {
             *out = m_pContext->m_keySquareMove;
             return i;
         }

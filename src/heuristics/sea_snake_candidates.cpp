@@ -249,7 +249,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
             DropSeaSnake(*this);
         }
         if (count && (!parent || last.PromotionKind() == 0)) {
-            if (tracked < 64) count = uint8_t(count + GenerateWhiteMovesToSquareRespectingCheck(tracked, moves + count));
+            if (tracked < 64) count = uint8_t(count + GenerateLegalWhiteMovesToSquare(tracked, moves + count));
             DropSeaSnake(*this);
             if (FindMateIterative<13>()) return Return(out, 0, 1);
             return Return(out, count, 0);
@@ -416,7 +416,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         const uint8_t kind = m_aSquares[last.m_nTo] & 0x1F;
         if (IsBlackPiece(m_aSquares[last.m_nTo]) && kind >= PK_BISHOP) {
             TChessMove onto[kMaxMoves];
-            const uint8_t n = GenerateWhiteMovesToSquareRespectingCheck(last.m_nTo, onto);
+            const uint8_t n = GenerateLegalWhiteMovesToSquare(last.m_nTo, onto);
             for (uint8_t i = 0; i < n; ++i) {
                 TChessboard& child = trial_moves::ChildSlot(*this);
                 TChessMove m = onto[i];

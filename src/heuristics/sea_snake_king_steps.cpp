@@ -160,7 +160,7 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     pawns.m_nCount = 0;
     const TSquareList& listed = c.m_aSeaSnakeSquares;
     const uint8_t listedCount = std::min<uint8_t>(listed.m_nCount, 23);
-    const bool g = ListAdvancingBlackPawnsNearRoute(listedCount, listed.m_aSquares, allowed, pawns);
+    const bool g = CollectAdvancingBlackPawns(listedCount, listed.m_aSquares, allowed, pawns);
     for (int i = 0; i < listedCount; ++i)
         if (listed.m_aSquares[i] < 64 && m_aSquares[listed.m_aSquares[i]] == WP && pPawnFlag) *pPawnFlag = true;
 
@@ -170,7 +170,7 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     const int8_t tf = int8_t(FileOf(target)), tr = int8_t(RankOf(target));
     if (r < 0 || s < 0) {
         uint8_t route[64];
-        const int8_t length = int8_t(FindWhiteKingRoute(kf, kr, tf, tr, allowed, route, 0, pEntry, 0));
+        const int8_t length = int8_t(FindWhiteKingRouteInRegion(kf, kr, tf, tr, allowed, route, 0, pEntry, 0));
         if (length < 0) return parityResult;
         r = length;
         s = int8_t(SecondSquare(route, length));
@@ -185,7 +185,7 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     }
 
     uint8_t route2[64];
-    const int8_t r2 = int8_t(FindWhiteKingRoute(kf, kr, tf, tr, allowed, route2, 0, pEntry, 0));
+    const int8_t r2 = int8_t(FindWhiteKingRouteInRegion(kf, kr, tf, tr, allowed, route2, 0, pEntry, 0));
     if (IsStopOrHandOverAimedAtThread(*this)) return false;
     bool v = r2 >= 0;
     // Only squares the second route really has are read.
@@ -382,7 +382,7 @@ uint8_t TChessboard::FindWhiteKingSquareForMatingCapture(const uint8_t* squares)
     tryOn(x, y);
     if (set.m_nCount == 0) tryOn(y, x);
     if (set.m_nCount == 0) return kNoSquare;
-    return set.FindNearestSquare(WhiteKingSquare());
+    return FindNearestSquareInSet(set, WhiteKingSquare());
 }
 
 uint8_t TChessboard::FindSafeSquareForBlackSlider(uint8_t square, const TSquareList* pExclusion,

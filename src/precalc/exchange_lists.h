@@ -21,4 +21,7 @@ struct TExchangeLists {
     // A's net gain from taking the man of value `a` on the square, never
     // negative.
     uint8_t GetExchangeGain(uint8_t a);
+    // The immediate-capture evaluation's names for the two steps.
+    uint8_t TakeLeastValuableBlackCapturer() { return PopCheapestAttackerB(); }
+    uint8_t EvaluateWhiteRecapture(uint8_t a) { return GetExchangeGain(a); }
 };

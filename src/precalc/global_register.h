@@ -324,7 +324,7 @@ public:
     std::atomic<uint64_t> m_nMemoryBudget{kBudgetFromOptions};
     void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
 
-    std::atomic<uint8_t> m_nGenerationsRunning{0};
+    std::atomic<uint8_t> m_nGenerationsRunning{0}; // also m_bNoLru
     std::map<std::string, uint64_t> m_mapGeneratedTypes;
     std::recursive_mutex m_csSet;
     std::recursive_mutex m_csUse;

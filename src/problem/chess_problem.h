@@ -174,7 +174,7 @@ public:
     std::atomic<int32_t> m_nIdleSplitThreads{0};
     TMoveVector m_answerMoves;
     TMoveVector m_expectedSortWhiteMoves;
-    uint8_t m_bMirrorPass = 0; // also m_bMirrorRun
+    uint8_t m_bMirrorPass = 0; // also m_bMirrorRun, m_aMirrorFlags (this byte and m_bMirrored)
     union { // the problem is solved in its left-right mirrored form
         uint8_t m_bPositionMirrored = 0;
         uint8_t m_bMirrored;
@@ -303,13 +303,13 @@ public:
     std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
     uint8_t m_nSchedulerLevelsInUse = 0;
     uint8_t m_bCustomScheduler = 0; // also m_bSchedulerBeyondLevels
-    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch
+    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch, m_bBlackDefenceAnalysis
     uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
-    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves
+    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves, m_bSearchFromPlayedPosition, m_bRootHasMoveHistory
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth: the short depths before it would fill the bar many
     // times over. Apart from m_bReachedPositionSearch, which the engine reads
@@ -318,7 +318,7 @@ public:
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {
-        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions, m_shRepetitionPlies, m_shStartPliesLeft, m_shRepetitionPlyLimit
+        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions, m_shRepetitionPlies, m_shStartPliesLeft, m_shRepetitionPlyLimit, m_shRepetitionPlyBound
         uint16_t m_shProblemPlies;
     };
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
@@ -326,7 +326,7 @@ public:
 
     // Heuristic containers, owned by the special-heuristic set-up.
     TKingRegionCache m_kingRegionCache;
-    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap
+    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap, m_seaSnakePieceSquares
     TMoveSet m_seaSnakeMoves; // also m_seaSnakeMoveSet
     TMoveSet m_seaSnakeStoredMoves; // not copied with the problem; also m_prependMoveSet
     // SH_ZUGZWANG moves with the position after each; created empty.
@@ -355,7 +355,7 @@ public:
     // construction, copied with the problem.
     union {
         uint8_t m_aRelaxationState[64][8] = {};
-        uint64_t m_aRelaxationStepTimes[64];
+        uint64_t m_aRelaxationStepTimes[64]; // also m_aDepthStatistics (with the two totals below)
     };
     uint64_t m_aDepthStatisticsTotals[2] = {};
 

@@ -25,11 +25,11 @@ bool IsOnEdge(int file, int rank) { return file == 0 || file == 7 || rank == 0 |
 // in one at one ply, else the mate in two by trial, on a three-ply copy when
 // more plies are left.
 bool HasShortEndgameMate(TChessboard& b) {
-    if (b.m_shPliesLeft <= 1) return b.HasMateInOne();
-    if (b.m_shPliesLeft <= 3) return b.HasMateInTwoByTrial();
+    if (b.m_shPliesLeft <= 1) return b.HasMateInOneForEndgame();
+    if (b.m_shPliesLeft <= 3) return b.HasMateInTwoForEndgame();
     TChessboard copy = b;
     copy.m_shPliesLeft = 3;
-    return copy.HasMateInTwoByTrial();
+    return copy.HasMateInTwoForEndgame();
 }
 
 // Black's replies: the evasions in check, else every black piece's moves in

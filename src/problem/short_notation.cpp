@@ -44,7 +44,7 @@ bool DoesPinMatter(TChessboard& b, uint8_t square, uint8_t checker) {
         const int sf = Sign(FileOf(king) - cf), sr = Sign(RankOf(king) - cr);
         uint8_t pair[2];
         for (int f = cf + sf, r = cr + sr; !matters && SquareOf(f, r) != king; f += sf, r += sr)
-            matters = b.FindUnpinnedBlackBlockerExceptKing(int8_t(f), int8_t(r), pair);
+            matters = b.FindBlackBlockerForSquare(int8_t(f), int8_t(r), pair);
     }
     b.PutPiece(lifted.m_nSquare, lifted.m_nCode);
     return matters;

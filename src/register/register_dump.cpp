@@ -458,7 +458,7 @@ bool LoadStream(TAggregatedTemporaryChessboardRegister& reg, const std::function
         if (!HasValidBlackCodes(r.m_pSquares)) valid = false;
         StoreRecord(reg, position, r);
         if (bLogging)
-            LogTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
+            WriteTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
                               uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
     });
     return valid;

@@ -73,5 +73,6 @@ bool LoadTemporaryRegisterFromMemory(TAggregatedTemporaryChessboardRegister& reg
 // Appends one CSV line for a loaded record to "TmpRegLoad.log" in the
 // current directory (with the column line first). Answers 0 when the file
 // cannot be opened, else the result of the flush or close.
-int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord,
-                      const uint8_t* squares);
+int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord, const uint8_t* squares);
+// The logging load's name for it.
+inline int WriteTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord, const uint8_t* squares) { return LogTmpRegLoadLine(movesMate, movesNoMate, heuristicSet, stateWord, squares); }

@@ -127,7 +127,7 @@ public:
     std::atomic<uint32_t> m_nRecursion{0}; // changed by the owner only
     std::atomic<int32_t> m_nWaitingWriters{0};
     std::atomic<uint32_t> m_nOwnerThreadId{0};
-    std::atomic<TReaderSlot*> m_pReaders{nullptr};
+    std::atomic<TReaderSlot*> m_pReaders{nullptr}; // also m_nReaders (their sum)
 
     TReadWriteSpinLock() = default;
     ~TReadWriteSpinLock() { delete[] m_pReaders.load(); }

@@ -109,9 +109,9 @@ struct TSearchThreadData {
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly
-    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress
-    uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress
+    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly, m_aPlyMaxima
+    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress, m_aPlyReplyIndexShadow
+    uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress, m_aPlyReplyIndex
     uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly
     TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList
 
@@ -124,14 +124,14 @@ struct TSearchThreadData {
 
     // Capture logs, three entries each, indexed by the loss counts of
     // m_nMoveRestriction taken before the capture.
-    uint8_t m_aCapturedPieces[3];
-    uint8_t m_aCaptureSquares[3];
-    uint8_t m_aBlackCapturedPieces[3];
+    uint8_t m_aCapturedPieces[3]; // also m_aWhiteCapturePieces
+    uint8_t m_aCaptureSquares[3]; // also m_aWhiteCaptureSquares
+    uint8_t m_aBlackCapturedPieces[3]; // also m_aBlackCapturePieces
     uint8_t m_aBlackCaptureSquares[3];
 
     // Move-restriction lists.
-    TSquareList m_aBishopCageWalls;
-    TSquareList64 m_aBishopCageSquares;
+    TSquareList m_aBishopCageWalls; // also m_aRestrictedTargetSquares, m_nRestrictedTargetCount (its count)
+    TSquareList64 m_aBishopCageSquares; // also m_aRestrictedLineSquares, m_nRestrictedLineCount (its count)
     // The blockade classification (lists A and B): filled by the start-position
     // analysis and again when Black's make-move finds the single-queen pattern.
     TSquareList64 m_aSingleQueenFixedSquares; // also m_blockadeSquares
@@ -144,7 +144,7 @@ struct TSearchThreadData {
     uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn
     uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot
     uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
-    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures
+    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures, m_bDontLetFigureUnblockEff, m_bWatchedFiguresInPosition
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
     uint8_t m_nWatchedFigureUnderTest; // also m_nExaminedWatchedFigure
@@ -170,7 +170,7 @@ struct TSearchThreadData {
     uint8_t BlockedBlackFigures(int kind) const { return const_cast<TSearchThreadData*>(this)->BlockedBlackFigures(kind); }
 
     // Special-heuristic state.
-    uint8_t m_nKeySquare; // also m_nSearchKeySquare
+    uint8_t m_nKeySquare; // also m_nSearchKeySquare, m_nHeuristicKeySquare
     // The lone undefended black pawn guarding the key square (0 none), and
     // the white move a key-square or queen-against-rooks search found.
     // Also called m_nKeySquareGuardPawn.
@@ -181,14 +181,14 @@ struct TSearchThreadData {
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
     TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares
-    uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines
-    uint8_t m_bKeyFigureTrialRunning;
+    uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines, m_bKeyWhiteFigureOrthogonal
+    uint8_t m_bKeyFigureTrialRunning; // also m_bKeyFigureTestRunning
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
-    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge, m_bKeepKingOnEdgeAdded, m_bDontLetBlackKingMove
+    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge, m_bKeepKingOnEdgeAdded, m_bDontLetBlackKingMove, m_bKeepBlackKingStill
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
-    uint16_t m_shEdgeRelaxDeferMoves;
-    uint16_t m_shEdgeRelaxCheckPly; // also m_shDeferDeadline
+    uint16_t m_shEdgeRelaxDeferMoves; // also m_shKingEdgeMoveAllowance, m_shEdgeRuleDelay
+    uint16_t m_shEdgeRelaxCheckPly; // also m_shDeferDeadline, m_shKingEdgePlyBound, m_shEdgeRuleDeadline
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns, m_bRelaxCountsPawns
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
@@ -200,15 +200,15 @@ struct TSearchThreadData {
     uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet, m_bFFMSavedSet, m_bFFMEdgePrepass
     TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece
     int8_t m_nSeaSnakeLevel;
-    uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax
+    uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax, m_bAutoRelaxHeuristics
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
-    uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit
+    uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound
     uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict, m_bPromotedStrict
-    uint16_t m_shBlockBlackPawnsPly;
+    uint16_t m_shBlockBlackPawnsPly; // also m_shBlockBlackPawnsLevel
     uint8_t m_nMobileBlackOfficersAtRoot;
-    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root; also m_nRootBlackMajorPieces
+    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root; also m_nRootBlackMajorPieces, m_nBlackHeavyPiecesAtRoot
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares, m_aKingTargets, m_aSingleQueenMateSquares
     uint8_t m_nSingleQueenTargetIndex; // also m_nKingTargetStage
@@ -223,8 +223,8 @@ struct TSearchThreadData {
     // The quicker-mate deepening.
     uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening, m_bInQuickerMateDeepening
     const TChessboard* m_pDeepeningOuterBoard; // also m_pIterativeStartPosition, m_pDeepeningOuterPosition
-    uint16_t m_shDeepeningCutMoves; // also m_shDeepeningCut
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep
+    uint16_t m_shDeepeningCutMoves; // also m_shDeepeningCut, m_shDeepeningMoveOffset (of the precalculated-data flag)
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep, m_shDeepeningMoveOffset (of the register gates)
     uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate
     uint8_t m_bLoneOfficerExtension; // also m_bDeepeningMaterialGate
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
@@ -232,8 +232,8 @@ struct TSearchThreadData {
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
-    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting
-    const TChessboard* m_pMiniSearchOuterBoard; // also m_pRangeSearchRoot
+    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting, m_nShortProbeNesting
+    const TChessboard* m_pMiniSearchOuterBoard; // also m_pRangeSearchRoot, m_pShortProbeRoot
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register; also m_bSkipRegisterStore
     // Square of a white queen pinning a black rook, recorded once per search;
@@ -264,7 +264,7 @@ struct TSearchThreadData {
 
     uint8_t m_nFilterNesting; // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting, m_nFilterNesting2
     uint8_t m_nReplyOrderingNesting; // also m_nSortBlackRepliesNesting, m_nReplySortNesting
-    const TChessboard* m_pReplyOrderingOuterBoard; // also m_pReplySortOutermost, m_pReplyOrderingRoot
+    const TChessboard* m_pReplyOrderingOuterBoard; // also m_pReplySortOutermost, m_pReplyOrderingRoot, m_pOutermostOrderingPosition
     uint8_t m_bPromotionRecaptured;
     // Root measurement of the start analysis: White can force a promotion.
     uint8_t m_bWhiteCanForcePromotion; // also m_bRootCanForcePromotion
@@ -412,7 +412,7 @@ struct TSearchThreadData {
     uint8_t m_bEdgeToSurroundedPending;    // the next edge relaxation gives SH_ASSERTBLACKKINGSURROUNDED
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
-    uint8_t m_bQueenChecksRuleRelaxable;
+    uint8_t m_bQueenChecksRuleRelaxable; // also m_bQueenCheckRuleDoubtful
     uint8_t m_nRootMobileBlackPieces; // black men with a legal move at the root (pawn pushes counted)
     uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
     uint8_t m_nUnblockedBlackOfficers;
@@ -450,13 +450,13 @@ struct TSearchThreadData {
 
     // Sea-snake candidate generator: its released pieces and king-step targets.
     TSquareList m_aSeaSnakeReleasedPieces;
-    uint8_t m_bPendulumCheckSeen; // the king's tempo is taken from the tracked piece's square
-    TSquareList m_aSeaSnakeSquares;  // squares whose pawns bear on the king's walk
+    uint8_t m_bPendulumCheckSeen; // the king's tempo is taken from the tracked piece's square; also m_bSeaSnakeSquareParity
+    TSquareList m_aSeaSnakeSquares;  // squares whose pawns bear on the king's walk; also m_nSeaSnakeSquareCount (its count)
     uint8_t m_bSeaSnakeDirectStep;   // the direct step in spite of black pawn targets
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
-    uint8_t m_nFFMRelaxSteps; // steps the relaxation may raise the kind above the start kind
-    uint8_t m_nFFMFirstCycleSteps;
+    uint8_t m_nFFMRelaxSteps; // steps the relaxation may raise the kind above the start kind; also m_nFFMStepLimit
+    uint8_t m_nFFMFirstCycleSteps; // also m_nFFMFirstCycleStepLimit
 
     // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----
     uint8_t m_nKingRouteSquareCount;      // squares of the white king's route map
@@ -486,7 +486,7 @@ struct TSearchThreadData {
     // ---- White-king square tests (heuristics/king_placement.cpp) ----
     // The black piece the king-region heuristics follow, and the squares of
     // black pieces whose moves end a placement test with success.
-    TTrackedPieceRecord m_trackedPiece;
+    TTrackedPieceRecord m_trackedPiece; // also m_aSeaSnakeRecord
     TSquareList m_exitSquares;
 
     // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
@@ -529,6 +529,8 @@ struct TSearchThreadData {
     // solve reset with the root kept, but the counts that the start-position
     // analysis stored for the root stay as they are.
     void ResetThreadData();
+    // The board mate search's name for it.
+    void ResetForBoardMateSearch() { ResetThreadData(); }
 };
 static_assert(std::is_trivially_copyable_v<TSearchThreadData>);
 
