@@ -139,6 +139,7 @@ public:
     bool IsWhiteRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
     bool IsWhiteBishopOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
     uint8_t FindWhiteBishopOrQueenOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+    uint8_t FindWhiteBishopOrQueenOnLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const { return FindWhiteBishopOrQueenOnRay(file, rank, fileStep, rankStep); }
     bool CanWhiteKingStepOut();
 
     // ---- Lines, pins and king exposure ----
@@ -155,6 +156,7 @@ public:
     // stands first behind it.
     bool DoesWhitePieceLeavingDiscoverCheck(uint8_t from, uint8_t dest) const;
     bool CanWhitePieceMoveToSquare(uint8_t pieceSquare, uint8_t target) const;
+    bool CanWhitePieceMoveTo(uint8_t pieceSquare, uint8_t target) const { return CanWhitePieceMoveToSquare(pieceSquare, target); }
     bool IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t fromFile, int8_t fromRank,
                                       int8_t toFile, int8_t toRank);
     // Pin test of the generators and filters: moving the piece from `from` to
@@ -431,8 +433,10 @@ public:
     bool IsSquareAdjacentToWatchedFigure(uint8_t square) const;
     // Set-up utilities (heuristics/setup_utilities.cpp).
     bool CanLeadingBlackPawnPromoteInTime() const;
+    bool CanBlackPawnPromoteInTime() const { return CanLeadingBlackPawnPromoteInTime(); }
     bool CanReachBlackKingZoneAlongLine(uint8_t square) const;
     TSquareList& FilterSquaresNearBlackKing(TSquareList& out, const TSquareList& in) const;
+    TSquareList& FilterHeavyPiecesBesideBlackKing(TSquareList& out, const TSquareList& in) const { return FilterSquaresNearBlackKing(out, in); }
     // Immediate gain and material (heuristics/immediate_gain.cpp).
     uint8_t BestImmediateGainValue();
     bool TestBlackFigureActivity(uint32_t move);
@@ -520,8 +524,10 @@ public:
     // White rooks and queens against the black king (heavy_piece_lines.cpp).
     bool HasSafeWhiteHeavyPieceNextToBlackKing();
     bool CanWhiteRookReachBlackKingFlank();
+    bool HasWhiteRookCuttingBlackKing() { return CanWhiteRookReachBlackKingFlank(); }
     bool TestWhiteHeavyPieceLines() const;
     uint8_t GetRookApproachToBlackKing(uint8_t square) const; // 0, 1 or 2
+    uint8_t DoesRookSquareCommandBlackKingLine(uint8_t square) const { return GetRookApproachToBlackKing(square); }
     // Trapped queens and rooks (trapped_heavy_pieces.cpp). *pOut 1: the queen
     // is lost only to the checker, which White cannot take twice.
     bool IsWhiteQueenTrapped(uint8_t* pOut);
@@ -537,8 +543,10 @@ public:
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
     uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountBlackPawnsOnFirstTwoRanks() const;
+    uint8_t CountBlackPawnsOnSecondRank() const { return CountBlackPawnsOnFirstTwoRanks(); }
     uint8_t FindLastWhitePawnSquare() const; // 255 none
     bool HasBlackPawnCentre() const;
+    bool HasBlackCentralPawnMass() const { return HasBlackPawnCentre(); }
     // Predicates of the cut-off test (cut_off_predicates.cpp); squares 255 none.
     uint8_t FindWhiteQueenWinningCapture();
     uint8_t FindSafeWhiteQueenCaptureNearBlackKing() { return FindWhiteQueenWinningCapture(); }
@@ -583,16 +591,23 @@ public:
     bool FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns, TMoveSet& moves);
     // Watched and blocked black figures (watched_and_blocked_figures.cpp).
     void RemoveFarthestBlackKnight(uint8_t* list, uint8_t* pCount);
+    void DropKnightFarthestFromBlackKing(uint8_t* list, uint8_t* pCount) { RemoveFarthestBlackKnight(list, pCount); }
     bool IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* map) const;
+    bool HasBlockedGuardOfNoLowerValue(uint8_t square, const uint8_t* map) const { return IsSquareTouchedByListedPiece(square, map); }
     bool IsBlackKnightStuckOn(int8_t file, int8_t rank);
+    bool IsBlackKnightTrapped(int8_t file, int8_t rank) { return IsBlackKnightStuckOn(file, rank); }
     bool IsBlackPieceMoveSafe(uint8_t from, uint8_t to);
     bool IsSquareNextToWatchedFigure(uint8_t square) const;
     // Tests of the heuristic candidate generator (candidate_generator_tests.cpp).
     uint8_t ListWhiteMovesMatingAllReplies(TChessMove* moves);
+    uint8_t ListWhiteMovesForcingQuickMate(TChessMove* moves) { return ListWhiteMovesMatingAllReplies(moves); }
     uint8_t ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves);
+    uint8_t ListWhiteMovesForcingQuickerMate(TChessMove* moves) { return ListWhiteMovesMatingAllRepliesDeep(moves); }
     bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
     bool HasWhiteKingMoveForcingQuickMate();
+    bool CanWhiteKingStepForceQuickMate() { return HasWhiteKingMoveForcingQuickMate(); }
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
+    uint8_t AddRookThreatMoves(uint8_t square, uint8_t count, TChessMove* moves) { return AppendQuietWhiteThreatMoves(square, count, moves); }
     // The destination of a white king move: free or a black pawn's (or the
     // tracked piece's second square), unattacked, and every black reply loses.
     bool EvaluateWhiteKingTargetSquare(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
@@ -602,10 +617,13 @@ public:
     uint8_t CountMobileWhitePiecesAfterBlackPass();
     uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t) { return CountMobileWhitePiecesAfterBlackPass(); }
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
+    uint8_t ListMobileWhiteMen(uint8_t flag, TSquareList64* pList) { return ListSafelyMobileWhitePieces(flag, pList); }
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
+    uint8_t ListUsefulWhiteFigures(uint8_t flag, TSquareList64* pList) { return ListSafelyMobileWhiteOfficers(flag, pList); }
     uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
     uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList) { return CountUsefulWhiteMoversAfterBlackPass(pList); }
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
+    uint8_t MinBlackOfficerMobilityAfterWhiteMoves() { return GetMinBlackMobilityAfterQuietWhiteMove(); }
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
 
@@ -675,6 +693,9 @@ public:
                                    TSquareList& list);
     bool MoveWhiteKingAwayFromSquare(int8_t file, int8_t rank);
     bool MoveWhiteKingOffSquare(int8_t file, int8_t rank);
+    bool HasBlackRookFarEscape(int8_t file, int8_t rank, int8_t originFile, int8_t originRank, bool anyOfficer, TSquareList& list) { return HasSafeSquareOnRankOrFile(file, rank, originFile, originRank, anyOfficer, list); }
+    bool StepWhiteKingAwayFromSquare(int8_t file, int8_t rank) { return MoveWhiteKingAwayFromSquare(file, rank); }
+    bool StepWhiteKingOffSquare(int8_t file, int8_t rank) { return MoveWhiteKingOffSquare(file, rank); }
     bool FindSafeWhiteMoveForcingMate(); // writes the context's m_foundMateMove
     // Held and boxed-in pieces (blocked_figures.cpp).
     bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
@@ -807,6 +828,7 @@ public:
     // (heuristics/single_black_defence.cpp).
     bool HasSingleBlackDefence(TChessMove* out);
     bool HasSingleBlackReplyAgainstMateInOne(TChessMove* out);
+    bool HasSingleBlackDefenceQuick(TChessMove* out) { return HasSingleBlackReplyAgainstMateInOne(out); }
     // Black to move, not in check: exactly one legal move of a piece
     // (board/single_legal_move.cpp).
     bool HasBlackExactlyOneLegalMove();
@@ -821,6 +843,7 @@ public:
     // White to move: checks, moves leaving Black one legal reply, mate
     // threats and squeezes (heuristics/forcing_white_moves.cpp).
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
+    uint8_t GenerateForcingWhiteMoves(uint8_t unused, TChessMove* moves) { return ListForcingWhiteMoves(unused, moves); }
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.
     uint8_t ListWhiteThreatMoves(uint8_t unused, TChessMove* moves);
@@ -1010,6 +1033,7 @@ public:
     // the problem's m_bSafeMode when they answer true.
     bool ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache);
     bool ForceSafeModeForSingleWhiteMan();
+    bool SetSafeModeForSingleWhiteMan() { return ForceSafeModeForSingleWhiteMan(); }
     bool HasPlainMateInTwo();
     // Flood over the bishop's diagonals; the visited list may be null.
     bool IsBlackBishopCagedByWhitePawns(uint8_t square, TSquareList64* pVisited);
@@ -1026,9 +1050,12 @@ public:
     bool IsWhiteMobilityDominant();
     // Services of other parts of the set-up the stages above call.
     bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound);
+    bool ProbeHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound) { return TryHeuristicSet(set, pCache, plyBound); }
     bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
                               TProbeCache* pCache);
     uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
+    uint8_t ProbeWatchedFigures(uint8_t index, TProbeCache* pCache) { return ReleaseUnneededWatchedFigures(index, pCache); }
+    bool ProbeKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule, TProbeCache* pCache) { return TryKeepKingOnTheEdge(dontLetKingMove, exceptions, withPromotedQueenRule, pCache); }
     uint8_t HasLooseBlackOfficer(uint8_t flag);
 
     // ---- Positions owning a search context (search/) ----
@@ -1341,7 +1368,9 @@ public:
     // Sea-snake reply tests after a black check and White's evasion; true when
     // Black has a defence (heuristics/sea_snake_reply_tests.cpp).
     bool AreAllBlackRepliesMatedAfterCapture();
+    bool HasBlackEscapeAfterCapture() { return AreAllBlackRepliesMatedAfterCapture(); }
     bool AreAllBlackRepliesMatedInSeaSnakeLine();
+    bool HasBlackEscapeAfterEvasion() { return AreAllBlackRepliesMatedInSeaSnakeLine(); }
     // Services of other subsystems the generator calls (forms in heuristics/pending_s7h3.cpp
     // until their owners build them).
     bool IsSeaSnakeKingSquareSafe(int8_t file, int8_t rank, const struct TSeaSnakeParameters& params,
@@ -1795,6 +1824,7 @@ public:
     bool HasBlackPawnMove() const;
     // Black's only mobile piece is a rook or queen and the king has no flight.
     bool IsLoneMobileBlackHeavyPieceWithKingConfined();
+    bool IsLoneMobileBlackHeavyPieceWithoutFlight() { return IsLoneMobileBlackHeavyPieceWithKingConfined(); }
     // The white piece on the square has a step that keeps the pins (check
     // not considered).
     bool CanWhitePieceMoveIgnoringCheck(uint8_t square);
@@ -1973,6 +2003,7 @@ public:
     uint8_t CountMobileWhitePawns();
     // Services the threaded driver needs of other subsystems.
     uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
+    uint8_t ListMobileBlackMen(uint8_t nIgnored, TSquareList* pList) { return ListMobileBlackPieces(nIgnored, pList); }
 
     // ---- Black-defence root (search/defence_root.cpp) ----
     // The black node at the root of the analysis of Black's defence (mode 1):
@@ -2403,6 +2434,7 @@ public:
     // square onto the square, whatever piece moves.
     bool DoesBlackMoveOpenLineToSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
+    bool CanWhiteCaptureOnSquareAfterBlackMove(uint8_t square, const TChessMove& move) { return CanWhiteTakeOnSquareAfterMove(square, move); }
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
     // The promotion-threat test's name for it (Black).
     uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) { return ListBlackCapturesOnSquare(square, moves); }
@@ -2433,10 +2465,12 @@ public:
     bool TestKeyWhiteFigureCandidate(uint8_t figureSquare, uint8_t blockerSquare);
     bool CanTwoWhiteHeavyPiecesReachSquare(int8_t file, int8_t rank) const;
     bool IsGuardedWhitePawnNextToBlackKing() const;
+    bool HasPawnChainNextToBlackKing() const { return IsGuardedWhitePawnNextToBlackKing(); }
     void MarkBlackKingConfinement();
     uint8_t FindWhitePawnCapturerOfSquare(int8_t file, int8_t rank) const; // square, 64 both, 255 none
     bool IsSquareAttackedByFreeWhiteBishop(int8_t file, int8_t rank) const;
     bool HasWhiteSafeCheckOrThreat();
+    bool HasWhiteSafeCheckOrTrap() { return HasWhiteSafeCheckOrThreat(); }
     bool IsBlackBishopWithoutDiagonalStep(int8_t file, int8_t rank, uint8_t& out, TSquareList& lineRecord,
                                           uint8_t kingFlag, uint8_t pawnFlag, uint8_t deepFlag, uint8_t d);
     bool CanBlackPieceStepSafely(uint8_t square, uint8_t target) const;
@@ -2450,16 +2484,21 @@ public:
 
     // ---- Start-position predicates of the set-up (heuristics/start_position_predicates.cpp) ----
     int8_t IsQueenAgainstRookPawnsPosition() const;
+    bool DetectReductionToGlobalRegister() const { return IsQueenAgainstRookPawnsPosition() != 0; }
     bool IsBishopsAgainstRookPawnsOnly() const;
     uint8_t ComputeKingNearCornerLimit() const;
+    uint8_t GetNearCornerLimit() const { return ComputeKingNearCornerLimit(); }
     bool IsBlackKingHemmedNearEdge();
     bool HasWhiteQueenOrBishopOnBlackKingDiagonal() const;
     bool IsSweepingRookPosition();
+    bool DetectSweepingWhiteRook() { return IsSweepingRookPosition(); }
     bool IsPinningBlackPieceAgainstKing(uint8_t square) const;
     bool IsWhiteRookReleasingBackRank();
+    bool IsSweepingRookPreferred() { return IsWhiteRookReleasingBackRank(); }
     bool CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused);
     uint8_t RemoveOneWhiteQueen(uint8_t unused); // the emptied square, 255 none
     uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank) const;
+    uint8_t CountWhiteGuardedSquaresAround(int8_t file, int8_t rank) const { return CountWhiteAttackedSquaresAround(file, rank); }
     // The king-confinement mark's name for it.
     uint8_t CountWhiteAttackedNeighbours(int8_t file, int8_t rank) const { return CountWhiteAttackedSquaresAround(file, rank); }
     bool HasWhitePawnPromotionThreat(uint8_t square);
@@ -2475,6 +2514,7 @@ public:
     bool IsBlackKingBoxedByFixedSquares() const;
     bool HasBlackHeavyPieceBehindBlockedPawn() const;
     bool IsWhiteAttackLight() const;
+    bool IsWhiteForceLight() const { return IsWhiteAttackLight(); }
     bool IsMateInThreeWithoutFarSecondRankPawn();
     bool AreBlackPawnPushesCoveredByBishop();
     bool IsInnerCornerSquareOpen() const;
@@ -2494,6 +2534,7 @@ public:
 
     // ---- Start-position tests: the queen-check sub-search and the bishop pocket (board/queen_check_rule.cpp) ----
     int8_t TestDontLetBlackQueenCheckTwice();
+    int8_t ShouldLimitBlackQueenChecks() { return TestDontLetBlackQueenCheckTwice(); }
     uint8_t FindMateIgnoringRepeatedQueenChecks();
     // The walk over the empty diagonal squares from (file, rank); path holds a
     // byte per depth, pawns the blocked black pawns met, visited 64 squares
@@ -2504,6 +2545,7 @@ public:
     // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
     bool IsBlackKingSurroundedByOwnPieces() const;
     bool HasActiveOfficerGuardedBlackPawn() const;
+    bool HasMobileProtectedBlackPawn() const { return HasActiveOfficerGuardedBlackPawn(); }
 
     // ---- FindForcedMate set-up, its classifier and evaluators, the material rules of the
     //      start-position analysis (heuristics/ffm_classifier.cpp, ffm_class_evaluators.cpp,
@@ -2511,7 +2553,9 @@ public:
     // Class word 0 (no set-up), 1 to 5 or 0x0502 from White's and Black's
     // material and the black king's flights counted with the king lifted.
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    uint16_t ChooseFindForcedMateLevel(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights) { return ClassifyForFindForcedMate(whiteMaterial, blackMaterial, flights); }
     void SetUpFindForcedMateFromClass(uint16_t classWord);
+    void SetUpFindForcedMate(uint16_t classWord) { SetUpFindForcedMateFromClass(classWord); }
     bool IsBlackKingExposedToWhiteAttack();
     int16_t AdjustBlackMaterialForPromotions(int16_t blackMaterial) const;
     int16_t AdjustWhiteMaterialForPromotionAndQueen(int16_t whiteMaterial);
@@ -2537,6 +2581,7 @@ public:
     // Takes the white queen off (count and table kept right); its square, 255 none.
     uint8_t LiftWhiteQueen();
     void DecideDoubleFFMCycle();
+    void AdjustFindForcedMateForPromotion() { DecideDoubleFFMCycle(); }
     bool IsLockedForSingleQueenMate(uint8_t unused);
     // The window's name for it.
     bool IsSingleQueenMateCandidate() { return IsLockedForSingleQueenMate(0); }
@@ -2548,12 +2593,14 @@ public:
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     // The pattern after one white move and Black's forced reply.
     bool DetectSeaSnakePatternAfterForcedReply();
+    bool DetectSeaSnakeByReplies() { return DetectSeaSnakePatternAfterForcedReply(); }
     bool DetectSeaSnakePatternAfterOneMove() { return DetectSeaSnakePatternAfterForcedReply(); }
     uint8_t ListWhiteMovesForcingSingleReply(TChessMove* out);
     bool HasBlackPawnRunningToPromotion();
     bool HasRunningBlackPawn() { return HasBlackPawnRunningToPromotion(); }
     bool CanBlackPawnRunToPromotion(uint8_t square);
     bool IsQueenAndKnightAgainstUncrowdedKing() const;
+    bool DetectQueenAndKnightPattern() const { return IsQueenAndKnightAgainstUncrowdedKing(); }
     // The record of this position (pendulum square 2 is 255 when there is
     // no pattern); the position is left as it was.
     struct TSeaSnakeParameters& AnalyseSeaSnakeLine(struct TSeaSnakeParameters& out, uint8_t* auxBlock,
@@ -2592,6 +2639,7 @@ public:
     uint8_t FindWhiteKingTriangleSquare();
     uint8_t DoesWhiteMateWithoutPiece(uint8_t square);
     bool CollectSharedTargetSquares(uint8_t a, const TSquareList& pieces, std::map<uint8_t, TSquareList>& map);
+    bool CollectWhitePieceGuardDuties(uint8_t a, const TSquareList& pieces, std::map<uint8_t, TSquareList>& map) { return CollectSharedTargetSquares(a, pieces, map); }
     // The rook's neighbour scan of the pendulum search (heuristics/sea_snake_pendulum.cpp).
     uint8_t ScanBlackRookRegion(int8_t file, int8_t rank, TSquareList& squares, TSquareList& keyWhite,
                                 TSquareList& guards, const TSquareList64& frozen);
@@ -2607,8 +2655,11 @@ public:
                                std::map<uint8_t, TSquareList>& localMap);
     // Services of other set-up parts.
     bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    bool IsVerifiedFindForcedMateCase(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights) { return PrefersVerifiedFindForcedMate(whiteMaterial, blackMaterial, flights); }
     bool IsBlackHeavyPieceHemmedIn();
+    bool IsFindForcedMateVetoCandidate() { return IsBlackHeavyPieceHemmedIn(); }
     bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
+    bool ConfirmFindForcedMateVeto(uint16_t moves, uint8_t mode) { return HasForcedMateByFilteredMoves(moves, mode); }
     uint8_t HasWhiteMinorPieceShutIn() const;
     int16_t ScoreControlAroundBlackKing();
 
@@ -2681,17 +2732,25 @@ public:
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;
+    uint8_t CountWhitePawnsOnSeventh() const { return CountWhitePawnsOnSeventhRank(); }
     uint8_t CountAdvancingWhitePawnsOnSeventhRank() const;
+    uint8_t CountPromotableWhitePawnsOnSeventh() const { return CountAdvancingWhitePawnsOnSeventhRank(); }
     uint8_t CountBlackPawnsNextToBlackKing() const;
     uint8_t CountWhitePawnsNearBlackKing() const;
+    uint8_t CountWhitePawnsBelowBlackKing() const { return CountWhitePawnsNearBlackKing(); }
     uint8_t CountBlackKingOuterRingSafeSquares() const;
+    uint8_t CountSafeOuterRingSquares() const { return CountBlackKingOuterRingSafeSquares(); }
     uint8_t CountBlackRooksGuardingWhiteKingZone() const;
     uint8_t CountBlackRooksGuardingKingZone() const;
     uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
     TSquareList& ListWhiteNonPawnGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
+    TSquareList& ListWhiteGuardsOfKingNeighbours(TSquareList& list, uint8_t unused = 0) const { return ListWhiteNonPawnGuardsOfBlackKingZone(list, unused); }
     TSquareList& ListWhiteLineGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
+    TSquareList& ListWhiteSliderGuardsOfKingNeighbours(TSquareList& list, uint8_t unused = 0) const { return ListWhiteLineGuardsOfBlackKingZone(list, unused); }
     TSquareList& FindCapturableSoleGuardOfBlackKingZone(TSquareList& list, uint8_t unused = 0);
+    TSquareList& FindWeakLoneGuardOfKingZone(TSquareList& list, uint8_t flag = 0) { return FindCapturableSoleGuardOfBlackKingZone(list, flag); }
     bool CanBlackTakeListedPiece(const TSquareList& list) const;
+    bool CanBlackWinListedGuard(const TSquareList& list) const { return CanBlackTakeListedPiece(list); }
     bool IsBlackKingCagedByPawnsOrBishop();
     // Pair of squares, or null for the sea-snake pair.
     void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
@@ -2775,14 +2834,18 @@ public:
     uint8_t CountBlackPiecesAvoidingMateInOne();
     uint8_t CountBlackOfficersAvoidingMateInOne();
     uint8_t HasBlackOfficerAvoidingMateInOne();
+    uint8_t HasBlackOfficerAvoidingMateInOneAfterPass() { return HasBlackOfficerAvoidingMateInOne(); }
     uint8_t HasMobileBlackOfficer();
+    uint8_t FindMobileBlackOfficer() { return HasMobileBlackOfficer(); }
     uint8_t CountMobileBlackOfficers();
     bool HasMobileBlackPiece();
     bool HasMobileBlackNonKingPiece();
     // With the flag 0 a pawn's non-capturing moves are dropped first.
     uint8_t CountMobileBlackPieces(bool bCountPawnPushes, uint8_t unused = 0);
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
+    uint8_t CountBlackMenWithMovesNoPawnPushes() { return CountMobileBlackPiecesWithoutPawnPushes(); }
     uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t ListBlackMenWithMovesNoPawnPushes(uint8_t nIgnored, TSquareList* pList) { return ListMobileBlackPiecesWithoutPawnPushes(nIgnored, pList); }
     uint8_t CountBlackPiecesWithSafeMove();
     // As above, the watched figures of SH_DONTLETFIGUREUNBLOCK left out.
     uint8_t CountBlackPiecesWithSafeMoveDLFU();
@@ -2791,6 +2854,7 @@ public:
     bool HasBlackPieceWithSafeMove();
     uint8_t ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
+    uint8_t ListMobileBlackMenByUsefulMove(uint8_t nIgnored, TSquareList* pList) { return ListBlackPiecesWithSafeMove(nIgnored, pList); }
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
     // The white-move verdict's name for it.
@@ -2805,6 +2869,7 @@ public:
     template <int Form = 1> uint8_t FindOnlyBlackDefence(TChessMove* pOut);
     uint8_t FindOnlyBlackDefenceDeep(TChessMove* pOut);
     bool HasSingleSafeBlackDefence(TChessMove* pOut);
+    bool FindSingleBlackDefence(TChessMove* pOut) { return HasSingleSafeBlackDefence(pOut); }
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
     bool DoesEveryBlackReplyAllowShortMateAfterCheck();
@@ -2967,9 +3032,12 @@ public:
     // With White to move White passes first. The officer counters note the
     // last officer they count in the context's m_nMobileBlackOfficerSquare.
     uint8_t ListBlackPiecesAvoidingMateInOne(TSquareList* pList);
+    uint8_t ListBlackMenAvoidingMateInOne(TSquareList* pList) { return ListBlackPiecesAvoidingMateInOne(pList); }
     uint8_t HasBlackOfficerMoveAvoidingMateInFour();
     uint8_t HasBlackOfficerSafeMove();
+    uint8_t CountBlackOfficersWithUsefulMove() { return HasBlackOfficerSafeMove(); }
     uint8_t CountBlackPiecesWithSafeMoveUpToThree();
+    uint8_t CountBlackMenWithSafeMove() { return CountBlackPiecesWithSafeMoveUpToThree(); }
     // Black's men but pawns with a move escaping a mate in one, up to 127.
     uint8_t CountBlackMenAvoidingMateInOne();
     uint8_t CountMobileBlackOfficersUpToOne();
@@ -2983,7 +3051,9 @@ public:
 
     // ---- Threat searches of the start-position analysis (heuristics/start_position_threats.cpp) ----
     bool HasWhiteQuietMateThreat();
+    bool HasWhiteQuietMoveThreateningMate() { return HasWhiteQuietMateThreat(); }
     bool HasWhiteMoveWithMateInOneAfterAnyReply();
+    bool HasWhiteMoveWithMateThreat() { return HasWhiteMoveWithMateInOneAfterAnyReply(); }
     uint8_t CountWhiteOfficersWithSafeMove();
     uint8_t HasWhiteOfficerMoveWithOpenReplies();
     // Black to move: a reply answered 255, cut off, or refuting White's short mates.
@@ -3040,11 +3110,15 @@ public:
     bool TestHeuristicSetWithinBound(TProbeCache* pCache, uint8_t bound);
     // The same with the given set in force for the trial; everything is restored.
     bool TryKeepKingWithinExtEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache);
+    bool ProbeExtendedEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache) { return TryKeepKingWithinExtEdgeCached(unused, pVerdict, pCache); }
     // 1 a | b passes; otherwise 0 when b alone passes, 255 when it fails too.
     uint8_t TryCombinedHeuristics(uint32_t a, uint32_t b, TProbeCache* pCache);
+    int8_t ProbePromotedFigureRule(uint32_t a, uint32_t b, TProbeCache* pCache) { return int8_t(TryCombinedHeuristics(a, b, pCache)); }
     bool TryKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t* pVerdict,
                                     TProbeCache* pCache);
     bool TryStrictKingOnTheEdge(TProbeCache* pCache);
+    bool ProbeKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t* pVerdict, TProbeCache* pCache) { return TryKeepKingOnTheEdgeCached(dontLetKingMove, exceptions, pVerdict, pCache); }
+    bool ProbeStrictEdgeOnly(TProbeCache* pCache) { return TryStrictKingOnTheEdge(pCache); }
     // Index 255: every watched figure. Returns how many were released.
 
     // ---- Exchange probe of the start position (heuristics/flight_reducing_exchange.cpp) ----
@@ -3233,6 +3307,7 @@ public:
     // The king's next step towards the target and whether the walk keeps the
     // tempo; a null entry gives the parity answer alone.
     bool ChooseSeaSnakeKingStep(const struct TKingRegion* pEntry, int squareP, bool* pPawnFlag, uint8_t* pStep);
+    bool AnalyseKingMarchParity(const struct TKingRegion* pEntry, int squareP, bool* pPawnFlag, uint8_t* pStep) { return ChooseSeaSnakeKingStep(pEntry, squareP, pPawnFlag, pStep); }
     // A route of `steps` king steps whose last step changes the square colour;
     // a null visited set is empty. The final square, or 255.
     uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion* pEntry,
@@ -3470,6 +3545,7 @@ public:
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
+inline uint8_t CountMobileBlackPawnsOnSecondRank(const uint8_t* squares) { return CountPromotableBlackPawns(squares); }
 // Drops the moves from the from square that arrive on or next to the square,
 // the others keeping their order; the new count.
 uint8_t RemoveMovesEndingNextToSquare(TChessMove* moves, uint8_t count, uint8_t from, uint8_t square);
@@ -3504,6 +3580,7 @@ bool HasBlackPawnAheadOnFile(const uint8_t* squares, int8_t file, int8_t rank);
 // back with PutPiece(square, m_nCode).
 // x lies strictly between x1 and x2, and y strictly between y1 and y2 (either order).
 bool IsStrictlyBetweenCorners(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
+inline bool IsSquareStrictlyBetween(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2) { return IsStrictlyBetweenCorners(x, y, x1, y1, x2, y2); }
 
 struct TPieceRemoval {
     TChessboard* m_pBoard;

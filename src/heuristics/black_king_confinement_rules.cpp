@@ -70,10 +70,10 @@ private:
 
     bool StrictProbe() {
         uint8_t& answer = ctx.m_bDontLetKingMoveExceptions ? m.m_nStrictAnswer1 : m.m_nStrictAnswer0;
-        return b.TryKeepKingOnTheEdgeCached(1, ctx.m_bDontLetKingMoveExceptions, &answer, m_pCache);
+        return b.ProbeKeepKingOnTheEdgeCached(1, ctx.m_bDontLetKingMoveExceptions, &answer, m_pCache);
     }
-    bool ExceptionsProbe() { return b.TryStrictKingOnTheEdge(m_pCache); }
-    bool PlainEdgeProbe() { return b.TryKeepKingOnTheEdge(1, 0, 0, m_pCache); }
+    bool ExceptionsProbe() { return b.ProbeStrictEdgeOnly(m_pCache); }
+    bool PlainEdgeProbe() { return b.ProbeKeepKingOnTheEdge(1, 0, 0, m_pCache); }
 
     bool EnoughPlies() const { return b.m_shPliesLeft >= 9; }
     bool ZugzwangMovesEmpty() const {
@@ -118,12 +118,12 @@ void TConfinementRules::Run() {
 
 void TConfinementRules::EdgeOffTheEdge() {
     [&] {
-        if (m.m_nBKFlights > 1 && !(m.m_nBKFlights == 2 && b.CountBlackKingOuterRingSafeSquares() <= 3)) return;
+        if (m.m_nBKFlights > 1 && !(m.m_nBKFlights == 2 && b.CountSafeOuterRingSquares() <= 3)) return;
         TSquareList weak;
         weak.Clear();
-        if (b.FindCapturableSoleGuardOfBlackKingZone(weak, 1).m_nCount) return;
+        if (b.FindWeakLoneGuardOfKingZone(weak, 1).m_nCount) return;
         // Almost strict: Black's officers have nothing useful to do.
-        if (EnoughPlies() && b.HasBlackOfficerSafeMove() == 0 && ExceptionsProbe()) {
+        if (EnoughPlies() && b.CountBlackOfficersWithUsefulMove() == 0 && ExceptionsProbe()) {
             Change(SH_KEEPKINGONTHEEDGE,
                    m.m_nBKFlights > 1 ? uint32_t(SH_ASSERTBLACKKINGSURROUNDED) : 0u);
             ctx.m_bStrictKingOnEdge = 1;
@@ -159,12 +159,12 @@ void TConfinementRules::EdgeOffTheEdge() {
             }
             if (!Has(SH_KEEPKINGONTHEEDGE) && m.m_nBKFlights == 0 && m.m_nBMat >= m.m_nWMat &&
                 b.SumWatchedFigureValuesAttackingSquare(b.BlackKingSquare()) >= 5 &&
-                b.CountBlackPiecesWithSafeMoveUpToThree() <= 2)
+                b.CountBlackMenWithSafeMove() <= 2)
                 StrictEdge();
         }
     }
     if (!Has(SH_KEEPKINGONTHEEDGE) && m.m_nWMat > 20 && (3 * m.m_nWMat) / 2 < m.m_nBMat && m.m_nBKFlights == 0 &&
-        b.HasWhiteQuietMateThreat())
+        b.HasWhiteQuietMoveThreateningMate())
         StrictEdge();
     if (!Has(SH_KEEPKINGONTHEEDGE) && 2 * m.m_nWMat < m.m_nBMat && m.m_nBKFlights == 0 && b.HasBlackSafeCheck())
         StrictEdge();
@@ -174,22 +174,22 @@ void TConfinementRules::EdgeOffTheEdge() {
 // tells whether the pawn-wall case may follow.
 bool TConfinementRules::WalledKingCase(TSquareList& guards, bool& firstTestsPassed) {
     const int n = b.CountBlackPiecesNextToBlackKing();
-    const int k = b.CountWhiteAttackedSquaresAround(int8_t(kf), int8_t(kr));
+    const int k = b.CountWhiteGuardedSquaresAround(int8_t(kf), int8_t(kr));
     const int p = b.DetectPawnWedgeNearBlackKing();
     if (n > p + 2 && p + k < 7) return false;
     if (p + c[PC_WN] < 2) return false;
-    if (m.m_nWOff + 2 * p <= 3 && WhiteHeavy() == 0 && !b.HasWhiteSafeCheckOrThreat()) return false;
+    if (m.m_nWOff + 2 * p <= 3 && WhiteHeavy() == 0 && !b.HasWhiteSafeCheckOrTrap()) return false;
     firstTestsPassed = true;
-    b.ListWhiteNonPawnGuardsOfBlackKingZone(guards);
+    b.ListWhiteGuardsOfKingNeighbours(guards);
     TSquareList heavy, beside;
     heavy.Clear();
     beside.Clear();
-    FilterSquaresWithRookOrQueen(b.m_aSquares, heavy, guards);
-    const int close = heavy.m_nCount >= 2 ? b.FilterSquaresNearBlackKing(beside, heavy).m_nCount : 0;
+    FilterRooksAndQueens(b.m_aSquares, heavy, guards);
+    const int close = heavy.m_nCount >= 2 ? b.FilterHeavyPiecesBesideBlackKing(beside, heavy).m_nCount : 0;
     if (p == 0 && n + k < 11) {
         TSquareList sliders;
         sliders.Clear();
-        if (guards.m_nCount < 5 || close < 2 || b.ListWhiteLineGuardsOfBlackKingZone(sliders).m_nCount < 4)
+        if (guards.m_nCount < 5 || close < 2 || b.ListWhiteSliderGuardsOfKingNeighbours(sliders).m_nCount < 4)
             return false;
     }
     return !m.m_bStage2Ran || PlainEdgeProbe();
@@ -205,7 +205,7 @@ bool TConfinementRules::PawnWallCase(const TSquareList& guards) {
     bool wall = false;
     for (int f : {kf - 1, kf + 1})
         if (!wall && f >= 0 && f <= 7 && b.m_aSquares[SquareOf(f, pr)] == WP) wall = safe(f);
-    if (!wall || b.CanBlackTakeListedPiece(guards)) return false;
+    if (!wall || b.CanBlackWinListedGuard(guards)) return false;
     return !m.m_bStage2Ran || PlainEdgeProbe();
 }
 
@@ -218,7 +218,7 @@ void TConfinementRules::EdgeOnTheEdge() {
     } else {
         ctx.m_bStrictKingOnEdge = 1;
         if (!StrictProbe()) {
-            if (EnoughPlies() && b.HasBlackOfficerSafeMove() == 0 && ExceptionsProbe())
+            if (EnoughPlies() && b.CountBlackOfficersWithUsefulMove() == 0 && ExceptionsProbe())
                 ctx.m_bDontLetKingMoveExceptions = 1;
             else
                 ctx.m_bStrictKingOnEdge = 0;
@@ -229,7 +229,7 @@ void TConfinementRules::EdgeOnTheEdge() {
         return;
     }
     Change(0, SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-    if (ctx.m_bStrictKingOnEdge == 0 && EnoughPlies() && m.m_nBKFlights <= 1 && b.HasBlackOfficerSafeMove() == 0) {
+    if (ctx.m_bStrictKingOnEdge == 0 && EnoughPlies() && m.m_nBKFlights <= 1 && b.CountBlackOfficersWithUsefulMove() == 0) {
         ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
     }
@@ -298,7 +298,7 @@ void TConfinementRules::FirstShape() {
                b.CountWhitePawnsInBlackKingZone() >= 3 - std::max(0, m.m_nWOff - 2)) {
         from = kSurround;
     } else if (!(c[PC_BQ] + c[PC_BR] < 2 && m.m_nWOff == 1) && m.m_nWOff >= 3 && m.m_nKingDist <= 3 &&
-               b.CountWhitePawnsInWideBlackKingZone() >= 4 && b.IsGuardedWhitePawnNextToBlackKing()) {
+               b.CountWhitePawnsInWideBlackKingZone() >= 4 && b.HasPawnChainNextToBlackKing()) {
         from = kFlight;
     }
     if (from == kLost && !m.m_bFewNeighbours) Change(SH_DONTLOSEANYFIGURES, 0);
@@ -454,15 +454,15 @@ void TConfinementRules::AfterPasses() {
     if (Has(SH_KEYWHITEFIGURE) && Has(SH_ASSERTBLACKKINGSURROUNDED) && key < 64 && b.m_aSquares[key] == WR &&
         ((FileOf(key) == kf && (kf == 0 || kf == 7)) || (RankOf(key) == kr && (kr == 0 || kr == 7))))
         Change(SH_KEEPKINGONTHEEDGE, SH_ASSERTBLACKKINGSURROUNDED);
-    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.IsQueenAndKnightAgainstUncrowdedKing()) Change(0, SH_DONTRECEDEBLACKKING);
+    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.DetectQueenAndKnightPattern()) Change(0, SH_DONTRECEDEBLACKKING);
 
     if (m.m_nBKEdgeDist == 0 && Has(SH_KEEPKINGONTHEEDGE) && !m.m_bBKCorner) {
         const int keyOff = Has(SH_KEYWHITEFIGURE) && WhiteHeavy() == 0 ? 1 : 0;
         if (m.m_nWOff - keyOff >= 4 && m.m_nBKFlights <= 2 && m.m_bNotEdge &&
-            !b.IsLoneMobileBlackHeavyPieceWithKingConfined()) {
+            !b.IsLoneMobileBlackHeavyPieceWithoutFlight()) {
             const int guards = b.CountWhiteOfficerGuardsOfBlackKingZone();
             if (c[PC_BQ] + c[PC_BR] > 0 || guards >= 3 || m.m_nWMat > 3 * m.m_nBMat ||
-                (WhiteHeavy() > 1 && b.HasWhiteMoveWithMateInOneAfterAnyReply())) {
+                (WhiteHeavy() > 1 && b.HasWhiteMoveWithMateThreat())) {
                 if (m_nBox5 == 0 && guards >= 3)
                     ctx.m_bStrictKingOnEdge = 0;
                 else

@@ -188,6 +188,6 @@ bool TChessboard::CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t 
     TChessMove moves[kMaxMoves];
     const uint8_t n = ListBlackPieceMovesOffLine(file, rank, fileStep, rankStep, moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (!CanWhiteTakeOnSquareAfterMove(square, moves[i])) return true;
+        if (!CanWhiteCaptureOnSquareAfterBlackMove(square, moves[i])) return true;
     return false;
 }

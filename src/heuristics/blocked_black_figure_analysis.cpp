@@ -63,7 +63,7 @@ bool IsKnightTrappedAfterWhiteMove(TChessboard& b, int knight) {
         if (moves[i].m_nTo == knight) continue;
         TChessboard& child = trial_moves::ChildSlot(b);
         if (!child.MakeWhiteMove(moves[i])) continue;
-        if (child.IsBlackKnightStuckOn(Fi(knight), Ra(knight))) return true;
+        if (child.IsBlackKnightTrapped(Fi(knight), Ra(knight))) return true;
     }
     return false;
 }
@@ -301,7 +301,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                 bool pawnLow = false;
                 for (int q = 0; q < 16 && !pawnLow; ++q) pawnLow = IsBlackPawnKind(m_aSquares[q]);
                 if (!pawnLow)
-                    isBlocked = IsBlackKnightStuckOn(Fi(s), Ra(s)) || IsKnightTrappedAfterWhiteMove(*this, s);
+                    isBlocked = IsBlackKnightTrapped(Fi(s), Ra(s)) || IsKnightTrappedAfterWhiteMove(*this, s);
             }
             blocked[s] = isBlocked;
             if (!isBlocked && !exempt(s)) ++mobileKnights;
@@ -345,7 +345,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                     (mobileBishops + mobileKnights > 0 ||
                      (kingOnEdge && KingDistance(s, king) == 1 &&
                       !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)))) {
-                    if (!IsSquareTouchedByListedPiece(uint8_t(s), blocked)) continue;
+                    if (!HasBlockedGuardOfNoLowerValue(uint8_t(s), blocked)) continue;
                     addReleasableRook(s);
                 }
                 if (blocked[s] || (escape[s] == 0 && blackMaterial > int16_t(whiteMaterial * 3 / 2))) list(s);
@@ -367,7 +367,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                         continue;
                     }
                 }
-                if (IsSquareTouchedByListedPiece(uint8_t(s), blocked)) {
+                if (HasBlockedGuardOfNoLowerValue(uint8_t(s), blocked)) {
                     list(s);
                     if (blackHasHeavy) minorList.Insert(uint8_t(s));
                 }
@@ -439,7 +439,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
         bool allOfficers = true;
         for (uint8_t i = 0; i < listed; ++i) allOfficers = allOfficers && IsBlackOfficerCode(m_aSquares[out.m_aSquares[i]]);
         if (allOfficers) {
-            RemoveFarthestBlackKnight(out.m_aSquares, &listed);
+            DropKnightFarthestFromBlackKing(out.m_aSquares, &listed);
             out.m_aSquares[listed] = 0;
         }
     }

@@ -77,7 +77,7 @@ bool TChessboard::HasBlackBishopFarEscape(int8_t file, int8_t rank, int8_t refFi
 
 bool TChessboard::IsBlackRookBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord) {
     escapeCount = 1;
-    if (HasSafeSquareOnRankOrFile(file, rank, file, rank, true, lineRecord)) return false;
+    if (HasBlackRookFarEscape(file, rank, file, rank, true, lineRecord)) return false;
     const int rook = SquareOf(file, rank);
     static constexpr int kWalks[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (const auto& w : kWalks) {

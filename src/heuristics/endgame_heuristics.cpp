@@ -101,10 +101,10 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     const bool corner = IsCornerSquare(bk);
     const int kingDist = KingDistance(WhiteKingSquare(), bk);
     const int plies = m_shPliesLeft;
-    bool rookAlone = false;
+    bool rookAlone = false; // also RookAlone
 
     uint16_t word = 0x2;
-    if (IsWhiteAttackLight()) word |= 0x100;
+    if (IsWhiteForceLight()) word |= 0x100;
     if (bOff + bp == 0) word |= 0x400;
     if (few) word |= 0x8;
 
@@ -268,7 +268,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
         if (!skip) {
             const bool edgeHolds = onEdge && ewOff >= 3 && ebOff == 0 && CountBlackPiecesNearBlackKing() > 0 &&
-                                   TryKeepKingOnTheEdge(0, 0, 0, pCache);
+                                   ProbeKeepKingOnTheEdge(0, 0, 0, pCache);
             if (!edgeHolds) m_nSpecialHeuristics |= SH_AREKINGSNEAR;
         }
     }
@@ -442,7 +442,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             const uint32_t stateWord = m_nHeuristicStateWord;
             if (forceSafeMode) problem.m_bSafeMode.store(1, std::memory_order_relaxed);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
-            const bool ok = TryHeuristicSet(probed, pCache, 0);
+            const bool ok = ProbeHeuristicSet(probed, pCache, 0);
             problem.m_bSafeMode.store(savedSafeMode, std::memory_order_relaxed);
             ctx.m_bStrictKingOnEdge = strict;
             ctx.m_bDontLetKingMoveExceptions = exceptions;

@@ -120,7 +120,7 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
         if (n[PC_WR] != 2) return 0;
         const int minors = n[PC_WN] + n[PC_WB];
         if (minors >= 3 && CountWhiteOfficersNextToBlackKing() <= 2) return 1;
-        if (minors >= 2 && CanWhiteRookReachBlackKingFlank()) {
+        if (minors >= 2 && HasWhiteRookCuttingBlackKing()) {
             TSquareList guards;
             const int guardCount = ListWhiteGuardsOfBlackKingZone(&guards);
             int checkers = 0;
@@ -186,7 +186,7 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
         if (ListBlackDefendersOfKingZone(defenders) >= 3 && !HasWhiteSafeCheckStatic()) return 3;
     }
     if (m_nWhiteKingFile > 5 || m_nWhiteKingRank > 5 || n[PC_WQ] == 0 || n[PC_BQ] == 0 || BlackOfficers(*this) < 5 ||
-        officers > 3 || CountBlackPawnsOnFirstTwoRanks() < 2)
+        officers > 3 || CountBlackPawnsOnSecondRank() < 2)
         return 0;
     bool pawnOnSeventh = false;
     for (int f = 0; f < 8; ++f) pawnOnSeventh |= m_aSquares[SquareOf(f, 6)] == WP;
@@ -276,7 +276,7 @@ bool TChessboard::IsCorneredBlackKingGuardedByRook() {
         return false;
     for (uint8_t s = 0; s < 64; ++s)
         if (m_aSquares[s] == BR && CanReachBlackKingLineByRookMove(s))
-            return HasBlackPawnCentre() && ListWhiteGuardsOfBlackKingZone(nullptr) <= 1;
+            return HasBlackCentralPawnMass() && ListWhiteGuardsOfBlackKingZone(nullptr) <= 1;
     return false;
 }
 

@@ -307,7 +307,7 @@ bool TChessboard::IsWhiteRookIdle(uint8_t square) {
 }
 
 bool TChessboard::IsWhiteRookAwayFromBlackKingLines(uint8_t square) {
-    if (square >= 64 || GetRookApproachToBlackKing(square) != 0) return false;
+    if (square >= 64 || DoesRookSquareCommandBlackKingLine(square) != 0) return false;
     const uint8_t code = m_aSquares[square];
     m_aSquares[square] = 0;
     static constexpr int kRays[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -321,7 +321,7 @@ bool TChessboard::IsWhiteRookAwayFromBlackKingLines(uint8_t square) {
             uint8_t taker;
             const bool nextToKing = KingDistance(s, BlackKingSquare()) == 1;
             if (!FindUnpinnedBlackAttackerExceptKing(int8_t(f), int8_t(r), &taker) &&
-                (!nextToKing || IsSquareAttackedByWhite(int8_t(f), int8_t(r))) && GetRookApproachToBlackKing(s) != 0)
+                (!nextToKing || IsSquareAttackedByWhite(int8_t(f), int8_t(r))) && DoesRookSquareCommandBlackKingLine(s) != 0)
                 away = false;
             if (IsBlackPiece(here)) break;
         }

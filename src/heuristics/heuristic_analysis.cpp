@@ -104,7 +104,7 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
     run.m_nMen = uint8_t(run.m_nPieces + run.m_nPawns);
 
     // Every heuristic the position carried before is dropped here.
-    m_nSpecialHeuristics = IsQueenAgainstRookPawnsPosition() ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
+    m_nSpecialHeuristics = DetectReductionToGlobalRegister() ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 
     const uint8_t king = BlackKingSquare();
@@ -120,7 +120,7 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
     run.m_nBMat = 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
     c.m_shRootWhiteMaterial = uint16_t(run.m_nWMat);
     c.m_shRootBlackMaterial = uint16_t(run.m_nBMat);
-    c.m_shRootWhitePawnsOnSeventh = CountWhitePawnsOnSeventhRank();
+    c.m_shRootWhitePawnsOnSeventh = CountWhitePawnsOnSeventh();
 
     run.m_nKingDist = uint8_t(KingDistance(WhiteKingSquare(), king));
     run.m_bBKCorner = IsCornerSquare(m_nBlackKingFile, m_nBlackKingRank);
@@ -135,7 +135,7 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
     if (c.m_nRootMobileBlackPieces > 3) return;
     TSquareList defenders;
     defenders.Clear();
-    if (ListBlackPiecesAvoidingMateInOne(&defenders) != 1 || defenders.m_nCount != 1) return;
+    if (ListBlackMenAvoidingMateInOne(&defenders) != 1 || defenders.m_nCount != 1) return;
     const uint8_t s = defenders.m_aSquares[0];
     run.m_bOneDefender = true;
     run.m_nDefenderSquare = s;
@@ -164,7 +164,7 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
         if (child->m_nBlackChecker != kNoSquare || child->CanBlackMove()) return;
     }
     if (bishop == kNoSquare) return;
-    if (!IsStrictlyBetweenCorners(int8_t(sf), int8_t(sr), m_nBlackKingFile, m_nBlackKingRank,
+    if (!IsSquareStrictlyBetween(int8_t(sf), int8_t(sr), m_nBlackKingFile, m_nBlackKingRank,
                                   int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
         return;
     m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
@@ -237,7 +237,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         uint16_t word = AnalyseEndgameHeuristics(1, run.m_bKeep800, &run.m_probeCache);
         word |= run.m_shClassWord & AC_LONE_WHITE_BISHOP;
         if (run.m_bQGK) m_nSpecialHeuristics &= ~uint32_t(SH_AREKINGSNEAR);
-        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) && TestDontLetBlackQueenCheckTwice() == 0)
+        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) && ShouldLimitBlackQueenChecks() == 0)
             m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETBLACKQUEENCHECKTWICE);
         ApplyBlockadeAndTriangleRules(0, nullptr);
         if (problem) problem->ApplySpecialHeuristicOptions(*this);
@@ -254,7 +254,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
                 run.m_shClassWord |= AC_FEW_NEIGHBOURS;
         }
         if (run.m_nPieces >= 12) run.m_shClassWord |= AC_MANY_PIECES;
-        if (IsWhiteAttackLight()) run.m_shClassWord |= AC_LIGHT_WHITE_FORCE;
+        if (IsWhiteForceLight()) run.m_shClassWord |= AC_LIGHT_WHITE_FORCE;
         if (run.m_nBMen == 1) run.m_shClassWord |= AC_BARE_BLACK_KING;
 
         // 11-12.
@@ -280,7 +280,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
     if (UsePredefinedIndications.load() != 0 || (problem && problem->m_bUsePredefinedSettings))
         ApplyPredefinedAdditionalHeuristics(*this);
     const bool mainPath = run.m_nMen > 7;
-    if (mainPath && problem && problem->m_bSafeMode.load() == 0) ForceSafeModeForSingleWhiteMan();
+    if (mainPath && problem && problem->m_bSafeMode.load() == 0) SetSafeModeForSingleWhiteMan();
     if (problem && problem->m_pPassRecord && problem->m_pPassRecord->m_nPlainSearchPasses > 0) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicStateWord = 0;

@@ -43,14 +43,14 @@ struct THeuristicAnalysisRun {
     const TAnswerCountMap* m_pAnswerMap = nullptr;
     TProbeCache m_probeCache;
     std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
-    uint8_t m_nStrictAnswer0 = 255;
-    uint8_t m_nStrictAnswer1 = 255;
-    uint8_t m_nEdgeAnswer = 255;
-    uint8_t m_nExtAnswer = 255;
+    uint8_t m_nStrictAnswer0 = 255; // also StrictAnswer0
+    uint8_t m_nStrictAnswer1 = 255; // also StrictAnswer1
+    uint8_t m_nEdgeAnswer = 255; // also EdgeAnswer
+    uint8_t m_nExtAnswer = 255; // also ExtAnswer
 
     bool m_bKeep800 = false;
     bool m_bCanPromote = false; // also CanPromote
-    bool m_bQueenTrapped = false;
+    bool m_bQueenTrapped = false; // also QueenTrapped
     uint8_t m_nWQ = 0;   // white queens
     uint8_t m_nWQR = 0;  // white queens and rooks
     uint8_t m_nWOff = 0; // white officers
@@ -64,15 +64,15 @@ struct THeuristicAnalysisRun {
     bool m_bBKCorner = false;
     uint8_t m_nBKEdgeDist = 0;
     bool m_bQGK = false;        // queen-guarded squares far from the black king
-    bool m_bOneDefender = false;
-    bool m_bFewNeighbours = false;
-    bool m_bStage2Ran = false; // the endgame stage ran on the many-men path
+    bool m_bOneDefender = false; // also OneDefender
+    bool m_bFewNeighbours = false; // also FewNeighbours
+    bool m_bStage2Ran = false; // the endgame stage ran on the many-men path; also Stage2Ran
     uint16_t m_shClassWord = 0;
     uint8_t m_nDefenderSquare = 255; // the single defender's square, 255 none
 
     // Left by the black-king rules for the late rules.
-    bool m_bNotEdge = true;           // the edge rule was not settled in its strict form
-    bool m_bPawnsBeforePromo = false; // the promotion race switched the lost-figures rule on
+    bool m_bNotEdge = true;           // the edge rule was not settled in its strict form; also NotEdge
+    bool m_bPawnsBeforePromo = false; // the promotion race switched the lost-figures rule on; also PawnsBeforePromo
     int m_nRing8 = 0;                 // black men on the squares next to the black king
-    uint8_t m_nSeaSnakeFound = 0;     // the late rules' second sea-snake detection
+    uint8_t m_nSeaSnakeFound = 0;     // the late rules' second sea-snake detection; also SeaSnakeFound
 };

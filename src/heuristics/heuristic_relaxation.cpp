@@ -181,7 +181,7 @@ uint8_t WatchedFiguresAndFinalChain(TChessboard& b) {
             bool onlyPawns = true;
             for (uint8_t i = 0; i < count && onlyPawns; ++i)
                 onlyPawns = IsBlackPawnKind(b.m_aSquares[guards[i] & 63]);
-            toFinalChain = onlyPawns && !b.HasActiveOfficerGuardedBlackPawn();
+            toFinalChain = onlyPawns && !b.HasMobileProtectedBlackPawn();
         }
         if (!toFinalChain) {
             if (!b.DropWatchedMinorFigures()) DropFigureUnblock(b);

@@ -67,7 +67,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // Extended edge
     if (q.m_nBKEdgeDist == 1 && !q.m_bPawnsBeforePromo) {
         if (!Has(*this, kKingBits)) {
-            if (whiteHeavy > 0 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) Add(*this, SH_KEEPKINGWITHINEXTEDGE);
+            if (whiteHeavy > 0 && ProbeExtendedEdgeCached(0, &q.m_nExtAnswer, cache)) Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         } else if ((m_nSpecialHeuristics & kKingBits) == SH_ASSERTBLACKKINGSURROUNDED) {
             const uint8_t d = DetectQueenAgainstPawnShield();
             const bool goOn = d != 0 || ((q.m_nKingDist == 2 ? 1 : 0) + whiteHeavy >= 2 &&
@@ -77,7 +77,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
                 const uint8_t oldInclCorner = ctx.m_bEdgeIncludesInnerCorners;
                 if (d == 0) ctx.m_bEdgeIncludesInnerCorners = 1;
                 uint8_t fresh = 255;
-                if (TryKeepKingWithinExtEdgeCached(0, &fresh, cache)) {
+                if (ProbeExtendedEdgeCached(0, &fresh, cache)) {
                     Add(*this, SH_KEEPKINGWITHINEXTEDGE);
                     if (d == 255) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
                     else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);
@@ -89,7 +89,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 0 &&
         q.m_nWOff >= 2 && q.m_nKingDist <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
-        CountBlackPawnsNextToBlackKing() >= 2 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) {
+        CountBlackPawnsNextToBlackKing() >= 2 && ProbeExtendedEdgeCached(0, &q.m_nExtAnswer, cache)) {
         Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         Clear(*this, SH_KEEPKINGONTHEEDGE);
     }
@@ -115,12 +115,12 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             if (q.m_nBKEdgeDist == 0) {
                 const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
                 uint8_t& answer = exceptions == 1 ? q.m_nStrictAnswer1 : q.m_nEdgeAnswer;
-                if (answer == 255) answer = TryKeepKingOnTheEdge(0, exceptions, 0, cache) ? 1 : 0;
+                if (answer == 255) answer = ProbeKeepKingOnTheEdge(0, exceptions, 0, cache) ? 1 : 0;
                 a = answer == 1;
             }
             if (ctx.m_bDontLetKingMoveExceptions == 0 && IsCornerInnerSquareFree()) {
                 ctx.m_bEdgeIncludesInnerCorners = 1;
-                a = TryKeepKingOnTheEdge(0, 0, 0, cache);
+                a = ProbeKeepKingOnTheEdge(0, 0, 0, cache);
             }
             if (a) break;
             if (ctx.m_bDontLetKingMoveExceptions == 1) {
@@ -142,9 +142,9 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         TChessMove moves[kMaxMoves];
         const int n = trial_moves::GenerateWhiteMoves(*this, moves);
         if (n > 0) q.m_nSeaSnakeFound = DetectSeaSnakePattern(uint8_t(n), moves);
-        if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakePatternAfterForcedReply();
+        if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakeByReplies();
     }
-    if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);
+    if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ProbeWatchedFigures(255, cache);
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
     // A king without a flight square stays on the edge, strictly
     const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 1 &&
@@ -166,7 +166,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
                                                                                                  : 0;
         const uint32_t bit = Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE
                                                                        : SH_DONTLETPROMOTEDQUEENMOVE;
-        const int8_t r = int8_t(TryCombinedHeuristics(bit, edge, cache));
+        const int8_t r = ProbePromotedFigureRule(bit, edge, cache);
         if (r == 0) {
             Clear(*this, kPromotedBits);
             break;
@@ -214,29 +214,29 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // White king march
     if (CanWhiteKingMarchToBlackKing(1) || CanReachWhiteKingMarchWithin(1, 0)) m_shStateFlags |= 0x4000;
     // Sweeping rook
-    if (IsSweepingRookPosition()) {
+    if (DetectSweepingWhiteRook()) {
         Add(*this, SH_SWEEPINGWHITEROOK);
         const uint8_t key = ctx.m_nKeyWhiteFigureSquare;
         if (Has(*this, SH_KEYWHITEFIGURE) && key < 64 && m_aSquares[key] == WR &&
             (c[PC_WR] == 1 || RankOf(key) == 0)) {
-            if (IsWhiteRookReleasingBackRank()) Clear(*this, SH_KEYWHITEFIGURE);
+            if (IsSweepingRookPreferred()) Clear(*this, SH_KEYWHITEFIGURE);
             else Clear(*this, SH_SWEEPINGWHITEROOK);
         }
     }
     if (Has(*this, SH_FINDFORCEDMATE) && ctx.m_nVerifyHeuristics != 1 && ctx.m_bFFMPreliminaryPass == 0)
-        DecideDoubleFFMCycle();
+        AdjustFindForcedMateForPromotion();
     if (problem.m_bSafeMode.load() == 0) {
         const bool hadEdge = Has(*this, SH_KEEPKINGONTHEEDGE);
         ApplyBlockadeAndTriangleRules(q.m_nSeaSnakeFound, cache);
         if (!hadEdge && Has(*this, SH_KEEPKINGONTHEEDGE) && Has(*this, kPromotedBits)) {
             const uint32_t bit = Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE
                                                                            : SH_DONTLETPROMOTEDQUEENMOVE;
-            if (!TryHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0)) Clear(*this, kPromotedBits);
+            if (!ProbeHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0)) Clear(*this, kPromotedBits);
         }
     }
     if (Has(*this, SH_KEEPKINGWITHINEXTEDGE) && IsStrictExtendedEdgeCase()) ctx.m_bExtEdgeStrict = 1;
     // Near corner
-    if (const uint8_t limit = ComputeKingNearCornerLimit(); limit != 0) {
+    if (const uint8_t limit = GetNearCornerLimit(); limit != 0) {
         Add(*this, SH_KEEPKINGNEARCORNER | SH_DONTLETPROMOTEDQUEENMOVE);
         ctx.m_nKingNearCornerLimit = int8_t(limit);
         Clear(*this, SH_DONTLETPROMOTEDFIGUREMOVE | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE);
@@ -296,7 +296,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && CountWhiteOfficersWithSafeMove() == 0 &&
         CountBlackPiecesAvoidingMateInOne() > 1) {
         WatchBlackOfficers();
-        ReleaseUnneededWatchedFigures(255, cache);
+        ProbeWatchedFigures(255, cache);
         problem.m_bSafeMode = 1;
     }
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0))

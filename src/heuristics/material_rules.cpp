@@ -39,21 +39,21 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
 void ApplyFindForcedMateRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
     c.m_bFFMCycleTwice = 0;
-    if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOne() == 0)
+    if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOneAfterPass() == 0)
         return;
     const int16_t white = int16_t(q.m_nWMat), black = int16_t(q.m_nBMat);
-    if (b.PrefersVerifiedFindForcedMate(white, black, q.m_nBKFlights)) {
+    if (b.IsVerifiedFindForcedMateCase(white, black, q.m_nBKFlights)) {
         SetUpVerifiedFindForcedMate(b, q);
         return;
     }
-    const uint16_t classWord = b.ClassifyForFindForcedMate(white, black, q.m_nBKFlights);
+    const uint16_t classWord = b.ChooseFindForcedMateLevel(white, black, q.m_nBKFlights);
     if (classWord == 0) return;
     // In long problems a hemmed-in heavy piece and a mate through the filtered
     // moves veto it: the ordinary search finds that mate sooner.
-    if (b.m_shPliesLeft > 23 && c.m_bApplyDLFUDynamically && b.IsBlackHeavyPieceHemmedIn() &&
-        b.HasForcedMateByFilteredMoves(5, 1))
+    if (b.m_shPliesLeft > 23 && c.m_bApplyDLFUDynamically && b.IsFindForcedMateVetoCandidate() &&
+        b.ConfirmFindForcedMateVeto(5, 1))
         return;
-    b.SetUpFindForcedMateFromClass(classWord);
+    b.SetUpFindForcedMate(classWord);
     Add(b, SH_FINDFORCEDMATE);
 }
 
@@ -81,7 +81,7 @@ void ApplySaveQueenRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     if (queen < 64) b.PutPiece(queen, WQ);
     const int officers = WhiteOfficers(b);
     bool add = officers <= 1 || flights >= officers;
-    if (!add && b.CountWhitePawnsNearBlackKing() < 3)
+    if (!add && b.CountWhitePawnsBelowBlackKing() < 3)
         add = flights + 2 >= officers || b.CountBlackOfficersAvoidingMateInOne() > officers;
     if (!add && officers <= 3 && n[PC_WQ] + n[PC_WR] == 1 && q.m_nKingDist > 2 && !b.HasBlackMoveAvoidingMateInOne())
         add = true;
@@ -91,18 +91,18 @@ void ApplySaveQueenRule(TChessboard& b, const THeuristicAnalysisRun& q) {
 void ApplySaveRookRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     const uint8_t* n = b.m_aPieceCounts;
     if (n[PC_WQ] != 0 || n[PC_WR] != 1 || n[PC_WB] + n[PC_WN] - b.HasWhiteMinorPieceShutIn() > 1) return;
-    if (b.HasBlackOfficerLegalMove() == 0 && b.CountBlackKingOuterRingSafeSquares() >= 6) {
+    if (b.HasBlackOfficerLegalMove() == 0 && b.CountSafeOuterRingSquares() >= 6) {
         Add(b, SH_SAVEQUEEN_ROOK);
         return;
     }
     if (b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
-        b.CountAdvancingWhitePawnsOnSeventhRank() <= 1 && q.m_nBMat >= 18 && b.CountBlackPawnsNearPromotion(false) >= 6)
+        b.CountPromotableWhitePawnsOnSeventh() <= 1 && q.m_nBMat >= 18 && b.CountBlackPawnsNearPromotion(false) >= 6)
         Add(b, SH_SAVEQUEEN_ROOK);
 }
 
 void ApplyPromotedFigureRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     const uint8_t* n = b.m_aPieceCounts;
-    if (n[PC_BP] == 0 || !b.CanLeadingBlackPawnPromoteInTime()) return;
+    if (n[PC_BP] == 0 || !b.CanBlackPawnPromoteInTime()) return;
     if (q.m_nWOff > 1 || (q.m_nWQ != 0 && q.m_nWMat >= q.m_nBMat)) Add(b, SH_DONTLETPROMOTEDQUEENMOVE);
     else if (q.m_nWOff == 1 || n[PC_BQ] + n[PC_BR] > 0) Add(b, SH_DONTLETPROMOTEDFIGUREMOVE);
     else Add(b, SH_DONTLETPROMOTEDQUEENMOVE);
@@ -153,11 +153,11 @@ void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
     if (q.m_nWQ + n[PC_WR] == 0 && n[PC_BQ] + n[PC_BR] == 0 && !HasPromotableWhitePawn(nullptr) && q.m_nKingDist == 2 &&
         q.m_nBKEdgeDist != 0 && CountWhitePawnsInBlackKingZone() <= 3 && !q.m_bFewNeighbours)
         m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
-    if (q.m_nBKEdgeDist > 1 && IsQueenAndKnightAgainstUncrowdedKing()) m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
+    if (q.m_nBKEdgeDist > 1 && DetectQueenAndKnightPattern()) m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
 
     if (int(n[PC_BQ]) - int(c.m_nBlockedBlackQueens) > 0) m_nSpecialHeuristics |= SH_DONTLETBLACKQUEENCHECKTWICE;
     if (n[PC_BQ]) {
-        const int8_t verdict = TestDontLetBlackQueenCheckTwice();
+        const int8_t verdict = ShouldLimitBlackQueenChecks();
         if (verdict == 0) m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_DONTLETBLACKQUEENCHECKTWICE);
         else if (verdict < 0) c.m_bQueenChecksRuleRelaxable = 1;
     }

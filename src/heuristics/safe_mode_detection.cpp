@@ -83,8 +83,8 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         // Mobile men of both sides.
         TSquareList blackMobile{};
         TSquareList64 whiteMobile{};
-        const uint8_t n = ListMobileBlackPieces(0, &blackMobile);
-        uint8_t m = ListSafelyMobileWhitePieces(0, &whiteMobile);
+        const uint8_t n = ListMobileBlackMen(0, &blackMobile);
+        uint8_t m = ListMobileWhiteMen(0, &whiteMobile);
         const uint8_t first = n ? blackMobile.m_aSquares[0] : kNoSquare;
         const uint8_t whiteKing = WhiteKingSquare();
         const uint8_t blackKing = BlackKingSquare();
@@ -118,7 +118,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         // Black has the material: watch its only mobile figure.
         if (w < b) {
             if (n == 1 && dlfu && ctx.m_nWatchedFigureCount < 8 && first != blackKing &&
-                GetMinBlackMobilityAfterQuietWhiteMove() == 0 && !IsWatched(*this, first)) {
+                MinBlackOfficerMobilityAfterWhiteMoves() == 0 && !IsWatched(*this, first)) {
                 const bool pawn = IsBlackPawnKind(m_aSquares[first]);
                 const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
                 if (!pawn || ctx.m_bWatchedPawnAtRoot || atRoot) {
@@ -199,8 +199,8 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank) && CountWhiteOfficerAttackersOfBlackKingZone() != 0)
             return safe();
         // Lone-king rule.
-        if (n == 1 && first == blackKing && ListBlackPiecesWithSafeMove(0, nullptr) == 1 &&
-            ListMobileBlackPiecesWithoutPawnPushes(0, nullptr) > 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff + 1 < 3) {
+        if (n == 1 && first == blackKing && ListMobileBlackMenByUsefulMove(0, nullptr) == 1 &&
+            ListBlackMenWithMovesNoPawnPushes(0, nullptr) > 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff + 1 < 3) {
             if (!DetectSingleQueenMate()) return safe();
         }
         // Heavy-blockade rule.
@@ -211,10 +211,10 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
 
     // Key-figure rule.
     if (HasSpecialHeuristic(SH_KEYWHITEFIGURE)) {
-        const uint8_t movers = CountMobileBlackPiecesWithoutPawnPushes();
+        const uint8_t movers = CountBlackMenWithMovesNoPawnPushes();
         if (movers == 1 || (movers == 2 && whiteInCheck)) {
             TSquareList64 useful{};
-            ListSafelyMobileWhiteOfficers(0, &useful);
+            ListUsefulWhiteFigures(0, &useful);
             const uint8_t key = ctx.m_nKeyWhiteFigureSquare;
             Remove(useful, key);
             if (useful.m_nCount < 2) return safe();

@@ -161,7 +161,7 @@ uint8_t TChessboard::FindPinnedBlackRookForSeaSnake(const TSeaSnakeParameters& r
         if (m_aSquares[s] != BR || !IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
         if (!AreAligned(king, s)) continue;
         const int df = Sign(FileOf(s) - FileOf(king)), dr = Sign(RankOf(s) - RankOf(king));
-        const uint8_t pinner = FindWhiteBishopOrQueenOnRay(int8_t(FileOf(s)), int8_t(RankOf(s)), int8_t(df), int8_t(dr));
+        const uint8_t pinner = FindWhiteBishopOrQueenOnLine(int8_t(FileOf(s)), int8_t(RankOf(s)), int8_t(df), int8_t(dr));
         if (pinner == kNoSquare) continue;
         const bool near = KingDistance(pinner, king) <= 1;
         const int8_t pf = int8_t(FileOf(pinner)), pr = int8_t(RankOf(pinner));
@@ -273,7 +273,7 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
         if (code != WP && IsWhitePieceBlockedByOwnPieces(uint8_t(s))) continue;
         std::map<uint8_t, TSquareList> duties;
         if (code != WP) {
-            if (!CollectSharedTargetSquares(uint8_t(s), loose, duties)) {
+            if (!CollectWhitePieceGuardDuties(uint8_t(s), loose, duties)) {
                 if (rook > 0 && BuildBishopTempoRoute(uint8_t(s), rook, record, route)) {
                     ++tempoPieces;
                     tempoSquare = uint8_t(s);
@@ -283,7 +283,7 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
                 }
             }
         } else if (CanWhitePawnStillAct(uint8_t(s))) {
-            if (!CollectSharedTargetSquares(uint8_t(s), loose, duties)) return false;
+            if (!CollectWhitePieceGuardDuties(uint8_t(s), loose, duties)) return false;
         } else {
             AddOnce(pawns, uint8_t(s));
         }

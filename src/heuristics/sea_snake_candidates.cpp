@@ -228,7 +228,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                 m_nHeuristicStateWord = word;
                 if (mate) return Return(out, 1, 1);
             }
-            const uint8_t n = ListWhiteMovesMatingAllReplies(moves);
+            const uint8_t n = ListWhiteMovesForcingQuickMate(moves);
             if (n) return Return(out, n, 0);
             DropSeaSnake(*this);
             return Return(out, MovesOntoSquare(*this, last.m_nTo, moves), 0);
@@ -473,12 +473,12 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         const bool w2Fresh = TookFreshPromotion(gg);
         auto testsA = [&]() -> bool {
             if (WithoutSeaSnake(*this, [&] { return FindMateIterative<11>(); })) return true;
-            return RankOf(WhiteKingSquare()) == 0 && CountPromotableBlackPawns(m_aSquares) != 0 &&
-                   HasWhiteKingMoveForcingQuickMate();
+            return RankOf(WhiteKingSquare()) == 0 && CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 &&
+                   CanWhiteKingStepForceQuickMate();
         };
         const uint8_t onW1 = w1.IsNull() ? 0 : m_aSquares[w1.m_nTo];
         if (sp.m_nRookTargetSquare < 64 && w1.m_nTo != sp.m_nRookTargetSquare && (freshW1 || w2Fresh) &&
-            onW1 == sp.m_nRookTargetPieceCode && CanWhitePieceMoveToSquare(w1.m_nTo, sp.m_nRookTargetSquare)) {
+            onW1 == sp.m_nRookTargetPieceCode && CanWhitePieceMoveTo(w1.m_nTo, sp.m_nRookTargetSquare)) {
             if (testsA()) return Return(out, 0, 1);
             moves[0] = MakeMove(w1.m_nTo, sp.m_nRookTargetSquare);
             return Return(out, 1, 0);
@@ -515,12 +515,12 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                 }
             } else if (q) {
                 const uint8_t king = WhiteKingSquare();
-                if (RankOf(king) == 0 && CountPromotableBlackPawns(m_aSquares) != 0 &&
-                    HasWhiteKingMoveForcingQuickMate())
+                if (RankOf(king) == 0 && CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 &&
+                    CanWhiteKingStepForceQuickMate())
                     return Return(out, 0, 1);
                 const uint8_t rookTarget = sp.m_nRookTargetSquare;
                 if (RankOf(king) == 1 && rookTarget < 64 && std::abs(FileOf(king) - FileOf(rookTarget)) == 1 &&
-                    CountPromotableBlackPawns(m_aSquares) != 0 && m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
+                    CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 && m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
                     uint8_t present = kNoSquare, start = kNoSquare;
                     FindSingleDisplacedBlackOfficer(*this, q, present, start);
                     if (WithoutSeaSnake(*this, [&] { return FindSeaSnakeMate(present, start); }))

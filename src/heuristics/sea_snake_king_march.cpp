@@ -165,7 +165,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             *this = saved;
             if (parentRegion && parentRegion->m_aSquareTable[WhiteKingSquare()] != 0) {
                 if (!last.IsNull() && parent->m_aSquares[last.m_nTo] != 0) m_shSearchFlags |= kCaptureMark;
-                const uint8_t n = ListWhiteMovesMatingAllRepliesDeep(moves);
+                const uint8_t n = ListWhiteMovesForcingQuickerMate(moves);
                 if (m_shPliesLeft <= 13) return Return(out, n, 0);
                 const int index = m_shPliesLeft / 2 + 1;
                 uint8_t cp = index < int(sizeof(c.m_aKingStepTargets)) ? c.m_aKingStepTargets[index] : kNoSquare;
@@ -214,7 +214,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     if (m_shSearchFlags & kReleaseBit) {
         next = region ? region->m_aNextStep[king] : kNoSquare;
     } else {
-        parity = ChooseSeaSnakeKingStep(region, tracked < 64 ? int(tracked) : -1, &pawnOnRoute, &next);
+        parity = AnalyseKingMarchParity(region, tracked < 64 ? int(tracked) : -1, &pawnOnRoute, &next);
     }
 
     // Stop test.
@@ -330,7 +330,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
                 rook = uint8_t(s);
                 break;
             }
-        if (rook < 7) count = AppendQuietWhiteThreatMoves(rook, count, moves);
+        if (rook < 7) count = AddRookThreatMoves(rook, count, moves);
         const uint8_t target = sp.m_nRookTargetSquare;
         if (rook < 64 && target < 64 && sp.m_nRookTargetPieceCode == WR && rook != target &&
             !IsWhitePiece(m_aSquares[target]) && AreOnFileOrRank(rook, target) && IsLineBetweenEmpty(rook, target) &&
@@ -399,8 +399,8 @@ bool TChessboard::ProveSeaSnakeMateInCheck() {
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove m = evasions[i];
         if (!child.MakeWhiteMove(m)) continue;
-        const bool escape = evasions[i].m_nTo == arrival ? child.AreAllBlackRepliesMatedAfterCapture()
-                                                         : child.AreAllBlackRepliesMatedInSeaSnakeLine();
+        const bool escape = evasions[i].m_nTo == arrival ? child.HasBlackEscapeAfterCapture()
+                                                         : child.HasBlackEscapeAfterEvasion();
         if (!escape) return true;
     }
     return false;

@@ -166,7 +166,7 @@ bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList&
     const bool afterKingMove = hasWhiteMove && whiteMoved->m_move.m_nTo == WhiteKingSquare() &&
                                IsSquareAttackedByBlack(m_nWhiteKingFile, m_nWhiteKingRank);
     if (!afterKingMove) {
-        if (KingDistance(WhiteKingSquare(), s) == 1) MoveWhiteKingAwayFromSquare(f, r);
+        if (KingDistance(WhiteKingSquare(), s) == 1) StepWhiteKingAwayFromSquare(f, r);
         if (HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
             for (uint8_t w : m_aWatchedFigures)
                 if (w == home) {
@@ -180,7 +180,7 @@ bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList&
         } else {
             uint8_t attackers[32];
             const uint8_t n = ListBlackAttackers(m_nWhiteKingFile, m_nWhiteKingRank, attackers);
-            if (n > 0 && !MoveWhiteKingOffSquare(m_nWhiteKingFile, m_nWhiteKingRank))
+            if (n > 0 && !StepWhiteKingOffSquare(m_nWhiteKingFile, m_nWhiteKingRank))
                 m_nWhiteChecker = n == 1 ? uint8_t(attackers[0] & kEntrySquare) : 64;
             // Only a move the forcing-move search found names a key piece; a
             // quick mate leaves no move of its own.

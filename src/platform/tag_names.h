@@ -42,7 +42,7 @@ int TagLanguageIndex(int languageId);
 // The current problem's saved tags (the window's edit copy), which a change
 // of language must follow so that it alone does not count as an edit. Null
 // until the window installs it.
-extern std::set<std::wstring>* g_pSavedCurrentProblemTags;
+extern std::set<std::wstring>* g_pSavedCurrentProblemTags; // also g_savedCurrentProblemTags
 
 // Rewrites the problem's tags that are theme names of another language into
 // the given one, in the problem and in g_allTagNames; the tags of

@@ -563,7 +563,7 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
                     const std::wstring line = L"{Variant" + std::to_wstring(n) + L"}" +
                                               Utf8ToWide(StripMoveNumbers(text));
                     TProblemVariant variant;
-                    ParseVariantText(variant, line, false);
+                    ParseProblemVariant(variant, line, false);
                     m_activeSortIndications.AddVariant(variant);
                     ++variants;
                 }

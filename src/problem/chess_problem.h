@@ -180,7 +180,7 @@ public:
         uint8_t m_bMirrored;
     };
     uint8_t m_bRegisterFilesPending = 0;
-    uint32_t m_nOptionFlags = 0;
+    uint32_t m_nOptionFlags = 0; // also m_nOptions
     // Options StopOn4Sol (the solve stops at the fourth solution) and
     // UsePredefinedSettings (apply the predefined settings of a known
     // composition): separate fields, not bit 0x8000 of m_nOptionFlags.
@@ -211,7 +211,7 @@ public:
     std::FILE* m_pLogFile = nullptr;            // owned
     THeuristicSettings m_keptHeuristicSettings;
     std::set<TKeptMatePosition> m_keptMatePositions;
-    std::map<uint32_t, std::string> m_heuristicParams; // SH bit -> clause
+    std::map<uint32_t, std::string> m_heuristicParams; // SH bit -> clause; also m_mapSpecialHeuristicOptions
     std::set<std::string> m_requires;
     std::set<std::string> m_allSolutionsRequires;
     uint8_t m_bNodeFilterMark = 0; // also m_bSchedulerStopped
@@ -326,11 +326,11 @@ public:
 
     // Heuristic containers, owned by the special-heuristic set-up.
     TKingRegionCache m_kingRegionCache;
-    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap, m_seaSnakePieceSquares
+    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap, m_seaSnakePieceSquares, m_mapSeaSnakePieces
     TMoveSet m_seaSnakeMoves; // also m_seaSnakeMoveSet
-    TMoveSet m_seaSnakeStoredMoves; // not copied with the problem; also m_prependMoveSet
+    TMoveSet m_seaSnakeStoredMoves; // not copied with the problem; also m_prependMoveSet, m_seaSnakeExtraMoves, m_seaSnakeFollowMoves
     // SH_ZUGZWANG moves with the position after each; created empty.
-    std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves; // also m_zugzwangPositions
+    std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves; // also m_zugzwangPositions, m_zugzwangMoves
     TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers
     // A brute-force pass runs: every special heuristic, the cut-off test
     // and the node filter stay off, as in the plain search.
@@ -338,8 +338,8 @@ public:
 
     TTagSet m_tags;
     TSortIndications m_sortIndications;
-    TSortIndications m_activeSortIndications;
-    uint64_t m_nSolveStartTick = 0; // also m_tSolveStart
+    TSortIndications m_activeSortIndications; // also m_solveSortIndications
+    uint64_t m_nSolveStartTick = 0; // also m_tSolveStart, m_nPassStartTime
     uint64_t m_nSolveStartTick2 = 0;
     // Tick of the start of the whole solve (m_nSolveStartTick is the start of
     // the current pass): relaxation step time stamps older than it are stale.
@@ -493,7 +493,7 @@ public:
     // Material of the start position: pieces (kings included), pawns, white
     // pieces, white pawns, black pieces, black pawns, men, white men, black
     // men, black queens.
-    uint8_t m_startMaterial[10] = {}; // also m_nStartWhitePawns (entry 3), m_nStartBlackPieces (entry 4), m_nStartBlackPawns (entry 5)
+    uint8_t m_startMaterial[10] = {}; // also m_nStartWhitePawns (entry 3), m_nStartBlackPieces (entry 4), m_nStartBlackPawns (entry 5), m_nStartMen (entry 6), m_nStartWhiteMen (entry 7)
     // Where the node that serves a hand-over request goes on: 1 at the same
     // index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
     uint8_t m_nHandOverSelect = 1; // also m_nSkipCount

@@ -116,7 +116,7 @@ struct TSearchThreadData {
     TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList
 
     // The mating move written by the mate finders that report one.
-    TChessMove m_foundMateMove;
+    TChessMove m_foundMateMove; // also m_nFoundMateMove
 
     // The position test of a material sub-search (null outside one; the
     // service that installs one restores the previous value).
@@ -130,19 +130,19 @@ struct TSearchThreadData {
     uint8_t m_aBlackCaptureSquares[3];
 
     // Move-restriction lists.
-    TSquareList m_aBishopCageWalls; // also m_aRestrictedTargetSquares, m_nRestrictedTargetCount (its count)
-    TSquareList64 m_aBishopCageSquares; // also m_aRestrictedLineSquares, m_nRestrictedLineCount (its count)
+    TSquareList m_aBishopCageWalls; // also m_aRestrictedTargetSquares, m_nRestrictedTargetCount (its count), m_separatedBishopSquares
+    TSquareList64 m_aBishopCageSquares; // also m_aRestrictedLineSquares, m_nRestrictedLineCount (its count), m_separatedBishopArea
     // The blockade classification (lists A and B): filled by the start-position
     // analysis and again when Black's make-move finds the single-queen pattern.
-    TSquareList64 m_aSingleQueenFixedSquares; // also m_blockadeSquares
-    TSquareList64 m_aSingleQueenFreePawnSquares; // also m_unblockedBlackPawnSquares
+    TSquareList64 m_aSingleQueenFixedSquares; // also m_blockadeSquares, m_aBlockadeSquares, m_blockadeListA
+    TSquareList64 m_aSingleQueenFreePawnSquares; // also m_unblockedBlackPawnSquares, m_aLooseBlackPawns, m_blockadeListB
 
     // Watch list of SH_DONTLETFIGUREUNBLOCK.
     uint8_t m_nWatchedFigureCount;
     uint8_t m_aWatchedFigureSquares[8]; // also m_aWatchedFigureStartSquares, m_aWatchedFigureListSquares
     uint8_t m_aWatchedFigureRootSquares[8];
-    uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn
-    uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot
+    uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn, m_bWatchedPawnTrace
+    uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot, m_bWatchedListAtRoot
     uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures, m_bDontLetFigureUnblockEff, m_bWatchedFiguresInPosition
     // Index of the watched figure the last black reply moved, set by the
@@ -150,7 +150,7 @@ struct TSearchThreadData {
     uint8_t m_nWatchedFigureUnderTest; // also m_nExaminedWatchedFigure
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
-    uint8_t m_bFigureUnblockFallback; // also m_bBlockedFiguresRetry
+    uint8_t m_bFigureUnblockFallback; // also m_bBlockedFiguresRetry, m_bDLFUDroppedWithFallback
     // Blocked black queens, rooks, bishops and knights the blocked-figure
     // analysis found at the root (0 until it stores them). Also called
     // m_aBlockedAtRoot.
@@ -177,10 +177,10 @@ struct TSearchThreadData {
     uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove; // also m_subSearchMove
     uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen, m_nKeyFigureIndex
-    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare
+    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare, m_nKeyBlackPieceSquare
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
-    TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares
+    TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares, m_whiteKingForbiddenSquares
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines, m_bKeyWhiteFigureOrthogonal
     uint8_t m_bKeyFigureTrialRunning; // also m_bKeyFigureTestRunning
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
@@ -354,7 +354,7 @@ struct TSearchThreadData {
     uint8_t m_bNoReorder;
     uint8_t m_bSecondEdgeKingFlag;
     uint8_t m_bExtraRelaxationStep;
-    uint8_t m_bSeaSnakeDetection;
+    uint8_t m_bSeaSnakeDetection; // also m_bSeaSnakeRequested, m_bDetectSeaSnake
     uint8_t m_bSeaSnakeLineMark;
     // Set by the heuristics dialog: the watched figures are the user's, and
     // the sea snake was chosen without moves to start after.
@@ -385,7 +385,7 @@ struct TSearchThreadData {
 
     // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
     // Black officers the analysis of the root found blocked.
-    uint8_t m_nBlockedFigureCount;
+    uint8_t m_nBlockedFigureCount; // also m_nBlockedBlackFigures
     uint8_t m_aBlockedFigureSquares[16];
 
     // ---- Tests after a black reply, part 2 (search/reply_tests_threats.cpp) ----
@@ -412,14 +412,14 @@ struct TSearchThreadData {
     uint8_t m_bEdgeToSurroundedPending;    // the next edge relaxation gives SH_ASSERTBLACKKINGSURROUNDED
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
-    uint8_t m_bQueenChecksRuleRelaxable; // also m_bQueenCheckRuleDoubtful
-    uint8_t m_nRootMobileBlackPieces; // black men with a legal move at the root (pawn pushes counted)
+    uint8_t m_bQueenChecksRuleRelaxable; // also m_bQueenCheckRuleDoubtful, m_bBlackQueenCheckMark
+    uint8_t m_nRootMobileBlackPieces; // black men with a legal move at the root (pawn pushes counted); also m_nInitialMobileBlackPieces
     uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
     uint8_t m_nUnblockedBlackOfficers;
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
     uint8_t m_nReleasableRookCount;
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
-    uint8_t m_nWatchedMinorCount;
+    uint8_t m_nWatchedMinorCount; // also m_nWatchedMinorFigureCount
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
 
     // ---- Sea-snake analysis (heuristics/sea_snake_*.cpp) ----
@@ -475,7 +475,7 @@ struct TSearchThreadData {
     uint8_t m_nLastTrialPlyBound;         // ply bound of the last trial search
     // During a one-figure trial: the other watched figures that are black
     // rooks or queens; 0 otherwise.
-    uint8_t m_nWatchedHeavyAside;
+    uint8_t m_nWatchedHeavyAside; // also m_nSetAsideWatchedHeavyPieces
     // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
     uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
     uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns
