@@ -382,17 +382,24 @@ public:
     uint8_t ValueOfPieceLeftByKingStep();
     // Pawn and promotion predicates (board/pawn_promotion_predicates.cpp).
     void CollectWeakBlockingBlackPawns(TSquareList& list);
+    void ListBlockingBlackPawns(TSquareList& list) { CollectWeakBlockingBlackPawns(list); }
     uint8_t FindLoneGuardOfPromotionSquare();
+    uint8_t FindSinglePromotionDefender() { return FindLoneGuardOfPromotionSquare(); }
     bool CanBlackPieceTakeSeventhRankPawn(uint8_t square);
+    bool DoesBlackPieceStopWhitePromotion(uint8_t square) { return CanBlackPieceTakeSeventhRankPawn(square); }
     bool CanBlackPieceStopPromotion(uint8_t square);
+    bool DoesBlackPieceGuardPromotionSquares(uint8_t square) { return CanBlackPieceStopPromotion(square); }
     bool TestBlackPawnAdvancePath(uint8_t square, bool requirePawn);
     uint8_t FindUnguardedPassedBlackPawn();
     // The lowest black pawn on ranks 2 to 4 that runs to promotion unopposed
     // (rule of the square, nothing white in front of it); 255 none.
     uint8_t FindRunawayBlackPawn() const;
     bool IsBlackPawnPathFreeAndUnattacked(uint8_t square) const;
+    bool IsFileBelowEmptyAndUnguarded(uint8_t square) const { return IsBlackPawnPathFreeAndUnattacked(square); }
     bool IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const;
+    bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const { return IsLoneWhitePawnBelowSquare(file, rank); }
     bool IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const;
+    bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const; // HasBlackPawnAheadOnFile on this board
     // Inclusive bounds, clipped to the board.
     bool IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const;
     // The white pawn runs free on its file with the black pawn gone
@@ -428,6 +435,7 @@ public:
     void RemoveWatchedFigure(uint8_t index, uint8_t* pCount);
     // Watched-figure lists (heuristics/watched_figures.cpp).
     void KeepOnlyWatchedFigure(uint8_t square);
+    void KeepWatchedFigure(uint8_t square) { KeepOnlyWatchedFigure(square); }
     uint8_t WatchAllBlackOfficers();
     uint8_t WatchAllBlackPawns();
     bool IsSquareAdjacentToWatchedFigure(uint8_t square) const;
@@ -576,12 +584,14 @@ public:
     // Black to move: exactly one reply escapes a quick mate and a checking
     // sacrifice (written out).
     bool FindOnlyBlackReplyAgainstQuickMate(TChessMove* pOut);
+    bool HasOnlyOneBlackDefence(TChessMove* pOut) { return FindOnlyBlackReplyAgainstQuickMate(pOut); }
     // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
     bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);
     uint8_t CountWhiteRooksOnBlackKingLinesPastMinors();
     // Legal white moves onto an empty or black-held square (legal_moves_onto_square.cpp).
     uint8_t GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves);
+    uint8_t ListLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves) { return GenerateLegalWhiteMovesOntoSquare(target, moves); }
     bool WouldExposeWhiteKingWithSquareEmptied(int8_t file, int8_t rank, int8_t toFile, int8_t toRank,
                                                uint8_t emptied);
     // Moves toward a stored position White wants to reach again
@@ -904,11 +914,14 @@ public:
     // Black's moves toward the square of pieces free to make them, the piece on
     // `excluded` left out (room for kMaxMoves).
     uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
+    uint8_t ListBlackMovesToGuardSquare(int8_t file, int8_t rank, TChessMove* moves) { return ListBlackMovesApproachingSquare(file, rank, moves); }
     // The black move leaves the promotion square in front of the white pawn unguarded.
     bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
+    bool DoesBlackMoveFreePromotionSquare(const TChessMove& move, uint8_t pawnSquare) { return DoesBlackMoveAbandonPromotionSquare(move, pawnSquare); }
     // First step of the white king's route to the black king over the squares
     // it may safely use; 255 when there is no route.
     uint8_t GetWhiteKingRouteStepOverSafeSquares();
+    uint8_t GetStrictWhiteKingRouteStep() { return GetWhiteKingRouteStepOverSafeSquares(); }
     // The empty eighth-rank square in front of a white pawn has, with the pawn
     // lifted, no other white guard and exactly one black attacker.
     bool IsPromotionSquareLostToBlack(uint8_t square);
@@ -928,6 +941,7 @@ public:
     bool HasNonBlackNeighbourSquare(int8_t file, int8_t rank) const;
     // White pieces shut in by pawns for good.
     bool IsSquarePawnBlocked(int8_t file, int8_t rank);
+    bool IsSquarePawnBlockedForBishop(int8_t file, int8_t rank) { return IsSquarePawnBlocked(file, rank); }
     bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
     bool IsWhiteQueenTrappedByPawns(uint8_t square);
     bool IsWhiteRookTrappedByPawns(uint8_t square);
@@ -1290,6 +1304,7 @@ public:
     uint8_t GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t count);
     bool FindMateInMovesRecursive(uint16_t n);
     uint8_t ProbeRegisterOrShortMate(uint16_t n);
+    uint8_t ProbeQuickMateVerdict(uint16_t n) { return ProbeRegisterOrShortMate(n); }
     uint8_t GenerateFFMCandidatesForContext(TChessMove* moves, bool flag);
 
     // ---- Solve start, one-colour reduction and quick proof (solver/) ----
@@ -1631,6 +1646,7 @@ public:
     // black king within the limit of both edges be won by the leaf test
     // (CanWhiteWinMaterialLeaf); 255 tries every king move and has no leaf.
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
+    bool CanWhiteGainMaterialOrMate(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255) { return CanWhiteGainMaterial(plies, threshold, balance, kingLimit); }
     // White, to move here, makes up the deficit within the plies: the capture
     // gains of at least the deficit from the balance.
     bool IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16_t balance);
@@ -1833,6 +1849,7 @@ public:
     bool AreLinesToOwnKingAndSquareOpen(uint8_t p, uint8_t a) const;
     // Black's one officer besides the watched figures is a rook next to its king.
     bool IsOnlyUnwatchedBlackOfficerRookNextToKing() const;
+    bool IsOnlyUnwatchedOfficerRookNextToKing() const { return IsOnlyUnwatchedBlackOfficerRookNextToKing(); }
 
     // ---- Solve driver (problem/) ----
     // Scheduler levels a solve of this start position may use: at most
@@ -1851,6 +1868,7 @@ public:
     // Single-queen target search (search/single_queen_targets.cpp): 1 mate,
     // 0 none, 255 doubtful; e is the edge flag (0: computed per stage).
     uint8_t FindMateToKingTarget(uint8_t e);
+    uint8_t FindMateViaPrecalculatedData(uint8_t e) { return FindMateToKingTarget(e); }
     uint8_t FindMateWhiteNodeToKingTarget(uint8_t e);
     uint8_t FindMateBlackNodeToKingTarget(uint8_t e);
     int OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves, uint8_t target);
@@ -1978,6 +1996,7 @@ public:
     uint8_t CountQuietThreatMoves(uint8_t count, const TChessMove* moves);
     uint8_t CountQualifyingQuietMoves(uint8_t count, const TChessMove* moves) { return CountQuietThreatMoves(count, moves); }
     uint8_t FilterMovesByAnswerMap(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
+    TKnownResultCount* SelectLiChessMatingMoves(TKnownResultCount* pOut, TChessMove* moves, uint8_t count, const struct TKnownResultMap& map) { return FilterMovesByKnownResults(pOut, moves, count, map); }
 
     // ---- Verdict on a White candidate: Black wins material or gets a
     // counter-chance (board/white_move_verdict.cpp) ----
@@ -2282,6 +2301,7 @@ public:
     // moves that do, written there (room for every move).
     uint16_t CanBlackForceMaterialGain(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* replies);
     bool CanBlackSavePieceOnSquare(int8_t file, int8_t rank);
+    bool CanBlackSavePiece(int8_t file, int8_t rank) { return CanBlackSavePieceOnSquare(file, rank); }
     // Black to move, a black piece on `square`: some reply keeps it, by
     // moving it to a defended square or by defending it where it stands.
     bool CanBlackSavePieceOnSquare(uint8_t square);
@@ -2339,6 +2359,7 @@ public:
     // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
     // is raised for a pawn that White holds with a piece alone.
     uint8_t GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* flag);
+    uint8_t AssessBlackPawn(int8_t file, int8_t rank, uint8_t* flag) { return GetBlackPawnRunVerdict(file, rank, flag); }
     uint8_t GetBlackPawnRunVerdictNoFlag(int8_t file, int8_t rank);
     // 0 harmless or stoppable, 1 threatening, 255 doubtful (the reply
     // ordering's pawn-threat test).
@@ -2371,6 +2392,7 @@ public:
     // caller seeds the map and the frontier; the frontier ends empty.
     uint8_t ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
     uint8_t ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
+    uint8_t SpreadBishopMovesFromTarget(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) { return ExpandBlackBishopDistanceMap(map, frontier, ownSquare); }
     // The knight on `knight` (having come from `previous`) stops the white pawn
     // on (pawnFile, pawnRank) that advances one rank per knight move.
     bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
@@ -2523,6 +2545,7 @@ public:
     // ---- Board predicates of the node filter and the mobility tests (heuristics/file_and_square_predicates.cpp) ----
     bool IsFileAttackedByBlackAbove(int8_t file, int8_t rank) const;
     uint8_t FindUnattackedSquareNear(uint8_t a, uint8_t b) const; // 255 none
+    uint8_t FindSafeSquareInBox(uint8_t a, uint8_t b) const { return FindUnattackedSquareNear(a, b); }
     bool HasBlackPawnAheadNearFile(int8_t file, int8_t rank) const;
 
     // ---- Relocation and reach tests (heuristics/relocation_and_reach.cpp) ----
@@ -2938,10 +2961,13 @@ public:
     uint8_t GenerateWhiteSafeChecksNoRepetition(TChessMove* out);
     bool DoesCheckingCaptureKeepSquare(uint8_t square, TChessMove move);
     bool FindKeySquareWin(uint8_t moves);
+    bool KeySquareSearchA(uint8_t moves) { return FindKeySquareWin(moves); }
     bool CanReachKeySquareWin(uint8_t moves);
     bool FindKeySquareWinGuardPawn(uint8_t moves);
+    bool KeySquareSearchB(uint8_t moves) { return FindKeySquareWinGuardPawn(moves); }
     bool CanReachKeySquareWinGuardPawn(uint8_t moves);
     bool FindKeySquareWinExtended(uint8_t moves);
+    bool KeySquareSearchC(uint8_t moves) { return FindKeySquareWinExtended(moves); }
     uint8_t ScoreBlackRepliesForEscapeGuardPawn(uint8_t count, TChessMove* replies);
     bool IsBlackReplyDangerousGuardPawn();
     // Squares with the top bit set mean none; a tracked piece reaching the
@@ -3301,6 +3327,8 @@ public:
     uint8_t FindBlackKingRouteStep(uint8_t depth, uint8_t* route, uint8_t from, uint8_t target,
                                    uint8_t* attackCache, uint8_t* memo);
     uint8_t FindBlackKingRoute(uint8_t from, uint8_t target, uint8_t* pRoute);
+    uint8_t BlackKingRouteLength(uint8_t from, uint8_t target, uint8_t* pRoute) { return FindBlackKingRoute(from, target, pRoute); }
+    static bool SearchKingRoute(TChessboard& position, uint8_t depth, uint8_t* route, uint8_t from, uint8_t target, uint8_t* attackCache, uint8_t* memo) { return FindWhiteKingRoute(position, depth, route, from, target, attackCache, memo); }
     // The king-region entries.
     void AddWhiteKingRegion(struct TKingRegion& entry, uint8_t target);
     // ---- Sea-snake king routes and capture squares (heuristics/sea_snake_king_steps.cpp).
@@ -3348,11 +3376,15 @@ public:
     uint8_t GetBlackKingEdge() const;
     uint8_t FindFirstBlackPieceOnLongDiagonal(uint8_t square) const;
     bool IsBlackSliderBehindSquareOnMoveLine(const TChessMove& move, uint8_t square) const;
+    bool IsLineThroughSquareHeldByBlackSlider(const TChessMove& move, uint8_t square) const { return IsBlackSliderBehindSquareOnMoveLine(move, square); }
     bool HasTwoStepRouteViaKingDiagonal(uint8_t from, uint8_t target) const;
+    bool CanQueenReturnViaKingDiagonal(uint8_t from, uint8_t target) const { return HasTwoStepRouteViaKingDiagonal(from, target); }
     uint8_t FindBlackOfficerByPriority() const;
+    uint8_t FindFirstBlackOfficer() const { return FindBlackOfficerByPriority(); }
     bool HasBlackRookOrQueenOnSquares(uint8_t count, const uint8_t* squares) const;
     // Out (may be null) gets the squares of the trapped pieces; the count.
     uint8_t CollectTrappedWhitePieces(uint8_t* out);
+    uint8_t CountTrappedWhitePieces(uint8_t* out) { return CollectTrappedWhitePieces(out); }
     void CollectPinnedWhiteRooksBishopsKnights(TSquareList& out) const;
     // On the position after White's move and Black's reply.
     bool CheckUnblockedFigureAfterMove();
@@ -3553,10 +3585,11 @@ inline uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, 
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).
-bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n); // also IsDiagonalRayFree (this and the three below)
 bool IsDiagonalPathFreeDownRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeUpLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+inline uint8_t FindBlackPieceOnLongDiagonal(const TChessboard& board, uint8_t square) { return board.FindFirstBlackPieceOnLongDiagonal(square); }
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);
@@ -3574,7 +3607,9 @@ TKnightSquares GetKnightSquaresNextToKing(uint8_t knightSquare, uint8_t kingSqua
 // A pawn of the colour stands on the file below (white) or above up to the
 // 7th rank (black) the given rank (heuristics/file_and_square_predicates.cpp).
 bool HasWhitePawnOnFileBelow(const uint8_t* squares, int8_t file, int8_t rank);
+inline bool HasWhitePawnBelowOnFile(const uint8_t* squares, int8_t file, int8_t rank) { return HasWhitePawnOnFileBelow(squares, file, rank); }
 bool HasBlackPawnAheadOnFile(const uint8_t* squares, int8_t file, int8_t rank);
+inline bool TChessboard::HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const { return HasBlackPawnAheadOnFile(m_aSquares, file, rank); }
 
 // Lifts a piece off a square and out of the derived fields; the owner puts it
 // back with PutPiece(square, m_nCode).

@@ -134,7 +134,7 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     // The clock runs for the job: the figures of an earlier solve of the
     // problem must not come back beside the job's lines.
     ForgetProgressFigures();
-    SetProblemClockRunning(number, true);
+    SetProblemClockTimer(number, true);
     problem->m_nRunState = RS_RUN;
     // The check of all files marks each type it checks itself.
     if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, true);
@@ -164,7 +164,7 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
             ClearMaxMateBrowsing();
             if (bMarkSolving) SetProblemSolving(false, number);
             ChangeBusyCount(0);
-            SetProblemClockRunning(number, false);
+            SetProblemClockTimer(number, false);
             g_pPrecalcProblem = nullptr;
             EndPrecalcJob();
             try {

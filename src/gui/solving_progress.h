@@ -96,6 +96,7 @@ bool RefreshProgressFigures(uint64_t now);
 // Sets the problem's clock to 0 seconds; returns whether a regression test runs.
 bool ResetProblemClock(int32_t problemNumber);
 void SetProblemClockRunning(int32_t problemNumber, bool bRunning);
+inline void SetProblemClockTimer(int32_t problemNumber, bool bOn) { SetProblemClockRunning(problemNumber, bOn); }
 bool IsProblemClockRunning(int32_t problemNumber);
 // The current problem's clock runs.
 extern std::atomic<uint8_t> g_bClockRunning;

@@ -329,7 +329,7 @@ void TChessboard::ClassifyBlackPawns(TSquareList& winnable, uint8_t* marks, TSqu
         // exact code: the classification takes the plain pawn code
         if (m_aSquares[s] != BP) continue;
         uint8_t flag = 0;
-        if (GetBlackPawnRunVerdict(F(s), R(s), &flag) != 0) {
+        if (AssessBlackPawn(F(s), R(s), &flag) != 0) {
             uint8_t mark = 0;
             if (CanWhiteTakeBlackPawn(*this, s)) mark = CanWhiteReachSquareLegally(F(s), R(s)) ? 2 : 1;
             marks[winnable.m_nCount] = mark;
@@ -344,7 +344,7 @@ void TChessboard::CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* /*ma
     for (uint8_t s = 0; s < 64; ++s) {
         if (!IsBlackPawnKind(m_aSquares[s])) continue;
         uint8_t flag = 0;
-        if (GetBlackPawnRunVerdict(F(s), R(s), &flag) != 0)
+        if (AssessBlackPawn(F(s), R(s), &flag) != 0)
             mobile.Insert(s);
         else if (flag)
             blocked.Insert(s);

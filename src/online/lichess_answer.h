@@ -41,7 +41,7 @@ struct TLiChessAnswer {
     // Number of entries in m_moves; -1 for an answer that could not be read
     // (then m_moves is empty).
     int16_t m_shMoveCount = -1;
-    std::vector<TLiChessMove> m_moves;
+    std::vector<TLiChessMove> m_moves; // also m_pMoves
 
     bool operator==(const TLiChessAnswer&) const = default;
 };

@@ -35,7 +35,7 @@ extern std::atomic<int32_t> g_nLiChessQueriesInFlight;
 
 // The process's client, pointed at the "LichessHost" setting whenever a query
 // starts. Never destroyed: a detached query may still use it at exit.
-TChessboard::CLiChess& LiChessClient();
+TChessboard::CLiChess& LiChessClient(); // also g_liChessClient
 
 // Called on the query thread, once per outage, when a query got no answer
 // from the service (the log has its line already); the window shows it.

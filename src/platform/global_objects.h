@@ -66,7 +66,7 @@ extern const uint64_t g_nPhysicalCoreCount;
 extern const uint64_t g_nLogicalProcessorCount;
 // Threads of one split while a mate search runs from a position reached by
 // moves: the physical core count until the start-up sets it.
-extern std::atomic<uint64_t> g_nThreadsPerLevel; // also g_nThreadsPerSplit
+extern std::atomic<uint64_t> g_nThreadsPerLevel; // also g_nThreadsPerSplit, g_nThreads
 // Guards the status text and the progress panel's data; taken before
 // g_csPanel when both are needed.
 extern TCriticalSection g_csWindowState;

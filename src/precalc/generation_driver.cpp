@@ -682,7 +682,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         // replaced whole; the marker stands until both are written, and a
         // later run refuses the type while it stands.
         KeepBackup(data, WithSuffix(data, ".BAK"));
-        if (!CreateEmptyTextFile(marker.string())) return 0;
+        if (!CreateMarkerFile(marker.string())) return 0;
         if (bitMode) {
             uint8_t& firstByte = target->m_pData[0];
             firstByte = uint8_t((firstByte & ~3u) | typeFlags);

@@ -376,7 +376,7 @@ uint64_t GetTickCount64();
 // Bytes the process holds in physical memory.
 uint64_t GetProcessWorkingSetSize();
 
-extern TGlobalRegisterSet g_globalRegisterSet;
+extern TGlobalRegisterSet g_globalRegisterSet; // also g_pGlobalRegisterSet
 
 // A run of a type (a generation or a check) counted in for its scope: the
 // run reads the type's files whatever their state.

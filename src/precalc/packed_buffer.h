@@ -61,7 +61,7 @@ private:
 
 // One lock for the whole process around the seek and read of a block, so that
 // all packed buffers share one disk reader.
-std::mutex& PackedFileReadLock();
+std::mutex& PackedFileReadLock(); // also g_csPackedFileRead
 
 constexpr uint32_t kPackedHeaderSize = 32;
 constexpr uint64_t kPackedPlainBit = uint64_t(1) << 63;

@@ -189,7 +189,7 @@ public:
     uint8_t m_nThreads = 255;      // THREADS; 255 = not set
     uint8_t m_nThreadLevels = 255; // THREADS "^" levels; 255 = not set
     int16_t m_shSchedulerLevels = -1;
-    int16_t m_shLichessLevels = -1;
+    int16_t m_shLichessLevels = -1; // also m_shLiChessLevels
     int32_t m_nGlobRegMB = -1;
     uint8_t m_bGenerationRun = 0; // 1 once the generation driver has prepared its data
     uint8_t m_bStopRelaxHeuristicsOnFirstSolution = 0;
@@ -246,7 +246,7 @@ public:
     uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
     int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId, m_nResumeStopTargetId
     union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly, m_nRequestPlyBound
-        int16_t m_shHandOverMoveNumber = 0;
+        int16_t m_shHandOverMoveNumber = 0; // also m_shHandOverMinPlies
         uint16_t m_shHandOverPliesBound;
     };
     union {
@@ -271,7 +271,7 @@ public:
     };
     std::unique_ptr<TProofCountTables> m_pProofCounts;
 
-    uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6 (also m_nSolveFlags)
+    uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6 (also m_nSolveFlags), m_nSolveModeFlags
     // Key-line file of SH_KEYLINE; 255 = none.
     uint8_t m_nHeuristicParamByte = 255; // also m_nKeyLineFile
     // Second heuristic parameter: the key diagonal of SH_KEYDIAGONAL, two
@@ -282,12 +282,12 @@ public:
         int16_t m_shHeuristicParamWord;
     };
     // ---- Read by the cut-off rules of promoted pieces and lost figures ----
-    uint8_t m_bCheckPromotedQueenHistory = 0; // a moving black queen must come from a pawn
+    uint8_t m_bCheckPromotedQueenHistory = 0; // a moving black queen must come from a pawn; also m_bPromotionHistoryCheck
     uint8_t m_nStartWhitePieces = 0;          // White's pieces other than pawns at the start, king included
 
     TChessboardRegister<bool> m_solvedRegister;
     TAggregatedTemporaryChessboardRegister m_tempRegister;
-    std::set<TSquareBytes> m_filteredReplyPositions;
+    std::set<TSquareBytes> m_filteredReplyPositions; // also m_knownPositions
     int32_t m_nWorkerPriority = -1; // also m_nThreadPriority
     int32_t m_nRequiredHeuristics = 0;
 
@@ -297,19 +297,19 @@ public:
     // Solve without the quick-mode shortcuts. The relaxation of SH_SEASNAKE
     // sets it, which the position core's relaxation count saves and restores
     // under the name m_bSeaSnakeRelaxed; both names are this one byte.
-    std::atomic<uint8_t> m_bSafeMode{0}; // also m_bSafeSearch
+    std::atomic<uint8_t> m_bSafeMode{0}; // also m_bSafeSearch, m_bQuickModeOff
     std::atomic<uint8_t>& m_bSeaSnakeRelaxed = m_bSafeMode;
     // Set while the special-heuristic set-up runs its trial searches; never copied.
     std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
     uint8_t m_nSchedulerLevelsInUse = 0;
     uint8_t m_bCustomScheduler = 0; // also m_bSchedulerBeyondLevels
-    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch, m_bBlackDefenceAnalysis
+    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch, m_bBlackDefenceAnalysis, m_bSearchCostMode
     uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
-    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves, m_bSearchFromPlayedPosition, m_bRootHasMoveHistory
+    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves, m_bSearchFromPlayedPosition, m_bRootHasMoveHistory, m_bPositionSearch
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth: the short depths before it would fill the bar many
     // times over. Apart from m_bReachedPositionSearch, which the engine reads
@@ -360,7 +360,7 @@ public:
     uint64_t m_aDepthStatisticsTotals[2] = {};
 
     TRefutationCallback m_pfnRefutationCallback = nullptr; // also m_pfnSolutionCallback
-    TResultCallback m_pfnResultCallback = nullptr;
+    TResultCallback m_pfnResultCallback = nullptr; // also m_pfnFoundMoveCallback
     TWindowCallback m_pfnWindowCallback = nullptr;
     TPassCallback m_pfnPassCallback = nullptr;
     // Search costs of the Black-defence analysis: key (b << 32) | a, then the
@@ -594,7 +594,7 @@ public:
 
     // ---- Node move filter ----
     // Moves are tested for repeated positions (goes from 0 to 1 once, problem-wide).
-    std::atomic<uint8_t> m_bTestRepetitions{0};
+    std::atomic<uint8_t> m_bTestRepetitions{0}; // also m_bRepetitionTest
     // Caps the look-ahead of every analysed candidate at three plies.
     uint8_t m_bNarrowLevels = 0;
     // ---- Node move filter: late terms (search/) ----
@@ -611,6 +611,7 @@ public:
     // The scheduler-off byte is m_bNodeFilterMark: search threads raise it
     // while others read it, so both go through atomic access.
     void MarkNodeFilter() { std::atomic_ref<uint8_t>(m_bNodeFilterMark).store(1, std::memory_order_relaxed); }
+    void SetSchedulerOff() { MarkNodeFilter(); }
     bool IsSchedulerOff() const {
         return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bNodeFilterMark)).load(std::memory_order_relaxed) != 0;
     }

@@ -24,9 +24,11 @@ public:
     TSolutionNode& operator=(const TSolutionNode&) = delete;
 
     void ClearChildren();
+    void DeleteChildren() { ClearChildren(); }
     // Appends a child for `move` and returns it (owned by this node).
     TSolutionNode* AddChild(const TChessMove& move);
     TSolutionNode* AddRegisterLeaf();
+    TSolutionNode* AddRegisterMarker() { return AddRegisterLeaf(); }
 
     bool IsRoot() const { return m_move.m_nFrom == kRootSquare && m_move.m_nTo == kRootSquare; }
     bool IsRegisterLeaf() const {

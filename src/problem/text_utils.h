@@ -61,6 +61,7 @@ int64_t GetFileSize64(const std::wstring& path);
 uint64_t GetTotalPhysicalMemory();
 // Creates the file only when no file of that name exists.
 bool CreateEmptyTextFile(const std::string& path);
+inline bool CreateMarkerFile(const std::string& path) { return CreateEmptyTextFile(path); }
 // Reads the whole file into `buffer`; a missing buffer or one smaller than
 // the file is replaced by one of size + 16 bytes, zero after the data.
 // `capacity` becomes the file size. False for an empty or unreadable file.

@@ -20,13 +20,13 @@ bool IsBishopTrapped(TChessboard& b, uint8_t square, int depth) {
         const int nf = x + c, nr = y + i;
         if (!IsOnBoard(nf, nr)) continue;
         const uint8_t n = SquareOf(nf, nr);
-        if (b.IsSquarePawnBlocked(int8_t(nf), int8_t(nr))) {
+        if (b.IsSquarePawnBlockedForBishop(int8_t(nf), int8_t(nr))) {
             // Past an empty blocked neighbour every square must stay shut.
             for (int f = nf, r = nr; b.m_aSquares[SquareOf(f, r)] == 0;) {
                 f += c;
                 r += i;
                 if (!IsOnBoard(f, r)) break;
-                if (b.IsSquarePawnBlocked(int8_t(f), int8_t(r))) continue;
+                if (b.IsSquarePawnBlockedForBishop(int8_t(f), int8_t(r))) continue;
                 const uint8_t code = b.m_aSquares[SquareOf(f, r)];
                 if (IsWhitePiece(code) && b.IsWhitePieceHeldByBlackPawn(int8_t(f), int8_t(r)) == 0) continue;
                 return false;
@@ -37,7 +37,7 @@ bool IsBishopTrapped(TChessboard& b, uint8_t square, int depth) {
         if (edgeFile && edgeRank) continue; // a corner leads nowhere
         if (!edgeFile && !edgeRank) return false;
         const int rf = edgeRank ? x + 2 * c : x, rr = edgeRank ? y : y + 2 * i;
-        if (b.IsSquarePawnBlocked(int8_t(rf), int8_t(rr))) continue;
+        if (b.IsSquarePawnBlockedForBishop(int8_t(rf), int8_t(rr))) continue;
         if (!IsOnEdge(rf, rr)) return false;
         // Along the edge: ask again with the bishop standing on n.
         const TChessboard saved = b;
@@ -56,7 +56,7 @@ bool IsBishopTrapped(TChessboard& b, uint8_t square, int depth) {
 bool TChessboard::IsWhiteBishopTrappedByPawns(uint8_t square) { return square < 64 && IsBishopTrapped(*this, square, 0); }
 
 uint8_t TChessboard::GetWhiteKingRouteStepToBlackKing() {
-    const uint8_t strict = GetWhiteKingRouteStepOverSafeSquares();
+    const uint8_t strict = GetStrictWhiteKingRouteStep();
     if (strict < 128) return strict;
 
     const uint8_t blackKing = BlackKingSquare();
@@ -79,14 +79,14 @@ uint8_t TChessboard::GetWhiteKingRouteStepToBlackKing() {
         } else if (IsSquareAttackedByBlackExceptKing(f, r) && !IsPromotionSquareLostToBlack(q)) {
             allowed[q] = 0;
         } else {
-            uint8_t n = ListBlackMovesApproachingSquare(f, r, moves);
+            uint8_t n = ListBlackMovesToGuardSquare(f, r, moves);
             if (n > 0) n = RemoveMovesEndingNextToSquare(moves, n, blackKing, q);
             // Every threat must be answered by a promotion it lets through.
             bool answered = pawnCount > 0;
             for (uint8_t k = 0; k < n && answered; ++k) {
                 bool any = false;
                 for (uint8_t p = 0; p < pawnCount && !any; ++p)
-                    any = DoesBlackMoveAbandonPromotionSquare(moves[k], pawns[p]);
+                    any = DoesBlackMoveFreePromotionSquare(moves[k], pawns[p]);
                 answered = any;
             }
             allowed[q] = (n == 0 || answered) ? 1 : 0;

@@ -194,6 +194,6 @@ bool TChessboard::IsThreatOrKingRestrictingWhiteMove(const TChessMove& move) {
     TChessboard* child = PlayWhite(*this, move);
     if (!child) return false;
     TChessMove defence;
-    return (child->FindOnlyBlackReplyAgainstQuickMate(&defence) && child->DoesWhiteThreatenMate()) ||
+    return (child->HasOnlyOneBlackDefence(&defence) && child->DoesWhiteThreatenMate()) ||
            trial_moves::IsSqueezeAfterWhiteMove(*child, captured, move.m_nTo);
 }

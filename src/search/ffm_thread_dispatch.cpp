@@ -18,7 +18,7 @@ constexpr uint16_t kWorkerMoveCap = 32767;
 // before off): index kind * 6 + (verify + 1) * 2 + (1 - log), 0 to 59.
 template <std::size_t... I>
 constexpr std::array<TFFMThreadDispatcher, sizeof...(I)> MakeDispatchers(std::index_sequence<I...>) {
-    return {&DispatchFindMateFFM<int(I / 6), int(I % 6 / 2) - 1, 1 - int(I % 2)>...};
+    return {&DispatchFindMateFFMLevel<int(I / 6), int(I % 6 / 2) - 1, 1 - int(I % 2)>...};
 }
 
 constexpr auto kDispatchers = MakeDispatchers(std::make_index_sequence<60>());

@@ -282,7 +282,7 @@ bool ApplyQueenPairRule(TChessboard& node, TNodeFilterFrame& f, int n) {
 void ApplyTieAnalysis(TChessboard& node, TNodeFilterFrame& f, int n) {
     TChessMove* mv = f.pMoves;
     if (n < 6 || uint8_t(mv[0].m_nScore) < 5) return;
-    const int k = LeadingEqualScoreRun(mv, n);
+    const int k = CountLeadingEqualScores(mv, n);
     if (k < 6) return;
     const bool quick = node.m_shPliesLeft <= 41 && f.nPromotingPawnSquare == 255;
     const bool unpinned = f.nUnpinnedWhitePieces != 0;

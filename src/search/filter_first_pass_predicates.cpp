@@ -288,15 +288,15 @@ uint8_t DeepenKeySquareSearch(TChessboard& b, TChessMove& move, uint8_t from, ui
 } // namespace
 
 uint8_t TChessboard::DeepenKeySquareSearchA(TChessMove& move, uint8_t n) {
-    return DeepenKeySquareSearch<&TChessboard::FindKeySquareWin>(*this, move, 1, n);
+    return DeepenKeySquareSearch<&TChessboard::KeySquareSearchA>(*this, move, 1, n);
 }
 
 uint8_t TChessboard::DeepenKeySquareSearchB(TChessMove& move, uint8_t n) {
-    return DeepenKeySquareSearch<&TChessboard::FindKeySquareWinGuardPawn>(*this, move, 1, n);
+    return DeepenKeySquareSearch<&TChessboard::KeySquareSearchB>(*this, move, 1, n);
 }
 
 uint8_t TChessboard::DeepenKeySquareSearchC(TChessMove& move, uint8_t n) {
-    if (const uint8_t d = DeepenKeySquareSearch<&TChessboard::FindKeySquareWin>(*this, move, 1, std::min<uint8_t>(n, 3)))
+    if (const uint8_t d = DeepenKeySquareSearch<&TChessboard::KeySquareSearchA>(*this, move, 1, std::min<uint8_t>(n, 3)))
         return d;
-    return n >= 4 ? DeepenKeySquareSearch<&TChessboard::FindKeySquareWinExtended>(*this, move, 4, 4) : 0;
+    return n >= 4 ? DeepenKeySquareSearch<&TChessboard::KeySquareSearchC>(*this, move, 4, 4) : 0;
 }

@@ -342,7 +342,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
                 bool visited = false;
                 for (const TChessboard* p = &node; p && p != rootBoard && !visited; p = p->m_pParent)
                     visited = p->m_move.m_nTo == T;
-                skip = !visited && node.IsOnlyUnwatchedBlackOfficerRookNextToKing();
+                skip = !visited && node.IsOnlyUnwatchedOfficerRookNextToKing();
             }
         }
         if (!skip) {
@@ -390,7 +390,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
         if (!m.nCaptured && A.m_shMinCaptureReplyControl < f.nKingControlScore - 6) s *= 2;
     }
     // The slider test of the recapture rule is the move-line test of the board.
-    if (f.bBlackRecapturedLastWhiteMove && !node.IsBlackSliderBehindSquareOnMoveLine(M, node.m_move.m_nTo)) s += 16;
+    if (f.bBlackRecapturedLastWhiteMove && !node.IsLineThroughSquareHeldByBlackSlider(M, node.m_move.m_nTo)) s += 16;
     if (const uint8_t k = M.PromotionKind(); k && child) {
         if (child->CanBlackTakeOnSquare(tf, tr)) {
             if (k != PK_QUEEN) s += 1;
@@ -502,7 +502,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
         }
         // The return of the queen is the two-step route via the king's diagonal.
         if (F == Q && !OfficerTaken(m) && KingDistance(F, K) < KingDistance(T, K) &&
-            !node.HasTwoStepRouteViaKingDiagonal(T, Q))
+            !node.CanQueenReturnViaKingDiagonal(T, Q))
             s += 1;
         s = std::max(s, 1);
     }
@@ -565,7 +565,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
         if (pawnTaken) {
-            if (f.bLoneWhiteBishop && node.IsBlackPawnPathFreeAndUnattacked(T)) s /= 4;
+            if (f.bLoneWhiteBishop && node.IsFileBelowEmptyAndUnguarded(T)) s /= 4;
             if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
                 RankOf(T) >= 5)
                 s -= s / 4;
@@ -634,7 +634,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 s *= 12;
         } else {
             if (PawnTaken(m)) {
-                if (node.IsLoneWhitePawnBelowSquare(tf, tr) && c[PC_BP] >= 2) {
+                if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
                     s *= 2;
                 } else {
                     int lowest = 8;
@@ -642,7 +642,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                        s = (RankOf(T) >= 4 && child->IsBlackPawnInFileBand(tf, int8_t(tr + 1), tf)) ? s / 6 : s / 10;
+                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
                 }
             }
             // A defended black officer alone between the rook and the king on its file.
@@ -1026,7 +1026,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         const uint8_t q = node.m_aWhitePieceSquares[WPS_QUEEN];
         bool applies = false;
         if (q < 64 && RankOf(q) == 7) {
-            const uint8_t x = node.FindFirstBlackPieceOnLongDiagonal(q);
+            const uint8_t x = FindBlackPieceOnLongDiagonal(node, q);
             if (x < 64)
                 applies = T == x;
             else

@@ -314,7 +314,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         if (s != kNoSquare && node.DoesPieceAttackSquare(king, s)) {
             node.m_nSpecialHeuristics |= SH_KEYSQUARE;
             ctx.m_nKeySquare = king;
-            if (c[PC_WN] == 0) node.KeepOnlyWatchedFigure(s);
+            if (c[PC_WN] == 0) node.KeepWatchedFigure(s);
             node.m_nHeuristicStateWord = node.ComputeHeuristicStateWord();
             keySquareHere = true;
         }
@@ -326,7 +326,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         node.CollectKingMarchExclusions();
         f.nKingRouteStep = int8_t(node.GetWhiteKingRouteStepToBlackKing());
         if ((!ctx.m_pParentThreadData || ctx.m_nWorkerMode != 0) && node.m_pProblem)
-            node.m_pProblem->MarkNodeFilter();
+            node.m_pProblem->SetSchedulerOff();
         if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = 1;
         return;
     }

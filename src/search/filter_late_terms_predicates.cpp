@@ -108,7 +108,7 @@ uint8_t TChessboard::AreBlackPawnsFarFromKingWithoutOfficer(const TSquareList& p
         const uint8_t s = pawns.m_aSquares[i];
         if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) continue;
         uint8_t scratch[64];
-        const uint8_t e = FindBlackKingRoute(king, s, route ? route : scratch);
+        const uint8_t e = BlackKingRouteLength(king, s, route ? route : scratch);
         if (e == 255) {
             noRoute = true;
             break;
@@ -160,10 +160,10 @@ bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t k
         madeAny = true;
         int threshold = 2 + (taken == WP && RankOf(reply.m_nTo) == 6 ? 3 : ReplyValue(taken));
         if (reply.PromotionKind()) threshold += ReplyValue(reply.PromotionKind()) - 1;
-        if (child.CanWhiteGainMaterial(plies, int16_t(threshold), 0, kingLimit)) continue;
+        if (child.CanWhiteGainMaterialOrMate(plies, int16_t(threshold), 0, kingLimit)) continue;
         const bool retry = plies + 4 < m_shPliesLeft && child.IsLastMovedPieceWinnable() &&
                            (child.m_nWhiteChecker != kNoSquare || reply_services::DoesBlackPieceHitWhiteOfficer(child, reply.m_nTo));
-        if (!retry || !child.CanWhiteGainMaterial(uint8_t(plies + 2), int16_t(threshold), 0, 255)) return false;
+        if (!retry || !child.CanWhiteGainMaterialOrMate(uint8_t(plies + 2), int16_t(threshold), 0, 255)) return false;
     }
     return madeAny || m_nBlackChecker != kNoSquare;
 }

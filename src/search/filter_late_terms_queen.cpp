@@ -33,7 +33,7 @@ void ScoreQueenAgainstRunawayPawn(TChessboard& node, TNodeFilterFrame& f, TMainL
         const bool check = after.m_nBlackChecker == to || after.m_nBlackChecker == 64;
         const bool kingTakes = KingDistance(bk, to) == 1 && !WhiteAttacks(after, to);
         if (check && AreAligned(to, p) && node.IsLineBetweenEmpty(to, p) && !BlackPieceAttacks(after, p) &&
-            !BlackPieceAttacks(after, to) && !kingTakes && !after.CanBlackSavePieceOnSquare(F8(p), R8(p))) {
+            !BlackPieceAttacks(after, to) && !kingTakes && !after.CanBlackSavePiece(F8(p), R8(p))) {
             AddWeighted(m, -4);
             if (f.otherBlackPawns.m_nCount >= 3) AddWeighted(m, -2);
         }
@@ -64,7 +64,7 @@ bool IsMinorPieceWon(TChessboard& after, uint8_t minor) {
     } else if (KingDistance(bk, q) == 1 && !after.IsSquareAttackedByWhiteWithSquareEmptied(F8(q), R8(q), bk)) {
         return false;
     }
-    return !after.CanBlackSavePieceOnSquare(F8(minor), R8(minor));
+    return !after.CanBlackSavePiece(F8(minor), R8(minor));
 }
 
 } // namespace

@@ -74,9 +74,9 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
     f.nQueenPromotionFollowUp = 3;
     if (node.m_pParent && node.m_pParent->m_move.PromotionKind() == PK_QUEEN && node.CanWhiteGainMaterial(3, 2, 0))
         f.nQueenPromotionFollowUp = 1;
-    f.nPromotionDefenderSquare = f.nMaterialWinMoves == 0 ? node.FindLoneGuardOfPromotionSquare() : 255;
-    node.CollectWeakBlockingBlackPawns(f.blockingBlackPawns);
-    f.nTrappedWhitePieces = node.CollectTrappedWhitePieces(nullptr);
+    f.nPromotionDefenderSquare = f.nMaterialWinMoves == 0 ? node.FindSinglePromotionDefender() : 255;
+    node.ListBlockingBlackPawns(f.blockingBlackPawns);
+    f.nTrappedWhitePieces = node.CountTrappedWhitePieces(nullptr);
     f.nBishopZoneDistanceBefore = 255;
     if (plies >= 17 && f.nLoneQueenMode != 0 && f.nBlackMinorSquare < 64 && node.m_aSquares[f.nBlackMinorSquare] == BB)
         f.nBishopZoneDistanceBefore = node.GetBlackBishopDistanceToKingZone(f.nBlackMinorSquare, WhiteQueenSquare(node));

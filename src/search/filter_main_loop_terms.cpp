@@ -158,7 +158,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
     } else if (f.nLoneQueenMode != 0 && !f.bPromotionDecisive && plies >= 17 && c.DoesEveryReplyAllowWhiteGain()) {
         AddFine(m, -6);
     }
-    if (f.nTrappedWhitePieces != 0 && c.CollectTrappedWhitePieces(nullptr) < f.nTrappedWhitePieces &&
+    if (f.nTrappedWhitePieces != 0 && c.CountTrappedWhitePieces(nullptr) < f.nTrappedWhitePieces &&
         (piece == PK_PAWN || piece == PK_KING || !CanBlackTakeOnSquare(c, to)))
         AddWeighted(m, -3);
     if (!f.blockingBlackPawns.Contains(to) && c.DoesMoveFreeWhitePawnPath()) AddWeighted(m, -3);

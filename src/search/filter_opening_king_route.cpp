@@ -71,12 +71,12 @@ void ComputeWhiteKingRoute(TChessboard& node, TNodeFilterFrame& f) {
     // A trapped white piece blocks the route: the king steps round a piece
     // that covers it, or the piece moves out of the way.
     uint8_t trapped[64];
-    const uint8_t n = node.CollectTrappedWhitePieces(trapped);
+    const uint8_t n = node.CountTrappedWhitePieces(trapped);
     const uint8_t wk = node.WhiteKingSquare();
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t s = trapped[i];
         if (KingDistance(s, wk) <= 1 && node.DoesPieceAttackSquare(wk, s)) {
-            const uint8_t v = node.FindUnattackedSquareNear(wk, s);
+            const uint8_t v = node.FindSafeSquareInBox(wk, s);
             if (v != kNoSquare && node.IsKingRouteStepAfterLifting(s)) {
                 f.nKingRouteStep = int8_t(v);
                 return;

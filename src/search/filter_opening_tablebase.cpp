@@ -186,7 +186,7 @@ bool RunTablebaseStage(TChessboard& node, TNodeFilterFrame& f) {
     f.bTablebaseRanks = true;
     if (!HasLiChessMateDepth(map)) return false;
     TChessboard::TKnownResultCount selected{};
-    node.FilterMovesByKnownResults(&selected, f.pMoves, f.nMoves, map);
+    node.SelectLiChessMatingMoves(&selected, f.pMoves, f.nMoves, map);
     f.nMoves = selected.m_nCount;
     if (selected.m_nKnown == 0) return false;
     *f.pDecided = selected.m_nKnown;

@@ -48,7 +48,7 @@ void ComputeOfficerTarget(TChessboard& node, TNodeFilterFrame& f) {
     f.bOfficerTargetValid = false;
     if (c[PC_WP] != 0 || BlackOfficers(node) == 0 || !(white == 1 || minorPair)) return;
     if (f.bBlackKingInCorner && node.IsBlackPieceNearCorneredKing()) return;
-    const uint8_t t = node.FindBlackOfficerByPriority();
+    const uint8_t t = node.FindFirstBlackOfficer();
     if (t >= 64) return;
     f.nOfficerTargetSquare = t;
     f.nOfficerTargetFile = uint8_t(FileOf(t));

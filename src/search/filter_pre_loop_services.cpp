@@ -22,5 +22,5 @@ bool FindWhiteKingRoute(TChessboard& board, uint8_t king, uint8_t target, uint8_
     std::memset(cache, 255, sizeof cache);
     std::memset(memo, 255, sizeof memo);
     if (avoid < 64) cache[avoid] = 1; // read as attacked: never stepped on
-    return TChessboard::FindWhiteKingRoute(board, 1, route, king, target, cache, memo);
+    return TChessboard::SearchKingRoute(board, 1, route, king, target, cache, memo);
 }

@@ -75,7 +75,7 @@ bool LeavesBelowRangeRoot(TChessProblem& problem, const TSearchContext& context)
 void StoreWhiteVerdict(TChessboard& b, uint16_t plies, bool bNoMate) {
     if (!short_mate_tests::StoreConditionsHold(b)) return;
     TMoveRestrictionKeyMarker marker(b);
-    b.m_pProblem->m_tempRegister.InsertDoubtfulVerdict(plies, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord,
+    b.m_pProblem->m_tempRegister.InsertIntoHeuristicSubRegister(plies, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord,
                                                        bNoMate);
 }
 
@@ -104,7 +104,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
             TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
             r = reg.Lookup(p, *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
             if (r != 1 && r != 0 && r != 255)
-                sub = reg.LookupDoubtful(p, uint16_t(budget + 1), *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
+                sub = reg.LookupHeuristicSubRegister(p, uint16_t(budget + 1), *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
         }
         if (r == 1) return RF_NONE;
         if (r == 0 || r == 255) return RF_DOUBTFUL;
@@ -287,7 +287,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
             if (cut == RF_DOUBTFUL || cut == RF_AT_ONCE) return cut;
             continue;
         }
-        const uint8_t q = child.ProbeRegisterOrShortMate(uint16_t(budget - 1));
+        const uint8_t q = child.ProbeQuickMateVerdict(uint16_t(budget - 1));
         if (q == 1) continue;
         if (q == 0) {
             refutation = RF_DOUBTFUL;

@@ -101,7 +101,7 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
         const int v = global_register_probes::ProbePrecalculatedMate(*this);
         if (v != global_register_probes::kNoData && v != -1) {
             if (v > 0 && v <= int(p)) {
-                if (pNode) pNode->AddRegisterLeaf();
+                if (pNode) pNode->AddRegisterMarker();
                 return 1;
             }
             return 0;
@@ -114,7 +114,7 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
                 r = problem.m_tempRegister.Lookup(p, *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
             }
             if (r != 254 && !(r == 255 && m_nRootKind >= 2)) {
-                if (r == 1 && pNode) pNode->AddRegisterLeaf();
+                if (r == 1 && pNode) pNode->AddRegisterMarker();
                 return r;
             }
         }
@@ -199,7 +199,7 @@ bool TChessboard::ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolu
     const uint16_t p = m_shPliesLeft;
     const bool inCheck = m_nBlackChecker != kNoSquare;
     auto fail = [&] {
-        if (pNode) pNode->ClearChildren();
+        if (pNode) pNode->DeleteChildren();
         return false;
     };
     // No ply left for a reply (and no stack slot below 0): only a mate stands.

@@ -125,7 +125,7 @@ bool TChessboard::IsBlackStalemated() {
 bool TChessboard::DoAllWhitePieceMovesStalemate(uint8_t square) {
     if (square > 63) return true;
     TChessMove moves[kMaxMoves];
-    const uint8_t n = GenerateLegalWhiteMovesOntoSquare(square, moves);
+    const uint8_t n = ListLegalWhiteMovesOntoSquare(square, moves);
     TChessboard local;
     TChessboard& child = m_pContext && m_pContext->m_aBoardStack ? m_pContext->m_aBoardStack[m_shPliesLeft] : local;
     for (uint8_t i = 0; i < n; ++i) {
@@ -208,7 +208,7 @@ bool TChessboard::CollectSingleQueenMateMoves(std::vector<TChessMove>& keys, boo
         if (uint8_t(c.m_nSingleQueenTargets >> (8 * stage)) == kNoSquare && c.m_nSingleQueenMateKind == 0) break;
         c.m_nSingleQueenTargetIndex = stage;
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
-        const uint8_t r = FindMateToKingTarget(stage);
+        const uint8_t r = FindMateViaPrecalculatedData(stage);
         if (bWorker) reg.RemoveDoubtful(m_nSpecialHeuristics, m_nHeuristicStateWord);
         if (r == 1) {
             found = true;

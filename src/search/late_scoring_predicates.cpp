@@ -296,7 +296,7 @@ bool TChessboard::CanBlackBishopStopPawn(uint8_t bishop, int8_t pawnFile, int8_t
     map[target] = 0;
     TSquareList64 frontier{};
     frontier.Insert(target);
-    ExpandBlackBishopDistanceMap(map, frontier, bishop);
+    SpreadBishopMovesFromTarget(map, frontier, bishop);
     return map[bishop] >= 0 && map[bishop] <= limit;
 }
 

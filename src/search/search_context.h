@@ -91,7 +91,7 @@ struct TZugzwangTrianglePattern {
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
-    const TChessboard* m_pStartBoard; // also m_pOwnerPosition, m_pOwnerBoard (search context), m_pWorkerRootPosition
+    const TChessboard* m_pStartBoard; // also m_pOwnerPosition, m_pOwnerBoard (search context), m_pWorkerRootPosition, m_pOwnPosition
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
@@ -109,11 +109,11 @@ struct TSearchThreadData {
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly, m_aPlyMaxima
-    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress, m_aPlyReplyIndexShadow
+    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly, m_aPlyMaxima, m_aInterruptLevel
+    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress, m_aPlyReplyIndexShadow, m_aPlyMoveOrdinal
     uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress, m_aPlyReplyIndex
-    uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly
-    TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList
+    uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly, m_aPlyMoveCounts
+    TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList, m_apPlyMoves
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove; // also m_nFoundMateMove
@@ -144,13 +144,13 @@ struct TSearchThreadData {
     uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn, m_bWatchedPawnTrace
     uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot, m_bWatchedListAtRoot
     uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
-    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures, m_bDontLetFigureUnblockEff, m_bWatchedFiguresInPosition
+    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures, m_bDontLetFigureUnblockEff, m_bWatchedFiguresInPosition, m_bWatchedFigureMayStep
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
     uint8_t m_nWatchedFigureUnderTest; // also m_nExaminedWatchedFigure
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
-    uint8_t m_bFigureUnblockFallback; // also m_bBlockedFiguresRetry, m_bDLFUDroppedWithFallback
+    uint8_t m_bFigureUnblockFallback; // also m_bBlockedFiguresRetry, m_bDLFUDroppedWithFallback, m_bFigureWatchRelaxed
     // Blocked black queens, rooks, bishops and knights the blocked-figure
     // analysis found at the root (0 until it stores them). Also called
     // m_aBlockedAtRoot.
@@ -170,17 +170,17 @@ struct TSearchThreadData {
     uint8_t BlockedBlackFigures(int kind) const { return const_cast<TSearchThreadData*>(this)->BlockedBlackFigures(kind); }
 
     // Special-heuristic state.
-    uint8_t m_nKeySquare; // also m_nSearchKeySquare, m_nHeuristicKeySquare
+    uint8_t m_nKeySquare; // also m_nSearchKeySquare, m_nHeuristicKeySquare, m_nKeySquareParam
     // The lone undefended black pawn guarding the key square (0 none), and
     // the white move a key-square or queen-against-rooks search found.
     // Also called m_nKeySquareGuardPawn.
     uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove; // also m_subSearchMove
-    uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen, m_nKeyFigureIndex
+    uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen, m_nKeyFigureIndex, m_nKeyFigureParamSquare, m_sqKeySquare
     uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare, m_nKeyBlackPieceSquare
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
-    TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares, m_whiteKingForbiddenSquares
+    TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares, m_whiteKingForbiddenSquares, m_nKingRouteExcludedCount (its count)
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines, m_bKeyWhiteFigureOrthogonal
     uint8_t m_bKeyFigureTrialRunning; // also m_bKeyFigureTestRunning
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
@@ -194,25 +194,25 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
     // Root square of the piece bound to the main diagonal; 255 none.
     // Also called m_nMainDiagonalSquare.
-    uint8_t m_nMainDiagonalPieceSquare; // also m_nDiagonalFigureRootSquare, m_nMainDiagonalBlackFigure
+    uint8_t m_nMainDiagonalPieceSquare; // also m_nDiagonalFigureRootSquare, m_nMainDiagonalBlackFigure, m_sqMainDiagonalFigure
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
     uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet, m_bFFMSavedSet, m_bFFMEdgePrepass
-    TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece
+    TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece, m_seaSnakeTrack
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax, m_bAutoRelaxHeuristics
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
     uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound
-    uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict, m_bPromotedStrict
+    uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict
     uint16_t m_shBlockBlackPawnsPly; // also m_shBlockBlackPawnsLevel
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root; also m_nRootBlackMajorPieces, m_nBlackHeavyPiecesAtRoot
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
-    uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares, m_aKingTargets, m_aSingleQueenMateSquares
-    uint8_t m_nSingleQueenTargetIndex; // also m_nKingTargetStage
-    uint8_t m_nSingleQueenMateKind; // also m_bKingTargetsFlag
+    uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares, m_aKingTargets, m_aSingleQueenMateSquares, m_nQueenSquareKey
+    uint8_t m_nSingleQueenTargetIndex; // also m_nKingTargetStage, m_nQueenSquareStage
+    uint8_t m_nSingleQueenMateKind; // also m_bKingTargetsFlag, m_bQueenSquareKeyUnset (when not 0)
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
@@ -223,9 +223,9 @@ struct TSearchThreadData {
     // The quicker-mate deepening.
     uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening, m_bInQuickerMateDeepening
     const TChessboard* m_pDeepeningOuterBoard; // also m_pIterativeStartPosition, m_pDeepeningOuterPosition
-    uint16_t m_shDeepeningCutMoves; // also m_shDeepeningCut, m_shDeepeningMoveOffset (of the precalculated-data flag)
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep, m_shDeepeningMoveOffset (of the register gates)
-    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate
+    uint16_t m_shDeepeningCutMoves; // also m_shDeepeningCut, m_shDeepeningMoveOffset (of the precalculated-data flag), m_shQuickerMatePly
+    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep, m_shDeepeningMoveOffset (of the register gates), m_shDeepeningShortfall
+    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate, m_bMateWithinAdditionalMoves, m_bQuickerMateOffsetActive, m_bDeepeningShortfall
     uint8_t m_bLoneOfficerExtension; // also m_bDeepeningMaterialGate
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies; // also m_shDeepeningOuterPlies
@@ -233,7 +233,7 @@ struct TSearchThreadData {
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
     uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting, m_nShortProbeNesting
-    const TChessboard* m_pMiniSearchOuterBoard; // also m_pRangeSearchRoot, m_pShortProbeRoot
+    const TChessboard* m_pMiniSearchOuterBoard; // also m_pRangeSearchRoot, m_pShortProbeRoot, m_pShortMateRangeRoot, m_pShortMateOutermost
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register; also m_bSkipRegisterStore
     // Square of a white queen pinning a black rook, recorded once per search;
@@ -257,14 +257,14 @@ struct TSearchThreadData {
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
     // on; the search-context core calls it m_bFFMCycleTwice. One byte.
-    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle, m_bFirstFFMCycle, m_bFFMDoubleCycle
+    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle, m_bFirstFFMCycle, m_bFFMDoubleCycle, m_bFFMVerifiedFirstCycle
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
     uint8_t m_nFilterNesting; // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting, m_nFilterNesting2
     uint8_t m_nReplyOrderingNesting; // also m_nSortBlackRepliesNesting, m_nReplySortNesting
-    const TChessboard* m_pReplyOrderingOuterBoard; // also m_pReplySortOutermost, m_pReplyOrderingRoot, m_pOutermostOrderingPosition
+    const TChessboard* m_pReplyOrderingOuterBoard; // also m_pReplySortOutermost, m_pReplyOrderingRoot, m_pOutermostOrderingPosition, m_pReplyOrderingOutermost
     uint8_t m_bPromotionRecaptured;
     // Root measurement of the start analysis: White can force a promotion.
     uint8_t m_bWhiteCanForcePromotion; // also m_bRootCanForcePromotion
@@ -272,7 +272,7 @@ struct TSearchThreadData {
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
     uint8_t m_nWorkerListCount; // also m_nWorkerMoveCount, m_nNodeMoveCount (worker hand-off), m_nGivenMoveCount, m_nAssignedMoveCount, m_nSharedRootMoveCount, m_nPresetMoveCount
-    TChessMove* m_pWorkerList; // also m_pWorkerMoves, m_pNodeMoves (worker hand-off), m_pGivenMoves, m_pAssignedMoves, m_pSharedRootMoves, m_pPresetMoves
+    TChessMove* m_pWorkerList; // also m_pWorkerMoves, m_pNodeMoves (worker hand-off), m_pGivenMoves, m_pAssignedMoves, m_pSharedRootMoves, m_pPresetMoves, m_pWorkerMoveList
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
@@ -284,13 +284,13 @@ struct TSearchThreadData {
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep; // also m_nRelaxationPass
-    uint64_t m_nLastProgressTick; // also m_nProgressTime, m_nObserverReportTime, m_ullProgressTick, m_nObserverReportTick, m_nProgressTicks, m_nLastObserverTick, m_nObserverTick, m_nObserverTime
-    uint8_t m_bSelfStopRequested;
+    uint64_t m_nLastProgressTick; // also m_nProgressTime, m_nObserverReportTime, m_ullProgressTick, m_nObserverReportTick, m_nProgressTicks, m_nLastObserverTick, m_nObserverTick, m_nObserverTime, m_nProgressTick
+    uint8_t m_bSelfStopRequested; // also m_bOwnStopRaised
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
     // SH_DONTLETFIGUREUNBLOCK may be applied during the search: set by the
     // start-position analysis, cleared when the relaxation drops the rule.
-    uint8_t m_bApplyDLFUDynamically; // also m_bDLFUDynamic, m_bApplyUnblockDynamically
+    uint8_t m_bApplyDLFUDynamically; // also m_bDLFUDynamic, m_bApplyUnblockDynamically, m_bFigureWatchAllowed
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
     uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7; also m_bEdgeInclB2B7G2G7
     uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
@@ -300,7 +300,7 @@ struct TSearchThreadData {
     uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode, m_nDontLoseFiguresLevel
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
     // counting once).
-    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBlackKingSurroundedStrict, m_bSurroundedStrict
+    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBlackKingSurroundedStrict, m_bSurroundedStrict, m_bAssertSurroundedStrict
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
     uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode, m_bCaptureKnightByTrace
@@ -312,12 +312,12 @@ struct TSearchThreadData {
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange, m_bSkipDeferIfBalanceFixed
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing, m_bFFMCapturesNearKing, m_bFFMAddCaptures
+    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing, m_bFFMCapturesNearKing, m_bFFMAddCaptures, m_bFFMCapturesNearBlackKing
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force; also m_bSaveQueenByState
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
     // ---- Root drivers (solver/) ----
-    uint8_t m_nThreadsAllowed;    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel, m_nThreadsPerSplit (search context)
+    uint8_t m_nThreadsAllowed;    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel, m_nThreadsPerSplit (search context), m_nLevelThreads
     TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
     uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass; also m_nRootSpecialHeuristics
     uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics; also m_bPassWithoutHeuristics, m_bRunPass2
@@ -381,7 +381,7 @@ struct TSearchThreadData {
     uint8_t m_bFirstCandidateWorker;
     uint8_t m_bStopIssued;
     const TChessboard* m_pSearchRoot;
-    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount, m_nSchedulerCancel
+    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount, m_nSchedulerCancel, m_nCandidateCancelled
 
     // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
     // Black officers the analysis of the root found blocked.
@@ -401,14 +401,14 @@ struct TSearchThreadData {
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.
-    uint16_t m_shShortProbeBound; // also m_shShortMateBound
+    uint16_t m_shShortProbeBound; // also m_shShortMateBound, m_shShortMateProbeDepth
 
     // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp) ----
     // Decisions one relaxation step hands to the next, the inputs the
     // start-position analysis leaves for it, and the FindForcedMate cycle.
     uint8_t m_bRestoreDLFU;                // the next step switches SH_DONTLETFIGUREUNBLOCK on again
     uint8_t m_bSwapDLFUAndKeyWhiteFigure;  // the next step exchanges it with SH_KEYWHITEFIGURE
-    uint8_t m_bDLFUAppliedDynamically;     // the search has applied SH_DONTLETFIGUREUNBLOCK itself
+    uint8_t m_bDLFUAppliedDynamically;     // the search has applied SH_DONTLETFIGUREUNBLOCK itself; also m_bFigureWatchByFilter
     uint8_t m_bEdgeToSurroundedPending;    // the next edge relaxation gives SH_ASSERTBLACKKINGSURROUNDED
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
@@ -478,7 +478,7 @@ struct TSearchThreadData {
     uint8_t m_nWatchedHeavyAside; // also m_nSetAsideWatchedHeavyPieces
     // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
     uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
-    uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns
+    uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns; also m_nSetupMarkFile
     uint8_t m_bEndgameOnEdge;     // a small ending with the black king on the edge
     uint8_t m_bPromotedQueenEndgame;
     uint8_t m_bFigureBlockadeMark; // black figures watched against two knights
@@ -623,7 +623,7 @@ struct TSearchContext : TSearchThreadData {
     TRootReplyMates* m_pRootReplyMates = nullptr;
     // Keys found at the true root by the single-queen target search; it only
     // grows, so whoever starts a solve empties it. Not copied by clones.
-    std::vector<TChessMove> m_aTargetSearchKeys;
+    std::vector<TChessMove> m_aTargetSearchKeys; // also m_rootMateMoves
 
     // Allocates the zeroed position stack; throws std::runtime_error
     // ("Cannot allocate memory") when that fails.

@@ -87,7 +87,7 @@ struct TDriverLevelWorkItem : TLevelWorkItemBase {
 // search variant it runs.
 struct TLevelWorkItem : TLevelWorkItemBase {
     int16_t m_nThreadId = -1;
-    TSharedMoveList* m_pSharedMoveList = nullptr; // also m_pMoveList
+    TSharedMoveList* m_pSharedMoveList = nullptr; // also m_pMoveList, m_pSharedMoves
     uint8_t m_bLogMoves = 0;
     int16_t m_shLookForQuickerMateDepth = -9;
     uint8_t m_bUseRegister = 1; // also m_bTempRegister, m_bTemporaryRegister, m_bUseTempRegister

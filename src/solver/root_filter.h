@@ -37,6 +37,7 @@ inline bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map) { return HasLi
 int LongestEqualScoreRun(const TChessMove* moves, int count);
 // Moves from the first that share its score byte (1 below two moves).
 int LeadingEqualScoreRun(const TChessMove* moves, int count);
+inline int CountLeadingEqualScores(const TChessMove* moves, int count) { return LeadingEqualScoreRun(moves, count); }
 // Key of the first entry that holds the move; throws
 // std::runtime_error("Error in GetAnswerCountFromMap!") when none does.
 int GetAnswerCountFromMap(const TChessMove& move, const TAnswerCountMap& map);
