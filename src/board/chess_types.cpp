@@ -11,7 +11,8 @@
 
 #include "board/chessboard.h"
 
-const uint8_t g_aPieceValue[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 3}; // also g_aPieceValues
+// also g_aPieceValues
+const uint8_t g_aPieceValue[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 3};
 const uint8_t g_aEdgeDistance[8] = {0, 1, 2, 3, 3, 2, 1, 0};
 
 uint8_t g_aPieceCodeOfLetter[256];

@@ -399,7 +399,8 @@ public:
     bool IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const;
     bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const { return IsLoneWhitePawnBelowSquare(file, rank); }
     bool IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const;
-    bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const; // HasBlackPawnAheadOnFile on this board
+    // HasBlackPawnAheadOnFile on this board
+    bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const;
     // Inclusive bounds, clipped to the board.
     bool IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const;
     // The white pawn runs free on its file with the black pawn gone
@@ -3585,7 +3586,8 @@ inline uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, 
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).
-bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n); // also IsDiagonalRayFree (this and the three below)
+// also IsDiagonalRayFree (this and the three below)
+bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeDownRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeUpLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);

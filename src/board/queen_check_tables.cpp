@@ -58,4 +58,5 @@ const uint8_t* BuildCheckSquareTable() {
 }
 
 const uint16_t (&g_aQueenCheckSquareIndex)[4096] = s_aIndex; // also g_aQueenCheckOffsets
-const uint8_t* const g_aQueenCheckSquareLists = BuildCheckSquareTable(); // also g_pQueenCheckSquares
+// also g_pQueenCheckSquares
+const uint8_t* const g_aQueenCheckSquareLists = BuildCheckSquareTable();

@@ -71,8 +71,11 @@ struct THeuristicAnalysisRun {
     uint8_t m_nDefenderSquare = 255; // the single defender's square, 255 none
 
     // Left by the black-king rules for the late rules.
-    bool m_bNotEdge = true;           // the edge rule was not settled in its strict form; also NotEdge
-    bool m_bPawnsBeforePromo = false; // the promotion race switched the lost-figures rule on; also PawnsBeforePromo
+    // the edge rule was not settled in its strict form; also NotEdge
+    bool m_bNotEdge = true;
+    // the promotion race switched the lost-figures rule on; also PawnsBeforePromo
+    bool m_bPawnsBeforePromo = false;
     int m_nRing8 = 0;                 // black men on the squares next to the black king
-    uint8_t m_nSeaSnakeFound = 0;     // the late rules' second sea-snake detection; also SeaSnakeFound
+    // the late rules' second sea-snake detection; also SeaSnakeFound
+    uint8_t m_nSeaSnakeFound = 0;
 };

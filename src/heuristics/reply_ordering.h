@@ -12,7 +12,8 @@
 
 // Mode 1: the Black-defence root; FullCutOff: the full special-heuristic
 // cut-off test (0: only its reduced form); LogMoves: with the search-tree log.
-template <int Mode, int FullCutOff, int LogMoves> // also SearchMode (for Mode), FullCutOffTest (for FullCutOff)
+// also SearchMode (for Mode), FullCutOffTest (for FullCutOff)
+template <int Mode, int FullCutOff, int LogMoves>
 int SortBlackReplies(TChessboard* pPosition, uint8_t count, TChessMove* moves);
 
 // The lighter orderings: <0,0> for the short mate tests, <1,0> and <1,1>

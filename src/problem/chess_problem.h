@@ -80,7 +80,8 @@ struct TThreadedPosition : TChessboard {
     uint8_t m_aDriverBlock[256] = {}; // used by the threaded root drivers
     void* m_pDriverData = nullptr;
     std::mutex m_cs;
-    uint32_t m_nSplitThreadLimit = 0; // also m_nPreviousThreadCount, m_nThreadsPerSplit (start-position record)
+    // also m_nPreviousThreadCount, m_nThreadsPerSplit (start-position record)
+    uint32_t m_nSplitThreadLimit = 0;
 
     TThreadedPosition(uint16_t threads, uint16_t processors)
         : TChessboard{}, m_shProcessorCount(processors), m_shThreadCount(threads) {}
@@ -159,7 +160,9 @@ public:
     // ---- File data ----
     uint8_t m_nProblemType = 1; // 1 #n, 2 s#n, 4 no stipulation
     uint32_t m_nNumber = 0;
-    uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation; also m_shStipulationPlies where the stipulation is meant
+    // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation; also m_shStipulationPlies where the
+    // stipulation is meant
+    uint16_t m_shPlies = 3;
     TChessboard* m_pStartPosition = nullptr;   // owned, with its search context; also m_pRootEngine
     TChessboard* m_pCurrentPosition = nullptr; // not owned (also m_pShownPosition)
     // The first position played on the board by hand (not owned).
@@ -206,12 +209,14 @@ public:
     // search changes the start position meanwhile (one-colour reduction).
     std::string m_sAutoSaveProblemText;
     TSolveSettings* m_pSolveSettings = nullptr; // not owned; also m_pSolveModeRecord
-    TMoveVector m_foundSolutions;               // changed under the AddSolution lock; also m_aSolutions
+    // changed under the AddSolution lock; also m_aSolutions
+    TMoveVector m_foundSolutions;
     TChessboard* m_pKeyMovePosition = nullptr;  // not owned
     std::FILE* m_pLogFile = nullptr;            // owned
     THeuristicSettings m_keptHeuristicSettings;
     std::set<TKeptMatePosition> m_keptMatePositions;
-    std::map<uint32_t, std::string> m_heuristicParams; // SH bit -> clause; also m_mapSpecialHeuristicOptions
+    // SH bit -> clause; also m_mapSpecialHeuristicOptions
+    std::map<uint32_t, std::string> m_heuristicParams;
     std::set<std::string> m_requires;
     std::set<std::string> m_allSolutionsRequires;
     uint8_t m_bNodeFilterMark = 0; // also m_bSchedulerStopped
@@ -219,7 +224,8 @@ public:
     std::atomic<int16_t> m_shPendingQueries{0};
     int16_t m_shLFQMDepth = -1;
     std::atomic<uint64_t> m_nProgressDone{0};
-    std::atomic<uint64_t> m_nProgressRounds{0}; // raised by root workers, read by the progress; also m_nRelaxationSteps
+    // raised by root workers, read by the progress; also m_nRelaxationSteps
+    std::atomic<uint64_t> m_nProgressRounds{0};
     uint8_t m_nRootMoveCount = 0;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::set<std::pair<uint32_t, uint32_t>> m_triedHeuristicCombinations;
@@ -245,7 +251,9 @@ public:
     // The last hand-over request (filled by the window's command).
     uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
     int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId, m_nResumeStopTargetId
-    union { // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound, m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly, m_nRequestPlyBound
+    // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound,
+    // m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly, m_nRequestPlyBound
+    union {
         int16_t m_shHandOverMoveNumber = 0; // also m_shHandOverMinPlies
         uint16_t m_shHandOverPliesBound;
     };
@@ -282,7 +290,8 @@ public:
         int16_t m_shHeuristicParamWord;
     };
     // ---- Read by the cut-off rules of promoted pieces and lost figures ----
-    uint8_t m_bCheckPromotedQueenHistory = 0; // a moving black queen must come from a pawn; also m_bPromotionHistoryCheck
+    // a moving black queen must come from a pawn; also m_bPromotionHistoryCheck
+    uint8_t m_bCheckPromotedQueenHistory = 0;
     uint8_t m_nStartWhitePieces = 0;          // White's pieces other than pawns at the start, king included
 
     TChessboardRegister<bool> m_solvedRegister;
@@ -303,13 +312,18 @@ public:
     std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
     uint8_t m_nSchedulerLevelsInUse = 0;
     uint8_t m_bCustomScheduler = 0; // also m_bSchedulerBeyondLevels
-    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch, m_bBlackDefenceAnalysis, m_bSearchCostMode
+    // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch,
+    // m_bBlackDefenceAnalysis, m_bSearchCostMode
+    uint8_t m_bDefenceAnalysis = 0;
     uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
-    uint8_t m_bReachedPositionSearch = 0; // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition, m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves, m_bSearchFromPlayedPosition, m_bRootHasMoveHistory, m_bPositionSearch
+    // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition,
+    // m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves,
+    // m_bSearchFromPlayedPosition, m_bRootHasMoveHistory, m_bPositionSearch
+    uint8_t m_bReachedPositionSearch = 0;
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth: the short depths before it would fill the bar many
     // times over. Apart from m_bReachedPositionSearch, which the engine reads
@@ -318,7 +332,10 @@ public:
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     union {
-        uint16_t m_shSearchPlies = 3; // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds repetitions, m_shRepetitionPlies, m_shStartPliesLeft, m_shRepetitionPlyLimit, m_shRepetitionPlyBound
+        // also m_shSearchStartPlies, m_shSearchRootPlies, m_shStipulationPlies where it bounds
+        // repetitions, m_shRepetitionPlies, m_shStartPliesLeft, m_shRepetitionPlyLimit,
+        // m_shRepetitionPlyBound
+        uint16_t m_shSearchPlies = 3;
         uint16_t m_shProblemPlies;
     };
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
@@ -326,9 +343,12 @@ public:
 
     // Heuristic containers, owned by the special-heuristic set-up.
     TKingRegionCache m_kingRegionCache;
-    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces; // also m_seaSnakePieceMap, m_seaSnakePieceSquares, m_mapSeaSnakePieces
+    // also m_seaSnakePieceMap, m_seaSnakePieceSquares, m_mapSeaSnakePieces
+    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
     TMoveSet m_seaSnakeMoves; // also m_seaSnakeMoveSet
-    TMoveSet m_seaSnakeStoredMoves; // not copied with the problem; also m_prependMoveSet, m_seaSnakeExtraMoves, m_seaSnakeFollowMoves
+    // not copied with the problem; also m_prependMoveSet, m_seaSnakeExtraMoves,
+    // m_seaSnakeFollowMoves
+    TMoveSet m_seaSnakeStoredMoves;
     // SH_ZUGZWANG moves with the position after each; created empty.
     std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves; // also m_zugzwangPositions, m_zugzwangMoves
     TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers
@@ -493,7 +513,9 @@ public:
     // Material of the start position: pieces (kings included), pawns, white
     // pieces, white pawns, black pieces, black pawns, men, white men, black
     // men, black queens.
-    uint8_t m_startMaterial[10] = {}; // also m_nStartWhitePawns (entry 3), m_nStartBlackPieces (entry 4), m_nStartBlackPawns (entry 5), m_nStartMen (entry 6), m_nStartWhiteMen (entry 7)
+    // also m_nStartWhitePawns (entry 3), m_nStartBlackPieces (entry 4), m_nStartBlackPawns (entry
+    // 5), m_nStartMen (entry 6), m_nStartWhiteMen (entry 7)
+    uint8_t m_startMaterial[10] = {};
     // Where the node that serves a hand-over request goes on: 1 at the same
     // index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
     uint8_t m_nHandOverSelect = 1; // also m_nSkipCount

@@ -149,8 +149,10 @@ public:
     TReadWriteSpinLock m_registerLock;
     uint64_t m_nMemoryLimit = 0;  // bytes
     uint64_t m_nUsableMemory = 0; // bytes
-    uint32_t m_nCapacity = 0;     // entries; 0 before a limit is set; also m_nMaxElements, m_nElementCapacity
-    TAggregatedTemporaryChessboardRegister* m_pOwner = nullptr; // also m_pOwnerRegister, m_pAggregatedRegister
+    // entries; 0 before a limit is set; also m_nMaxElements, m_nElementCapacity
+    uint32_t m_nCapacity = 0;
+    // also m_pOwnerRegister, m_pAggregatedRegister
+    TAggregatedTemporaryChessboardRegister* m_pOwner = nullptr;
 
 protected:
     // Empties the map, the counter and the problem record.

@@ -24,11 +24,13 @@ enum : uint16_t {
 struct TWhiteMoveAnalysis {
     // Inputs.
     TChessMove m_move;               // from = to: White passes; also m_analysedMove
-    uint8_t m_bNodeKingFlag;         // handed on to the white-move verdict; also m_bSkipSafeCheckTests
+    // handed on to the white-move verdict; also m_bSkipSafeCheckTests
+    uint8_t m_bNodeKingFlag;
     uint8_t m_nPromotingPawnSquare;  // white 7th-rank pawn that promotes safely, 0xFF none
     int16_t m_shKingControlScore;    // kept for the caller
     // Outputs.
-    TChessboard* m_pChild;           // position after the move (a stack slot); also m_pPositionAfterMove
+    // position after the move (a stack slot); also m_pPositionAfterMove
+    TChessboard* m_pChild;
     uint8_t m_bGivesCheck;
     uint8_t m_bMates;                // checks and Black has no legal reply
     uint8_t m_bIndirectCheck;        // double check, or not from the moved piece

@@ -91,7 +91,8 @@ struct TZugzwangTrianglePattern {
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
-    const TChessboard* m_pStartBoard; // also m_pOwnerPosition, m_pOwnerBoard (search context), m_pWorkerRootPosition, m_pOwnPosition
+    // also m_pOwnerPosition, m_pOwnerBoard (search context), m_pWorkerRootPosition, m_pOwnPosition
+    const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
@@ -99,7 +100,8 @@ struct TSearchThreadData {
 
     // SH_ZUGZWANGTRIANGLES: the pattern, its probe search running (no pinned-
     // rook probe starts meanwhile), queen moves first at matching nodes.
-    TZugzwangTrianglePattern m_zugzwangTrianglePattern; // also m_zugzwangTriangle (its box head is m_aZugzwangTriangleBox)
+    // also m_zugzwangTriangle (its box head is m_aZugzwangTriangleBox)
+    TZugzwangTrianglePattern m_zugzwangTrianglePattern;
     uint8_t m_bZugzwangProbeActive; // also m_bZugzwangTriangleSearch
     uint8_t m_bZugzwangTriangleFirst; // also m_bUseZugzwangTriangle
     // Facts about the last mate found.
@@ -109,11 +111,21 @@ struct TSearchThreadData {
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
-    int16_t m_aStopPly[kBoardStackSize]; // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here), m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel, m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths, m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly, m_aPlyMaxima, m_aInterruptLevel
-    uint8_t m_aSlotByPly[kBoardStackSize]; // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2, m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress, m_aPlyReplyIndexShadow, m_aPlyMoveOrdinal
-    uint8_t m_aMoveIndexByPly[kBoardStackSize]; // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress, m_aPlyReplyIndex
-    uint8_t m_aMoveCountByPly[kBoardStackSize]; // also m_aPlyMoveCount, m_aMoveCountAtPly, m_aPlyMoveCounts
-    TChessMove* m_apMoveListByPly[kBoardStackSize]; // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList, m_apPlyMoves
+    // also m_aPlyResults, m_ashPlyDepth, m_aDepthSlot (whose entry q + 1 is entry q here),
+    // m_ashPlyResults, m_aRepetitionPlies, m_ashRepetitionHorizon, m_ashInterruptLevel,
+    // m_ashPlyResultDepth, m_aResultDepth, m_aPlyMateDepth, m_aDepthResultAtPly, m_aStopDepths,
+    // m_aPlyDepth, m_aStopDepthByPly, m_aRepetitionPly, m_aPlyMaxima, m_aInterruptLevel
+    int16_t m_aStopPly[kBoardStackSize];
+    // also m_aPlyMoveIndexCopy, m_aPlyMoveIndexMark, m_aPlySlotIndex, m_aPlyMoveIndex2,
+    // m_aMoveIndexAtPlyCopy, m_aPlyCurrentMoveIndex, m_aPlyFirstMoveInProgress,
+    // m_aPlyReplyIndexShadow, m_aPlyMoveOrdinal
+    uint8_t m_aSlotByPly[kBoardStackSize];
+    // also m_aPlyMoveIndex, m_aMoveIndexAtPly, m_aPlyLastMoveInProgress, m_aPlyReplyIndex
+    uint8_t m_aMoveIndexByPly[kBoardStackSize];
+    // also m_aPlyMoveCount, m_aMoveCountAtPly, m_aPlyMoveCounts
+    uint8_t m_aMoveCountByPly[kBoardStackSize];
+    // also m_apPlyMoveList, m_apMoveListAtPly, m_aPlyMoveLists, m_aPlyMoveList, m_apPlyMoves
+    TChessMove* m_apMoveListByPly[kBoardStackSize];
 
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove; // also m_nFoundMateMove
@@ -130,27 +142,40 @@ struct TSearchThreadData {
     uint8_t m_aBlackCaptureSquares[3];
 
     // Move-restriction lists.
-    TSquareList m_aBishopCageWalls; // also m_aRestrictedTargetSquares, m_nRestrictedTargetCount (its count), m_separatedBishopSquares
-    TSquareList64 m_aBishopCageSquares; // also m_aRestrictedLineSquares, m_nRestrictedLineCount (its count), m_separatedBishopArea
+    // also m_aRestrictedTargetSquares, m_nRestrictedTargetCount (its count),
+    // m_separatedBishopSquares
+    TSquareList m_aBishopCageWalls;
+    // also m_aRestrictedLineSquares, m_nRestrictedLineCount (its count), m_separatedBishopArea
+    TSquareList64 m_aBishopCageSquares;
     // The blockade classification (lists A and B): filled by the start-position
     // analysis and again when Black's make-move finds the single-queen pattern.
-    TSquareList64 m_aSingleQueenFixedSquares; // also m_blockadeSquares, m_aBlockadeSquares, m_blockadeListA
-    TSquareList64 m_aSingleQueenFreePawnSquares; // also m_unblockedBlackPawnSquares, m_aLooseBlackPawns, m_blockadeListB
+    // also m_blockadeSquares, m_aBlockadeSquares, m_blockadeListA
+    TSquareList64 m_aSingleQueenFixedSquares;
+    // also m_unblockedBlackPawnSquares, m_aLooseBlackPawns, m_blockadeListB
+    TSquareList64 m_aSingleQueenFreePawnSquares;
 
     // Watch list of SH_DONTLETFIGUREUNBLOCK.
     uint8_t m_nWatchedFigureCount;
-    uint8_t m_aWatchedFigureSquares[8]; // also m_aWatchedFigureStartSquares, m_aWatchedFigureListSquares
+    // also m_aWatchedFigureStartSquares, m_aWatchedFigureListSquares
+    uint8_t m_aWatchedFigureSquares[8];
     uint8_t m_aWatchedFigureRootSquares[8];
-    uint8_t m_bWatchedPawnAtRoot; // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn, m_bWatchedPawnTrace
-    uint8_t m_bWatchedListSetAtRoot; // also m_bWatchSetAtRoot, m_bWatchedListFromRoot, m_bWatchedListAtRoot
-    uint16_t m_shWatchedListPlies; // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
-    uint8_t m_bFollowWatchedFigures; // the "EFF" parameter: a watched figure may step next to its square; also m_bTrackWatchedFigures, m_bDontLetFigureUnblockEff, m_bWatchedFiguresInPosition, m_bWatchedFigureMayStep
+    // also m_bWatchedBlackPawns, m_bWatchBlackPawns, m_bWatchedBlackPawn, m_bWatchedPawnTrace
+    uint8_t m_bWatchedPawnAtRoot;
+    // also m_bWatchSetAtRoot, m_bWatchedListFromRoot, m_bWatchedListAtRoot
+    uint8_t m_bWatchedListSetAtRoot;
+    // also m_shWatchStartPlies, m_shWatchedFiguresPly, m_shWatchedListPly
+    uint16_t m_shWatchedListPlies;
+    // the "EFF" parameter: a watched figure may step next to its square; also
+    // m_bTrackWatchedFigures, m_bDontLetFigureUnblockEff, m_bWatchedFiguresInPosition,
+    // m_bWatchedFigureMayStep
+    uint8_t m_bFollowWatchedFigures;
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
     uint8_t m_nWatchedFigureUnderTest; // also m_nExaminedWatchedFigure
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
-    uint8_t m_bFigureUnblockFallback; // also m_bBlockedFiguresRetry, m_bDLFUDroppedWithFallback, m_bFigureWatchRelaxed
+    // also m_bBlockedFiguresRetry, m_bDLFUDroppedWithFallback, m_bFigureWatchRelaxed
+    uint8_t m_bFigureUnblockFallback;
     // Blocked black queens, rooks, bishops and knights the blocked-figure
     // analysis found at the root (0 until it stores them). Also called
     // m_aBlockedAtRoot.
@@ -176,28 +201,44 @@ struct TSearchThreadData {
     // Also called m_nKeySquareGuardPawn.
     uint8_t m_nKeySquareDefenderSquare;
     TChessMove m_keySquareMove; // also m_subSearchMove
-    uint8_t m_nKeyWhiteFigureSquare; // also m_nKeyFigureSquare where the figure is chosen, m_nKeyFigureIndex, m_nKeyFigureParamSquare, m_sqKeySquare
-    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare, m_nKeyBlackPieceSquare
+    // also m_nKeyFigureSquare where the figure is chosen, m_nKeyFigureIndex,
+    // m_nKeyFigureParamSquare, m_sqKeySquare
+    uint8_t m_nKeyWhiteFigureSquare;
+    // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare, m_nKeyBlackPieceSquare
+    uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
-    TSquareList64 m_aKingRouteExcludedSquares; // also m_whiteKingAvoidSquares, m_whiteKingForbiddenSquares, m_nKingRouteExcludedCount (its count)
-    uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines, m_bKeyWhiteFigureOrthogonal
+    // also m_whiteKingAvoidSquares, m_whiteKingForbiddenSquares, m_nKingRouteExcludedCount (its
+    // count)
+    TSquareList64 m_aKingRouteExcludedSquares;
+    // the key figure works along files and ranks, else along diagonals; also m_bKeyFigureOnLines,
+    // m_bKeyWhiteFigureOrthogonal
+    uint8_t m_bKeyWhiteFigureIsRook;
     uint8_t m_bKeyFigureTrialRunning; // also m_bKeyFigureTestRunning
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
-    uint8_t m_bStrictKingOnEdge; // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge, m_bKeepKingOnEdgeAdded, m_bDontLetBlackKingMove, m_bKeepBlackKingStill
+    // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge,
+    // m_bKeepKingOnEdgeAdded, m_bDontLetBlackKingMove, m_bKeepBlackKingStill
+    uint8_t m_bStrictKingOnEdge;
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves; // also m_shKingEdgeMoveAllowance, m_shEdgeRuleDelay
-    uint16_t m_shEdgeRelaxCheckPly; // also m_shDeferDeadline, m_shKingEdgePlyBound, m_shEdgeRuleDeadline
-    uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns, m_bRelaxCountsPawns
-    uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
-    uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
+    // also m_shDeferDeadline, m_shKingEdgePlyBound, m_shEdgeRuleDeadline
+    uint16_t m_shEdgeRelaxCheckPly;
+    // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns, m_bRelaxCountsPawns
+    uint8_t m_bEdgeRelaxCountPawns;
+    // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
+    uint8_t m_bEdgeRelaxExtEdgeOnly;
+    // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
+    uint8_t m_bEdgeRelaxOnAdvancedPawn;
     // Root square of the piece bound to the main diagonal; 255 none.
     // Also called m_nMainDiagonalSquare.
-    uint8_t m_nMainDiagonalPieceSquare; // also m_nDiagonalFigureRootSquare, m_nMainDiagonalBlackFigure, m_sqMainDiagonalFigure
+    // also m_nDiagonalFigureRootSquare, m_nMainDiagonalBlackFigure, m_sqMainDiagonalFigure
+    uint8_t m_nMainDiagonalPieceSquare;
     // The preliminary FindForcedMate pass (an initial pass under the edge
     // rules) runs with the real set saved in m_nSavedSpecialHeuristics.
-    uint8_t m_bFFMPreliminaryPass; // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet, m_bFFMSavedSet, m_bFFMEdgePrepass
+    // also m_bFFMInitialEdgePass, m_bInitialEdgeHeuristicsPass, m_bSavedHeuristicSet,
+    // m_bFFMSavedSet, m_bFFMEdgePrepass
+    uint8_t m_bFFMPreliminaryPass;
     TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece, m_seaSnakeTrack
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax, m_bAutoRelaxHeuristics
@@ -205,37 +246,65 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
     uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound
-    uint8_t m_bPromotedFigureRules; // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict
+    // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict
+    uint8_t m_bPromotedFigureRules;
     uint16_t m_shBlockBlackPawnsPly; // also m_shBlockBlackPawnsLevel
     uint8_t m_nMobileBlackOfficersAtRoot;
-    uint8_t m_nRootBlackHeavyPieces; // black queens and rooks of the root; also m_nRootBlackMajorPieces, m_nBlackHeavyPiecesAtRoot
+    // black queens and rooks of the root; also m_nRootBlackMajorPieces, m_nBlackHeavyPiecesAtRoot
+    uint8_t m_nRootBlackHeavyPieces;
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
-    uint32_t m_nSingleQueenTargets; // also m_nSingleQueenMateSquares, m_aKingTargets, m_aSingleQueenMateSquares, m_nQueenSquareKey
+    // also m_nSingleQueenMateSquares, m_aKingTargets, m_aSingleQueenMateSquares, m_nQueenSquareKey
+    uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex; // also m_nKingTargetStage, m_nQueenSquareStage
     uint8_t m_nSingleQueenMateKind; // also m_bKingTargetsFlag, m_bQueenSquareKeyUnset (when not 0)
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test; also m_nCutOffTestNesting, m_nLogMuteCount
-    uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count; also m_nFirstFlightSquare (its first entry)
+    // nesting of the special-heuristic cut-off test; also m_nCutOffTestNesting, m_nLogMuteCount
+    uint8_t m_nCutOffNesting;
+    // filled from the front; the caller keeps the count; also m_nFirstFlightSquare (its first
+    // entry)
+    uint8_t m_aBlackKingFlightSquares[8];
 
     // Search state.
     // The quicker-mate deepening.
-    uint8_t m_nDeepeningNesting; // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening, m_bInQuickerMateDeepening
-    const TChessboard* m_pDeepeningOuterBoard; // also m_pIterativeStartPosition, m_pDeepeningOuterPosition
-    uint16_t m_shDeepeningCutMoves; // also m_shDeepeningCut, m_shDeepeningMoveOffset (of the precalculated-data flag), m_shQuickerMatePly
-    uint16_t m_shDeepeningExtraMoves; // what a longer register or precalc mate may exceed the plies by; also m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset, m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance, m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves, m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack, m_shQuickerMateSpareMoves, m_shQuickerMateStep, m_shDeepeningMoveOffset (of the register gates), m_shDeepeningShortfall
-    uint8_t m_bMateBeyondIteration; // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed, m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed, m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed, m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted, m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate, m_bMateWithinAdditionalMoves, m_bQuickerMateOffsetActive, m_bDeepeningShortfall
+    // 0 outside any deepening; also m_nQuickerMateNesting, m_bQuickerMateDeepening,
+    // m_bInQuickerMateDeepening
+    uint8_t m_nDeepeningNesting;
+    // also m_pIterativeStartPosition, m_pDeepeningOuterPosition
+    const TChessboard* m_pDeepeningOuterBoard;
+    // also m_shDeepeningCut, m_shDeepeningMoveOffset (of the precalculated-data flag),
+    // m_shQuickerMatePly
+    uint16_t m_shDeepeningCutMoves;
+    // what a longer register or precalc mate may exceed the plies by; also
+    // m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset,
+    // m_shQuickerMateExtraMoves, m_shAdditionalMoves, m_shQuickerMateAllowance,
+    // m_shDeepeningExtension, m_shQuickerMateAdditionalMoves, m_shQuickerMateRangeMoves,
+    // m_shDeepeningMovesCut, m_shQuickerMateOffset, m_shQuickerMateSlack,
+    // m_shQuickerMateSpareMoves, m_shQuickerMateStep, m_shDeepeningMoveOffset (of the register
+    // gates), m_shDeepeningShortfall
+    uint16_t m_shDeepeningExtraMoves;
+    // also m_bAddDeepeningOffset, m_bAdditionalMovesUsed, m_bQuickerMateExtraUsed,
+    // m_bQuickerMateAllowanceUsed, m_bMateNeedsMoveOffset, m_bDeepeningExtensionUsed,
+    // m_bQuickerMateWithAdditionalMoves, m_bQuickerMateRangeUsed, m_bDeepeningCutUsed,
+    // m_bQuickerMateUsedExtraMoves, m_bQuickerMateWithinOffset, m_bLongerMateAccepted,
+    // m_bQuickerMateSpareMovesUsed, m_bExtraMovesMate, m_bMateWithinAdditionalMoves,
+    // m_bQuickerMateOffsetActive, m_bDeepeningShortfall
+    uint8_t m_bMateBeyondIteration;
     uint8_t m_bLoneOfficerExtension; // also m_bDeepeningMaterialGate
     uint8_t m_bNoNullMoveProbe; // the deepening runs no null-move probe
     uint16_t m_shDeepeningStartPlies; // also m_shDeepeningOuterPlies
     // Small searches on the ply stack (the shortest-mate range search counts
     // its nesting and records its outermost position). While the nesting is
     // set no quicker-mate deepening starts.
-    uint8_t m_nMiniSearchNesting; // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting, m_nShortestMateSearchNesting, m_nShortestMateRangeNesting, m_nShortProbeNesting
-    const TChessboard* m_pMiniSearchOuterBoard; // also m_pRangeSearchRoot, m_pShortProbeRoot, m_pShortMateRangeRoot, m_pShortMateOutermost
+    // also m_nShortestMateNesting, m_bNoQuickerMate, m_nShortMateNesting,
+    // m_nShortestMateSearchNesting, m_nShortestMateRangeNesting, m_nShortProbeNesting
+    uint8_t m_nMiniSearchNesting;
+    // also m_pRangeSearchRoot, m_pShortProbeRoot, m_pShortMateRangeRoot, m_pShortMateOutermost
+    const TChessboard* m_pMiniSearchOuterBoard;
 
-    uint8_t m_bNoRegisterStore; // no node stores into the temporary register; also m_bSkipRegisterStore
+    // no node stores into the temporary register; also m_bSkipRegisterStore
+    uint8_t m_bNoRegisterStore;
     // Square of a white queen pinning a black rook, recorded once per search;
     // the scheduler is used only while it is negative (none).
     int8_t m_nPinningQueenSquare;
@@ -257,71 +326,103 @@ struct TSearchThreadData {
     int8_t m_nVerifyHeuristics;
     // The FindForcedMate cycle runs twice, first with every other heuristic
     // on; the search-context core calls it m_bFFMCycleTwice. One byte.
-    uint8_t m_bFFMCycleTwice; // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle, m_bFirstFFMCycle, m_bFFMDoubleCycle, m_bFFMVerifiedFirstCycle
+    // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle,
+    // m_bFirstFFMCycle, m_bFFMDoubleCycle, m_bFFMVerifiedFirstCycle
+    uint8_t m_bFFMCycleTwice;
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
-    uint8_t m_nFilterNesting; // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting, m_nFilterNesting2
+    // also m_nNodeFilterNesting, m_nMoveFilterNesting, m_nFilterNodeMovesNesting, m_nFilterNesting2
+    uint8_t m_nFilterNesting;
     uint8_t m_nReplyOrderingNesting; // also m_nSortBlackRepliesNesting, m_nReplySortNesting
-    const TChessboard* m_pReplyOrderingOuterBoard; // also m_pReplySortOutermost, m_pReplyOrderingRoot, m_pOutermostOrderingPosition, m_pReplyOrderingOutermost
+    // also m_pReplySortOutermost, m_pReplyOrderingRoot, m_pOutermostOrderingPosition,
+    // m_pReplyOrderingOutermost
+    const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
     // Root measurement of the start analysis: White can force a promotion.
     uint8_t m_bWhiteCanForcePromotion; // also m_bRootCanForcePromotion
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
-    uint8_t m_nWorkerListCount; // also m_nWorkerMoveCount, m_nNodeMoveCount (worker hand-off), m_nGivenMoveCount, m_nAssignedMoveCount, m_nSharedRootMoveCount, m_nPresetMoveCount
-    TChessMove* m_pWorkerList; // also m_pWorkerMoves, m_pNodeMoves (worker hand-off), m_pGivenMoves, m_pAssignedMoves, m_pSharedRootMoves, m_pPresetMoves, m_pWorkerMoveList
+    // also m_nWorkerMoveCount, m_nNodeMoveCount (worker hand-off), m_nGivenMoveCount,
+    // m_nAssignedMoveCount, m_nSharedRootMoveCount, m_nPresetMoveCount
+    uint8_t m_nWorkerListCount;
+    // also m_pWorkerMoves, m_pNodeMoves (worker hand-off), m_pGivenMoves, m_pAssignedMoves,
+    // m_pSharedRootMoves, m_pPresetMoves, m_pWorkerMoveList
+    TChessMove* m_pWorkerList;
     TSharedMoveList* m_pSharedMoveList;
     uint8_t m_nWorkerMode;
 
     int32_t m_nCutOffHeuristicBit; // SH bit of the last cut-off, for the log
-    uint8_t m_bLogMoves; // the search-tree log is on for this context (1 from each solve); also m_bSearchTreeLog, m_bSearchTreeLogOn, m_bLogSearchTree
+    // the search-tree log is on for this context (1 from each solve); also m_bSearchTreeLog,
+    // m_bSearchTreeLogOn, m_bLogSearchTree
+    uint8_t m_bLogMoves;
     // Search-tree log of this thread and the thread id it was opened for.
     std::FILE* m_pMovesLog; // also m_pSearchTreeLogFile, m_pSearchLogFile, m_pMovesLogFile
     uint32_t m_nMovesLogThreadId; // also m_nSearchTreeLogThreadId, m_nLogFileThreadId
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
     uint8_t m_nRelaxationStep; // also m_nRelaxationPass
-    uint64_t m_nLastProgressTick; // also m_nProgressTime, m_nObserverReportTime, m_ullProgressTick, m_nObserverReportTick, m_nProgressTicks, m_nLastObserverTick, m_nObserverTick, m_nObserverTime, m_nProgressTick
+    // also m_nProgressTime, m_nObserverReportTime, m_ullProgressTick, m_nObserverReportTick,
+    // m_nProgressTicks, m_nLastObserverTick, m_nObserverTick, m_nObserverTime, m_nProgressTick
+    uint64_t m_nLastProgressTick;
     uint8_t m_bSelfStopRequested; // also m_bOwnStopRaised
 
     // Heuristic parameters folded into the heuristic state word (0 at start).
     // SH_DONTLETFIGUREUNBLOCK may be applied during the search: set by the
     // start-position analysis, cleared when the relaxation drops the rule.
-    uint8_t m_bApplyDLFUDynamically; // also m_bDLFUDynamic, m_bApplyUnblockDynamically, m_bFigureWatchAllowed
+    // also m_bDLFUDynamic, m_bApplyUnblockDynamically, m_bFigureWatchAllowed
+    uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
-    uint8_t m_bEdgeIncludesInnerCorners; // edge rules also count b2, b7, g2, g7; also m_bEdgeInclB2B7G2G7
-    uint8_t m_nEdgeRelaxCaptureCount; // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
-    uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE; also m_bExtEdgeMoveUnlessOnEdge, m_bMoveUnlessOnEdge
+    // edge rules also count b2, b7, g2, g7; also m_bEdgeInclB2B7G2G7
+    uint8_t m_bEdgeIncludesInnerCorners;
+    // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
+    uint8_t m_nEdgeRelaxCaptureCount;
+    // strict SH_KEEPKINGWITHINEXTEDGE; also m_bExtEdgeMoveUnlessOnEdge, m_bMoveUnlessOnEdge
+    uint8_t m_bExtEdgeStrict;
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
-    uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook; also m_bSavedPieceIsRook
-    uint8_t m_nDontLoseFiguresPawnMode; // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode, m_nDontLoseFiguresLevel
+    // SH_SAVEQUEEN/ROOK saves a rook; also m_bSavedPieceIsRook
+    uint8_t m_bSaveRook;
+    // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode,
+    // m_nDontLoseFiguresLevel
+    uint8_t m_nDontLoseFiguresPawnMode;
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
     // counting once).
-    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBlackKingSurroundedStrict, m_bSurroundedStrict, m_bAssertSurroundedStrict
+    // also m_bAssertBlackKingSurroundedStrict, m_bSurroundedStrict, m_bAssertSurroundedStrict
+    uint8_t m_bEdgeFlightsOnce;
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
     uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode, m_bCaptureKnightByTrace
     // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
-    int8_t m_nKingNearCornerLimit; // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves; also m_nNearCornerDistance
+    // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves; also m_nNearCornerDistance
+    int8_t m_nKingNearCornerLimit;
     // Further parameters set by the start-position analysis and kept by the
     // heuristic settings record.
-    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange, m_bSkipDeferIfBalanceFixed
+    // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange,
+    // m_bSkipDeferIfBalanceFixed
+    uint8_t m_bSkipDeferCheck;
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    uint8_t m_bFFMAddCapturesNearKing; // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing, m_bFFMCapturesNearKing, m_bFFMAddCaptures, m_bFFMCapturesNearBlackKing
-    uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force; also m_bSaveQueenByState
+    // FindForcedMate adds captures near the black king; also m_bAddCapturesNearBlackKing,
+    // m_bFFMCapturesNearKing, m_bFFMAddCaptures, m_bFFMCapturesNearBlackKing
+    uint8_t m_bFFMAddCapturesNearKing;
+    // the SH_SAVEQUEEN/ROOK check is in force; also m_bSaveQueenByState
+    uint8_t m_bSaveQueenRookCheck;
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
     // ---- Root drivers (solver/) ----
-    uint8_t m_nThreadsAllowed;    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel, m_nThreadsPerSplit (search context), m_nLevelThreads
+    // threads this context may use below it; also m_nRootWorkerCount, m_nThreadsPerLevel,
+    // m_nThreadsPerSplit (search context), m_nLevelThreads
+    uint8_t m_nThreadsAllowed;
     TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
-    uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass; also m_nRootSpecialHeuristics
-    uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics; also m_bPassWithoutHeuristics, m_bRunPass2
-    uint8_t m_bLetRelaxHeuristics; // "Let relax heuristics": sea-snake workers wait for level 0; also m_bRelaxHeuristics
+    // heuristic set at the root of the current pass; also m_nRootSpecialHeuristics
+    uint32_t m_nRootHeuristics;
+    // the root drivers run the pass without heuristics; also m_bPassWithoutHeuristics, m_bRunPass2
+    uint8_t m_bRunFinalPass;
+    // "Let relax heuristics": sea-snake workers wait for level 0; also m_bRelaxHeuristics
+    uint8_t m_bLetRelaxHeuristics;
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
     uint8_t m_bKeyWhiteFigureRelaxed;
     // The threaded root driver's per-root-move bytes (result, bit 7 = open;
@@ -340,7 +441,9 @@ struct TSearchThreadData {
     // none), the pinned rook and its two interposing squares, the probe's ply
     // count. The pattern and the two flags above complete the record.
     uint8_t m_aZugzwangTriangleBox[8];
-    int16_t m_shNullMoveProbePlies; // plies of the probe search running, -1 none; also m_shNullMoveProbePly, m_shProbePly, m_shNullMoveProbeDepth
+    // plies of the probe search running, -1 none; also m_shNullMoveProbePly, m_shProbePly,
+    // m_shNullMoveProbeDepth
+    int16_t m_shNullMoveProbePlies;
     uint16_t m_shPinningQueenPlies; // plies left where m_nPinningQueenSquare was set
     uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
     // Black queens, rooks, bishops, knights of the root not found blocked.
@@ -381,7 +484,9 @@ struct TSearchThreadData {
     uint8_t m_bFirstCandidateWorker;
     uint8_t m_bStopIssued;
     const TChessboard* m_pSearchRoot;
-    uint32_t m_nAbortCount; // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount, m_nSchedulerCancel, m_nCandidateCancelled
+    // also m_nSchedulerCancelCount, m_nCancelCount, m_nAbandonCount, m_nSchedulerCancel,
+    // m_nCandidateCancelled
+    uint32_t m_nAbortCount;
 
     // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
     // Black officers the analysis of the root found blocked.
@@ -397,7 +502,9 @@ struct TSearchThreadData {
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
     // Square of the key white figure in the node the last reply ordering
     // started on (255 none); the key-figure cut-off rule reads it.
-    uint8_t m_sqKeyFigureOfNode; // also m_nKeyFigureSquare of the reply orderings, m_nKeyWhiteFigureCurrentSquare, m_nKeyWhiteFigureFoundSquare
+    // also m_nKeyFigureSquare of the reply orderings, m_nKeyWhiteFigureCurrentSquare,
+    // m_nKeyWhiteFigureFoundSquare
+    uint8_t m_sqKeyFigureOfNode;
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.
@@ -408,12 +515,15 @@ struct TSearchThreadData {
     // start-position analysis leaves for it, and the FindForcedMate cycle.
     uint8_t m_bRestoreDLFU;                // the next step switches SH_DONTLETFIGUREUNBLOCK on again
     uint8_t m_bSwapDLFUAndKeyWhiteFigure;  // the next step exchanges it with SH_KEYWHITEFIGURE
-    uint8_t m_bDLFUAppliedDynamically;     // the search has applied SH_DONTLETFIGUREUNBLOCK itself; also m_bFigureWatchByFilter
+    // the search has applied SH_DONTLETFIGUREUNBLOCK itself; also m_bFigureWatchByFilter
+    uint8_t m_bDLFUAppliedDynamically;
     uint8_t m_bEdgeToSurroundedPending;    // the next edge relaxation gives SH_ASSERTBLACKKINGSURROUNDED
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
     uint8_t m_bQueenChecksRuleRelaxable; // also m_bQueenCheckRuleDoubtful, m_bBlackQueenCheckMark
-    uint8_t m_nRootMobileBlackPieces; // black men with a legal move at the root (pawn pushes counted); also m_nInitialMobileBlackPieces
+    // black men with a legal move at the root (pawn pushes counted); also
+    // m_nInitialMobileBlackPieces
+    uint8_t m_nRootMobileBlackPieces;
     uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
     uint8_t m_nUnblockedBlackOfficers;
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
@@ -450,12 +560,15 @@ struct TSearchThreadData {
 
     // Sea-snake candidate generator: its released pieces and king-step targets.
     TSquareList m_aSeaSnakeReleasedPieces;
-    uint8_t m_bPendulumCheckSeen; // the king's tempo is taken from the tracked piece's square; also m_bSeaSnakeSquareParity
-    TSquareList m_aSeaSnakeSquares;  // squares whose pawns bear on the king's walk; also m_nSeaSnakeSquareCount (its count)
+    // the king's tempo is taken from the tracked piece's square; also m_bSeaSnakeSquareParity
+    uint8_t m_bPendulumCheckSeen;
+    // squares whose pawns bear on the king's walk; also m_nSeaSnakeSquareCount (its count)
+    TSquareList m_aSeaSnakeSquares;
     uint8_t m_bSeaSnakeDirectStep;   // the direct step in spite of black pawn targets
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
-    uint8_t m_nFFMRelaxSteps; // steps the relaxation may raise the kind above the start kind; also m_nFFMStepLimit
+    // steps the relaxation may raise the kind above the start kind; also m_nFFMStepLimit
+    uint8_t m_nFFMRelaxSteps;
     uint8_t m_nFFMFirstCycleSteps; // also m_nFFMFirstCycleStepLimit
 
     // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----
@@ -478,7 +591,8 @@ struct TSearchThreadData {
     uint8_t m_nWatchedHeavyAside; // also m_nSetAsideWatchedHeavyPieces
     // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
     uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
-    uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns; also m_nSetupMarkFile
+    // left file of two connected passed black pawns; also m_nSetupMarkFile
+    uint8_t m_nPassedPawnsFile;
     uint8_t m_bEndgameOnEdge;     // a small ending with the black king on the edge
     uint8_t m_bPromotedQueenEndgame;
     uint8_t m_bFigureBlockadeMark; // black figures watched against two knights
@@ -491,7 +605,8 @@ struct TSearchThreadData {
 
     // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
     uint8_t m_nImmobileWhiteOfficers;    // white officers that cannot move, at the root
-    uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move; also m_bExtraWatchedFiguresActive
+    // extra watched figures chosen while Black has a pawn move; also m_bExtraWatchedFiguresActive
+    uint8_t m_bExtraWatchedWithPawnMove;
     // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
     // Rook square and target square of the sweeping white rook, 255 none; no

@@ -60,13 +60,16 @@ private:
 // in that stack, the handshake with the spawner and the worker's thread.
 struct TLevelWorkItemBase {
     TChessboard* m_pPosition = nullptr; // also m_pOwnerBoard (work item)
-    TChessboard* m_pNode = nullptr; // also m_pStackSlot, m_pSplitNode, m_pWorkBoard, m_pSearchPosition, m_pNodePosition, m_pNodeBoard, m_pNextStackSlot
+    // also m_pStackSlot, m_pSplitNode, m_pWorkBoard, m_pSearchPosition, m_pNodePosition,
+    // m_pNodeBoard, m_pNextStackSlot
+    TChessboard* m_pNode = nullptr;
     // Written by the worker: depth, then result, then state 0.
     std::atomic<uint8_t> m_nResult{MR_NO_VERDICT};
     std::atomic<uint16_t> m_shDepth{0}; // also m_shResultDepth
     // -1 waiting for the start, -2 cancelled, 1 running, 0 ended.
     std::atomic<int8_t> m_nState{-1};
-    std::atomic<uint32_t> m_dwThreadId{0}; // the system's id, filled by the thread; also m_dwSystemThreadId, m_dwOsThreadId
+    // the system's id, filled by the thread; also m_dwSystemThreadId, m_dwOsThreadId
+    std::atomic<uint32_t> m_dwThreadId{0};
     TLevelThread m_hThread;
 };
 
