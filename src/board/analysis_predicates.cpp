@@ -223,7 +223,9 @@ bool TChessboard::IsSquareAttackedByFreeWhiteBishop(int8_t file, int8_t rank) co
     return false;
 }
 
-bool TChessboard::HasWhiteSafeCheckOrThreat() { return HasWhiteSafeCheckEx(255, 0) || HasWhiteSafeThreat(); }
+bool TChessboard::HasWhiteSafeCheckOrThreat() {
+    return HasWhiteSafeCheckEx(255, 0) || HasWhiteSafeThreat();
+}
 
 bool TChessboard::IsBlackBishopWithoutDiagonalStep(int8_t file, int8_t rank, uint8_t& out, TSquareList& lineRecord,
                                                    uint8_t kingFlag, uint8_t pawnFlag, uint8_t deepFlag, uint8_t d) {

@@ -317,7 +317,8 @@ uint8_t TChessboard::CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* att
     const uint8_t to = m_move.m_nTo;
     if (IsBlackPawnKind(m_aSquares[to]) && FileOf(to) != FileOf(m_move.m_nFrom) && m_pParent &&
         m_pParent->m_aSquares[to] == 0 && to + 8 < 64)
-        n = uint8_t(n + ListWhiteCapturesThroughSquare(uint8_t(to + 8), targets + n, attackers + n));
+        n = uint8_t(n +
+                    ListWhiteCapturesThroughSquare(uint8_t(to + 8), targets + n, attackers + n));
     return n;
 }
 

@@ -139,7 +139,10 @@ public:
     bool IsWhiteRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
     bool IsWhiteBishopOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
     uint8_t FindWhiteBishopOrQueenOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
-    uint8_t FindWhiteBishopOrQueenOnLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const { return FindWhiteBishopOrQueenOnRay(file, rank, fileStep, rankStep); }
+    uint8_t FindWhiteBishopOrQueenOnLine(int8_t file, int8_t rank, int8_t fileStep,
+                                         int8_t rankStep) const {
+        return FindWhiteBishopOrQueenOnRay(file, rank, fileStep, rankStep);
+    }
     bool CanWhiteKingStepOut();
 
     // ---- Lines, pins and king exposure ----
@@ -156,7 +159,9 @@ public:
     // stands first behind it.
     bool DoesWhitePieceLeavingDiscoverCheck(uint8_t from, uint8_t dest) const;
     bool CanWhitePieceMoveToSquare(uint8_t pieceSquare, uint8_t target) const;
-    bool CanWhitePieceMoveTo(uint8_t pieceSquare, uint8_t target) const { return CanWhitePieceMoveToSquare(pieceSquare, target); }
+    bool CanWhitePieceMoveTo(uint8_t pieceSquare, uint8_t target) const {
+        return CanWhitePieceMoveToSquare(pieceSquare, target);
+    }
     bool IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t fromFile, int8_t fromRank,
                                       int8_t toFile, int8_t toRank);
     // Pin test of the generators and filters: moving the piece from `from` to
@@ -246,7 +251,9 @@ public:
     uint8_t RemoveIllegalWhiteMoves(TChessMove* moves, uint8_t count);
     uint8_t RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count);
     uint8_t RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count);
-    uint8_t RemoveWhiteMovesLeavingPin(TChessMove* moves, uint8_t count) { return RemovePinnedWhiteMoves(moves, count); }
+    uint8_t RemoveWhiteMovesLeavingPin(TChessMove* moves, uint8_t count) {
+        return RemovePinnedWhiteMoves(moves, count);
+    }
 
     // ---- Reach and mobility tests ----
     bool HasFlightSquareFrom(int8_t file, int8_t rank);
@@ -260,7 +267,9 @@ public:
     // ---- Black blocker search ----
     bool FindUnpinnedBlackBlockerExceptKing(int8_t file, int8_t rank, uint8_t* outPair) const;
     // The short notation's name for it.
-    bool FindBlackBlockerForSquare(int8_t file, int8_t rank, uint8_t* outPair) const { return FindUnpinnedBlackBlockerExceptKing(file, rank, outPair); }
+    bool FindBlackBlockerForSquare(int8_t file, int8_t rank, uint8_t* outPair) const {
+        return FindUnpinnedBlackBlockerExceptKing(file, rank, outPair);
+    }
 
     // ---- Making White's move ----
     bool MakeWhiteMove(TChessMove& move);
@@ -386,18 +395,26 @@ public:
     uint8_t FindLoneGuardOfPromotionSquare();
     uint8_t FindSinglePromotionDefender() { return FindLoneGuardOfPromotionSquare(); }
     bool CanBlackPieceTakeSeventhRankPawn(uint8_t square);
-    bool DoesBlackPieceStopWhitePromotion(uint8_t square) { return CanBlackPieceTakeSeventhRankPawn(square); }
+    bool DoesBlackPieceStopWhitePromotion(uint8_t square) {
+        return CanBlackPieceTakeSeventhRankPawn(square);
+    }
     bool CanBlackPieceStopPromotion(uint8_t square);
-    bool DoesBlackPieceGuardPromotionSquares(uint8_t square) { return CanBlackPieceStopPromotion(square); }
+    bool DoesBlackPieceGuardPromotionSquares(uint8_t square) {
+        return CanBlackPieceStopPromotion(square);
+    }
     bool TestBlackPawnAdvancePath(uint8_t square, bool requirePawn);
     uint8_t FindUnguardedPassedBlackPawn();
     // The lowest black pawn on ranks 2 to 4 that runs to promotion unopposed
     // (rule of the square, nothing white in front of it); 255 none.
     uint8_t FindRunawayBlackPawn() const;
     bool IsBlackPawnPathFreeAndUnattacked(uint8_t square) const;
-    bool IsFileBelowEmptyAndUnguarded(uint8_t square) const { return IsBlackPawnPathFreeAndUnattacked(square); }
+    bool IsFileBelowEmptyAndUnguarded(uint8_t square) const {
+        return IsBlackPawnPathFreeAndUnattacked(square);
+    }
     bool IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const;
-    bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const { return IsLoneWhitePawnBelowSquare(file, rank); }
+    bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const {
+        return IsLoneWhitePawnBelowSquare(file, rank);
+    }
     bool IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const;
     // HasBlackPawnAheadOnFile on this board
     bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const;
@@ -445,7 +462,9 @@ public:
     bool CanBlackPawnPromoteInTime() const { return CanLeadingBlackPawnPromoteInTime(); }
     bool CanReachBlackKingZoneAlongLine(uint8_t square) const;
     TSquareList& FilterSquaresNearBlackKing(TSquareList& out, const TSquareList& in) const;
-    TSquareList& FilterHeavyPiecesBesideBlackKing(TSquareList& out, const TSquareList& in) const { return FilterSquaresNearBlackKing(out, in); }
+    TSquareList& FilterHeavyPiecesBesideBlackKing(TSquareList& out, const TSquareList& in) const {
+        return FilterSquaresNearBlackKing(out, in);
+    }
     // Immediate gain and material (heuristics/immediate_gain.cpp).
     uint8_t BestImmediateGainValue();
     bool TestBlackFigureActivity(uint32_t move);
@@ -468,7 +487,9 @@ public:
     // tracking, capture tests and material mini-searches (heuristics/) ----
     uint8_t GenerateWhiteMovesToSquareRespectingCheck(uint8_t square, TChessMove* moves) const;
     // The white-move verdict's and the sea-snake generator's name for it.
-    uint8_t GenerateLegalWhiteMovesToSquare(uint8_t square, TChessMove* moves) const { return GenerateWhiteMovesToSquareRespectingCheck(square, moves); }
+    uint8_t GenerateLegalWhiteMovesToSquare(uint8_t square, TChessMove* moves) const {
+        return GenerateWhiteMovesToSquareRespectingCheck(square, moves);
+    }
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t square, TChessMove* moves);
     bool CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank);
     // The piece that stood on the square at the root (or after the key
@@ -495,7 +516,9 @@ public:
     bool DoesEveryBlackReplyAllowMateOrLoseHeavyPiece();
     // The key-square terminal tests' names for the four searches above.
     bool CanWhiteWinBlackRook(uint16_t moves) { return CanWhiteQueenWinBlackRooks(moves); }
-    bool FindMoveWinningBlackRook(uint16_t moves) { return FindWhiteQueenMoveWinningBlackRooks(moves); }
+    bool FindMoveWinningBlackRook(uint16_t moves) {
+        return FindWhiteQueenMoveWinningBlackRooks(moves);
+    }
     bool DoAllBlackRepliesLoseAtOnce() { return DoesEveryBlackReplyAllowMateOrLoseHeavyPiece(); }
     bool DoAllCheckRepliesHangHeavyPiece() { return DoesEveryBlackReplyHangRookOrQueen(); }
     // Black node of the queen-against-rooks search (heuristics/key_square_terminal_tests.cpp).
@@ -509,7 +532,9 @@ public:
     uint8_t CountBlackOfficersNearBlackKing() const;
     // An officer on `square` (255 none) counts only when White does not attack it.
     uint8_t CountBlackOfficersNearBlackKingEx(uint8_t square) const;
-    uint8_t CountBlackOfficersNearBlackKingWithSquare(uint8_t square) const { return CountBlackOfficersNearBlackKingEx(square); }
+    uint8_t CountBlackOfficersNearBlackKingWithSquare(uint8_t square) const {
+        return CountBlackOfficersNearBlackKingEx(square);
+    }
     uint8_t CountWhiteOfficersNextToBlackKing() const;
     uint8_t CountWhiteOfficersNearBlackKing() const;
     uint8_t CountWhitePiecesNearBlackKing() const;
@@ -536,7 +561,9 @@ public:
     bool HasWhiteRookCuttingBlackKing() { return CanWhiteRookReachBlackKingFlank(); }
     bool TestWhiteHeavyPieceLines() const;
     uint8_t GetRookApproachToBlackKing(uint8_t square) const; // 0, 1 or 2
-    uint8_t DoesRookSquareCommandBlackKingLine(uint8_t square) const { return GetRookApproachToBlackKing(square); }
+    uint8_t DoesRookSquareCommandBlackKingLine(uint8_t square) const {
+        return GetRookApproachToBlackKing(square);
+    }
     // Trapped queens and rooks (trapped_heavy_pieces.cpp). *pOut 1: the queen
     // is lost only to the checker, which White cannot take twice.
     bool IsWhiteQueenTrapped(uint8_t* pOut);
@@ -546,9 +573,13 @@ public:
     uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountBlackQueenFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
-    uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) { return CountBlackQueenFurtherEscapes(square, backFile, backRank); }
+    uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) {
+        return CountBlackQueenFurtherEscapes(square, backFile, backRank);
+    }
     uint8_t CountBlackRookFurtherEscapes(uint8_t square, int8_t backFile, int8_t backRank);
-    uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) { return CountBlackRookFurtherEscapes(square, backFile, backRank); }
+    uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) {
+        return CountBlackRookFurtherEscapes(square, backFile, backRank);
+    }
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
     uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountBlackPawnsOnFirstTwoRanks() const;
@@ -560,17 +591,23 @@ public:
     uint8_t FindWhiteQueenWinningCapture();
     uint8_t FindSafeWhiteQueenCaptureNearBlackKing() { return FindWhiteQueenWinningCapture(); }
     uint8_t FindWhiteQueenWinningCaptureScanning();
-    uint8_t FindSafeWhiteQueenCaptureNearBlackKingScanning() { return FindWhiteQueenWinningCaptureScanning(); }
+    uint8_t FindSafeWhiteQueenCaptureNearBlackKingScanning() {
+        return FindWhiteQueenWinningCaptureScanning();
+    }
     bool CanWhiteUnmaskLineOnSquare(uint8_t square);
     bool HasWhiteRecentQueenPromotion(uint8_t whiteMoves) const;
     bool HasRecentWhiteQueenPromotion() const { return HasWhiteRecentQueenPromotion(3); }
     bool HasWhiteForcingCheckSequence(uint8_t plies);
     bool HasWhiteMateBySafeChecks(uint8_t plies) { return HasWhiteForcingCheckSequence(plies); }
     bool HasWhiteMateBySafeChecksWithin(uint16_t depth);
-    bool HasForcedMateBySafeChecksAllReplies(uint16_t depth) { return HasWhiteMateBySafeChecksWithin(depth); }
+    bool HasForcedMateBySafeChecksAllReplies(uint16_t depth) {
+        return HasWhiteMateBySafeChecksWithin(depth);
+    }
     uint8_t FindNextBlackOfficerSquare(uint8_t square) const;
     uint8_t ListWhiteKingDiscoveringSteps(uint8_t* out);
-    uint8_t ListWhiteKingDiscoveringSquares(uint8_t* out) { return ListWhiteKingDiscoveringSteps(out); }
+    uint8_t ListWhiteKingDiscoveringSquares(uint8_t* out) {
+        return ListWhiteKingDiscoveringSteps(out);
+    }
     uint8_t FindSliderUnmaskedOnBlackKing(const TChessMove& move) const;
     bool IsSquareAttackedByBlackExceptKingAfterMove(int8_t file, int8_t rank, const TChessMove& move);
     // Black to move: 2 no reply escapes a mate in one, 1 one does (written
@@ -585,14 +622,18 @@ public:
     // Black to move: exactly one reply escapes a quick mate and a checking
     // sacrifice (written out).
     bool FindOnlyBlackReplyAgainstQuickMate(TChessMove* pOut);
-    bool HasOnlyOneBlackDefence(TChessMove* pOut) { return FindOnlyBlackReplyAgainstQuickMate(pOut); }
+    bool HasOnlyOneBlackDefence(TChessMove* pOut) {
+        return FindOnlyBlackReplyAgainstQuickMate(pOut);
+    }
     // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
     bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);
     uint8_t CountWhiteRooksOnBlackKingLinesPastMinors();
     // Legal white moves onto an empty or black-held square (legal_moves_onto_square.cpp).
     uint8_t GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves);
-    uint8_t ListLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves) { return GenerateLegalWhiteMovesOntoSquare(target, moves); }
+    uint8_t ListLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves) {
+        return GenerateLegalWhiteMovesOntoSquare(target, moves);
+    }
     bool WouldExposeWhiteKingWithSquareEmptied(int8_t file, int8_t rank, int8_t toFile, int8_t toRank,
                                                uint8_t emptied);
     // Moves toward a stored position White wants to reach again
@@ -602,23 +643,33 @@ public:
     bool FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns, TMoveSet& moves);
     // Watched and blocked black figures (watched_and_blocked_figures.cpp).
     void RemoveFarthestBlackKnight(uint8_t* list, uint8_t* pCount);
-    void DropKnightFarthestFromBlackKing(uint8_t* list, uint8_t* pCount) { RemoveFarthestBlackKnight(list, pCount); }
+    void DropKnightFarthestFromBlackKing(uint8_t* list, uint8_t* pCount) {
+        RemoveFarthestBlackKnight(list, pCount);
+    }
     bool IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* map) const;
-    bool HasBlockedGuardOfNoLowerValue(uint8_t square, const uint8_t* map) const { return IsSquareTouchedByListedPiece(square, map); }
+    bool HasBlockedGuardOfNoLowerValue(uint8_t square, const uint8_t* map) const {
+        return IsSquareTouchedByListedPiece(square, map);
+    }
     bool IsBlackKnightStuckOn(int8_t file, int8_t rank);
     bool IsBlackKnightTrapped(int8_t file, int8_t rank) { return IsBlackKnightStuckOn(file, rank); }
     bool IsBlackPieceMoveSafe(uint8_t from, uint8_t to);
     bool IsSquareNextToWatchedFigure(uint8_t square) const;
     // Tests of the heuristic candidate generator (candidate_generator_tests.cpp).
     uint8_t ListWhiteMovesMatingAllReplies(TChessMove* moves);
-    uint8_t ListWhiteMovesForcingQuickMate(TChessMove* moves) { return ListWhiteMovesMatingAllReplies(moves); }
+    uint8_t ListWhiteMovesForcingQuickMate(TChessMove* moves) {
+        return ListWhiteMovesMatingAllReplies(moves);
+    }
     uint8_t ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves);
-    uint8_t ListWhiteMovesForcingQuickerMate(TChessMove* moves) { return ListWhiteMovesMatingAllRepliesDeep(moves); }
+    uint8_t ListWhiteMovesForcingQuickerMate(TChessMove* moves) {
+        return ListWhiteMovesMatingAllRepliesDeep(moves);
+    }
     bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
     bool HasWhiteKingMoveForcingQuickMate();
     bool CanWhiteKingStepForceQuickMate() { return HasWhiteKingMoveForcingQuickMate(); }
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
-    uint8_t AddRookThreatMoves(uint8_t square, uint8_t count, TChessMove* moves) { return AppendQuietWhiteThreatMoves(square, count, moves); }
+    uint8_t AddRookThreatMoves(uint8_t square, uint8_t count, TChessMove* moves) {
+        return AppendQuietWhiteThreatMoves(square, count, moves);
+    }
     // The destination of a white king move: free or a black pawn's (or the
     // tracked piece's second square), unattacked, and every black reply loses.
     bool EvaluateWhiteKingTargetSquare(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
@@ -626,15 +677,25 @@ public:
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
     uint8_t CountMobileWhitePiecesAfterBlackPass();
-    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t) { return CountMobileWhitePiecesAfterBlackPass(); }
+    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t) {
+        return CountMobileWhitePiecesAfterBlackPass();
+    }
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
-    uint8_t ListMobileWhiteMen(uint8_t flag, TSquareList64* pList) { return ListSafelyMobileWhitePieces(flag, pList); }
+    uint8_t ListMobileWhiteMen(uint8_t flag, TSquareList64* pList) {
+        return ListSafelyMobileWhitePieces(flag, pList);
+    }
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
-    uint8_t ListUsefulWhiteFigures(uint8_t flag, TSquareList64* pList) { return ListSafelyMobileWhiteOfficers(flag, pList); }
+    uint8_t ListUsefulWhiteFigures(uint8_t flag, TSquareList64* pList) {
+        return ListSafelyMobileWhiteOfficers(flag, pList);
+    }
     uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
-    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList) { return CountUsefulWhiteMoversAfterBlackPass(pList); }
+    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList) {
+        return CountUsefulWhiteMoversAfterBlackPass(pList);
+    }
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
-    uint8_t MinBlackOfficerMobilityAfterWhiteMoves() { return GetMinBlackMobilityAfterQuietWhiteMove(); }
+    uint8_t MinBlackOfficerMobilityAfterWhiteMoves() {
+        return GetMinBlackMobilityAfterQuietWhiteMove();
+    }
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
 
@@ -645,10 +706,18 @@ public:
     bool CanBlackRookReachSquare(int8_t file, int8_t rank) const;
     bool CanBlackQueenReachSquare(int8_t file, int8_t rank) const;
     // The immediate-capture evaluation's names for the four tests above.
-    bool DoesFreeBlackKnightAttackSquare(int8_t file, int8_t rank) const { return CanBlackKnightReachSquare(file, rank); }
-    bool DoesFreeBlackBishopAttackSquare(int8_t file, int8_t rank) const { return CanBlackBishopReachSquare(file, rank); }
-    bool DoesFreeBlackRookAttackSquare(int8_t file, int8_t rank) const { return CanBlackRookReachSquare(file, rank); }
-    bool DoesFreeBlackQueenAttackSquare(int8_t file, int8_t rank) const { return CanBlackQueenReachSquare(file, rank); }
+    bool DoesFreeBlackKnightAttackSquare(int8_t file, int8_t rank) const {
+        return CanBlackKnightReachSquare(file, rank);
+    }
+    bool DoesFreeBlackBishopAttackSquare(int8_t file, int8_t rank) const {
+        return CanBlackBishopReachSquare(file, rank);
+    }
+    bool DoesFreeBlackRookAttackSquare(int8_t file, int8_t rank) const {
+        return CanBlackRookReachSquare(file, rank);
+    }
+    bool DoesFreeBlackQueenAttackSquare(int8_t file, int8_t rank) const {
+        return CanBlackQueenReachSquare(file, rank);
+    }
     bool CanWhiteKnightMove(int8_t file, int8_t rank) const;
     // Black's moves ending on the square; no pin or king-safety test.
     uint8_t GenerateBlackMovesToSquare(uint8_t square, TChessMove* moves) const;
@@ -656,12 +725,16 @@ public:
     // and rank go to out[0], out[1]. Pins are not looked at.
     bool FindWhiteOfficerAttackingSquare(int8_t file, int8_t rank, uint8_t* out) const;
     // The officer-reach test's name for it.
-    bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const { return FindWhiteOfficerAttackingSquare(file, rank, out); }
+    bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const {
+        return FindWhiteOfficerAttackingSquare(file, rank, out);
+    }
     // Pawn paths, capture lists and promotions (pawn_path_tests.cpp).
     bool IsWhitePawnPathFreeWithoutPiece(uint8_t pawnSquare, uint8_t liftedSquare);
     uint8_t ListWhiteCapturesOnSquare(uint8_t square, TChessMove* moves) const;
     // The promotion-threat test's name for it.
-    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const { return ListWhiteCapturesOnSquare(square, moves); }
+    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const {
+        return ListWhiteCapturesOnSquare(square, moves);
+    }
     bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
     bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
@@ -704,9 +777,16 @@ public:
                                    TSquareList& list);
     bool MoveWhiteKingAwayFromSquare(int8_t file, int8_t rank);
     bool MoveWhiteKingOffSquare(int8_t file, int8_t rank);
-    bool HasBlackRookFarEscape(int8_t file, int8_t rank, int8_t originFile, int8_t originRank, bool anyOfficer, TSquareList& list) { return HasSafeSquareOnRankOrFile(file, rank, originFile, originRank, anyOfficer, list); }
-    bool StepWhiteKingAwayFromSquare(int8_t file, int8_t rank) { return MoveWhiteKingAwayFromSquare(file, rank); }
-    bool StepWhiteKingOffSquare(int8_t file, int8_t rank) { return MoveWhiteKingOffSquare(file, rank); }
+    bool HasBlackRookFarEscape(int8_t file, int8_t rank, int8_t originFile, int8_t originRank,
+                               bool anyOfficer, TSquareList& list) {
+        return HasSafeSquareOnRankOrFile(file, rank, originFile, originRank, anyOfficer, list);
+    }
+    bool StepWhiteKingAwayFromSquare(int8_t file, int8_t rank) {
+        return MoveWhiteKingAwayFromSquare(file, rank);
+    }
+    bool StepWhiteKingOffSquare(int8_t file, int8_t rank) {
+        return MoveWhiteKingOffSquare(file, rank);
+    }
     bool FindSafeWhiteMoveForcingMate(); // writes the context's m_foundMateMove
     // Held and boxed-in pieces (blocked_figures.cpp).
     bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
@@ -740,7 +820,9 @@ public:
     bool CanBlackPieceStep(uint8_t square);
     // A neighbouring black piece on one of the officer's lines can make room for it.
     bool HasMovableBlackBlocker(uint8_t square);
-    bool CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t square) { return HasMovableBlackBlocker(square); }
+    bool CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t square) {
+        return HasMovableBlackBlocker(square);
+    }
     // White pieces held in place (heuristics/white_pieces_held_in_place.cpp).
     bool AreWhitePiecesBlockedByBlackPawns();
     bool IsWhiteOfficerImmobile(uint8_t square);
@@ -824,12 +906,16 @@ public:
     uint8_t ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
     // The knight-cover test's name for it.
-    uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const { return GenerateBlackKnightCheckingMoves(file, rank, moves); }
+    uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const {
+        return GenerateBlackKnightCheckingMoves(file, rank, moves);
+    }
     bool AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t allowKing) const;
     uint8_t CountOrthogonalStepsOfPiece(uint8_t square) const;
     uint8_t CountDiagonalStepsOfPiece(uint8_t square) const;
     // The rim-leaving test's name for it.
-    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepsOfPiece(square); }
+    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const {
+        return CountDiagonalStepsOfPiece(square);
+    }
     uint8_t CountBlackPawnsOnLowRanks(uint8_t highestRank) const;
     uint8_t GenerateWhiteMovesPinningBlackPiece(TChessMove* moves, int8_t file, int8_t rank);
     uint8_t GenerateWhiteMovesPinningBlackPieceScanning(TChessMove* moves, int8_t file, int8_t rank);
@@ -839,7 +925,9 @@ public:
     // (heuristics/single_black_defence.cpp).
     bool HasSingleBlackDefence(TChessMove* out);
     bool HasSingleBlackReplyAgainstMateInOne(TChessMove* out);
-    bool HasSingleBlackDefenceQuick(TChessMove* out) { return HasSingleBlackReplyAgainstMateInOne(out); }
+    bool HasSingleBlackDefenceQuick(TChessMove* out) {
+        return HasSingleBlackReplyAgainstMateInOne(out);
+    }
     // Black to move, not in check: exactly one legal move of a piece
     // (board/single_legal_move.cpp).
     bool HasBlackExactlyOneLegalMove();
@@ -854,7 +942,9 @@ public:
     // White to move: checks, moves leaving Black one legal reply, mate
     // threats and squeezes (heuristics/forcing_white_moves.cpp).
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
-    uint8_t GenerateForcingWhiteMoves(uint8_t unused, TChessMove* moves) { return ListForcingWhiteMoves(unused, moves); }
+    uint8_t GenerateForcingWhiteMoves(uint8_t unused, TChessMove* moves) {
+        return ListForcingWhiteMoves(unused, moves);
+    }
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.
     uint8_t ListWhiteThreatMoves(uint8_t unused, TChessMove* moves);
@@ -868,7 +958,9 @@ public:
     bool IsLastMovedPieceWinnable() const;
     uint8_t GenerateWhitePawnCapturesOfChecker(int8_t file, int8_t rank, TChessMove* moves);
     // The pawn capture generator's name for it.
-    uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves) { return GenerateWhitePawnCapturesOfChecker(file, rank, moves); }
+    uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves) {
+        return GenerateWhitePawnCapturesOfChecker(file, rank, moves);
+    }
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t CountBlackPawnsAroundBlackKing() const;
@@ -891,10 +983,14 @@ public:
     void ListSquaresReachedByPiece(uint8_t square, TSquareList& list) const;
     // The first white attacker in pawn, knight, diagonal, line order; +64 when pinned.
     bool FindFirstWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
-    bool FindWhiteAttackerExceptKingMarkingPins(int8_t file, int8_t rank, uint8_t* out) const { return FindFirstWhiteAttackerExceptKing(file, rank, out); }
+    bool FindWhiteAttackerExceptKingMarkingPins(int8_t file, int8_t rank, uint8_t* out) const {
+        return FindFirstWhiteAttackerExceptKing(file, rank, out);
+    }
     // The code of the cheapest unpinned white attacker other than the king, 0 none.
     uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
-    uint8_t GetCheapestWhiteAttacker(int8_t file, int8_t rank) const { return GetCheapestWhiteAttackerPiece(file, rank); }
+    uint8_t GetCheapestWhiteAttacker(int8_t file, int8_t rank) const {
+        return GetCheapestWhiteAttackerPiece(file, rank);
+    }
     bool IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) const;
     bool DoesLastMoveAttackBlackQueen() const;
     // The white slider on the square pins a black piece that cannot move along the pin.
@@ -910,15 +1006,21 @@ public:
     uint8_t ListWhiteHeavyMovesCuttingOffKing(int8_t file, TChessMove* moves);
     // Bishops and rooks that blocked white pawns shut in for good.
     bool IsWhiteBishopBoxedByBlockedPawns(uint8_t square) const;
-    bool IsWhiteBishopShutInByBlockedPawns(uint8_t square) const { return IsWhiteBishopBoxedByBlockedPawns(square); }
+    bool IsWhiteBishopShutInByBlockedPawns(uint8_t square) const {
+        return IsWhiteBishopBoxedByBlockedPawns(square);
+    }
     bool IsWhiteRookShutInByBlockedPawns(uint8_t square);
     // Black's moves toward the square of pieces free to make them, the piece on
     // `excluded` left out (room for kMaxMoves).
     uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
-    uint8_t ListBlackMovesToGuardSquare(int8_t file, int8_t rank, TChessMove* moves) { return ListBlackMovesApproachingSquare(file, rank, moves); }
+    uint8_t ListBlackMovesToGuardSquare(int8_t file, int8_t rank, TChessMove* moves) {
+        return ListBlackMovesApproachingSquare(file, rank, moves);
+    }
     // The black move leaves the promotion square in front of the white pawn unguarded.
     bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
-    bool DoesBlackMoveFreePromotionSquare(const TChessMove& move, uint8_t pawnSquare) { return DoesBlackMoveAbandonPromotionSquare(move, pawnSquare); }
+    bool DoesBlackMoveFreePromotionSquare(const TChessMove& move, uint8_t pawnSquare) {
+        return DoesBlackMoveAbandonPromotionSquare(move, pawnSquare);
+    }
     // First step of the white king's route to the black king over the squares
     // it may safely use; 255 when there is no route.
     uint8_t GetWhiteKingRouteStepOverSafeSquares();
@@ -942,7 +1044,9 @@ public:
     bool HasNonBlackNeighbourSquare(int8_t file, int8_t rank) const;
     // White pieces shut in by pawns for good.
     bool IsSquarePawnBlocked(int8_t file, int8_t rank);
-    bool IsSquarePawnBlockedForBishop(int8_t file, int8_t rank) { return IsSquarePawnBlocked(file, rank); }
+    bool IsSquarePawnBlockedForBishop(int8_t file, int8_t rank) {
+        return IsSquarePawnBlocked(file, rank);
+    }
     bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
     bool IsWhiteQueenTrappedByPawns(uint8_t square);
     bool IsWhiteRookTrappedByPawns(uint8_t square);
@@ -955,10 +1059,14 @@ public:
     void CollectInnerSquaresOfPiece(TSquareList64& list, uint8_t code) const;
     // Path costs towards the black king; 8 marks an obstacle that stays.
     uint8_t GetPathCostFromBlackKingZone(int8_t file, int8_t rank) const;
-    uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const { return GetPathCostFromBlackKingZone(file, rank); }
+    uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const {
+        return GetPathCostFromBlackKingZone(file, rank);
+    }
     uint8_t GetLineObstacleCost(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) const;
     bool IsSquareNearBlackKingReachable(int8_t file, int8_t rank) const;
-    bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank) const { return IsSquareNearBlackKingReachable(file, rank); }
+    bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank) const {
+        return IsSquareNearBlackKingReachable(file, rank);
+    }
     // Black to move, not in check: after a black pass White mates within four moves.
     bool DoesWhiteThreatenMateInFour();
     bool HasMateInFourAfterBlackPass() { return DoesWhiteThreatenMateInFour(); }
@@ -1024,7 +1132,9 @@ public:
     // Register type of the position: the ordinary code for up to five men,
     // else the custom code of a blockade (fixed and pawn lists filled), else 0.
     uint64_t GetRegisterTypeCode(TSquareList64& fixed, TSquareList64& pawns) const;
-    uint64_t GetPrecalcPositionType(TSquareList64& fixed, TSquareList64& pawns) const { return GetRegisterTypeCode(fixed, pawns); }
+    uint64_t GetPrecalcPositionType(TSquareList64& fixed, TSquareList64& pawns) const {
+        return GetRegisterTypeCode(fixed, pawns);
+    }
     // The same for a position inside the search (no root-only tests).
     uint64_t GetRegisterTypeCodeAtNode(TSquareList64& fixed, TSquareList64& pawns) const;
     uint64_t GetCustomPositionTypeCode(const TSquareList64& fixed, const TSquareList64& pawns) const;
@@ -1065,12 +1175,19 @@ public:
     bool IsWhiteMobilityDominant();
     // Services of other parts of the set-up the stages above call.
     bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound);
-    bool ProbeHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound) { return TryHeuristicSet(set, pCache, plyBound); }
+    bool ProbeHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound) {
+        return TryHeuristicSet(set, pCache, plyBound);
+    }
     bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
                               TProbeCache* pCache);
     uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
-    uint8_t ProbeWatchedFigures(uint8_t index, TProbeCache* pCache) { return ReleaseUnneededWatchedFigures(index, pCache); }
-    bool ProbeKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule, TProbeCache* pCache) { return TryKeepKingOnTheEdge(dontLetKingMove, exceptions, withPromotedQueenRule, pCache); }
+    uint8_t ProbeWatchedFigures(uint8_t index, TProbeCache* pCache) {
+        return ReleaseUnneededWatchedFigures(index, pCache);
+    }
+    bool ProbeKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions,
+                                uint8_t withPromotedQueenRule, TProbeCache* pCache) {
+        return TryKeepKingOnTheEdge(dontLetKingMove, exceptions, withPromotedQueenRule, pCache);
+    }
     uint8_t HasLooseBlackOfficer(uint8_t flag);
 
     // ---- Positions owning a search context (search/) ----
@@ -1159,7 +1276,9 @@ public:
     // reply is proven lost within bound - 2 (bound 0: the plies left); a null
     // move (0, 0) when none.
     void FindRegisterMateMove(TChessMove& outMove, uint16_t plyBound);
-    void FindMateMoveByPrecalculatedData(TChessMove& outMove, uint16_t plies) { FindRegisterMateMove(outMove, plies); }
+    void FindMateMoveByPrecalculatedData(TChessMove& outMove, uint16_t plies) {
+        FindRegisterMateMove(outMove, plies);
+    }
     // As above with the plies left, only when the register knows this
     // position as a mate. Without a list the first move (or a null move);
     // with one every such move is appended, the count stored and the first
@@ -1267,8 +1386,12 @@ public:
     template <int LogMoves, int Mode> uint8_t TryEdgeKingFallback();
     template <int LogMoves, int Mode> bool ConfirmOneColorMate();
     // The white-to-move node's names for the two retries.
-    template <int LogMoves, int Mode> uint8_t FindMateWhiteTightened() { return TryEdgeKingFallback<LogMoves, Mode>(); }
-    template <int LogMoves, int Mode> bool FindMateWhiteOneColourTest() { return ConfirmOneColorMate<LogMoves, Mode>(); }
+    template <int LogMoves, int Mode> uint8_t FindMateWhiteTightened() {
+        return TryEdgeKingFallback<LogMoves, Mode>();
+    }
+    template <int LogMoves, int Mode> bool FindMateWhiteOneColourTest() {
+        return ConfirmOneColorMate<LogMoves, Mode>();
+    }
     // Black node and its wrappers that first hold the black king on the edge
     // (search/black_node.cpp): the fallback of mode 0, the relaxation of modes 1 and 2.
     template <int LogMoves, int Mode> uint8_t FindMateBlack();
@@ -1331,13 +1454,18 @@ public:
     // black reply either takes back its last move or returns to the square
     // it came from into a quick mate. Uses the two stack slots below.
     uint8_t CollectChecksForcingReturn(TChessMove* moves);
-    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves) { return CollectChecksForcingReturn(moves); }
+    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves) {
+        return CollectChecksForcingReturn(moves);
+    }
     // Puts the moves of the set that are legal here and not among the first
     // count entries in front of the list (reverse set order); the new count.
     // The list holds kMaxMoves entries. Instantiated for TMoveSet.
     template <class TMoveSet> uint8_t PrependListedLegalMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
     // The problem object's name for it.
-    template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set) { return PrependListedLegalMoves(moves, count, set); }
+    template <class TMoveSet>
+    uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set) {
+        return PrependListedLegalMoves(moves, count, set);
+    }
 
     // ---- Sea-snake candidate generator (heuristics/sea_snake_candidates.cpp,
     // sea_snake_king_march.cpp, sea_snake_march_ordering.cpp, sea_snake_pawn_stages.cpp) ----
@@ -1647,7 +1775,10 @@ public:
     // black king within the limit of both edges be won by the leaf test
     // (CanWhiteWinMaterialLeaf); 255 tries every king move and has no leaf.
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
-    bool CanWhiteGainMaterialOrMate(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255) { return CanWhiteGainMaterial(plies, threshold, balance, kingLimit); }
+    bool CanWhiteGainMaterialOrMate(uint8_t plies, int16_t threshold, int16_t balance,
+                                    uint8_t kingLimit = 255) {
+        return CanWhiteGainMaterial(plies, threshold, balance, kingLimit);
+    }
     // White, to move here, makes up the deficit within the plies: the capture
     // gains of at least the deficit from the balance.
     bool IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16_t balance);
@@ -1841,7 +1972,9 @@ public:
     bool HasBlackPawnMove() const;
     // Black's only mobile piece is a rook or queen and the king has no flight.
     bool IsLoneMobileBlackHeavyPieceWithKingConfined();
-    bool IsLoneMobileBlackHeavyPieceWithoutFlight() { return IsLoneMobileBlackHeavyPieceWithKingConfined(); }
+    bool IsLoneMobileBlackHeavyPieceWithoutFlight() {
+        return IsLoneMobileBlackHeavyPieceWithKingConfined();
+    }
     // The white piece on the square has a step that keeps the pins (check
     // not considered).
     bool CanWhitePieceMoveIgnoringCheck(uint8_t square);
@@ -1850,7 +1983,9 @@ public:
     bool AreLinesToOwnKingAndSquareOpen(uint8_t p, uint8_t a) const;
     // Black's one officer besides the watched figures is a rook next to its king.
     bool IsOnlyUnwatchedBlackOfficerRookNextToKing() const;
-    bool IsOnlyUnwatchedOfficerRookNextToKing() const { return IsOnlyUnwatchedBlackOfficerRookNextToKing(); }
+    bool IsOnlyUnwatchedOfficerRookNextToKing() const {
+        return IsOnlyUnwatchedBlackOfficerRookNextToKing();
+    }
 
     // ---- Solve driver (problem/) ----
     // Scheduler levels a solve of this start position may use: at most
@@ -1882,7 +2017,9 @@ public:
     bool RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, uint8_t target);
     // The arrival square lies where the lines of two black line pieces cross.
     bool DoesArrivalSquareCrossTwoBlackLines(TChessMove move) const;
-    bool IsInterferenceSquare(TChessMove move) const { return DoesArrivalSquareCrossTwoBlackLines(move); }
+    bool IsInterferenceSquare(TChessMove move) const {
+        return DoesArrivalSquareCrossTwoBlackLines(move);
+    }
     // The first position of the parent chain (the position itself without one).
     const TChessboard* GetTopmostAncestor() const;
     uint32_t MakeQueenGuardedSquaresKey() const;
@@ -1904,7 +2041,9 @@ public:
     int BestBlackCaptureGain();
     int EvaluateAfterMove(const TChessMove& move) const;
     bool FindUniqueBlackDefence(TChessMove& outMove);
-    bool FindOnlyReplyAvoidingShortMate(TChessMove& outMove) { return FindUniqueBlackDefence(outMove); }
+    bool FindOnlyReplyAvoidingShortMate(TChessMove& outMove) {
+        return FindUniqueBlackDefence(outMove);
+    }
     uint32_t GetSpecialHeuristicsInForce() const;
     // The set the progress panel shows for this position, the grandparent
     // of the reporting one during a quicker-mate deepening.
@@ -1977,7 +2116,10 @@ public:
     uint16_t AnalyseCandidateMoveRecordingCountAll(struct TWhiteMoveAnalysis& record, bool bQuickLook,
                                                    bool bCountUnpinned, bool bTestSafeCheckReply);
     uint16_t AnalyseRootCandidateMove(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
-    uint16_t AnalyseMoveAnswers(struct TWhiteMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned) { return AnalyseRootCandidateMove(record, bQuickLook, bCountUnpinned); }
+    uint16_t AnalyseMoveAnswers(struct TWhiteMoveAnalysis& record, bool bQuickLook,
+                                bool bCountUnpinned) {
+        return AnalyseRootCandidateMove(record, bQuickLook, bCountUnpinned);
+    }
     // The white pawn on the 7th-rank square promotes without being stopped.
     bool CanWhitePawnOnSquarePromoteSafely(uint8_t square);
     // The watched figure on the square is one the blocked-figure analysis targets.
@@ -1995,9 +2137,14 @@ public:
     uint8_t CountWhiteAttackersOfKingZone();
     uint8_t CountWhiteAttackersNearBlackKing() { return CountWhiteAttackersOfKingZone(); }
     uint8_t CountQuietThreatMoves(uint8_t count, const TChessMove* moves);
-    uint8_t CountQualifyingQuietMoves(uint8_t count, const TChessMove* moves) { return CountQuietThreatMoves(count, moves); }
+    uint8_t CountQualifyingQuietMoves(uint8_t count, const TChessMove* moves) {
+        return CountQuietThreatMoves(count, moves);
+    }
     uint8_t FilterMovesByAnswerMap(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
-    TKnownResultCount* SelectLiChessMatingMoves(TKnownResultCount* pOut, TChessMove* moves, uint8_t count, const struct TKnownResultMap& map) { return FilterMovesByKnownResults(pOut, moves, count, map); }
+    TKnownResultCount* SelectLiChessMatingMoves(TKnownResultCount* pOut, TChessMove* moves,
+                                                uint8_t count, const struct TKnownResultMap& map) {
+        return FilterMovesByKnownResults(pOut, moves, count, map);
+    }
 
     // ---- Verdict on a White candidate: Black wins material or gets a
     // counter-chance (board/white_move_verdict.cpp) ----
@@ -2023,7 +2170,9 @@ public:
     uint8_t CountMobileWhitePawns();
     // Services the threaded driver needs of other subsystems.
     uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
-    uint8_t ListMobileBlackMen(uint8_t nIgnored, TSquareList* pList) { return ListMobileBlackPieces(nIgnored, pList); }
+    uint8_t ListMobileBlackMen(uint8_t nIgnored, TSquareList* pList) {
+        return ListMobileBlackPieces(nIgnored, pList);
+    }
 
     // ---- Black-defence root (search/defence_root.cpp) ----
     // The black node at the root of the analysis of Black's defence (mode 1):
@@ -2225,7 +2374,9 @@ public:
     // empty square; the lists need room for 8 pairs each.
     uint8_t ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
     // The opened-lines collector's name for it.
-    uint8_t ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers) { return ListBlackPiecesWonThroughVacatedSquare(square, targets, attackers); }
+    uint8_t ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers) {
+        return ListBlackPiecesWonThroughVacatedSquare(square, targets, attackers);
+    }
     // The same for the squares the last move vacated; room for 16 pairs.
     uint8_t CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers);
     int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
@@ -2302,7 +2453,9 @@ public:
     // moves that do, written there (room for every move).
     uint16_t CanBlackForceMaterialGain(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* replies);
     bool CanBlackSavePieceOnSquare(int8_t file, int8_t rank);
-    bool CanBlackSavePiece(int8_t file, int8_t rank) { return CanBlackSavePieceOnSquare(file, rank); }
+    bool CanBlackSavePiece(int8_t file, int8_t rank) {
+        return CanBlackSavePieceOnSquare(file, rank);
+    }
     // Black to move, a black piece on `square`: some reply keeps it, by
     // moving it to a defended square or by defending it where it stands.
     bool CanBlackSavePieceOnSquare(uint8_t square);
@@ -2317,7 +2470,9 @@ public:
     // The queen move leaves Black only replies back into the zugzwang-triangle
     // pattern, or the first reply that leaves it is mated within 13 plies.
     bool DoesQueenMoveForceZugzwangTriangle(const TChessMove& move);
-    bool TestZugzwangTriangleQueenMove(const TChessMove& move) { return DoesQueenMoveForceZugzwangTriangle(move); }
+    bool TestZugzwangTriangleQueenMove(const TChessMove& move) {
+        return DoesQueenMoveForceZugzwangTriangle(move);
+    }
     bool CanBlackPawnAdvanceToPromotion();
     bool CanBlackPawnPromoteByCapture(uint8_t square);
     // 1, 2: White meets the promotion on the file; 0, 255: it does not.
@@ -2333,17 +2488,25 @@ public:
     // The material lookahead's names for it and for the promotion exchange.
     uint8_t GetBestWhiteCaptureValue() { return GetWhiteBestCaptureValue(); }
     void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
-    void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank) { EvaluateWhitePromotionExchange(out, pawnFile, pawnRank, file, rank); }
+    void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file,
+                                      int8_t rank) {
+        EvaluateWhitePromotionExchange(out, pawnFile, pawnRank, file, rank);
+    }
     bool HasWhiteMateByChecks();
     bool CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare);
     // The promotion tests' names for it and the two safe-move tests below.
-    bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare) { return CanWhiteTakeOnFirstRankSquare(file, pawnSquare); }
+    bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare) {
+        return CanWhiteTakeOnFirstRankSquare(file, pawnSquare);
+    }
     // White's answers to the black piece on (file, rank) moving to the
     // target, each marked in its score byte: 0 holds, 1 can be undone, 2 only
     // checks; sorted by the mark.
     uint8_t ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
     // The promotion and pin tests' name for it.
-    uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves) { return ListWhiteMovesStoppingBlackMove(file, rank, targetFile, targetRank, moves); }
+    uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile,
+                                            int8_t targetRank, TChessMove* moves) {
+        return ListWhiteMovesStoppingBlackMove(file, rank, targetFile, targetRank, moves);
+    }
     // The same answers with White in check: built from White's evasions.
     uint8_t ListWhiteMovesStoppingBlackMoveInCheck(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
                                                    TChessMove* moves);
@@ -2360,7 +2523,9 @@ public:
     // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
     // is raised for a pawn that White holds with a piece alone.
     uint8_t GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* flag);
-    uint8_t AssessBlackPawn(int8_t file, int8_t rank, uint8_t* flag) { return GetBlackPawnRunVerdict(file, rank, flag); }
+    uint8_t AssessBlackPawn(int8_t file, int8_t rank, uint8_t* flag) {
+        return GetBlackPawnRunVerdict(file, rank, flag);
+    }
     uint8_t GetBlackPawnRunVerdictNoFlag(int8_t file, int8_t rank);
     // 0 harmless or stoppable, 1 threatening, 255 doubtful (the reply
     // ordering's pawn-threat test).
@@ -2374,7 +2539,9 @@ public:
     // The black pawn on `square` can come, by pushes and captures, to take on
     // or stand on (file, rank).
     bool CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const;
-    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const { return CanBlackPawnReachSquare(file, rank, square); }
+    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const {
+        return CanBlackPawnReachSquare(file, rank, square);
+    }
     // out = {safe, gain}: the pawn's step onto the target is possible and
     // White cannot take there ({1, 8}), else {0, 0}.
     void TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
@@ -2393,11 +2560,16 @@ public:
     // caller seeds the map and the frontier; the frontier ends empty.
     uint8_t ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
     uint8_t ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
-    uint8_t SpreadBishopMovesFromTarget(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) { return ExpandBlackBishopDistanceMap(map, frontier, ownSquare); }
+    uint8_t SpreadBishopMovesFromTarget(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) {
+        return ExpandBlackBishopDistanceMap(map, frontier, ownSquare);
+    }
     // The knight on `knight` (having come from `previous`) stops the white pawn
     // on (pawnFile, pawnRank) that advances one rank per knight move.
     bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
-    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank, uint8_t from) { return CanBlackKnightCatchWhitePawn(knight, pawnFile, rank, from); }
+    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile,
+                                         int8_t rank, uint8_t from) {
+        return CanBlackKnightCatchWhitePawn(knight, pawnFile, rank, from);
+    }
     // White's pawns (or a rook on the first rank) hold the black pawn on
     // (file, rank): the holding pawns go into `held`, the stopping rook into
     // `rook` (255 none); `rookTest` < 0 skips the rook, else it is the square
@@ -2405,7 +2577,9 @@ public:
     bool TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
                                         uint8_t& rook, int8_t rookTest, bool skipFirstRank);
     bool DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded);
-    bool DoesWhiteRookMoveHoldSquare(uint8_t rook, uint8_t target, uint8_t flag) { return DoesWhiteRookStopLeaveNoDefence(rook, target, flag); }
+    bool DoesWhiteRookMoveHoldSquare(uint8_t rook, uint8_t target, uint8_t flag) {
+        return DoesWhiteRookStopLeaveNoDefence(rook, target, flag);
+    }
     // A white pawn diagonally below the square, not in the list; 255 none.
     uint8_t FindWhitePawnGuardOfSquare(int8_t file, int8_t rank, const TSquareList& excluded) const;
     // A white attacker of the square (not king or pawn) is shut in by its own pieces.
@@ -2422,7 +2596,9 @@ public:
     // after which White still does not cover the square.
     uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
-    bool CanBlackPieceAvoidMateInOne(uint8_t square, bool capturesOnly) { return HasBlackPieceReplyAvoidingMateInOne(square, capturesOnly); }
+    bool CanBlackPieceAvoidMateInOne(uint8_t square, bool capturesOnly) {
+        return HasBlackPieceReplyAvoidingMateInOne(square, capturesOnly);
+    }
     bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
     // `excluded` = from * 256 + to.
     bool HasBlackReplyEscapingExcept(uint16_t excluded);
@@ -2445,8 +2621,12 @@ public:
     // ---- Promotion stops and forked pairs (board/, heuristics/) ----
     bool DoesWhiteMovePinBlackPiece(const TChessMove& move, uint8_t square, uint8_t target);
     bool DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSquare, uint8_t target);
-    bool DoesWhiteMovePinPieceOffSquare(const TChessMove& move, uint8_t square, uint8_t target) { return DoesWhiteMovePinBlackPiece(move, square, target); }
-    bool IsPinningAnswerRejected(const TChessMove& move, uint8_t pawnSquare, uint8_t target) { return DoesBlackBreakPinOfPawn(move, pawnSquare, target); }
+    bool DoesWhiteMovePinPieceOffSquare(const TChessMove& move, uint8_t square, uint8_t target) {
+        return DoesWhiteMovePinBlackPiece(move, square, target);
+    }
+    bool IsPinningAnswerRejected(const TChessMove& move, uint8_t pawnSquare, uint8_t target) {
+        return DoesBlackBreakPinOfPawn(move, pawnSquare, target);
+    }
     bool DoesBlackMoveAttackSquare(uint8_t square, const TChessMove& move) const;
     bool DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const;
     // The moved black piece attacks the square from its arrival by its own
@@ -2457,10 +2637,14 @@ public:
     // square onto the square, whatever piece moves.
     bool DoesBlackMoveOpenLineToSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
-    bool CanWhiteCaptureOnSquareAfterBlackMove(uint8_t square, const TChessMove& move) { return CanWhiteTakeOnSquareAfterMove(square, move); }
+    bool CanWhiteCaptureOnSquareAfterBlackMove(uint8_t square, const TChessMove& move) {
+        return CanWhiteTakeOnSquareAfterMove(square, move);
+    }
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
     // The promotion-threat test's name for it (Black).
-    uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) { return ListBlackCapturesOnSquare(square, moves); }
+    uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) {
+        return ListBlackCapturesOnSquare(square, moves);
+    }
     bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);
     // Moves of other black pieces that come to defend the target and that
     // White cannot take on arrival (the piece on `excluded` stays).
@@ -2472,7 +2656,10 @@ public:
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     // The king-fork test's name for it.
-    bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square) { return CanBlackPieceLeaveLineSafely(file, rank, fileStep, rankStep, square); }
+    bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep,
+                                          int8_t rankStep, uint8_t square) {
+        return CanBlackPieceLeaveLineSafely(file, rank, fileStep, rankStep, square);
+    }
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
 
     // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp,
@@ -2521,9 +2708,13 @@ public:
     bool CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused);
     uint8_t RemoveOneWhiteQueen(uint8_t unused); // the emptied square, 255 none
     uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank) const;
-    uint8_t CountWhiteGuardedSquaresAround(int8_t file, int8_t rank) const { return CountWhiteAttackedSquaresAround(file, rank); }
+    uint8_t CountWhiteGuardedSquaresAround(int8_t file, int8_t rank) const {
+        return CountWhiteAttackedSquaresAround(file, rank);
+    }
     // The king-confinement mark's name for it.
-    uint8_t CountWhiteAttackedNeighbours(int8_t file, int8_t rank) const { return CountWhiteAttackedSquaresAround(file, rank); }
+    uint8_t CountWhiteAttackedNeighbours(int8_t file, int8_t rank) const {
+        return CountWhiteAttackedSquaresAround(file, rank);
+    }
     bool HasWhitePawnPromotionThreat(uint8_t square);
     // The pawn on the 7th rank promotes safely or wins the race
     // (heuristics/white_pawn_race.cpp).
@@ -2546,7 +2737,9 @@ public:
     // ---- Board predicates of the node filter and the mobility tests (heuristics/file_and_square_predicates.cpp) ----
     bool IsFileAttackedByBlackAbove(int8_t file, int8_t rank) const;
     uint8_t FindUnattackedSquareNear(uint8_t a, uint8_t b) const; // 255 none
-    uint8_t FindSafeSquareInBox(uint8_t a, uint8_t b) const { return FindUnattackedSquareNear(a, b); }
+    uint8_t FindSafeSquareInBox(uint8_t a, uint8_t b) const {
+        return FindUnattackedSquareNear(a, b);
+    }
     bool HasBlackPawnAheadNearFile(int8_t file, int8_t rank) const;
 
     // ---- Relocation and reach tests (heuristics/relocation_and_reach.cpp) ----
@@ -2577,7 +2770,10 @@ public:
     // Class word 0 (no set-up), 1 to 5 or 0x0502 from White's and Black's
     // material and the black king's flights counted with the king lifted.
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
-    uint16_t ChooseFindForcedMateLevel(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights) { return ClassifyForFindForcedMate(whiteMaterial, blackMaterial, flights); }
+    uint16_t ChooseFindForcedMateLevel(int16_t whiteMaterial, int16_t blackMaterial,
+                                       uint8_t flights) {
+        return ClassifyForFindForcedMate(whiteMaterial, blackMaterial, flights);
+    }
     void SetUpFindForcedMateFromClass(uint16_t classWord);
     void SetUpFindForcedMate(uint16_t classWord) { SetUpFindForcedMateFromClass(classWord); }
     bool IsBlackKingExposedToWhiteAttack();
@@ -2663,7 +2859,10 @@ public:
     uint8_t FindWhiteKingTriangleSquare();
     uint8_t DoesWhiteMateWithoutPiece(uint8_t square);
     bool CollectSharedTargetSquares(uint8_t a, const TSquareList& pieces, std::map<uint8_t, TSquareList>& map);
-    bool CollectWhitePieceGuardDuties(uint8_t a, const TSquareList& pieces, std::map<uint8_t, TSquareList>& map) { return CollectSharedTargetSquares(a, pieces, map); }
+    bool CollectWhitePieceGuardDuties(uint8_t a, const TSquareList& pieces,
+                                      std::map<uint8_t, TSquareList>& map) {
+        return CollectSharedTargetSquares(a, pieces, map);
+    }
     // The rook's neighbour scan of the pendulum search (heuristics/sea_snake_pendulum.cpp).
     uint8_t ScanBlackRookRegion(int8_t file, int8_t rank, TSquareList& squares, TSquareList& keyWhite,
                                 TSquareList& guards, const TSquareList64& frozen);
@@ -2679,11 +2878,16 @@ public:
                                std::map<uint8_t, TSquareList>& localMap);
     // Services of other set-up parts.
     bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
-    bool IsVerifiedFindForcedMateCase(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights) { return PrefersVerifiedFindForcedMate(whiteMaterial, blackMaterial, flights); }
+    bool IsVerifiedFindForcedMateCase(int16_t whiteMaterial, int16_t blackMaterial,
+                                      uint8_t flights) {
+        return PrefersVerifiedFindForcedMate(whiteMaterial, blackMaterial, flights);
+    }
     bool IsBlackHeavyPieceHemmedIn();
     bool IsFindForcedMateVetoCandidate() { return IsBlackHeavyPieceHemmedIn(); }
     bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
-    bool ConfirmFindForcedMateVeto(uint16_t moves, uint8_t mode) { return HasForcedMateByFilteredMoves(moves, mode); }
+    bool ConfirmFindForcedMateVeto(uint16_t moves, uint8_t mode) {
+        return HasForcedMateByFilteredMoves(moves, mode);
+    }
     uint8_t HasWhiteMinorPieceShutIn() const;
     int16_t ScoreControlAroundBlackKing();
 
@@ -2698,7 +2902,9 @@ public:
     uint8_t GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* moves);
     uint8_t FindTrackedPieceSquare(const TTrackedPieceRecord& record) const;
     bool DoesWhiteSliderAimThroughOnePiece(uint8_t square) const;
-    bool IsSliderPinningOrMaskedOnBlackKing(uint8_t square) const { return DoesWhiteSliderAimThroughOnePiece(square); }
+    bool IsSliderPinningOrMaskedOnBlackKing(uint8_t square) const {
+        return DoesWhiteSliderAimThroughOnePiece(square);
+    }
     bool IsWhiteMoveMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool DoesWhiteMoveMateInOneOrTwo(uint8_t from, uint8_t to);
     bool DoesWhiteFlaggedMoveMateInOneOrTwo(uint8_t from, uint8_t to, uint8_t flags);
@@ -2758,7 +2964,9 @@ public:
     uint8_t CountWhitePawnsOnSeventhRank() const;
     uint8_t CountWhitePawnsOnSeventh() const { return CountWhitePawnsOnSeventhRank(); }
     uint8_t CountAdvancingWhitePawnsOnSeventhRank() const;
-    uint8_t CountPromotableWhitePawnsOnSeventh() const { return CountAdvancingWhitePawnsOnSeventhRank(); }
+    uint8_t CountPromotableWhitePawnsOnSeventh() const {
+        return CountAdvancingWhitePawnsOnSeventhRank();
+    }
     uint8_t CountBlackPawnsNextToBlackKing() const;
     uint8_t CountWhitePawnsNearBlackKing() const;
     uint8_t CountWhitePawnsBelowBlackKing() const { return CountWhitePawnsNearBlackKing(); }
@@ -2768,13 +2976,22 @@ public:
     uint8_t CountBlackRooksGuardingKingZone() const;
     uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
     TSquareList& ListWhiteNonPawnGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
-    TSquareList& ListWhiteGuardsOfKingNeighbours(TSquareList& list, uint8_t unused = 0) const { return ListWhiteNonPawnGuardsOfBlackKingZone(list, unused); }
+    TSquareList& ListWhiteGuardsOfKingNeighbours(TSquareList& list, uint8_t unused = 0) const {
+        return ListWhiteNonPawnGuardsOfBlackKingZone(list, unused);
+    }
     TSquareList& ListWhiteLineGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
-    TSquareList& ListWhiteSliderGuardsOfKingNeighbours(TSquareList& list, uint8_t unused = 0) const { return ListWhiteLineGuardsOfBlackKingZone(list, unused); }
+    TSquareList& ListWhiteSliderGuardsOfKingNeighbours(TSquareList& list,
+                                                       uint8_t unused = 0) const {
+        return ListWhiteLineGuardsOfBlackKingZone(list, unused);
+    }
     TSquareList& FindCapturableSoleGuardOfBlackKingZone(TSquareList& list, uint8_t unused = 0);
-    TSquareList& FindWeakLoneGuardOfKingZone(TSquareList& list, uint8_t flag = 0) { return FindCapturableSoleGuardOfBlackKingZone(list, flag); }
+    TSquareList& FindWeakLoneGuardOfKingZone(TSquareList& list, uint8_t flag = 0) {
+        return FindCapturableSoleGuardOfBlackKingZone(list, flag);
+    }
     bool CanBlackTakeListedPiece(const TSquareList& list) const;
-    bool CanBlackWinListedGuard(const TSquareList& list) const { return CanBlackTakeListedPiece(list); }
+    bool CanBlackWinListedGuard(const TSquareList& list) const {
+        return CanBlackTakeListedPiece(list);
+    }
     bool IsBlackKingCagedByPawnsOrBishop();
     // Pair of squares, or null for the sea-snake pair.
     void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
@@ -2820,7 +3037,9 @@ public:
     uint8_t GenerateWhiteMovesControllingPromotionSquare(int8_t file, TChessMove* moves);
     // Some such move puts its piece where Black cannot take it.
     bool CanWhiteControlPromotionSquareSafely(int8_t file);
-    bool HasWhiteUntakeableGuardingMove(int8_t file) { return CanWhiteControlPromotionSquareSafely(file); }
+    bool HasWhiteUntakeableGuardingMove(int8_t file) {
+        return CanWhiteControlPromotionSquareSafely(file);
+    }
     // Some white move of a piece other than the one on `square` lands where
     // Black cannot take it.
     bool HasWhiteSafeMoveExceptPiece(uint8_t square);
@@ -2858,7 +3077,9 @@ public:
     uint8_t CountBlackPiecesAvoidingMateInOne();
     uint8_t CountBlackOfficersAvoidingMateInOne();
     uint8_t HasBlackOfficerAvoidingMateInOne();
-    uint8_t HasBlackOfficerAvoidingMateInOneAfterPass() { return HasBlackOfficerAvoidingMateInOne(); }
+    uint8_t HasBlackOfficerAvoidingMateInOneAfterPass() {
+        return HasBlackOfficerAvoidingMateInOne();
+    }
     uint8_t HasMobileBlackOfficer();
     uint8_t FindMobileBlackOfficer() { return HasMobileBlackOfficer(); }
     uint8_t CountMobileBlackOfficers();
@@ -2867,9 +3088,13 @@ public:
     // With the flag 0 a pawn's non-capturing moves are dropped first.
     uint8_t CountMobileBlackPieces(bool bCountPawnPushes, uint8_t unused = 0);
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
-    uint8_t CountBlackMenWithMovesNoPawnPushes() { return CountMobileBlackPiecesWithoutPawnPushes(); }
+    uint8_t CountBlackMenWithMovesNoPawnPushes() {
+        return CountMobileBlackPiecesWithoutPawnPushes();
+    }
     uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
-    uint8_t ListBlackMenWithMovesNoPawnPushes(uint8_t nIgnored, TSquareList* pList) { return ListMobileBlackPiecesWithoutPawnPushes(nIgnored, pList); }
+    uint8_t ListBlackMenWithMovesNoPawnPushes(uint8_t nIgnored, TSquareList* pList) {
+        return ListMobileBlackPiecesWithoutPawnPushes(nIgnored, pList);
+    }
     uint8_t CountBlackPiecesWithSafeMove();
     // As above, the watched figures of SH_DONTLETFIGUREUNBLOCK left out.
     uint8_t CountBlackPiecesWithSafeMoveDLFU();
@@ -2878,11 +3103,15 @@ public:
     bool HasBlackPieceWithSafeMove();
     uint8_t ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
-    uint8_t ListMobileBlackMenByUsefulMove(uint8_t nIgnored, TSquareList* pList) { return ListBlackPiecesWithSafeMove(nIgnored, pList); }
+    uint8_t ListMobileBlackMenByUsefulMove(uint8_t nIgnored, TSquareList* pList) {
+        return ListBlackPiecesWithSafeMove(nIgnored, pList);
+    }
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
     // The white-move verdict's name for it.
-    bool IsBlackPieceMobileByKind(int8_t file, int8_t rank) { return IsBlackPieceMobile(file, rank); }
+    bool IsBlackPieceMobileByKind(int8_t file, int8_t rank) {
+        return IsBlackPieceMobile(file, rank);
+    }
     // A black bishop, rook, queen or knight on the square has a move; false
     // for any other piece.
     bool CanBlackFigureMove(uint8_t square);
@@ -3024,12 +3253,16 @@ public:
     bool IsAnyBlackReplyDecided() { return HasBlackReplyDefeatingWhite(); }
     // ---- Check sequences of the cut-off rules (heuristics/cut_off_predicates.cpp) ----
     bool IsMateByChecksWithSingleEscape(uint16_t bound);
-    bool HasForcedMateByChecksOrSacrifices(uint16_t depth) { return IsMateByChecksWithSingleEscape(depth); }
+    bool HasForcedMateByChecksOrSacrifices(uint16_t depth) {
+        return IsMateByChecksWithSingleEscape(depth);
+    }
     bool IsMateByChecksWithSingleEscapeSimple(uint16_t bound);
     // Up to two checks Black cannot simply answer by taking the checker.
     uint8_t CollectSafeWhiteChecksUpToTwo(TChessMove* out);
     bool FindSingleSafeCheckWithOneDefence(TChessMove* out);
-    bool FindSingleReplyWhiteMove(TChessMove* out) { return FindSingleSafeCheckWithOneDefence(out); }
+    bool FindSingleReplyWhiteMove(TChessMove* out) {
+        return FindSingleSafeCheckWithOneDefence(out);
+    }
     // Black moves onto the squares strictly between a and b.
     uint8_t ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* out);
     bool FindCheckForcingLastMoveBack(TChessMove* out);
@@ -3037,29 +3270,45 @@ public:
     // ---- Black-king flight shapes and White's heavy pieces (heuristics/king_flight_patterns.cpp) ----
     // A white rook or queen holds the file (rank) across the black king's rank (file).
     bool IsFileHeldByWhiteHeavyPiece(int file) const;
-    bool IsWhiteMajorOnFileFacingKingRank(int file) const { return IsFileHeldByWhiteHeavyPiece(file); }
+    bool IsWhiteMajorOnFileFacingKingRank(int file) const {
+        return IsFileHeldByWhiteHeavyPiece(file);
+    }
     bool IsRankHeldByWhiteHeavyPiece(int rank) const;
-    bool IsWhiteMajorOnRankFacingKingFile(int rank) const { return IsRankHeldByWhiteHeavyPiece(rank); }
+    bool IsWhiteMajorOnRankFacingKingFile(int rank) const {
+        return IsRankHeldByWhiteHeavyPiece(rank);
+    }
     bool IsBlackKingNeighbourGuardedByBlackOfficer() const;
-    bool IsBlackKingZoneGuardedByOfficer() const { return IsBlackKingNeighbourGuardedByBlackOfficer(); }
+    bool IsBlackKingZoneGuardedByOfficer() const {
+        return IsBlackKingNeighbourGuardedByBlackOfficer();
+    }
     bool DoesWhiteHeavyPieceFenceBlackKing();
     bool DoesWhiteMajorFenceBlackKing() { return DoesWhiteHeavyPieceFenceBlackKing(); }
     uint8_t CountBlackKingOuterRingFreeSquaresUpToThree() const;
-    uint8_t CountBlackKingOuterRingSafeSquaresUpToThree() const { return CountBlackKingOuterRingFreeSquaresUpToThree(); }
+    uint8_t CountBlackKingOuterRingSafeSquaresUpToThree() const {
+        return CountBlackKingOuterRingFreeSquaresUpToThree();
+    }
     // The black king's flights if it stood on (file, rank); two edge flights count as one.
     uint8_t CountFlightsAroundSquareEdgeHalf(int file, int rank);
-    uint8_t CountBlackKingFlightSquaresAtEdgeHalf(int file, int rank) { return CountFlightsAroundSquareEdgeHalf(file, rank); }
+    uint8_t CountBlackKingFlightSquaresAtEdgeHalf(int file, int rank) {
+        return CountFlightsAroundSquareEdgeHalf(file, rank);
+    }
     // The white queen on `queen` can come to see (file, rank) along the file (rank).
     bool CanWhiteQueenAttackSquareAlongFile(int file, int rank, uint8_t queen) const;
-    bool CanWhiteQueenCloseFileAt(int file, int rank, uint8_t queen) const { return CanWhiteQueenAttackSquareAlongFile(file, rank, queen); }
+    bool CanWhiteQueenCloseFileAt(int file, int rank, uint8_t queen) const {
+        return CanWhiteQueenAttackSquareAlongFile(file, rank, queen);
+    }
     bool CanWhiteQueenAttackSquareAlongRank(int file, int rank, uint8_t queen) const;
-    bool CanWhiteQueenCloseRankAt(int file, int rank, uint8_t queen) const { return CanWhiteQueenAttackSquareAlongRank(file, rank, queen); }
+    bool CanWhiteQueenCloseRankAt(int file, int rank, uint8_t queen) const {
+        return CanWhiteQueenAttackSquareAlongRank(file, rank, queen);
+    }
 
     // ---- Black's freedom after a white pass (heuristics/black_mobility_after_pass.cpp) ----
     // With White to move White passes first. The officer counters note the
     // last officer they count in the context's m_nMobileBlackOfficerSquare.
     uint8_t ListBlackPiecesAvoidingMateInOne(TSquareList* pList);
-    uint8_t ListBlackMenAvoidingMateInOne(TSquareList* pList) { return ListBlackPiecesAvoidingMateInOne(pList); }
+    uint8_t ListBlackMenAvoidingMateInOne(TSquareList* pList) {
+        return ListBlackPiecesAvoidingMateInOne(pList);
+    }
     uint8_t HasBlackOfficerMoveAvoidingMateInFour();
     uint8_t HasBlackOfficerSafeMove();
     uint8_t CountBlackOfficersWithUsefulMove() { return HasBlackOfficerSafeMove(); }
@@ -3137,14 +3386,21 @@ public:
     bool TestHeuristicSetWithinBound(TProbeCache* pCache, uint8_t bound);
     // The same with the given set in force for the trial; everything is restored.
     bool TryKeepKingWithinExtEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache);
-    bool ProbeExtendedEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache) { return TryKeepKingWithinExtEdgeCached(unused, pVerdict, pCache); }
+    bool ProbeExtendedEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache) {
+        return TryKeepKingWithinExtEdgeCached(unused, pVerdict, pCache);
+    }
     // 1 a | b passes; otherwise 0 when b alone passes, 255 when it fails too.
     uint8_t TryCombinedHeuristics(uint32_t a, uint32_t b, TProbeCache* pCache);
-    int8_t ProbePromotedFigureRule(uint32_t a, uint32_t b, TProbeCache* pCache) { return int8_t(TryCombinedHeuristics(a, b, pCache)); }
+    int8_t ProbePromotedFigureRule(uint32_t a, uint32_t b, TProbeCache* pCache) {
+        return int8_t(TryCombinedHeuristics(a, b, pCache));
+    }
     bool TryKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t* pVerdict,
                                     TProbeCache* pCache);
     bool TryStrictKingOnTheEdge(TProbeCache* pCache);
-    bool ProbeKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t* pVerdict, TProbeCache* pCache) { return TryKeepKingOnTheEdgeCached(dontLetKingMove, exceptions, pVerdict, pCache); }
+    bool ProbeKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions,
+                                      uint8_t* pVerdict, TProbeCache* pCache) {
+        return TryKeepKingOnTheEdgeCached(dontLetKingMove, exceptions, pVerdict, pCache);
+    }
     bool ProbeStrictEdgeOnly(TProbeCache* pCache) { return TryStrictKingOnTheEdge(pCache); }
     // Index 255: every watched figure. Returns how many were released.
 
@@ -3163,9 +3419,13 @@ public:
     // Another watched figure worth more (or at least as much) than figure i
     // stands near it and can move off toward the place figure i left.
     bool CanStrongerWatchedFigureMoveToward(uint8_t index);
-    bool IsWatchedFigureOutvaluedNearby(uint8_t index) { return CanStrongerWatchedFigureMoveToward(index); }
+    bool IsWatchedFigureOutvaluedNearby(uint8_t index) {
+        return CanStrongerWatchedFigureMoveToward(index);
+    }
     bool CanEqualOrStrongerWatchedFigureMoveToward(uint8_t index);
-    bool IsWatchedFigureMatchedNearby(uint8_t index) { return CanEqualOrStrongerWatchedFigureMoveToward(index); }
+    bool IsWatchedFigureMatchedNearby(uint8_t index) {
+        return CanEqualOrStrongerWatchedFigureMoveToward(index);
+    }
     // Figure j can move toward the last move's from square or figure i's
     // recorded square.
     bool CanWatchedFigureMoveToward(uint8_t mover, uint8_t index);
@@ -3241,7 +3501,9 @@ public:
     //      heuristics/forced_promotion_tests.cpp) ----
     // Before a double step: the enemy pawns that could take it en passant.
     uint8_t ListEnPassantCapturersOfDoubleStep(const TChessMove& move, uint8_t* out);
-    uint8_t ListEnPassantCapturers(const TChessMove& move, uint8_t* out) { return ListEnPassantCapturersOfDoubleStep(move, out); }
+    uint8_t ListEnPassantCapturers(const TChessMove& move, uint8_t* out) {
+        return ListEnPassantCapturersOfDoubleStep(move, out);
+    }
     bool IsWhitePromotionUnpreventable();
     bool CanWhiteCaptureAndForcePromotion(uint8_t square);
     bool CanWhiteForcePromotionWithoutPiece(uint8_t square);
@@ -3296,7 +3558,9 @@ public:
     bool HasBlackKingFlightWithWhiteQueenOn(uint8_t square);
     bool CanWhitePieceControlBlackKingField(uint8_t square);
     bool DoesMoveUnmaskWhiteSliderOnSquare(const TChessMove& move, uint8_t square) const;
-    bool DoesMoveUnmaskWhiteLineOnSquare(const TChessMove& move, uint8_t square) const { return DoesMoveUnmaskWhiteSliderOnSquare(move, square); }
+    bool DoesMoveUnmaskWhiteLineOnSquare(const TChessMove& move, uint8_t square) const {
+        return DoesMoveUnmaskWhiteSliderOnSquare(move, square);
+    }
     // ---- King routes, the king-region cache and the sea-snake king walk
     // (heuristics/king_routes.cpp, heuristics/king_route_searches.cpp,
     // board/king_region_cache.cpp, board/sea_snake_king_routes.cpp,
@@ -3308,8 +3572,17 @@ public:
                                const uint8_t* allowed, uint8_t* route, uint8_t unused,
                                const TLockedSquareListMap* pSteps, uint8_t unusedBound);
     // The king-region cache's and the sea-snake king walk's names for the two route services.
-    uint8_t FindWhiteKingRouteInRegion(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank, const uint8_t* allowed, uint8_t* route, uint8_t depth, const TLockedSquareListMap* pSteps, uint8_t bound) { return FindWhiteKingRoute(fromFile, fromRank, toFile, toRank, allowed, route, depth, pSteps, bound); }
-    bool CollectAdvancingBlackPawns(uint8_t count, const uint8_t* squares, const uint8_t* table, TSquareList& out) const { return ListAdvancingBlackPawnsNearRoute(count, squares, table, out); }
+    uint8_t FindWhiteKingRouteInRegion(int8_t fromFile, int8_t fromRank, int8_t toFile,
+                                       int8_t toRank, const uint8_t* allowed, uint8_t* route,
+                                       uint8_t depth, const TLockedSquareListMap* pSteps,
+                                       uint8_t bound) {
+        return FindWhiteKingRoute(fromFile, fromRank, toFile, toRank, allowed, route, depth, pSteps,
+                                  bound);
+    }
+    bool CollectAdvancingBlackPawns(uint8_t count, const uint8_t* squares, const uint8_t* table,
+                                    TSquareList& out) const {
+        return ListAdvancingBlackPawnsNearRoute(count, squares, table, out);
+    }
     // Black pawns on or next to the route that can still walk down their file.
     bool ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t* route, const uint8_t* allowed,
                                           TSquareList& out) const;
@@ -3328,22 +3601,32 @@ public:
     uint8_t FindBlackKingRouteStep(uint8_t depth, uint8_t* route, uint8_t from, uint8_t target,
                                    uint8_t* attackCache, uint8_t* memo);
     uint8_t FindBlackKingRoute(uint8_t from, uint8_t target, uint8_t* pRoute);
-    uint8_t BlackKingRouteLength(uint8_t from, uint8_t target, uint8_t* pRoute) { return FindBlackKingRoute(from, target, pRoute); }
-    static bool SearchKingRoute(TChessboard& position, uint8_t depth, uint8_t* route, uint8_t from, uint8_t target, uint8_t* attackCache, uint8_t* memo) { return FindWhiteKingRoute(position, depth, route, from, target, attackCache, memo); }
+    uint8_t BlackKingRouteLength(uint8_t from, uint8_t target, uint8_t* pRoute) {
+        return FindBlackKingRoute(from, target, pRoute);
+    }
+    static bool SearchKingRoute(TChessboard& position, uint8_t depth, uint8_t* route, uint8_t from,
+                                uint8_t target, uint8_t* attackCache, uint8_t* memo) {
+        return FindWhiteKingRoute(position, depth, route, from, target, attackCache, memo);
+    }
     // The king-region entries.
     void AddWhiteKingRegion(struct TKingRegion& entry, uint8_t target);
     // ---- Sea-snake king routes and capture squares (heuristics/sea_snake_king_steps.cpp).
     // The king's next step towards the target and whether the walk keeps the
     // tempo; a null entry gives the parity answer alone.
     bool ChooseSeaSnakeKingStep(const struct TKingRegion* pEntry, int squareP, bool* pPawnFlag, uint8_t* pStep);
-    bool AnalyseKingMarchParity(const struct TKingRegion* pEntry, int squareP, bool* pPawnFlag, uint8_t* pStep) { return ChooseSeaSnakeKingStep(pEntry, squareP, pPawnFlag, pStep); }
+    bool AnalyseKingMarchParity(const struct TKingRegion* pEntry, int squareP, bool* pPawnFlag,
+                                uint8_t* pStep) {
+        return ChooseSeaSnakeKingStep(pEntry, squareP, pPawnFlag, pStep);
+    }
     // A route of `steps` king steps whose last step changes the square colour;
     // a null visited set is empty. The final square, or 255.
     uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion* pEntry,
                                        const TSquareList64* pVisited, uint8_t excluded, uint8_t* pOut);
     void CollectSeaSnakePieceSquares(TSquareList& list) const;
     // The sea-snake target search's name for the list's nearest square.
-    static uint8_t FindNearestSquareInSet(const TSquareList64& set, uint8_t square) { return set.FindNearestSquare(square); }
+    static uint8_t FindNearestSquareInSet(const TSquareList64& set, uint8_t square) {
+        return set.FindNearestSquare(square);
+    }
     void CollectWhiteKingSquaresForMatingMove(TSquareList64& set, TChessMove move);
     uint8_t FindWhiteKingSquareForMatingCapture(const uint8_t* squares);
     uint8_t FindSafeSquareForBlackSlider(uint8_t square, const TSquareList* pExclusion, const TSquareList& skip);
@@ -3377,9 +3660,13 @@ public:
     uint8_t GetBlackKingEdge() const;
     uint8_t FindFirstBlackPieceOnLongDiagonal(uint8_t square) const;
     bool IsBlackSliderBehindSquareOnMoveLine(const TChessMove& move, uint8_t square) const;
-    bool IsLineThroughSquareHeldByBlackSlider(const TChessMove& move, uint8_t square) const { return IsBlackSliderBehindSquareOnMoveLine(move, square); }
+    bool IsLineThroughSquareHeldByBlackSlider(const TChessMove& move, uint8_t square) const {
+        return IsBlackSliderBehindSquareOnMoveLine(move, square);
+    }
     bool HasTwoStepRouteViaKingDiagonal(uint8_t from, uint8_t target) const;
-    bool CanQueenReturnViaKingDiagonal(uint8_t from, uint8_t target) const { return HasTwoStepRouteViaKingDiagonal(from, target); }
+    bool CanQueenReturnViaKingDiagonal(uint8_t from, uint8_t target) const {
+        return HasTwoStepRouteViaKingDiagonal(from, target);
+    }
     uint8_t FindBlackOfficerByPriority() const;
     uint8_t FindFirstBlackOfficer() const { return FindBlackOfficerByPriority(); }
     bool HasBlackRookOrQueenOnSquares(uint8_t count, const uint8_t* squares) const;
@@ -3402,18 +3689,32 @@ public:
     // 0 and the differing squares White could not bring about in `out`, or
     // the number of officers the target has beyond this position.
     uint8_t ListWhitePiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
-    uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const { return ListWhitePiecesOffTarget(target, free, out); }
+    uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& free,
+                                      TSquareList& out) const {
+        return ListWhitePiecesOffTarget(target, free, out);
+    }
     uint8_t ListBlackPiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
-    uint8_t CompareBlackMenWithTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const { return ListBlackPiecesOffTarget(target, free, out); }
+    uint8_t CompareBlackMenWithTarget(const TChessboard& target, const TSquareList& free,
+                                      TSquareList& out) const {
+        return ListBlackPiecesOffTarget(target, free, out);
+    }
     bool MatchesTargetSquares(const uint8_t* target, const TSquareList& free) const;
-    bool MatchesTargetPosition(const uint8_t* target, const TSquareList& free) const { return MatchesTargetSquares(target, free); }
+    bool MatchesTargetPosition(const uint8_t* target, const TSquareList& free) const {
+        return MatchesTargetSquares(target, free);
+    }
     // Scores (byte 3) and sorts the moves: target reached first, refused last.
     void OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target, const TSquareList& free);
-    void OrderWhiteMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target, const TSquareList& free) { OrderMovesTowardTarget(moves, count, target, free); }
+    void OrderWhiteMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target,
+                                     const TSquareList& free) {
+        OrderMovesTowardTarget(moves, count, target, free);
+    }
     // The plies' parity must match the side to move (even: Black).
     bool CanForceTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free, bool bChecksOnly,
                                 bool bQuickerMate);
-    bool CanReachTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free, bool bChecksOnly, bool bQuickerMate) { return CanForceTargetPosition(plies, target, free, bChecksOnly, bQuickerMate); }
+    bool CanReachTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free,
+                                bool bChecksOnly, bool bQuickerMate) {
+        return CanForceTargetPosition(plies, target, free, bChecksOnly, bQuickerMate);
+    }
 
     // ---- Services of the node move filter (search/pawn_hunt.cpp) ----
     // The white piece on `hunter` wins the black pawn on `target` within the
@@ -3578,11 +3879,16 @@ public:
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
-inline uint8_t CountMobileBlackPawnsOnSecondRank(const uint8_t* squares) { return CountPromotableBlackPawns(squares); }
+inline uint8_t CountMobileBlackPawnsOnSecondRank(const uint8_t* squares) {
+    return CountPromotableBlackPawns(squares);
+}
 // Drops the moves from the from square that arrive on or next to the square,
 // the others keeping their order; the new count.
 uint8_t RemoveMovesEndingNextToSquare(TChessMove* moves, uint8_t count, uint8_t from, uint8_t square);
-inline uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t king, uint8_t square) { return RemoveMovesEndingNextToSquare(moves, count, king, square); }
+inline uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t king,
+                                              uint8_t square) {
+    return RemoveMovesEndingNextToSquare(moves, count, king, square);
+}
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).
@@ -3591,7 +3897,9 @@ bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank,
 bool IsDiagonalPathFreeDownRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeUpLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
-inline uint8_t FindBlackPieceOnLongDiagonal(const TChessboard& board, uint8_t square) { return board.FindFirstBlackPieceOnLongDiagonal(square); }
+inline uint8_t FindBlackPieceOnLongDiagonal(const TChessboard& board, uint8_t square) {
+    return board.FindFirstBlackPieceOnLongDiagonal(square);
+}
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);
@@ -3609,15 +3917,22 @@ TKnightSquares GetKnightSquaresNextToKing(uint8_t knightSquare, uint8_t kingSqua
 // A pawn of the colour stands on the file below (white) or above up to the
 // 7th rank (black) the given rank (heuristics/file_and_square_predicates.cpp).
 bool HasWhitePawnOnFileBelow(const uint8_t* squares, int8_t file, int8_t rank);
-inline bool HasWhitePawnBelowOnFile(const uint8_t* squares, int8_t file, int8_t rank) { return HasWhitePawnOnFileBelow(squares, file, rank); }
+inline bool HasWhitePawnBelowOnFile(const uint8_t* squares, int8_t file, int8_t rank) {
+    return HasWhitePawnOnFileBelow(squares, file, rank);
+}
 bool HasBlackPawnAheadOnFile(const uint8_t* squares, int8_t file, int8_t rank);
-inline bool TChessboard::HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const { return HasBlackPawnAheadOnFile(m_aSquares, file, rank); }
+inline bool TChessboard::HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const {
+    return HasBlackPawnAheadOnFile(m_aSquares, file, rank);
+}
 
 // Lifts a piece off a square and out of the derived fields; the owner puts it
 // back with PutPiece(square, m_nCode).
 // x lies strictly between x1 and x2, and y strictly between y1 and y2 (either order).
 bool IsStrictlyBetweenCorners(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
-inline bool IsSquareStrictlyBetween(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2) { return IsStrictlyBetweenCorners(x, y, x1, y1, x2, y2); }
+inline bool IsSquareStrictlyBetween(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2,
+                                    int8_t y2) {
+    return IsStrictlyBetweenCorners(x, y, x1, y1, x2, y2);
+}
 
 struct TPieceRemoval {
     TChessboard* m_pBoard;

@@ -97,8 +97,11 @@ uint8_t EvaluateQueenOrPromotion(TChessboard& b, uint8_t t) {
         const uint8_t w = l == 1 ? b.ListUnpinnedWhiteAttackers(f, r, list) : b.ListUnpinnedWhiteAttackersExceptKing(f, r, list);
         return w == 0 ? 9 : b.CanBlackWinLoneWhiteHeavyPiece();
     }
-    if (CanBlackPawnTakeOn(b, t) || b.DoesFreeBlackKnightAttackSquare(f, r) || b.DoesFreeBlackBishopAttackSquare(f, r)) return 9;
-    if (b.DoesFreeBlackRookAttackSquare(f, r)) return b.IsSquareAttackedByWhite(f, r) ? Combine(b, 4) : 9;
+    if (CanBlackPawnTakeOn(b, t) || b.DoesFreeBlackKnightAttackSquare(f, r) ||
+        b.DoesFreeBlackBishopAttackSquare(f, r))
+        return 9;
+    if (b.DoesFreeBlackRookAttackSquare(f, r))
+        return b.IsSquareAttackedByWhite(f, r) ? Combine(b, 4) : 9;
     if (b.DoesFreeBlackQueenAttackSquare(f, r)) {
         uint8_t guard[4];
         if (!b.FindWhiteAttacker(f, r, guard)) return 9;
@@ -111,7 +114,8 @@ uint8_t EvaluateQueenOrPromotion(TChessboard& b, uint8_t t) {
 uint8_t EvaluateRookMove(TChessboard& b, uint8_t t) {
     const int8_t f = Fi(t), r = Ra(t);
     if (CanBlackPawnTakeOn(b, t)) return Combine(b, 5);
-    if (b.DoesFreeBlackKnightAttackSquare(f, r) || b.DoesFreeBlackBishopAttackSquare(f, r)) return Combine(b, 2);
+    if (b.DoesFreeBlackKnightAttackSquare(f, r) || b.DoesFreeBlackBishopAttackSquare(f, r))
+        return Combine(b, 2);
     uint8_t list[64];
     const uint8_t l = b.ListUnpinnedBlackAttackers(f, r, list);
     if (l == 0) return b.CanBlackWinLoneWhiteHeavyPiece();

@@ -138,7 +138,8 @@ static bool CanDiscoverCheck(TChessboard& b, uint8_t o) {
     if (straight ? !IsBlackStraightSlider(b.m_aSquares[p]) : !IsBlackDiagonalSlider(b.m_aSquares[p])) return false;
     if (!b.CanBlackPieceMoveOffLine(Fi(o), Ra(o), int8_t(fs), int8_t(rs))) return false;
     if (!b.CanWhiteTakeArrivingBlackPiece(Fi(p), Ra(p), kNoSquare)) return true;
-    if (!straight) return b.HasBlackMoveOffLineKeepingSquare(Fi(o), Ra(o), int8_t(fs), int8_t(rs), p);
+    if (!straight)
+        return b.HasBlackMoveOffLineKeepingSquare(Fi(o), Ra(o), int8_t(fs), int8_t(rs), p);
     TChessMove moves[kMaxMoves];
     const uint8_t n = b.ListBlackPieceMovesOffLine(Fi(o), Ra(o), int8_t(fs), int8_t(rs), moves);
     for (uint8_t i = 0; i < n; ++i)

@@ -161,8 +161,9 @@ void TChessboard::AddWhiteKingRegion(TKingRegion& entry, uint8_t target) {
         for (int i = 0; i < set.m_nCount; ++i) {
             const uint8_t s = set.m_aSquares[i];
             uint8_t route[64];
-            const uint8_t length = FindWhiteKingRouteInRegion(int8_t(FileOf(s)), int8_t(RankOf(s)), int8_t(FileOf(target)),
-                                                      int8_t(RankOf(target)), allowed, route, 0, &entry, 0);
+            const uint8_t length = FindWhiteKingRouteInRegion(
+                int8_t(FileOf(s)), int8_t(RankOf(s)), int8_t(FileOf(target)),
+                int8_t(RankOf(target)), allowed, route, 0, &entry, 0);
             entry.m_aRouteLength[s] = int8_t(length);
             if (int8_t(length) > 0) entry.m_aNextStep[s] = length == 1 ? target : route[1];
         }

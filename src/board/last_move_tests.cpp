@@ -31,5 +31,7 @@ uint8_t TChessboard::IsBlackMinorPieceLeavingRim() const {
         return 0;
     if (piece == BN) return 1;
     // Diagonal neighbours that are empty or hold a white piece.
-    return m_pParent->CountOpenDiagonalNeighbours(from) == 1 && CountOpenDiagonalNeighbours(to) > 1 ? 1 : 0;
+    return m_pParent->CountOpenDiagonalNeighbours(from) == 1 && CountOpenDiagonalNeighbours(to) > 1
+               ? 1
+               : 0;
 }

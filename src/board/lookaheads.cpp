@@ -95,7 +95,8 @@ uint16_t TChessboard::CanBlackForceMaterialGain(uint8_t plies, int16_t threshold
         const int gain = CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
         bool success = false;
         if (balance + gain >= threshold) {
-            const int comeback = std::max(BestWhitePromotionGain(child), int(child.GetBestWhiteCaptureValue()));
+            const int comeback =
+                std::max(BestWhitePromotionGain(child), int(child.GetBestWhiteCaptureValue()));
             success = balance + gain - comeback >= threshold && !child.HasWhiteMateByChecks();
         }
         if (!success && plies > 1)

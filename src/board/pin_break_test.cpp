@@ -27,7 +27,8 @@ bool KingStepOutrunsPin(TChessboard& child, uint8_t pawn, uint8_t target, uint8_
     if (result == 255) return true;
     TChessMove stops[kMaxMoves];
     const uint8_t count = grandchild.ListWhiteMovesStoppingBlackPawn(
-        int8_t(FileOf(pawn)), int8_t(RankOf(pawn)), int8_t(FileOf(target)), int8_t(RankOf(target)), stops);
+        int8_t(FileOf(pawn)), int8_t(RankOf(pawn)), int8_t(FileOf(target)), int8_t(RankOf(target)),
+        stops);
     return count == 0 || (stops[0].m_nScore == 1 && stops[count - 1].m_nScore == 1);
 }
 

@@ -87,7 +87,8 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
         {
             TLiftedSquare lift(*this, p);
             --m_aPieceCounts[PC_BP];
-            m = IsSquareAttackedByBlack(file, 0) ? HasWhiteUntakeableGuardingMove(file) : HasWhiteUntakeableMove(uint8_t(file));
+            m = IsSquareAttackedByBlack(file, 0) ? HasWhiteUntakeableGuardingMove(file)
+                                                 : HasWhiteUntakeableMove(uint8_t(file));
             ++m_aPieceCounts[PC_BP];
         }
         if (!m) return true;

@@ -28,6 +28,10 @@ extern const uint8_t* const g_aQueenCheckSquareLists;
 // Fills the index and the lists; returns the lists.
 const uint8_t* BuildCheckSquareTable();
 // The mate-in-one tables' name for it.
-inline const uint8_t* BuildQueenCheckSquareTables() { return BuildCheckSquareTable(); }
+inline const uint8_t* BuildQueenCheckSquareTables() {
+    return BuildCheckSquareTable();
+}
 // The start-up name for it (the result is not needed there).
-inline void BuildQueenCheckTable() { BuildCheckSquareTable(); }
+inline void BuildQueenCheckTable() {
+    BuildCheckSquareTable();
+}

@@ -236,7 +236,8 @@ bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
     if (m_aPieceCounts[PC_WQ] - (X >= 0x48 ? 1 : 0) + m_aPieceCounts[PC_WR] + eighth == 0) return false;
     int mobile = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackOfficer(m_aSquares[s]) && IsBlackPieceMobileByKind(int8_t(FileOf(s)), int8_t(RankOf(s))) && ++mobile > 1)
+        if (IsBlackOfficer(m_aSquares[s]) &&
+            IsBlackPieceMobileByKind(int8_t(FileOf(s)), int8_t(RankOf(s))) && ++mobile > 1)
             return false;
     TChessMove moves[kMaxMoves];
     const uint8_t n = GenerateBlackMovesToSquare(c, moves);
@@ -281,8 +282,8 @@ bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
             if (G.CountWhiteOfficerAttackersOfBlackKingZone() < 3) continue;
             bool blackMobile = false;
             for (uint8_t s = 0; s < 64 && !blackMobile; ++s)
-                blackMobile =
-                    IsBlackOfficer(G.m_aSquares[s]) && G.IsBlackPieceMobileByKind(int8_t(FileOf(s)), int8_t(RankOf(s)));
+                blackMobile = IsBlackOfficer(G.m_aSquares[s]) &&
+                              G.IsBlackPieceMobileByKind(int8_t(FileOf(s)), int8_t(RankOf(s)));
             if (!blackMobile) answered = true;
         }
         if (!answered) return false;

@@ -54,7 +54,7 @@ private:
     bool IsHotPoint(const QPoint& point) const;
 
     std::vector<TAboutLink> m_links; // also g_aboutLinks
-    QRect m_creditRect; // also g_aboutCredit
+    QRect m_creditRect;              // also g_aboutCredit
     bool m_bHot = false;
     bool m_bOpening = false;
 };

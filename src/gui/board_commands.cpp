@@ -487,7 +487,8 @@ void ShowPositionInNewInstance() {
     const std::string prefix = problem ? std::to_string(problem->m_nNumber) + "_" : std::string();
     std::string path = prefix;
     const std::wstring body = L"1 " + text;
-    if (WriteTempProblemFile(path, &body, CommentCompatibilityMode.load() != 0)) StartProgramInstance(path);
+    if (WriteTempProblemFile(path, &body, CommentCompatibilityMode.load() != 0))
+        StartProgramInstance(path);
 }
 
 std::string BuildPositionIdText(const uint8_t* squares, bool withFen, const TChessboard* board) {

@@ -62,7 +62,9 @@ void ShowPositionId();
 // (bToggle) or fits its height to the shown problem again (false: only when
 // it is on). True when the window was sized.
 bool ToggleProgressPanelSize(bool bToggle);
-inline bool ToggleExtendedPanel(bool bToggle) { return ToggleProgressPanelSize(bToggle); }
+inline bool ToggleExtendedPanel(bool bToggle) {
+    return ToggleProgressPanelSize(bToggle);
+}
 // Fits the tall window's height to the plies again when it is on.
 void ReapplyEnlargedLayout();
 // Outer window height of the panel form (before the frame extra).

@@ -63,6 +63,8 @@ int ShowFindDialog(TMainWindow& owner);
 // Shows a problem of the last result: the first, or the next or previous
 // from the current problem. False when nothing was shown.
 bool ShowSearchResult(TMainWindow& owner, bool first, bool backwards, bool quiet);
-inline bool GoToFoundProblem(TMainWindow& owner, bool first, bool backwards, bool quiet) { return ShowSearchResult(owner, first, backwards, quiet); }
+inline bool GoToFoundProblem(TMainWindow& owner, bool first, bool backwards, bool quiet) {
+    return ShowSearchResult(owner, first, backwards, quiet);
+}
 // Command 207: the problems whose placement is close to the shown one's.
 void FindSimilarPositions();

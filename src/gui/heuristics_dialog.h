@@ -79,10 +79,10 @@ private:
     int Message(const std::wstring& text);
 
     TMainWindow& m_owner;
-    TChessboard& m_position; // also g_pHeuristicsDialogPosition
-    uint8_t m_nRootMoves; // also g_nHeuristicsDialogRootMoveCount
+    TChessboard& m_position;  // also g_pHeuristicsDialogPosition
+    uint8_t m_nRootMoves;     // also g_nHeuristicsDialogRootMoveCount
     TChessMove* m_pRootMoves; // also g_pHeuristicsDialogRootMoves
-    uint64_t m_nOpenTick; // also g_nHeuristicsDialogOpenTick
+    uint64_t m_nOpenTick;     // also g_nHeuristicsDialogOpenTick
     std::map<int, QAbstractButton*> m_buttons;
     std::map<int, QLineEdit*> m_edits;
     std::map<int, QLabel*> m_labels;

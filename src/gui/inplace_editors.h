@@ -25,34 +25,54 @@ void InitInPlaceEditors(TMainWindow& window);
 // The comment of the last move played on the board, when it belongs to the
 // main variant or to another variant.
 void EditCommentOfLastMove();
-inline void EditLastMoveComment() { EditCommentOfLastMove(); }
+inline void EditLastMoveComment() {
+    EditCommentOfLastMove();
+}
 // The move entry the comment editor edits: entry `index` of the variant.
 void SetCommentEditTarget(const std::wstring& variantName, int index);
 void OpenCommentEdit();
-inline void OpenMoveCommentEditor() { OpenCommentEdit(); }
+inline void OpenMoveCommentEditor() {
+    OpenCommentEdit();
+}
 void OnCommentEditChanged();
-inline void OnMoveCommentEdited() { OnCommentEditChanged(); }
+inline void OnMoveCommentEdited() {
+    OnCommentEditChanged();
+}
 void CloseCommentEdit(bool cancel);
-inline void CloseMoveCommentEditor(bool cancel) { CloseCommentEdit(cancel); }
+inline void CloseMoveCommentEditor(bool cancel) {
+    CloseCommentEdit(cancel);
+}
 
 void OpenDescriptionEdit();
-inline void EditDescription() { OpenDescriptionEdit(); }
+inline void EditDescription() {
+    OpenDescriptionEdit();
+}
 void OnDescriptionEditChanged();
-inline void OnDescriptionEdited() { OnDescriptionEditChanged(); }
+inline void OnDescriptionEdited() {
+    OnDescriptionEditChanged();
+}
 void CloseDescriptionEdit(bool cancel);
-inline void CloseDescriptionEditor(bool cancel) { CloseDescriptionEdit(cancel); }
+inline void CloseDescriptionEditor(bool cancel) {
+    CloseDescriptionEdit(cancel);
+}
 
 void OpenProblemSelector(bool longForm);
 // The menu commands' and the mouse's name for it.
 inline void OpenProblemChooser(bool longForm) { OpenProblemSelector(longForm); }
 // Closes the selector and shows the board again.
 void CloseProblemSelector();
-inline void CloseProblemChooser() { CloseProblemSelector(); }
+inline void CloseProblemChooser() {
+    CloseProblemSelector();
+}
 void OpenTagSelector(bool removeMode);
 // The menu commands' and the mouse's name for it.
-inline void OpenTagEntry(bool removeMode) { OpenTagSelector(removeMode); }
+inline void OpenTagEntry(bool removeMode) {
+    OpenTagSelector(removeMode);
+}
 void CloseTagSelector();
-inline void CloseTagEntry() { CloseTagSelector(); }
+inline void CloseTagEntry() {
+    CloseTagSelector();
+}
 // kind: a TVariantSelectorKind; the rename kind starts with the name of
 // the current variant (SetCurrentVariantName).
 void OpenVariantSelector(int kind);

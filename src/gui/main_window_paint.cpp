@@ -472,7 +472,8 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         const QString number = QString::number(problem->GetNumber());
         const QString title = number + QStringLiteral(". ") + QString::fromStdString(StipulationOf(*problem));
         // Title and description in green mark a composition with built-in settings.
-        const bool marked = UsePredefinedIndications.load() >= 2 && problem->HasPredefinedIndications();
+        const bool marked =
+            UsePredefinedIndications.load() >= 2 && problem->HasPredefinedIndications();
         titleGreen = marked;
         painter.setPen(marked ? kTitleGreen : QColor(Qt::black));
         const QRect titleRect = Sides(31, 0, 640, 30);

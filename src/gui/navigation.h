@@ -22,10 +22,14 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
 // forgets); the find commands set it.
 void SetPendingNavigationStatus(const std::wstring& text);
 void CreateNewProblem();
-inline void AddNewProblem() { CreateNewProblem(); }
+inline void AddNewProblem() {
+    CreateNewProblem();
+}
 // Asks to save the changes, then whether to quit while solves run.
 bool CanCloseProgram();
-inline bool ConfirmQuit() { return CanCloseProgram(); }
+inline bool ConfirmQuit() {
+    return CanCloseProgram();
+}
 // Leaving the mode refuses a position that cannot start a solve: the error
 // is shown and the mode stays on.
 void TogglePositionSettingMode();
@@ -40,7 +44,9 @@ bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], 
 void PreparePositionSetting();
 bool IsPositionSettingMode();
 void ShowThreadButtonInfo();
-inline void ShowThreadsHelp() { ShowThreadButtonInfo(); }
+inline void ShowThreadsHelp() {
+    ShowThreadButtonInfo();
+}
 // The clipboard's text (UTF-8); an information box and false when there is
 // none.
 bool GetClipboardTextAnsi(std::string& text);

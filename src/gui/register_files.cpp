@@ -219,7 +219,8 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
                                warning ? QMessageBox::Warning : QMessageBox::Information,
                                QMessageBox::Ok);
     };
-    SaveRegisterDump(sink, *problem, path, g_bRegisterFileCompress != 0, false, uint32_t(g_nRegisterFileMaxMB));
+    SaveRegisterDump(sink, *problem, path, g_bRegisterFileCompress != 0, false,
+                     uint32_t(g_nRegisterFileMaxMB));
 }
 
 } // namespace

@@ -12,7 +12,9 @@ class TMainWindow;
 // the result in a box. A quiet call shows nothing unless the file held
 // invalid positions (or could not be read).
 void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet);
-inline void ReadRegisterFromFile(TChessProblem& problem, const std::wstring& path, bool bQuiet) { ReadTemporaryRegisterFile(problem, path, bQuiet); }
+inline void ReadRegisterFromFile(TChessProblem& problem, const std::wstring& path, bool bQuiet) {
+    ReadTemporaryRegisterFile(problem, path, bQuiet);
+}
 
 // The default dump file of a problem: "SavedTmpRegisterData" below the
 // start-up directory, named after its start position.

@@ -234,8 +234,10 @@ void InitDialogCommands(TMainWindow& window) {
         window.BindCommand(id, [target] {
             if (ShowFindDialog(*target) == 1) GoToFoundProblem(*target, true, false, false);
         });
-    for (const int id : {158, 653}) window.BindCommand(id, [target] { GoToFoundProblem(*target, false, false, false); });
-    for (const int id : {157, 673}) window.BindCommand(id, [target] { GoToFoundProblem(*target, false, true, false); });
+    for (const int id : {158, 653})
+        window.BindCommand(id, [target] { GoToFoundProblem(*target, false, false, false); });
+    for (const int id : {157, 673})
+        window.BindCommand(id, [target] { GoToFoundProblem(*target, false, true, false); });
     window.BindCommand(207, [target] {
         FindSimilarPositions();
         GoToFoundProblem(*target, true, false, true);

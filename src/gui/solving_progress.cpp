@@ -161,7 +161,9 @@ void UpdateBoardArea(TMainWindow* window) {
     window->update(QRect(QPoint(0, 30), QPoint(400, 500)).translated(0, window->PaintOriginY()));
 }
 
-void InstallProgressCallback() { SetSearchObserverCallback(OnEngineProgress); }
+void InstallProgressCallback() {
+    SetSearchObserverCallback(OnEngineProgress);
+}
 
 TChessProblem* ProblemOfNumber(int32_t number) {
     TChessProblem* current = WindowState().m_pCurrentProblem.load();

@@ -45,15 +45,21 @@ void RestoreStatusOverStopNotice(int32_t number);
 // panel at most twice a second; a null position forgets the line whose key
 // the text pointer carries. (The runners name it UpdateThreadView.)
 void EngineProgressCallback(TChessboard* position, std::string* key);
-inline void OnEngineProgress(TChessboard* position, std::string* key) { EngineProgressCallback(position, key); }
+inline void OnEngineProgress(TChessboard* position, std::string* key) {
+    EngineProgressCallback(position, key);
+}
 // Copies, for each progress line, the moves of its ply from the reporting
 // thread's own tables (the progress report calls it on that thread).
 struct TRootMoveListData;
 void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMoveListData>& lists);
 // Repaints the panel at once; a position makes its context the panel's.
 void RedrawProgressPanel(TChessboard* position);
-inline void PaintProgressPanelNow(TChessboard* position) { RedrawProgressPanel(position); }
-inline void RedrawProgressArea() { RedrawProgressPanel(nullptr); }
+inline void PaintProgressPanelNow(TChessboard* position) {
+    RedrawProgressPanel(position);
+}
+inline void RedrawProgressArea() {
+    RedrawProgressPanel(nullptr);
+}
 // The problems' result callback: a text adds the move to the problem's
 // found-so-far text once; a null text empties it.
 void FoundMoveCallback(uint32_t move, const char* text, uint32_t problemNumber, const wchar_t* unused);
@@ -96,7 +102,9 @@ bool RefreshProgressFigures(uint64_t now);
 // Sets the problem's clock to 0 seconds; returns whether a regression test runs.
 bool ResetProblemClock(int32_t problemNumber);
 void SetProblemClockRunning(int32_t problemNumber, bool bRunning);
-inline void SetProblemClockTimer(int32_t problemNumber, bool bOn) { SetProblemClockRunning(problemNumber, bOn); }
+inline void SetProblemClockTimer(int32_t problemNumber, bool bOn) {
+    SetProblemClockRunning(problemNumber, bOn);
+}
 bool IsProblemClockRunning(int32_t problemNumber);
 // The current problem's clock runs.
 extern std::atomic<uint8_t> g_bClockRunning;

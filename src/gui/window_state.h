@@ -179,16 +179,21 @@ bool AreProblemVariantMapsEqual(const TVariantMap& a, const TVariantMap& b);
 void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::wstring* text,
                       const TVariantMap* variants);
 // The board's and the set-up commands' name for it.
-inline void PushUndoEntry(const TChessboard& position, bool clearRedo, const std::wstring* text = nullptr,
+inline void PushUndoEntry(const TChessboard& position, bool clearRedo,
+                          const std::wstring* text = nullptr,
                           const TVariantMap* variants = nullptr) {
     PushUndoSnapshot(position, clearRedo, text, variants);
 }
 // Entries holding the text before an edit, or the variants before a change;
 // neither empties the redo side nor refreshes the menus.
 void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description);
-inline void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) { PushUndoEntryWithDescription(position, description); }
+inline void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) {
+    PushUndoEntryWithDescription(position, description);
+}
 void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants);
-inline void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) { PushUndoEntryWithVariants(position, variants); }
+inline void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) {
+    PushUndoEntryWithVariants(position, variants);
+}
 // While the problem is solved, undo and redo may only bring back a
 // description or tags: the entry differs from the problem in nothing else.
 bool CanUndoWhileSolving();
@@ -197,9 +202,13 @@ bool TagSetsDiffer(const TTagSet& a, const TTagSet& b);
 void DropLastUndo();
 void ClearUndoHistory(TSnapshotHistory& history);
 void Undo();
-inline void UndoLastChange() { Undo(); }
+inline void UndoLastChange() {
+    Undo();
+}
 void Redo();
-inline void RedoLastChange() { Redo(); }
+inline void RedoLastChange() {
+    Redo();
+}
 
 // A null position shows none.
 void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery);

@@ -70,7 +70,8 @@ private:
 
     bool StrictProbe() {
         uint8_t& answer = ctx.m_bDontLetKingMoveExceptions ? m.m_nStrictAnswer1 : m.m_nStrictAnswer0;
-        return b.ProbeKeepKingOnTheEdgeCached(1, ctx.m_bDontLetKingMoveExceptions, &answer, m_pCache);
+        return b.ProbeKeepKingOnTheEdgeCached(1, ctx.m_bDontLetKingMoveExceptions, &answer,
+                                              m_pCache);
     }
     bool ExceptionsProbe() { return b.ProbeStrictEdgeOnly(m_pCache); }
     bool PlainEdgeProbe() { return b.ProbeKeepKingOnTheEdge(1, 0, 0, m_pCache); }
@@ -118,7 +119,8 @@ void TConfinementRules::Run() {
 
 void TConfinementRules::EdgeOffTheEdge() {
     [&] {
-        if (m.m_nBKFlights > 1 && !(m.m_nBKFlights == 2 && b.CountSafeOuterRingSquares() <= 3)) return;
+        if (m.m_nBKFlights > 1 && !(m.m_nBKFlights == 2 && b.CountSafeOuterRingSquares() <= 3))
+            return;
         TSquareList weak;
         weak.Clear();
         if (b.FindWeakLoneGuardOfKingZone(weak, 1).m_nCount) return;
@@ -163,8 +165,8 @@ void TConfinementRules::EdgeOffTheEdge() {
                 StrictEdge();
         }
     }
-    if (!Has(SH_KEEPKINGONTHEEDGE) && m.m_nWMat > 20 && (3 * m.m_nWMat) / 2 < m.m_nBMat && m.m_nBKFlights == 0 &&
-        b.HasWhiteQuietMoveThreateningMate())
+    if (!Has(SH_KEEPKINGONTHEEDGE) && m.m_nWMat > 20 && (3 * m.m_nWMat) / 2 < m.m_nBMat &&
+        m.m_nBKFlights == 0 && b.HasWhiteQuietMoveThreateningMate())
         StrictEdge();
     if (!Has(SH_KEEPKINGONTHEEDGE) && 2 * m.m_nWMat < m.m_nBMat && m.m_nBKFlights == 0 && b.HasBlackSafeCheck())
         StrictEdge();
@@ -185,11 +187,13 @@ bool TConfinementRules::WalledKingCase(TSquareList& guards, bool& firstTestsPass
     heavy.Clear();
     beside.Clear();
     FilterRooksAndQueens(b.m_aSquares, heavy, guards);
-    const int close = heavy.m_nCount >= 2 ? b.FilterHeavyPiecesBesideBlackKing(beside, heavy).m_nCount : 0;
+    const int close =
+        heavy.m_nCount >= 2 ? b.FilterHeavyPiecesBesideBlackKing(beside, heavy).m_nCount : 0;
     if (p == 0 && n + k < 11) {
         TSquareList sliders;
         sliders.Clear();
-        if (guards.m_nCount < 5 || close < 2 || b.ListWhiteSliderGuardsOfKingNeighbours(sliders).m_nCount < 4)
+        if (guards.m_nCount < 5 || close < 2 ||
+            b.ListWhiteSliderGuardsOfKingNeighbours(sliders).m_nCount < 4)
             return false;
     }
     return !m.m_bStage2Ran || PlainEdgeProbe();
@@ -229,7 +233,8 @@ void TConfinementRules::EdgeOnTheEdge() {
         return;
     }
     Change(0, SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-    if (ctx.m_bStrictKingOnEdge == 0 && EnoughPlies() && m.m_nBKFlights <= 1 && b.CountBlackOfficersWithUsefulMove() == 0) {
+    if (ctx.m_bStrictKingOnEdge == 0 && EnoughPlies() && m.m_nBKFlights <= 1 &&
+        b.CountBlackOfficersWithUsefulMove() == 0) {
         ctx.m_bStrictKingOnEdge = 1;
         ctx.m_bDontLetKingMoveExceptions = 1;
     }
@@ -297,8 +302,9 @@ void TConfinementRules::FirstShape() {
     } else if (c[PC_BQ] + c[PC_BR] < 2 && m.m_nWOff != 1 && m.m_nBKFlights == 0 &&
                b.CountWhitePawnsInBlackKingZone() >= 3 - std::max(0, m.m_nWOff - 2)) {
         from = kSurround;
-    } else if (!(c[PC_BQ] + c[PC_BR] < 2 && m.m_nWOff == 1) && m.m_nWOff >= 3 && m.m_nKingDist <= 3 &&
-               b.CountWhitePawnsInWideBlackKingZone() >= 4 && b.HasPawnChainNextToBlackKing()) {
+    } else if (!(c[PC_BQ] + c[PC_BR] < 2 && m.m_nWOff == 1) && m.m_nWOff >= 3 &&
+               m.m_nKingDist <= 3 && b.CountWhitePawnsInWideBlackKingZone() >= 4 &&
+               b.HasPawnChainNextToBlackKing()) {
         from = kFlight;
     }
     if (from == kLost && !m.m_bFewNeighbours) Change(SH_DONTLOSEANYFIGURES, 0);
@@ -454,7 +460,8 @@ void TConfinementRules::AfterPasses() {
     if (Has(SH_KEYWHITEFIGURE) && Has(SH_ASSERTBLACKKINGSURROUNDED) && key < 64 && b.m_aSquares[key] == WR &&
         ((FileOf(key) == kf && (kf == 0 || kf == 7)) || (RankOf(key) == kr && (kr == 0 || kr == 7))))
         Change(SH_KEEPKINGONTHEEDGE, SH_ASSERTBLACKKINGSURROUNDED);
-    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.DetectQueenAndKnightPattern()) Change(0, SH_DONTRECEDEBLACKKING);
+    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.DetectQueenAndKnightPattern())
+        Change(0, SH_DONTRECEDEBLACKKING);
 
     if (m.m_nBKEdgeDist == 0 && Has(SH_KEEPKINGONTHEEDGE) && !m.m_bBKCorner) {
         const int keyOff = Has(SH_KEYWHITEFIGURE) && WhiteHeavy() == 0 ? 1 : 0;

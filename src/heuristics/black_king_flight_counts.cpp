@@ -222,7 +222,8 @@ bool EveryFlightHeld(TChessboard& b, const uint8_t* flights, int n, int limit) {
         if (c == limit + 1) {
             if (b.m_aPieceCounts[PC_WQ] && b.IsSquareNextToDoublyGuardedByQueen(int8_t(f), int8_t(r))) continue;
             if (IsEdgeSquare(f, r) && h >= 1 && w >= 3 && BlackOfficers(b) == 0) continue;
-            if (h >= 2 && b.DoesWhiteMajorFenceBlackKing() && b.CountBlackKingOuterRingFreeSquaresInPlace() <= 5)
+            if (h >= 2 && b.DoesWhiteMajorFenceBlackKing() &&
+                b.CountBlackKingOuterRingFreeSquaresInPlace() <= 5)
                 continue;
         }
         if (h >= 3 && b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN] >= 3 &&

@@ -322,7 +322,8 @@ bool TChessboard::HasBlackPieceMoveAvoidingMateInOne(uint8_t square) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(evasions[i])) continue;
-        if (evasions[i].m_nTo == square || !child.CanBlackPieceAvoidMateInOne(square, false)) return false;
+        if (evasions[i].m_nTo == square || !child.CanBlackPieceAvoidMateInOne(square, false))
+            return false;
     }
     return true;
 }

@@ -301,7 +301,8 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                 bool pawnLow = false;
                 for (int q = 0; q < 16 && !pawnLow; ++q) pawnLow = IsBlackPawnKind(m_aSquares[q]);
                 if (!pawnLow)
-                    isBlocked = IsBlackKnightTrapped(Fi(s), Ra(s)) || IsKnightTrappedAfterWhiteMove(*this, s);
+                    isBlocked = IsBlackKnightTrapped(Fi(s), Ra(s)) ||
+                                IsKnightTrappedAfterWhiteMove(*this, s);
             }
             blocked[s] = isBlocked;
             if (!isBlocked && !exempt(s)) ++mobileKnights;

@@ -233,7 +233,8 @@ bool TChessboard::CanWhiteStillPromoteOrWin() {
         const uint8_t n = GenerateWhitePiecePseudoMoves(uint8_t(s), moves);
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard& child = trial_moves::ChildSlot(*this);
-            if (child.MakeWhiteMove(moves[i]) && child.CanWhitePromoteAgainstLoneKing()) return true;
+            if (child.MakeWhiteMove(moves[i]) && child.CanWhitePromoteAgainstLoneKing())
+                return true;
         }
     }
     return false;

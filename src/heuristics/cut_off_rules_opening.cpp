@@ -138,7 +138,8 @@ ECutOffVerdict SaveQueenOrRook(TChessboard& b, TCutOffCall& call) {
     if (LiftedKingFlights(b) <= 2) {
         if (b.HasMateInOne()) return ECutOffVerdict::Harmless;
         // Mate within ten moves, by the capped checking-move entry.
-        if (!b.CanWhiteForcePromotion() && b.FindMateWithinMoves(10)) return ECutOffVerdict::Harmless;
+        if (!b.CanWhiteForcePromotion() && b.FindMateWithinMoves(10))
+            return ECutOffVerdict::Harmless;
     }
     // Arm.
     if (b.CanWhiteRecaptureIntoRegisterWin()) {

@@ -267,7 +267,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                 skip = true;
         }
         if (!skip) {
-            const bool edgeHolds = onEdge && ewOff >= 3 && ebOff == 0 && CountBlackPiecesNearBlackKing() > 0 &&
+            const bool edgeHolds = onEdge && ewOff >= 3 && ebOff == 0 &&
+                                   CountBlackPiecesNearBlackKing() > 0 &&
                                    ProbeKeepKingOnTheEdge(0, 0, 0, pCache);
             if (!edgeHolds) m_nSpecialHeuristics |= SH_AREKINGSNEAR;
         }

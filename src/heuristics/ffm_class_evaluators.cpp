@@ -185,8 +185,8 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
         defenders.Clear();
         if (ListBlackDefendersOfKingZone(defenders) >= 3 && !HasWhiteSafeCheckStatic()) return 3;
     }
-    if (m_nWhiteKingFile > 5 || m_nWhiteKingRank > 5 || n[PC_WQ] == 0 || n[PC_BQ] == 0 || BlackOfficers(*this) < 5 ||
-        officers > 3 || CountBlackPawnsOnSecondRank() < 2)
+    if (m_nWhiteKingFile > 5 || m_nWhiteKingRank > 5 || n[PC_WQ] == 0 || n[PC_BQ] == 0 ||
+        BlackOfficers(*this) < 5 || officers > 3 || CountBlackPawnsOnSecondRank() < 2)
         return 0;
     bool pawnOnSeventh = false;
     for (int f = 0; f < 8; ++f) pawnOnSeventh |= m_aSquares[SquareOf(f, 6)] == WP;

@@ -321,7 +321,8 @@ bool TChessboard::IsWhiteRookAwayFromBlackKingLines(uint8_t square) {
             uint8_t taker;
             const bool nextToKing = KingDistance(s, BlackKingSquare()) == 1;
             if (!FindUnpinnedBlackAttackerExceptKing(int8_t(f), int8_t(r), &taker) &&
-                (!nextToKing || IsSquareAttackedByWhite(int8_t(f), int8_t(r))) && DoesRookSquareCommandBlackKingLine(s) != 0)
+                (!nextToKing || IsSquareAttackedByWhite(int8_t(f), int8_t(r))) &&
+                DoesRookSquareCommandBlackKingLine(s) != 0)
                 away = false;
             if (IsBlackPiece(here)) break;
         }

@@ -104,7 +104,8 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
     run.m_nMen = uint8_t(run.m_nPieces + run.m_nPawns);
 
     // Every heuristic the position carried before is dropped here.
-    m_nSpecialHeuristics = DetectReductionToGlobalRegister() ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
+    m_nSpecialHeuristics =
+        DetectReductionToGlobalRegister() ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 
     const uint8_t king = BlackKingSquare();
@@ -165,7 +166,7 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
     }
     if (bishop == kNoSquare) return;
     if (!IsSquareStrictlyBetween(int8_t(sf), int8_t(sr), m_nBlackKingFile, m_nBlackKingRank,
-                                  int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
+                                 int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
         return;
     m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
     c.m_nMainDiagonalPieceSquare = s;
@@ -237,7 +238,8 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         uint16_t word = AnalyseEndgameHeuristics(1, run.m_bKeep800, &run.m_probeCache);
         word |= run.m_shClassWord & AC_LONE_WHITE_BISHOP;
         if (run.m_bQGK) m_nSpecialHeuristics &= ~uint32_t(SH_AREKINGSNEAR);
-        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) && ShouldLimitBlackQueenChecks() == 0)
+        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) &&
+            ShouldLimitBlackQueenChecks() == 0)
             m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETBLACKQUEENCHECKTWICE);
         ApplyBlockadeAndTriangleRules(0, nullptr);
         if (problem) problem->ApplySpecialHeuristicOptions(*this);

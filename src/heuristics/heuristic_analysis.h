@@ -45,11 +45,11 @@ struct THeuristicAnalysisRun {
     std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
     uint8_t m_nStrictAnswer0 = 255; // also StrictAnswer0
     uint8_t m_nStrictAnswer1 = 255; // also StrictAnswer1
-    uint8_t m_nEdgeAnswer = 255; // also EdgeAnswer
-    uint8_t m_nExtAnswer = 255; // also ExtAnswer
+    uint8_t m_nEdgeAnswer = 255;    // also EdgeAnswer
+    uint8_t m_nExtAnswer = 255;     // also ExtAnswer
 
     bool m_bKeep800 = false;
-    bool m_bCanPromote = false; // also CanPromote
+    bool m_bCanPromote = false;   // also CanPromote
     bool m_bQueenTrapped = false; // also QueenTrapped
     uint8_t m_nWQ = 0;   // white queens
     uint8_t m_nWQR = 0;  // white queens and rooks
@@ -64,9 +64,9 @@ struct THeuristicAnalysisRun {
     bool m_bBKCorner = false;
     uint8_t m_nBKEdgeDist = 0;
     bool m_bQGK = false;        // queen-guarded squares far from the black king
-    bool m_bOneDefender = false; // also OneDefender
+    bool m_bOneDefender = false;   // also OneDefender
     bool m_bFewNeighbours = false; // also FewNeighbours
-    bool m_bStage2Ran = false; // the endgame stage ran on the many-men path; also Stage2Ran
+    bool m_bStage2Ran = false;     // the endgame stage ran on the many-men path; also Stage2Ran
     uint16_t m_shClassWord = 0;
     uint8_t m_nDefenderSquare = 255; // the single defender's square, 255 none
 

@@ -32,7 +32,10 @@ void ApplyPredefinedHeuristicTexts(TChessboard& position, const std::set<std::st
 // Appends to the cleared out list each square of the in list (once) that
 // holds a rook or a queen of either colour.
 TSquareList& FilterSquaresWithRookOrQueen(const uint8_t* squares, TSquareList& out, const TSquareList& in);
-inline TSquareList& FilterRooksAndQueens(const uint8_t* squares, TSquareList& out, const TSquareList& in) { return FilterSquaresWithRookOrQueen(squares, out, in); }
+inline TSquareList& FilterRooksAndQueens(const uint8_t* squares, TSquareList& out,
+                                         const TSquareList& in) {
+    return FilterSquaresWithRookOrQueen(squares, out, in);
+}
 
 // Three-way order of two squares for the queen-guarded-squares key: corner
 // squares last, otherwise the more central first.

@@ -88,7 +88,8 @@ bool TChessboard::IsQuickWinAfterWhiteMove() {
     const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
     const uint8_t bk = BlackKingSquare();
     if (flights > 0) {
-        if (IsCorner(bk) && KingDistance(bk, WhiteKingSquare()) == 2 && DoAllBlackRepliesLoseAtOnce())
+        if (IsCorner(bk) && KingDistance(bk, WhiteKingSquare()) == 2 &&
+            DoAllBlackRepliesLoseAtOnce())
             return true;
     } else if (checker < 64 && !CanBlackCaptureOnSquare(Fi(checker), Ra(checker)) &&
                DoAllCheckRepliesHangHeavyPiece()) {

@@ -35,7 +35,11 @@ struct TKingRegionTable {
 
 // The king moves a square's test needed, by square.
 using TKingMoveListMap = std::map<uint8_t, TSquareList>;
-inline bool IsKingRegionSquare(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record, TSquareList* pList, uint8_t* pOut) { return TestWhiteKingSquare<1>(b, file, rank, record, pList, pOut) != 0; }
+inline bool IsKingRegionSquare(TChessboard& b, int8_t file, int8_t rank,
+                               const TTrackedPieceRecord& record, TSquareList* pList,
+                               uint8_t* pOut) {
+    return TestWhiteKingSquare<1>(b, file, rank, record, pList, pOut) != 0;
+}
 
 // Grades the board for the white king with the square test of instance K
 // (1 the most thorough, 3 the least): the tracked piece's squares are

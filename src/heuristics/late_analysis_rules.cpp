@@ -67,7 +67,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // Extended edge
     if (q.m_nBKEdgeDist == 1 && !q.m_bPawnsBeforePromo) {
         if (!Has(*this, kKingBits)) {
-            if (whiteHeavy > 0 && ProbeExtendedEdgeCached(0, &q.m_nExtAnswer, cache)) Add(*this, SH_KEEPKINGWITHINEXTEDGE);
+            if (whiteHeavy > 0 && ProbeExtendedEdgeCached(0, &q.m_nExtAnswer, cache))
+                Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         } else if ((m_nSpecialHeuristics & kKingBits) == SH_ASSERTBLACKKINGSURROUNDED) {
             const uint8_t d = DetectQueenAgainstPawnShield();
             const bool goOn = d != 0 || ((q.m_nKingDist == 2 ? 1 : 0) + whiteHeavy >= 2 &&
@@ -89,7 +90,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bStrictKingOnEdge == 0 &&
         q.m_nWOff >= 2 && q.m_nKingDist <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
-        CountBlackPawnsNextToBlackKing() >= 2 && ProbeExtendedEdgeCached(0, &q.m_nExtAnswer, cache)) {
+        CountBlackPawnsNextToBlackKing() >= 2 &&
+        ProbeExtendedEdgeCached(0, &q.m_nExtAnswer, cache)) {
         Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         Clear(*this, SH_KEEPKINGONTHEEDGE);
     }
@@ -142,7 +144,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         TChessMove moves[kMaxMoves];
         const int n = trial_moves::GenerateWhiteMoves(*this, moves);
         if (n > 0) q.m_nSeaSnakeFound = DetectSeaSnakePattern(uint8_t(n), moves);
-        if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakeByReplies();
+        if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15)
+            q.m_nSeaSnakeFound = DetectSeaSnakeByReplies();
     }
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ProbeWatchedFigures(255, cache);
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
@@ -219,7 +222,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         const uint8_t key = ctx.m_nKeyWhiteFigureSquare;
         if (Has(*this, SH_KEYWHITEFIGURE) && key < 64 && m_aSquares[key] == WR &&
             (c[PC_WR] == 1 || RankOf(key) == 0)) {
-            if (IsSweepingRookPreferred()) Clear(*this, SH_KEYWHITEFIGURE);
+            if (IsSweepingRookPreferred())
+                Clear(*this, SH_KEYWHITEFIGURE);
             else Clear(*this, SH_SWEEPINGWHITEROOK);
         }
     }
@@ -231,7 +235,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         if (!hadEdge && Has(*this, SH_KEEPKINGONTHEEDGE) && Has(*this, kPromotedBits)) {
             const uint32_t bit = Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE
                                                                            : SH_DONTLETPROMOTEDQUEENMOVE;
-            if (!ProbeHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0)) Clear(*this, kPromotedBits);
+            if (!ProbeHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0))
+                Clear(*this, kPromotedBits);
         }
     }
     if (Has(*this, SH_KEEPKINGWITHINEXTEDGE) && IsStrictExtendedEdgeCase()) ctx.m_bExtEdgeStrict = 1;

@@ -54,7 +54,8 @@ template <int Level> bool TChessboard::IsMateOrSafeQueenPromotion() {
                 made = true;
                 // The middle and inner levels go by the names their own texts give them.
                 if constexpr (Level == 2) fails = !grandchild.CanWhiteForceMateOrSafeQueenInTwo();
-                else if constexpr (Level == 3) fails = !grandchild.CanWhiteMateOrPromoteSafelyNow();
+                else if constexpr (Level == 3)
+                    fails = !grandchild.CanWhiteMateOrPromoteSafelyNow();
                 else fails = !grandchild.IsMateOrSafeQueenPromotion<Level + 1>();
             }
             if (fails) continue;

@@ -39,7 +39,8 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
 void ApplyFindForcedMateRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
     c.m_bFFMCycleTwice = 0;
-    if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOneAfterPass() == 0)
+    if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 ||
+        b.HasBlackOfficerAvoidingMateInOneAfterPass() == 0)
         return;
     const int16_t white = int16_t(q.m_nWMat), black = int16_t(q.m_nBMat);
     if (b.IsVerifiedFindForcedMateCase(white, black, q.m_nBKFlights)) {
@@ -96,7 +97,8 @@ void ApplySaveRookRule(TChessboard& b, const THeuristicAnalysisRun& q) {
         return;
     }
     if (b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
-        b.CountPromotableWhitePawnsOnSeventh() <= 1 && q.m_nBMat >= 18 && b.CountBlackPawnsNearPromotion(false) >= 6)
+        b.CountPromotableWhitePawnsOnSeventh() <= 1 && q.m_nBMat >= 18 &&
+        b.CountBlackPawnsNearPromotion(false) >= 6)
         Add(b, SH_SAVEQUEEN_ROOK);
 }
 
@@ -153,7 +155,8 @@ void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
     if (q.m_nWQ + n[PC_WR] == 0 && n[PC_BQ] + n[PC_BR] == 0 && !HasPromotableWhitePawn(nullptr) && q.m_nKingDist == 2 &&
         q.m_nBKEdgeDist != 0 && CountWhitePawnsInBlackKingZone() <= 3 && !q.m_bFewNeighbours)
         m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
-    if (q.m_nBKEdgeDist > 1 && DetectQueenAndKnightPattern()) m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
+    if (q.m_nBKEdgeDist > 1 && DetectQueenAndKnightPattern())
+        m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
 
     if (int(n[PC_BQ]) - int(c.m_nBlockedBlackQueens) > 0) m_nSpecialHeuristics |= SH_DONTLETBLACKQUEENCHECKTWICE;
     if (n[PC_BQ]) {

@@ -14,7 +14,8 @@ template <class TMoveSet>
 bool TChessboard::FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns,
                                                TMoveSet& set) {
     TSquareList whiteMen{}, blackMen{};
-    if (CompareWhiteMenWithTarget(target, blackPawns, whiteMen) || CompareBlackMenWithTarget(target, blackPawns, blackMen))
+    if (CompareWhiteMenWithTarget(target, blackPawns, whiteMen) ||
+        CompareBlackMenWithTarget(target, blackPawns, blackMen))
         return false;
     if (whiteMen.m_nCount > 1 || blackMen.m_nCount > 1) return false;
     TChessMove moves[kMaxMoves];
@@ -30,8 +31,9 @@ bool TChessboard::FindMoveTowardStoredPosition(const TChessboard& target, const 
             TChessboard& child = ChildSlot(*this);
             TChessMove played = moves[i];
             if (!child.MakeWhiteMove(played)) continue;
-            const bool reaches = (!inPlace && child.MatchesTargetPosition(target.m_aSquares, blackPawns)) ||
-                                 child.CanReachTargetPosition(plies, target.m_aSquares, blackPawns, false, false);
+            const bool reaches =
+                (!inPlace && child.MatchesTargetPosition(target.m_aSquares, blackPawns)) ||
+                child.CanReachTargetPosition(plies, target.m_aSquares, blackPawns, false, false);
             if (!reaches) continue;
             TChessMove recorded = moves[i];
             recorded.m_nScore = 0;

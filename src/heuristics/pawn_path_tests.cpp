@@ -88,9 +88,11 @@ bool TChessboard::CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t 
     if (c >= 8 && (m_aSquares[c - 8] == 0 || IsBlackPawnKind(m_aSquares[c - 8])) &&
         CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 8)))
         return true;
-    if (cf > 0 && c >= 9 && IsWhitePiece(m_aSquares[c - 9]) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 9)))
+    if (cf > 0 && c >= 9 && IsWhitePiece(m_aSquares[c - 9]) &&
+        CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 9)))
         return true;
-    return cf < 7 && c >= 7 && IsWhitePiece(m_aSquares[c - 7]) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 7));
+    return cf < 7 && c >= 7 && IsWhitePiece(m_aSquares[c - 7]) &&
+           CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 7));
 }
 
 bool TChessboard::CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const {

@@ -200,7 +200,8 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             return safe();
         // Lone-king rule.
         if (n == 1 && first == blackKing && ListMobileBlackMenByUsefulMove(0, nullptr) == 1 &&
-            ListBlackMenWithMovesNoPawnPushes(0, nullptr) > 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff + 1 < 3) {
+            ListBlackMenWithMovesNoPawnPushes(0, nullptr) > 1 &&
+            trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff + 1 < 3) {
             if (!DetectSingleQueenMate()) return safe();
         }
         // Heavy-blockade rule.

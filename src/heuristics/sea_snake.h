@@ -15,8 +15,8 @@ struct TSeaSnakeParameters {
     uint8_t m_nPendulumSquare2;
     // the square the white king approaches; also m_nSeaSnakeSecondSquare, m_nSeaSnakePendulum1
     uint8_t m_nPendulumSquare1;
-    uint8_t m_nApproachSquare; // also m_nSeaSnakeKingSquare, m_nSeaSnakeApproach
-    uint8_t m_nTurnBackSquare; // also m_nSeaSnakeTurnBack
+    uint8_t m_nApproachSquare;    // also m_nSeaSnakeKingSquare, m_nSeaSnakeApproach
+    uint8_t m_nTurnBackSquare;    // also m_nSeaSnakeTurnBack
     uint8_t m_nPendulumPieceCode; // 255 none; also m_nTrackedPieceCode
     uint8_t m_bProbeSurroundedKingMate;
     uint8_t m_bWideBishopRegion;

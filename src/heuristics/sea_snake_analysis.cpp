@@ -161,7 +161,8 @@ uint8_t TChessboard::FindPinnedBlackRookForSeaSnake(const TSeaSnakeParameters& r
         if (m_aSquares[s] != BR || !IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
         if (!AreAligned(king, s)) continue;
         const int df = Sign(FileOf(s) - FileOf(king)), dr = Sign(RankOf(s) - RankOf(king));
-        const uint8_t pinner = FindWhiteBishopOrQueenOnLine(int8_t(FileOf(s)), int8_t(RankOf(s)), int8_t(df), int8_t(dr));
+        const uint8_t pinner = FindWhiteBishopOrQueenOnLine(int8_t(FileOf(s)), int8_t(RankOf(s)),
+                                                            int8_t(df), int8_t(dr));
         if (pinner == kNoSquare) continue;
         const bool near = KingDistance(pinner, king) <= 1;
         const int8_t pf = int8_t(FileOf(pinner)), pr = int8_t(RankOf(pinner));

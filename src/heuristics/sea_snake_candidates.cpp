@@ -249,7 +249,8 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
             DropSeaSnake(*this);
         }
         if (count && (!parent || last.PromotionKind() == 0)) {
-            if (tracked < 64) count = uint8_t(count + GenerateLegalWhiteMovesToSquare(tracked, moves + count));
+            if (tracked < 64)
+                count = uint8_t(count + GenerateLegalWhiteMovesToSquare(tracked, moves + count));
             DropSeaSnake(*this);
             if (FindMateIterative<13>()) return Return(out, 0, 1);
             return Return(out, count, 0);
@@ -473,12 +474,14 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         const bool w2Fresh = TookFreshPromotion(gg);
         auto testsA = [&]() -> bool {
             if (WithoutSeaSnake(*this, [&] { return FindMateIterative<11>(); })) return true;
-            return RankOf(WhiteKingSquare()) == 0 && CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 &&
+            return RankOf(WhiteKingSquare()) == 0 &&
+                   CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 &&
                    CanWhiteKingStepForceQuickMate();
         };
         const uint8_t onW1 = w1.IsNull() ? 0 : m_aSquares[w1.m_nTo];
-        if (sp.m_nRookTargetSquare < 64 && w1.m_nTo != sp.m_nRookTargetSquare && (freshW1 || w2Fresh) &&
-            onW1 == sp.m_nRookTargetPieceCode && CanWhitePieceMoveTo(w1.m_nTo, sp.m_nRookTargetSquare)) {
+        if (sp.m_nRookTargetSquare < 64 && w1.m_nTo != sp.m_nRookTargetSquare &&
+            (freshW1 || w2Fresh) && onW1 == sp.m_nRookTargetPieceCode &&
+            CanWhitePieceMoveTo(w1.m_nTo, sp.m_nRookTargetSquare)) {
             if (testsA()) return Return(out, 0, 1);
             moves[0] = MakeMove(w1.m_nTo, sp.m_nRookTargetSquare);
             return Return(out, 1, 0);
@@ -519,8 +522,10 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                     CanWhiteKingStepForceQuickMate())
                     return Return(out, 0, 1);
                 const uint8_t rookTarget = sp.m_nRookTargetSquare;
-                if (RankOf(king) == 1 && rookTarget < 64 && std::abs(FileOf(king) - FileOf(rookTarget)) == 1 &&
-                    CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 && m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
+                if (RankOf(king) == 1 && rookTarget < 64 &&
+                    std::abs(FileOf(king) - FileOf(rookTarget)) == 1 &&
+                    CountMobileBlackPawnsOnSecondRank(m_aSquares) != 0 &&
+                    m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
                     uint8_t present = kNoSquare, start = kNoSquare;
                     FindSingleDisplacedBlackOfficer(*this, q, present, start);
                     if (WithoutSeaSnake(*this, [&] { return FindSeaSnakeMate(present, start); }))

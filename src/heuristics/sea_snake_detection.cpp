@@ -152,7 +152,8 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
             if (further > (m_nBlackChecker != kNoSquare ? 0 : 1)) return 0;
         }
     }
-    if (HasBlackPawnRunningToPromotion() || FindMobileBlackOfficer() == 0 || IsWhiteKingTrapped()) return 0;
+    if (HasBlackPawnRunningToPromotion() || FindMobileBlackOfficer() == 0 || IsWhiteKingTrapped())
+        return 0;
 
     TSearchContext& c = *m_pContext;
     TChessProblem* problem = m_pProblem;

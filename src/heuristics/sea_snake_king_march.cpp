@@ -214,7 +214,8 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     if (m_shSearchFlags & kReleaseBit) {
         next = region ? region->m_aNextStep[king] : kNoSquare;
     } else {
-        parity = AnalyseKingMarchParity(region, tracked < 64 ? int(tracked) : -1, &pawnOnRoute, &next);
+        parity =
+            AnalyseKingMarchParity(region, tracked < 64 ? int(tracked) : -1, &pawnOnRoute, &next);
     }
 
     // Stop test.

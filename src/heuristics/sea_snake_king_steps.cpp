@@ -170,7 +170,8 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     const int8_t tf = int8_t(FileOf(target)), tr = int8_t(RankOf(target));
     if (r < 0 || s < 0) {
         uint8_t route[64];
-        const int8_t length = int8_t(FindWhiteKingRouteInRegion(kf, kr, tf, tr, allowed, route, 0, pEntry, 0));
+        const int8_t length =
+            int8_t(FindWhiteKingRouteInRegion(kf, kr, tf, tr, allowed, route, 0, pEntry, 0));
         if (length < 0) return parityResult;
         r = length;
         s = int8_t(SecondSquare(route, length));
@@ -185,7 +186,8 @@ bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion* pEntry, int squareP,
     }
 
     uint8_t route2[64];
-    const int8_t r2 = int8_t(FindWhiteKingRouteInRegion(kf, kr, tf, tr, allowed, route2, 0, pEntry, 0));
+    const int8_t r2 =
+        int8_t(FindWhiteKingRouteInRegion(kf, kr, tf, tr, allowed, route2, 0, pEntry, 0));
     if (IsStopOrHandOverAimedAtThread(*this)) return false;
     bool v = r2 >= 0;
     // Only squares the second route really has are read.

@@ -19,7 +19,9 @@ int64_t FindSpecialHeuristicByName(std::string_view name);
 
 // "E2" for square 12; the default text (empty when null) for 64 and above.
 std::string Square2String(uint8_t square, const char* defaultText);
-inline std::string SquareToText(uint8_t square, const char* defaultText) { return Square2String(square, defaultText); }
+inline std::string SquareToText(uint8_t square, const char* defaultText) {
+    return Square2String(square, defaultText);
+}
 
 // The parameters of one rule as read from the position, its problem and its
 // search context ("ALMOST_STRICT", "EFF,C7,F7", "#2-Preliminary" ...); empty

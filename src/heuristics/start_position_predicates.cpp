@@ -198,7 +198,8 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
 bool TChessboard::CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused) {
     if (m_shPliesLeft <= 3 || !m_pContext) return false;
     TChessMove candidates[kMaxMoves];
-    const uint8_t n = moves <= 1 ? GenerateWhiteCheckingMoves(candidates) : GenerateForcingWhiteMoves(0, candidates);
+    const uint8_t n = moves <= 1 ? GenerateWhiteCheckingMoves(candidates)
+                                 : GenerateForcingWhiteMoves(0, candidates);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(candidates[i])) continue;

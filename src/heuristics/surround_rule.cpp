@@ -121,8 +121,9 @@ bool HasQueenResource(TChessboard& b) {
         }
     }
     if (b.m_aPieceCounts[PC_WQ] < 1 || b.CountBlackGuardsOfKingNeighbours() != 0) return false;
-    const uint8_t square =
-        b.m_bPieceSquaresValid ? b.FindSafeWhiteQueenCaptureNearBlackKing() : b.FindSafeWhiteQueenCaptureNearBlackKingScanning();
+    const uint8_t square = b.m_bPieceSquaresValid
+                               ? b.FindSafeWhiteQueenCaptureNearBlackKing()
+                               : b.FindSafeWhiteQueenCaptureNearBlackKingScanning();
     return square != kNoSquare;
 }
 

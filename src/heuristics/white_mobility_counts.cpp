@@ -191,18 +191,20 @@ uint8_t TChessboard::CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList) 
 uint8_t TChessboard::ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList) {
     return AfterBlackPass(*this, [pList](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
-            const uint8_t r = TryWhiteKingMoves(p, [pList](TChessboard& child, const TChessMove& move) {
-                const uint8_t n = child.ListSafelyMobileWhiteOfficersNotInCheck(0, pList);
-                if (pList && pList->Contains(move.m_nTo)) {
-                    // The king is listed where it stood before the move.
-                    uint8_t k = 0;
-                    for (uint8_t i = 0; i < pList->m_nCount; ++i)
-                        if (pList->m_aSquares[i] != move.m_nTo) pList->m_aSquares[k++] = pList->m_aSquares[i];
-                    pList->m_nCount = k;
-                    pList->Insert(move.m_nFrom);
-                }
-                return n;
-            });
+            const uint8_t r =
+                TryWhiteKingMoves(p, [pList](TChessboard& child, const TChessMove& move) {
+                    const uint8_t n = child.ListSafelyMobileWhiteOfficersNotInCheck(0, pList);
+                    if (pList && pList->Contains(move.m_nTo)) {
+                        // The king is listed where it stood before the move.
+                        uint8_t k = 0;
+                        for (uint8_t i = 0; i < pList->m_nCount; ++i)
+                            if (pList->m_aSquares[i] != move.m_nTo)
+                                pList->m_aSquares[k++] = pList->m_aSquares[i];
+                        pList->m_nCount = k;
+                        pList->Insert(move.m_nFrom);
+                    }
+                    return n;
+                });
             if (r == 254) return 0;
             if (r != 255) return r;
         }

@@ -74,4 +74,7 @@ bool WriteOptionsInt(std::string_view key, int32_t value);
 // the limit changed. The caller holds whatever guards the collection.
 bool RecomputeTempRegisterLimit(const TProblemMap& openProblems);
 bool RecomputeTempRegisterLimit(const TProblemMap& openProblems, uint64_t physicalMemoryBytes);
-inline bool UpdateTempRegisterMemoryLimits(const TProblemMap& openProblems, uint64_t physicalMemoryBytes) { return RecomputeTempRegisterLimit(openProblems, physicalMemoryBytes); }
+inline bool UpdateTempRegisterMemoryLimits(const TProblemMap& openProblems,
+                                           uint64_t physicalMemoryBytes) {
+    return RecomputeTempRegisterLimit(openProblems, physicalMemoryBytes);
+}

@@ -31,7 +31,9 @@ void SetCurrentProblemSolving(bool on);
 void SetProblemSolving(bool on, int number);
 // True when some problem is being solved.
 bool AnyProblemRunning();
-inline bool IsAnyProblemBeingSolved() { return AnyProblemRunning(); }
+inline bool IsAnyProblemBeingSolved() {
+    return AnyProblemRunning();
+}
 bool IsNoProblemBeingSolved();
 // Whether the number is running; with markStopping a running number is also
 // put into the stopping set.

@@ -137,5 +137,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
 void SetLevelWriteHookForTests(std::function<void(uint16_t level)> hook);
 // Test hook: the register of a resumed run fails to load as if memory ran out.
 void SetResumeLoadFailsForTests(bool fails);
-inline uint8_t GeneratePrecalculatedData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow, TGenerationProgressCallback pfnProgress, unsigned threadCount) { return GeneratePrecalcData(pRegister, pProblem, pWindow, pfnProgress, threadCount); }
-inline uint8_t GeneratePrecalculatedDataWithPromotion(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow, TGenerationProgressCallback pfnProgress) { return GeneratePromotionSquareTypeData(pRegister, pProblem, pWindow, pfnProgress); }
+inline uint8_t GeneratePrecalculatedData(TGlobalRegister* pRegister, TChessProblem* pProblem,
+                                         void* pWindow, TGenerationProgressCallback pfnProgress,
+                                         unsigned threadCount) {
+    return GeneratePrecalcData(pRegister, pProblem, pWindow, pfnProgress, threadCount);
+}
+inline uint8_t GeneratePrecalculatedDataWithPromotion(TGlobalRegister* pRegister,
+                                                      TChessProblem* pProblem, void* pWindow,
+                                                      TGenerationProgressCallback pfnProgress) {
+    return GeneratePromotionSquareTypeData(pRegister, pProblem, pWindow, pfnProgress);
+}

@@ -288,7 +288,9 @@ public:
     // Counts a generation or verification of a type in or out; when the last
     // run of a type ends, what the runs loaded of it leaves the set.
     void MarkGeneration(const std::string& typeString, bool bBegin);
-    void MarkPositionTypeInUse(const std::string& typeString, bool bBegin) { MarkGeneration(typeString, bBegin); }
+    void MarkPositionTypeInUse(const std::string& typeString, bool bBegin) {
+        MarkGeneration(typeString, bBegin);
+    }
     // Takes the registers of the type that its run loaded or wrote (and a
     // failed load of it) out of the set and frees them once their users have
     // given them back.
@@ -397,7 +399,9 @@ private:
 // lookups then load the data into memory whatever the disk setting.
 bool IsQuickerMateDeepeningStep(const TChessboard& board);
 TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
-inline TGlobalRegister* LoadGlobalRegisterForPosition(const TChessboard* pPosition) { return GetGlobalRegister(pPosition); }
+inline TGlobalRegister* LoadGlobalRegisterForPosition(const TChessboard* pPosition) {
+    return GetGlobalRegister(pPosition);
+}
 // For the window (painting, and the load it asks for after the paint):
 // the register the set already holds, with a use, or null; *pUntried tells
 // that a load may still be tried (GetGlobalRegisterUnlessBusy).

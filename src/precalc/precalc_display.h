@@ -38,4 +38,7 @@ using TDisplayMoveMap = std::map<int16_t, std::set<TDisplayMoveEntry>>;
 // Fills the map with the legal moves of the board by outcome; 1 when every
 // outcome was settled, 0 otherwise (also below 2 plies left).
 uint8_t EvaluateMovesForDisplay(TChessboard* pBoard, TGlobalRegister* pRegister, TDisplayMoveMap& map);
-inline uint8_t EvaluateMovesByRegister(TChessboard* pBoard, TGlobalRegister* pRegister, TDisplayMoveMap& map) { return EvaluateMovesForDisplay(pBoard, pRegister, map); }
+inline uint8_t EvaluateMovesByRegister(TChessboard* pBoard, TGlobalRegister* pRegister,
+                                       TDisplayMoveMap& map) {
+    return EvaluateMovesForDisplay(pBoard, pRegister, map);
+}

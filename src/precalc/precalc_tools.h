@@ -38,4 +38,8 @@ TPrecalcToolAnswer ShowMaxMatePosition(TChessboard& board, bool bPrevious,
 bool GetNextTypeString(unsigned n, std::string& letters, bool bPawns);
 // Types for which no data file is expected (no forced mate is possible).
 bool IsTypeWithoutExpectedData(const std::string& type);
-inline TPrecalcToolAnswer ShowMaxMateOfType(TChessboard& board, bool bPrevious, const std::function<bool(const std::wstring&)>& askRestart) { return ShowMaxMatePosition(board, bPrevious, askRestart); }
+inline TPrecalcToolAnswer
+ShowMaxMateOfType(TChessboard& board, bool bPrevious,
+                  const std::function<bool(const std::wstring&)>& askRestart) {
+    return ShowMaxMatePosition(board, bPrevious, askRestart);
+}

@@ -79,7 +79,14 @@ uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard
                                       const std::function<void(const std::string&)>& progress = {});
 // The failure log of a type: first pass, or with the flag the second.
 std::string VerificationLogName(const std::string& type, bool bSecondPass);
-inline uint64_t VerifyGeneratedPrecalculatedData(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode, unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false, const std::function<void(const std::string&)>& progress = {}) { return VerifyPositionTypeThreadProc(pProblem, shown, bPartial, fixMode, threads, pStatus, bSecondPass, progress); }
+inline uint64_t
+VerifyGeneratedPrecalculatedData(TChessProblem* pProblem, const TChessboard& shown, bool bPartial,
+                                 int8_t fixMode, unsigned threads, std::string* pStatus = nullptr,
+                                 bool bSecondPass = false,
+                                 const std::function<void(const std::string&)>& progress = {}) {
+    return VerifyPositionTypeThreadProc(pProblem, shown, bPartial, fixMode, threads, pStatus,
+                                        bSecondPass, progress);
+}
 
 // The check of every data file: walks the types of 3 to 7 men, lists the
 // types without data (asking whether to go on with more men) and, with
@@ -93,5 +100,11 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
 
 // The status text of the loaded registers, and its message box.
 std::wstring GlobalRegisterStatusText();
-inline void VerifyPrecalculatedDataFiles(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads, const std::function<void(const TChessboard&)>& showOnBoard, const std::function<void(const std::string&)>& progress = {}) { VerifyAllPrecalculatedData(bVerify, pFrom, pProblem, threads, showOnBoard, progress); }
+inline void
+VerifyPrecalculatedDataFiles(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem,
+                             unsigned threads,
+                             const std::function<void(const TChessboard&)>& showOnBoard,
+                             const std::function<void(const std::string&)>& progress = {}) {
+    VerifyAllPrecalculatedData(bVerify, pFrom, pProblem, threads, showOnBoard, progress);
+}
 void ShowGlobalRegisterStatus();

@@ -219,7 +219,7 @@ public:
     std::map<uint32_t, std::string> m_heuristicParams;
     std::set<std::string> m_requires;
     std::set<std::string> m_allSolutionsRequires;
-    uint8_t m_bNodeFilterMark = 0; // also m_bSchedulerStopped
+    uint8_t m_bNodeFilterMark = 0;            // also m_bSchedulerStopped
     TSolutionSlot* m_pSolutionSlot = nullptr; // not owned; also m_pFoundKeyMoves
     std::atomic<int16_t> m_shPendingQueries{0};
     int16_t m_shLFQMDepth = -1;
@@ -231,7 +231,7 @@ public:
     std::set<std::pair<uint32_t, uint32_t>> m_triedHeuristicCombinations;
     std::mutex m_cs;
     std::string m_sStatusText;
-    uint8_t m_nHybridStage = 0; // also m_nHybridPhase
+    uint8_t m_nHybridStage = 0;      // also m_nHybridPhase
     uint8_t m_bHybridSecondPass = 0; // also m_bBruteForceRun, m_bBruteForce
     TVariantMap m_variants;
     std::atomic<uint8_t> m_bStoppedFromOutside{0}; // also m_bStoppedByUser
@@ -247,9 +247,9 @@ public:
     std::atomic<uint8_t> m_bRunStateLock{0};
     std::atomic<uint8_t> m_nRunState{RS_RUN};
     std::atomic<int16_t> m_nStopTargetId{-1}; // -1 = every thread
-    std::atomic<uint8_t> m_bPassIdle{1}; // also m_bIdle
+    std::atomic<uint8_t> m_bPassIdle{1};      // also m_bIdle
     // The last hand-over request (filled by the window's command).
-    uint8_t m_nSavedRunState = 0; // also m_nResumeRunState
+    uint8_t m_nSavedRunState = 0;      // also m_nResumeRunState
     int16_t m_nSavedStopTargetId = -1; // also m_nResumeTargetId, m_nResumeStopTargetId
     // the hand-over plies bound; nodes compare it unsigned; also m_shSchedulerPlyBound,
     // m_shHandOverPlies, m_shHandOverPlyBound, m_shHandOverPly, m_shRequestPly, m_nRequestPlyBound
@@ -274,7 +274,7 @@ public:
     // start of its current move (Black-defence analysis). Built with the
     // search context, so a problem that is only read costs none of it.
     struct TProofCountTables {
-        int64_t m_aProofCountAtEntry[300] = {}; // also m_aCostAtNodeEntry
+        int64_t m_aProofCountAtEntry[300] = {};     // also m_aCostAtNodeEntry
         int64_t m_aProofCountAtMoveStart[300] = {}; // also m_aCostAtMoveStart
     };
     std::unique_ptr<TProofCountTables> m_pProofCounts;
@@ -297,7 +297,7 @@ public:
     TChessboardRegister<bool> m_solvedRegister;
     TAggregatedTemporaryChessboardRegister m_tempRegister;
     std::set<TSquareBytes> m_filteredReplyPositions; // also m_knownPositions
-    int32_t m_nWorkerPriority = -1; // also m_nThreadPriority
+    int32_t m_nWorkerPriority = -1;                  // also m_nThreadPriority
     int32_t m_nRequiredHeuristics = 0;
 
     // Engine control, copied with the problem together with the four fields
@@ -359,7 +359,7 @@ public:
     TTagSet m_tags;
     TSortIndications m_sortIndications;
     TSortIndications m_activeSortIndications; // also m_solveSortIndications
-    uint64_t m_nSolveStartTick = 0; // also m_tSolveStart, m_nPassStartTime
+    uint64_t m_nSolveStartTick = 0;           // also m_tSolveStart, m_nPassStartTime
     uint64_t m_nSolveStartTick2 = 0;
     // Tick of the start of the whole solve (m_nSolveStartTick is the start of
     // the current pass): relaxation step time stamps older than it are stale.
@@ -380,7 +380,7 @@ public:
     uint64_t m_aDepthStatisticsTotals[2] = {};
 
     TRefutationCallback m_pfnRefutationCallback = nullptr; // also m_pfnSolutionCallback
-    TResultCallback m_pfnResultCallback = nullptr; // also m_pfnFoundMoveCallback
+    TResultCallback m_pfnResultCallback = nullptr;         // also m_pfnFoundMoveCallback
     TWindowCallback m_pfnWindowCallback = nullptr;
     TPassCallback m_pfnPassCallback = nullptr;
     // Search costs of the Black-defence analysis: key (b << 32) | a, then the
@@ -451,7 +451,9 @@ public:
     void AddTriedHeuristicCombination(uint32_t heuristics, uint32_t stateWord);
     void SaveHeuristicSettings(const TChessboard& position);
     bool ApplyKeptHeuristicSettings(TChessboard& position) const;
-    bool ApplyStoredHeuristicSettings(TChessboard& position) const { return ApplyKeptHeuristicSettings(position); }
+    bool ApplyStoredHeuristicSettings(TChessboard& position) const {
+        return ApplyKeptHeuristicSettings(position);
+    }
     // The file's heuristic clauses override the set chosen for the position;
     // a malformed square list throws (the clauses before it stay applied).
     void ApplySpecialHeuristicOptions(TChessboard& position);
@@ -526,10 +528,12 @@ public:
     bool CreditSearchCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
     bool CreditSearchCostToNodeCount(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
     // The nodes' names for the two.
-    bool LookupPositionCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord) {
+    bool LookupPositionCost(uint16_t plies, const TChessboard& position, uint32_t set,
+                            uint32_t stateWord) {
         return CreditSearchCost(plies, position, set, stateWord);
     }
-    bool LookupPositionCostForNodes(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord) {
+    bool LookupPositionCostForNodes(uint16_t plies, const TChessboard& position, uint32_t set,
+                                    uint32_t stateWord) {
         return CreditSearchCostToNodeCount(plies, position, set, stateWord);
     }
     // The recorded cost, 0 when none (no record is ever 0).
@@ -567,7 +571,9 @@ public:
     // ordered by the node move filter first. A mismatch marks the expected
     // entry (64 added to its squares) and stops the solve.
     void CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t count, TChessboard* pPosition);
-    void CheckExpectedMoveOrder(const TChessMove* moves, uint8_t count, TChessboard* pPosition) { CheckExpectedSortWhiteMoves(moves, count, pPosition); }
+    void CheckExpectedMoveOrder(const TChessMove* moves, uint8_t count, TChessboard* pPosition) {
+        CheckExpectedSortWhiteMoves(moves, count, pPosition);
+    }
     // What the check above found in this pass: 0 not run, 1 the order as
     // expected, 2 a mismatch.
     std::atomic<uint8_t> m_nExpectedSortVerdict{0};
@@ -601,7 +607,10 @@ public:
     uint16_t FindBestMatchingVariant(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves,
                                      const TProblemVariant** ppVariant = nullptr) const;
     uint16_t CountMainVariantMatch(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves) const;
-    uint16_t CountMainVariantPlies(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves) const { return CountMainVariantMatch(shown, foundMoves); }
+    uint16_t CountMainVariantPlies(const TChessboard* shown,
+                                   const std::vector<TAnnotatedMove>& foundMoves) const {
+        return CountMainVariantMatch(shown, foundMoves);
+    }
     // The variant named as the main variant in the user's language, or null.
     const TProblemVariant* GetMainVariant() const;
     TProblemVariant* GetMainVariant();

@@ -87,7 +87,7 @@ private:
 
 // The problems being solved, and the set the window keeps beside it (the
 // problems asked to stop).
-extern TRunningProblemSet g_runningProblems; // also g_mapRunningProblems
+extern TRunningProblemSet g_runningProblems;  // also g_mapRunningProblems
 extern TRunningProblemSet g_stoppingProblems; // also g_mapStoppingProblems
 
 size_t CountRunningProblems();

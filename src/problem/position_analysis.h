@@ -19,7 +19,9 @@ struct TThreatMap : std::map<uint16_t, std::vector<TAnnotatedMove>> {};
 // eighth, a black one of any mark on the first): 255 for none, 64 for two
 // or more.
 uint8_t FindPawnOnPromotionRank(const TChessboard& position);
-inline uint8_t FindPawnOnPromotionSquare(const TChessboard& position) { return FindPawnOnPromotionRank(position); }
+inline uint8_t FindPawnOnPromotionSquare(const TChessboard& position) {
+    return FindPawnOnPromotionRank(position);
+}
 
 // Piece values by kind (king 10, pawn 1, bishop 3, rook 5, queen 9, knight 3).
 int PieceValue(uint8_t code);

@@ -43,4 +43,8 @@ void ClassifyVariantsAlongLine(const TChessProblem& problem, const TChessboard* 
 // The description after one more quarter turn: "Rotated 90°: ", 180, 270,
 // and the fourth turn takes the prefix away again.
 std::wstring RotatedDescription(const std::wstring& description);
-inline uint16_t CountMatchingPlies(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves, const TProblemVariant& variant) { return CountMatchingVariantMoves(shown, foundMoves, variant); }
+inline uint16_t CountMatchingPlies(const TChessboard* shown,
+                                   const std::vector<TAnnotatedMove>& foundMoves,
+                                   const TProblemVariant& variant) {
+    return CountMatchingVariantMoves(shown, foundMoves, variant);
+}

@@ -13,4 +13,6 @@ struct TSearchContext;
 // and the given context has no key white figure yet, the context takes over
 // the copy's key white figure, its blocker and its line kind.
 uint32_t SolveProblemCopy(const TChessProblem& problem, TSearchContext* pDefence);
-inline uint32_t DeriveSpecialHeuristics(const TChessProblem& problem, TSearchContext* pContext) { return SolveProblemCopy(problem, pContext); }
+inline uint32_t DeriveSpecialHeuristics(const TChessProblem& problem, TSearchContext* pContext) {
+    return SolveProblemCopy(problem, pContext);
+}

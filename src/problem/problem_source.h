@@ -20,12 +20,17 @@ struct TProblemSource {
 
 // Fills `record` (every field starts empty) from the lines of `text`.
 TProblemSource& ParseProblemSource(const TChessboard& position, TProblemSource& record, const std::wstring& text);
-inline TProblemSource& ReadProblemDatabaseText(const TChessboard& position, TProblemSource& record, const std::wstring& text) { return ParseProblemSource(position, record, text); }
+inline TProblemSource& ReadProblemDatabaseText(const TChessboard& position, TProblemSource& record,
+                                               const std::wstring& text) {
+    return ParseProblemSource(position, record, text);
+}
 
 // Stipulation, description, award tag and position of the record, applied to
 // the position and its problem.
 void ApplyProblemSource(TChessboard& position, const TProblemSource& record);
-inline void ApplyProblemDatabaseRecord(TChessboard& position, const TProblemSource& record) { ApplyProblemSource(position, record); }
+inline void ApplyProblemDatabaseRecord(TChessboard& position, const TProblemSource& record) {
+    ApplyProblemSource(position, record);
+}
 
 // "P1234567" as it stands, digits as "Y" + digits, a Meson line as "M" + its
 // number; empty otherwise.

@@ -13,7 +13,9 @@
 // Short notation of m_move: Nf3, Nbd2, N1d2, Nb1-d2, N:f3, e4, ed5, e:d5,
 // ed8Q, 0-0. Empty without a parent; "-" for a pass.
 std::string ShortMoveText(const TChessboard& position);
-inline std::string MoveToShortText(const TChessboard& position) { return ShortMoveText(position); }
+inline std::string MoveToShortText(const TChessboard& position) {
+    return ShortMoveText(position);
+}
 
 // The other pieces that could have made the same move, appended to `out`
 // (the caller empties it first); returns the count.
@@ -34,4 +36,6 @@ bool UpdateCheckState(TChessboard& position);
 // "Last move, no mate. " with Black's defences when the line has no ply
 // left; empty otherwise. In the user's language.
 std::wstring LastMoveAnalysisText(const TChessboard& position);
-inline std::wstring GetNoMoreMovesText(const TChessboard& position) { return LastMoveAnalysisText(position); }
+inline std::wstring GetNoMoreMovesText(const TChessboard& position) {
+    return LastMoveAnalysisText(position);
+}

@@ -300,7 +300,8 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
         !problem.m_expectedSortWhiteMoves.m_moves.empty() && problem.m_nExpectedSortVerdict.load() == 0)
         expected = "ExpectedSortWhiteMoves failed: move 1";
     std::string head;
-    SolveModeText(head, problem.m_nSolveMode, problem.m_nThreadSlots, problem.m_nMultithreadingLevels);
+    SolveModeText(head, problem.m_nSolveMode, problem.m_nThreadSlots,
+                  problem.m_nMultithreadingLevels);
     const int number = int(problem.m_nNumber);
     const long long ms = elapsed;
 

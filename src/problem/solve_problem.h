@@ -101,7 +101,9 @@ std::string ExpectedSortWhiteMoves(TChessProblem& problem);
 
 void AppendRegressionLog(const TChessProblem& problem, const std::string& text);
 void RotateRegressionLog();
-inline void RotateBackupFiles() { RotateRegressionLog(); }
+inline void RotateBackupFiles() {
+    RotateRegressionLog();
+}
 
 // Same number of moves and every found move among the expected ones.
 bool SameMoveSet(const std::vector<TChessMove>& found, const std::vector<TChessMove>& expected);

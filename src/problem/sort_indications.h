@@ -31,7 +31,7 @@ class TSortIndications {
 public:
     std::map<int16_t, std::vector<TSortIndication>> m_indicationsByMoveNumber;
     std::set<TProblemVariant, TVariantNameLess> m_variants;
-    uint8_t m_bHasUnnumbered = 0; // also m_bAnyMoveItem
+    uint8_t m_bHasUnnumbered = 0;       // also m_bAnyMoveItem
     uint8_t m_nMostPositionLetters = 0; // also m_nMaxPatternLetters
 
     TSortIndications() = default;

@@ -74,7 +74,10 @@ bool IsMainVariantName(const std::wstring& name);
 // variant is then left unchanged.
 void ParseVariantText(TProblemVariant& variant, const std::wstring& text,
                       bool translateMainVariantName);
-                      inline void ParseProblemVariant(TProblemVariant& variant, const std::wstring& text, bool translateMainVariantName) { ParseVariantText(variant, text, translateMainVariantName); }
+inline void ParseProblemVariant(TProblemVariant& variant, const std::wstring& text,
+                                bool translateMainVariantName) {
+    ParseVariantText(variant, text, translateMainVariantName);
+}
 
 // Next move token of a variant line from position `cursor`, with the comment
 // in square brackets right behind it. False at the end of the text or line.

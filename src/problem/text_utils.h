@@ -61,7 +61,9 @@ int64_t GetFileSize64(const std::wstring& path);
 uint64_t GetTotalPhysicalMemory();
 // Creates the file only when no file of that name exists.
 bool CreateEmptyTextFile(const std::string& path);
-inline bool CreateMarkerFile(const std::string& path) { return CreateEmptyTextFile(path); }
+inline bool CreateMarkerFile(const std::string& path) {
+    return CreateEmptyTextFile(path);
+}
 // Reads the whole file into `buffer`; a missing buffer or one smaller than
 // the file is replaced by one of size + 16 bytes, zero after the data.
 // `capacity` becomes the file size. False for an empty or unreadable file.
@@ -77,7 +79,9 @@ void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile = false);
 // (with "x" appended when bCommentFile), creating "tmp" when needed; on
 // success `base` becomes the file's path. With no text the file is empty.
 bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile);
-inline bool WriteTempProblemFile(std::string& base, const std::wstring* text, bool bCommentFile) { return WriteTextToNewTmpFile(base, text, bCommentFile); }
+inline bool WriteTempProblemFile(std::string& base, const std::wstring* text, bool bCommentFile) {
+    return WriteTextToNewTmpFile(base, text, bCommentFile);
+}
 // Rewrites `target` with every byte widened to a little-endian 16-bit unit;
 // the old bytes stay in `tmpPath` (a file already there is backed up first).
 // On failure the target is as it was. A kill at any moment leaves the target
@@ -90,7 +94,9 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath);
 bool WidenFileToWords(const std::filesystem::path& path, const std::filesystem::path& backup);
 // Full image path of a running process; empty when it cannot be read.
 std::wstring GetProcessImagePath(uint32_t processId);
-inline std::wstring GetProcessFileName(uint32_t processId) { return GetProcessImagePath(processId); }
+inline std::wstring GetProcessFileName(uint32_t processId) {
+    return GetProcessImagePath(processId);
+}
 
 // One piece of the window's wrapped move-list text.
 struct TTextPiece {

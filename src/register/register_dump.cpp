@@ -459,7 +459,7 @@ bool LoadStream(TAggregatedTemporaryChessboardRegister& reg, const std::function
         StoreRecord(reg, position, r);
         if (bLogging)
             WriteTmpRegLoadLine(r.m_nMovesMate, r.m_nMovesNoMate, uint32_t(uint64_t(r.m_nKey)),
-                              uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
+                                uint32_t(uint64_t(r.m_nKey) >> 32), r.m_pSquares);
     });
     return valid;
 }

@@ -52,8 +52,16 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
 // Test hook: runs where an autosave packs its data, on the packing thread; a
 // test holds it there to stand for the packing of a large register.
 void SetAutoSavePackHookForTests(std::function<void()> hook);
-inline uint8_t SaveRegisterDump(const TDumpMessageSink& window, TChessProblem& problem, const std::filesystem::path& path, bool bCompress, bool bQuiet, uint32_t maxSizeMB = 0) { return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB); }
-inline uint8_t SaveRegisterDumpFile(const TDumpMessageSink& window, TChessProblem& problem, const std::filesystem::path& path, bool bCompress, bool bQuiet, uint32_t maxSizeMB = 0) { return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB); }
+inline uint8_t SaveRegisterDump(const TDumpMessageSink& window, TChessProblem& problem,
+                                const std::filesystem::path& path, bool bCompress, bool bQuiet,
+                                uint32_t maxSizeMB = 0) {
+    return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB);
+}
+inline uint8_t SaveRegisterDumpFile(const TDumpMessageSink& window, TChessProblem& problem,
+                                    const std::filesystem::path& path, bool bCompress, bool bQuiet,
+                                    uint32_t maxSizeMB = 0) {
+    return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB);
+}
 
 // The whole uncompressed stream of the register as bytes, at most `limit`
 // bytes by the rule of the files (for the tests).
@@ -73,6 +81,10 @@ bool LoadTemporaryRegisterFromMemory(TAggregatedTemporaryChessboardRegister& reg
 // Appends one CSV line for a loaded record to "TmpRegLoad.log" in the
 // current directory (with the column line first). Answers 0 when the file
 // cannot be opened, else the result of the flush or close.
-int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord, const uint8_t* squares);
+int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet,
+                      uint32_t stateWord, const uint8_t* squares);
 // The logging load's name for it.
-inline int WriteTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord, const uint8_t* squares) { return LogTmpRegLoadLine(movesMate, movesNoMate, heuristicSet, stateWord, squares); }
+inline int WriteTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet,
+                               uint32_t stateWord, const uint8_t* squares) {
+    return LogTmpRegLoadLine(movesMate, movesNoMate, heuristicSet, stateWord, squares);
+}

@@ -304,7 +304,10 @@ public:
     uint8_t LookupDoubtful(uint16_t plies, uint16_t bound, const TChessboard& position, uint32_t set,
                            uint32_t state);
     int16_t FindShortestKnownMate(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t state);
-    uint8_t LookupHeuristicSubRegister(uint16_t plies, uint16_t bound, const TChessboard& position, uint32_t set, uint32_t state) { return LookupDoubtful(plies, bound, position, set, state); }
+    uint8_t LookupHeuristicSubRegister(uint16_t plies, uint16_t bound, const TChessboard& position,
+                                       uint32_t set, uint32_t state) {
+        return LookupDoubtful(plies, bound, position, set, state);
+    }
 
     // ---- Inserts (callers check HasRoomForInsert first) ----
     void Insert(uint16_t plies, const TChessboard& position, bool bThereIsMate);
@@ -313,7 +316,10 @@ public:
     void InsertDoubtful(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t state);
     void InsertDoubtfulVerdict(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t state,
                                bool bNoMate);
-    void InsertIntoHeuristicSubRegister(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t state, bool bNoMate) { InsertDoubtfulVerdict(plies, position, set, state, bNoMate); }
+    void InsertIntoHeuristicSubRegister(uint16_t plies, const TChessboard& position, uint32_t set,
+                                        uint32_t state, bool bNoMate) {
+        InsertDoubtfulVerdict(plies, position, set, state, bNoMate);
+    }
 
     // ---- Whole-register work ----
     void Resize(uint32_t bucketCount, bool bKeepEntries);

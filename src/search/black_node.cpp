@@ -199,7 +199,8 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                                                                   child->m_nSpecialHeuristics,
                                                                   child->m_nHeuristicStateWord);
                     else
-                        return problem.LookupPositionCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                        return problem.LookupPositionCost(child->m_shPliesLeft, *child,
+                                                          child->m_nSpecialHeuristics,
                                                           child->m_nHeuristicStateWord);
                 };
                 if (IsMateResult(answer) &&

@@ -71,7 +71,8 @@ template <int Kind, int Verify, int LogMoves>
 constexpr auto& DispatchFindMateFFMThread = DispatchFindMateFFM<Kind, Verify, LogMoves>;
 template <int Kind, int Verify, int LogMoves>
 constexpr auto& DispatchFindMateFFMWorker = DispatchFindMateFFM<Kind, Verify, LogMoves>;
-template <int Kind, int Verify, int LogMoves> constexpr auto& DispatchFindMateFFMLevel = DispatchFindMateFFM<Kind, Verify, LogMoves>;
+template <int Kind, int Verify, int LogMoves>
+constexpr auto& DispatchFindMateFFMLevel = DispatchFindMateFFM<Kind, Verify, LogMoves>;
 using TFFMThreadDispatcher = uint8_t (*)(const TLevelWorkItem& item);
 
 // The thread procedure's choice of dispatcher by the item's kind,

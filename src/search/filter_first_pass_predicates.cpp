@@ -296,7 +296,8 @@ uint8_t TChessboard::DeepenKeySquareSearchB(TChessMove& move, uint8_t n) {
 }
 
 uint8_t TChessboard::DeepenKeySquareSearchC(TChessMove& move, uint8_t n) {
-    if (const uint8_t d = DeepenKeySquareSearch<&TChessboard::KeySquareSearchA>(*this, move, 1, std::min<uint8_t>(n, 3)))
+    if (const uint8_t d = DeepenKeySquareSearch<&TChessboard::KeySquareSearchA>(
+            *this, move, 1, std::min<uint8_t>(n, 3)))
         return d;
     return n >= 4 ? DeepenKeySquareSearch<&TChessboard::KeySquareSearchC>(*this, move, 4, 4) : 0;
 }

@@ -390,7 +390,9 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
         if (!m.nCaptured && A.m_shMinCaptureReplyControl < f.nKingControlScore - 6) s *= 2;
     }
     // The slider test of the recapture rule is the move-line test of the board.
-    if (f.bBlackRecapturedLastWhiteMove && !node.IsLineThroughSquareHeldByBlackSlider(M, node.m_move.m_nTo)) s += 16;
+    if (f.bBlackRecapturedLastWhiteMove &&
+        !node.IsLineThroughSquareHeldByBlackSlider(M, node.m_move.m_nTo))
+        s += 16;
     if (const uint8_t k = M.PromotionKind(); k && child) {
         if (child->CanBlackTakeOnSquare(tf, tr)) {
             if (k != PK_QUEEN) s += 1;
@@ -642,7 +644,8 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
+                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6
+                                                                                       : s / 10;
                 }
             }
             // A defended black officer alone between the rook and the king on its file.

@@ -163,7 +163,9 @@ bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t k
         if (child.CanWhiteGainMaterialOrMate(plies, int16_t(threshold), 0, kingLimit)) continue;
         const bool retry = plies + 4 < m_shPliesLeft && child.IsLastMovedPieceWinnable() &&
                            (child.m_nWhiteChecker != kNoSquare || reply_services::DoesBlackPieceHitWhiteOfficer(child, reply.m_nTo));
-        if (!retry || !child.CanWhiteGainMaterialOrMate(uint8_t(plies + 2), int16_t(threshold), 0, 255)) return false;
+        if (!retry ||
+            !child.CanWhiteGainMaterialOrMate(uint8_t(plies + 2), int16_t(threshold), 0, 255))
+            return false;
     }
     return madeAny || m_nBlackChecker != kNoSquare;
 }

@@ -32,8 +32,9 @@ void ScoreQueenAgainstRunawayPawn(TChessboard& node, TNodeFilterFrame& f, TMainL
     } else if (!f.bRunawayPawnWinnable && f.bRunawayPawnUndefended && !kingHoldsPawn) {
         const bool check = after.m_nBlackChecker == to || after.m_nBlackChecker == 64;
         const bool kingTakes = KingDistance(bk, to) == 1 && !WhiteAttacks(after, to);
-        if (check && AreAligned(to, p) && node.IsLineBetweenEmpty(to, p) && !BlackPieceAttacks(after, p) &&
-            !BlackPieceAttacks(after, to) && !kingTakes && !after.CanBlackSavePiece(F8(p), R8(p))) {
+        if (check && AreAligned(to, p) && node.IsLineBetweenEmpty(to, p) &&
+            !BlackPieceAttacks(after, p) && !BlackPieceAttacks(after, to) && !kingTakes &&
+            !after.CanBlackSavePiece(F8(p), R8(p))) {
             AddWeighted(m, -4);
             if (f.otherBlackPawns.m_nCount >= 3) AddWeighted(m, -2);
         }

@@ -231,7 +231,9 @@ void ScoreFirstRankRook(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m
     if (bN < wA + 4 || (wA <= 3 && wfA == fR)) {
         const int diff = std::abs(wfA - bf);
         if (capture)
-            AddFine(m, RankOf(to) >= 2 && HasWhitePawnBelowOnFile(node.m_aSquares, F8(to), R8(to)) ? diff : 2 * diff);
+            AddFine(m, RankOf(to) >= 2 && HasWhitePawnBelowOnFile(node.m_aSquares, F8(to), R8(to))
+                           ? diff
+                           : 2 * diff);
         else
             AddFine(m, 4 * diff);
     }

@@ -74,7 +74,8 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
     f.nQueenPromotionFollowUp = 3;
     if (node.m_pParent && node.m_pParent->m_move.PromotionKind() == PK_QUEEN && node.CanWhiteGainMaterial(3, 2, 0))
         f.nQueenPromotionFollowUp = 1;
-    f.nPromotionDefenderSquare = f.nMaterialWinMoves == 0 ? node.FindSinglePromotionDefender() : 255;
+    f.nPromotionDefenderSquare =
+        f.nMaterialWinMoves == 0 ? node.FindSinglePromotionDefender() : 255;
     node.ListBlockingBlackPawns(f.blockingBlackPawns);
     f.nTrappedWhitePieces = node.CountTrappedWhitePieces(nullptr);
     f.nBishopZoneDistanceBefore = 255;

@@ -580,7 +580,8 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
         const uint8_t to = move.m_nTo & 63;
         const bool settled = c.m_nWhiteChecker != kNoSquare && taken == 0 &&
                              c.m_aPieceCounts[PC_BQ] + c.m_aPieceCounts[PC_BR] == 0 &&
-                             c.CountWhiteKingFlightSquaresKingLifted() >= 4 && !c.DoesBlackPieceStopWhitePromotion(to) &&
+                             c.CountWhiteKingFlightSquaresKingLifted() >= 4 &&
+                             !c.DoesBlackPieceStopWhitePromotion(to) &&
                              !c.DoesBlackPieceGuardPromotionSquares(to);
         if (settled) continue;
         if (!MaterialWinSearch(c, plies - 1, nullptr, left)) return 0;

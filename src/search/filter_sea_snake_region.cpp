@@ -46,7 +46,8 @@ void TChessboard::RefreshSeaSnakeRegion() {
     for (int s = 0; s < 64; ++s) {
         const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
         TSquareList scratch{};
-        region[s] = !IsSquareAttackedByBlack(f, r) && IsKingRegionSquare(*this, f, r, record, &scratch, nullptr) != 0
+        region[s] = !IsSquareAttackedByBlack(f, r) &&
+                            IsKingRegionSquare(*this, f, r, record, &scratch, nullptr) != 0
                         ? 1
                         : 0;
     }

@@ -75,8 +75,8 @@ bool LeavesBelowRangeRoot(TChessProblem& problem, const TSearchContext& context)
 void StoreWhiteVerdict(TChessboard& b, uint16_t plies, bool bNoMate) {
     if (!short_mate_tests::StoreConditionsHold(b)) return;
     TMoveRestrictionKeyMarker marker(b);
-    b.m_pProblem->m_tempRegister.InsertIntoHeuristicSubRegister(plies, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord,
-                                                       bNoMate);
+    b.m_pProblem->m_tempRegister.InsertIntoHeuristicSubRegister(plies, b, b.m_nSpecialHeuristics,
+                                                                b.m_nHeuristicStateWord, bNoMate);
 }
 
 
@@ -104,7 +104,8 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
             TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
             r = reg.Lookup(p, *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
             if (r != 1 && r != 0 && r != 255)
-                sub = reg.LookupHeuristicSubRegister(p, uint16_t(budget + 1), *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
+                sub = reg.LookupHeuristicSubRegister(p, uint16_t(budget + 1), *this,
+                                                     m_nSpecialHeuristics, m_nHeuristicStateWord);
         }
         if (r == 1) return RF_NONE;
         if (r == 0 || r == 255) return RF_DOUBTFUL;

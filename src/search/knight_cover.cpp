@@ -11,7 +11,8 @@ bool TChessboard::IsSquareCoveredBySafeBlackKnight(uint8_t square) const {
     for (uint8_t n = 0; n < 64; ++n) {
         if (m_aSquares[n] != BN || !IsKnightJump(n, square)) continue;
         const int8_t f = int8_t(FileOf(n)), r = int8_t(RankOf(n));
-        if (ListKnightCheckingMovesFrom(f, r, checks) != 0 && !IsSquareAttackedByWhite(f, r)) return true;
+        if (ListKnightCheckingMovesFrom(f, r, checks) != 0 && !IsSquareAttackedByWhite(f, r))
+            return true;
     }
     return false;
 }

@@ -23,7 +23,7 @@ enum : uint16_t {
 
 struct TWhiteMoveAnalysis {
     // Inputs.
-    TChessMove m_move;               // from = to: White passes; also m_analysedMove
+    TChessMove m_move; // from = to: White passes; also m_analysedMove
     // handed on to the white-move verdict; also m_bSkipSafeCheckTests
     uint8_t m_bNodeKingFlag;
     uint8_t m_nPromotingPawnSquare;  // white 7th-rank pawn that promotes safely, 0xFF none
@@ -34,8 +34,8 @@ struct TWhiteMoveAnalysis {
     uint8_t m_bGivesCheck;
     uint8_t m_bMates;                // checks and Black has no legal reply
     uint8_t m_bIndirectCheck;        // double check, or not from the moved piece
-    uint8_t m_bMaterialLoss; // also m_bBlackWinsMaterial
-    uint8_t m_bSacrificeAccepted; // also m_bBlackCounterChance
+    uint8_t m_bMaterialLoss;         // also m_bBlackWinsMaterial
+    uint8_t m_bSacrificeAccepted;    // also m_bBlackCounterChance
     uint8_t m_bRefuted;
     uint8_t m_bCutOff;
     uint8_t m_bRepetition;

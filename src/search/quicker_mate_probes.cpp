@@ -198,7 +198,8 @@ bool TChessboard::ProbeRookQueenQuickerMate() {
             const bool closesFile = std::abs(FileOf(to) - kingFile) <= 1 && FileOf(to) != FileOf(from);
             const bool closesRank = std::abs(RankOf(to) - kingRank) <= 1 && RankOf(to) != RankOf(from);
             if (!closesFile && !closesRank) continue;
-            if (KingDistance(to, king) > 3 && CountPathObstaclesToBlackKing(int8_t(FileOf(to)), int8_t(RankOf(to))) > 2)
+            if (KingDistance(to, king) > 3 &&
+                CountPathObstaclesToBlackKing(int8_t(FileOf(to)), int8_t(RankOf(to))) > 2)
                 continue;
             if (IsNearBlackKingFileOrRank(int8_t(FileOf(from)), int8_t(RankOf(from)))) continue;
 

@@ -75,7 +75,7 @@ private:
 struct TSharedMoveList {
     TChessMove m_aMoves[kMaxMoves];
     uint8_t m_nCount = 0; // also m_nMoveCount
-    uint8_t m_nNext = 0; // also m_nNextIndex, m_nNextMove
+    uint8_t m_nNext = 0;  // also m_nNextIndex, m_nNextMove
     std::mutex m_mutex;
 
     // The next index, advanced while below the count; the count once every
@@ -96,16 +96,16 @@ struct TSearchThreadData {
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard; // also m_pRootPosition
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
-    TChessMove m_rootMove; // also m_nCurrentRootMove
+    TChessMove m_rootMove;    // also m_nCurrentRootMove
 
     // SH_ZUGZWANGTRIANGLES: the pattern, its probe search running (no pinned-
     // rook probe starts meanwhile), queen moves first at matching nodes.
     // also m_zugzwangTriangle (its box head is m_aZugzwangTriangleBox)
     TZugzwangTrianglePattern m_zugzwangTrianglePattern;
-    uint8_t m_bZugzwangProbeActive; // also m_bZugzwangTriangleSearch
+    uint8_t m_bZugzwangProbeActive;   // also m_bZugzwangTriangleSearch
     uint8_t m_bZugzwangTriangleFirst; // also m_bUseZugzwangTriangle
     // Facts about the last mate found.
-    TChessMove m_zugzwangMateMove; // also m_pinnedRookMove, m_mateMove
+    TChessMove m_zugzwangMateMove;     // also m_pinnedRookMove, m_mateMove
     uint8_t m_bMateTakesPromotedPiece; // also m_bMateTookPromotedPiece
     uint16_t m_shMoveCap; // 0xFFFF = no cap
 
@@ -136,8 +136,8 @@ struct TSearchThreadData {
 
     // Capture logs, three entries each, indexed by the loss counts of
     // m_nMoveRestriction taken before the capture.
-    uint8_t m_aCapturedPieces[3]; // also m_aWhiteCapturePieces
-    uint8_t m_aCaptureSquares[3]; // also m_aWhiteCaptureSquares
+    uint8_t m_aCapturedPieces[3];      // also m_aWhiteCapturePieces
+    uint8_t m_aCaptureSquares[3];      // also m_aWhiteCaptureSquares
     uint8_t m_aBlackCapturedPieces[3]; // also m_aBlackCapturePieces
     uint8_t m_aBlackCaptureSquares[3];
 
@@ -245,7 +245,7 @@ struct TSearchThreadData {
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
-    uint16_t m_shSaveQueenRookMarker; // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound
+    uint16_t m_shSaveQueenRookMarker;   // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound
     // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict
     uint8_t m_bPromotedFigureRules;
     uint16_t m_shBlockBlackPawnsPly; // also m_shBlockBlackPawnsLevel
@@ -318,7 +318,7 @@ struct TSearchThreadData {
     uint8_t m_bBlockedFiguresAnalysed = 0;
 
     uint16_t m_shWorkerLevel; // set in scheduler workers: their moves log stays open
-    uint8_t m_bSchedulerOff; // also m_bNoScheduler
+    uint8_t m_bSchedulerOff;  // also m_bNoScheduler
     uint8_t m_nPauseRequest; // 0 run, 1 pause, 2 or more leave the current move
 
     // FindForcedMate settings.
@@ -359,7 +359,7 @@ struct TSearchThreadData {
     // m_bSearchTreeLogOn, m_bLogSearchTree
     uint8_t m_bLogMoves;
     // Search-tree log of this thread and the thread id it was opened for.
-    std::FILE* m_pMovesLog; // also m_pSearchTreeLogFile, m_pSearchLogFile, m_pMovesLogFile
+    std::FILE* m_pMovesLog;       // also m_pSearchTreeLogFile, m_pSearchLogFile, m_pMovesLogFile
     uint32_t m_nMovesLogThreadId; // also m_nSearchTreeLogThreadId, m_nLogFileThreadId
     // Relaxation steps taken with White to move in this solve; the pass
     // letter of the log's key-move lines ('a' before the first).
@@ -497,7 +497,7 @@ struct TSearchThreadData {
     // The move list the reply ordering hands to the safe-check and capture
     // tests (borrowed).
     TChessMove* m_pCurrentMoveList; // also m_pNodeMoves (the reply ordering's checks)
-    uint8_t m_nCurrentMoveCount; // also m_nNodeMoveCount (the reply ordering's checks)
+    uint8_t m_nCurrentMoveCount;    // also m_nNodeMoveCount (the reply ordering's checks)
 
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
     // Square of the key white figure in the node the last reply ordering
@@ -529,7 +529,7 @@ struct TSearchThreadData {
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
     uint8_t m_nReleasableRookCount;
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
-    uint8_t m_nWatchedMinorCount; // also m_nWatchedMinorFigureCount
+    uint8_t m_nWatchedMinorCount;          // also m_nWatchedMinorFigureCount
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
 
     // ---- Sea-snake analysis (heuristics/sea_snake_*.cpp) ----
@@ -577,7 +577,7 @@ struct TSearchThreadData {
     // More than two black pawns held back only by a white bishop: set by the
     // start-position analysis, read by the save-queen-or-rook and
     // watched-figure cut-off rules.
-    uint8_t m_bBlackPawnBarrier; // also m_bBishopHoldsBlackPawns
+    uint8_t m_bBlackPawnBarrier;     // also m_bBishopHoldsBlackPawns
     uint8_t m_nRootWhiteHeavyPieces; // also m_nRootWhiteMajorPieces
     uint8_t m_nRootWhiteMinorPieces;
     uint8_t m_nRootImmobileWhiteFigures;
@@ -773,7 +773,10 @@ struct TSearchContext : TSearchThreadData {
     // does.
     static bool GetPlyProgress(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex, uint16_t& moveCount,
                                uint8_t& slot, const TChessMove*& moves);
-    static bool ReadPlyMoveInfo(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex, uint16_t& moveCount, uint8_t& slot, const TChessMove*& moves) { return GetPlyProgress(pContext, ply, moveIndex, moveCount, slot, moves); }
+    static bool ReadPlyMoveInfo(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex,
+                                uint16_t& moveCount, uint8_t& slot, const TChessMove*& moves) {
+        return GetPlyProgress(pContext, ply, moveIndex, moveCount, slot, moves);
+    }
     // The record of the nearest ply above pliesLeft, or null. The caller holds
     // m_csSchedulerRecords.
     TSchedulerRecord* FindSchedulerRecordAbove(uint16_t pliesLeft) const;

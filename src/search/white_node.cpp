@@ -250,8 +250,8 @@ uint8_t TWhiteNode<L, M, N>::Run() {
 
     // One-colour play: mate with a black bishop on any square of its colour.
     const uint8_t restriction = m_b.m_nMoveRestriction & MR_MODE;
-    if ((restriction == 1 || restriction == 2) && m_b.m_aPieceCounts[PC_WN] != 0 &&
-        !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.FindMateWhiteOneColourTest<L, M>())
+    if ((restriction == 1 || restriction == 2) && m_b.m_aPieceCounts[PC_WN] != 0 && !m_bNoProbe &&
+        !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.FindMateWhiteOneColourTest<L, M>())
         return 1;
 
     // Candidates.
@@ -312,8 +312,10 @@ int TWhiteNode<L, M, N>::ProbeRegister() {
     if (m_pr.m_bDefenceAnalysis && m_c.m_nDeepeningNesting == 0) {
         // The analysis charges the answer the search it saves; unknown cost: search.
         const bool credited =
-            M == 0 ? m_pr.LookupPositionCostForNodes(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord)
-                   : m_pr.LookupPositionCost(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord);
+            M == 0 ? m_pr.LookupPositionCostForNodes(m_p, m_b, m_b.m_nSpecialHeuristics,
+                                                     m_b.m_nHeuristicStateWord)
+                   : m_pr.LookupPositionCost(m_p, m_b, m_b.m_nSpecialHeuristics,
+                                             m_b.m_nHeuristicStateWord);
         if (!credited) return kGoOn;
     }
     LogResult(m_b, r == 2 ? 1 : r, r == 0 ? 0 : -1);

@@ -413,8 +413,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             if (n <= 1 && !rec.m_bRegisterMate && mark == 0) move.m_nPromotion |= kRootFilterMark;
             // An interference move answers as one.
             bool interference = false;
-            if (n > 1 && rec.m_nDistantCapturesOfMovedPiece >= n && rec.m_nPawnReplies < rec.m_nReplies &&
-                IsInterferenceSquare(move)) {
+            if (n > 1 && rec.m_nDistantCapturesOfMovedPiece >= n &&
+                rec.m_nPawnReplies < rec.m_nReplies && IsInterferenceSquare(move)) {
                 n = 1;
                 move.m_nPromotion |= kFrontMark;
                 rec.m_bMaterialLoss = 0;
@@ -526,7 +526,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         TChessMove candidates[2 * kMaxMoves];
         TCandidateResult generated{};
         GenerateHeuristicWhiteCandidates(generated, candidates);
-        const uint8_t merged = MergeSeaSnakeCandidates(root, candidates, generated.m_nCount, moves, count, &keyMap);
+        const uint8_t merged =
+            MergeSeaSnakeCandidates(root, candidates, generated.m_nCount, moves, count, &keyMap);
         const uint8_t kept = std::min<uint8_t>(merged, uint8_t(kMaxMoves));
         std::copy(candidates, candidates + kept, moves);
         return kept;

@@ -29,15 +29,22 @@ struct TKnownResultMap : std::map<int16_t, TMoveSet> {};
 // Fills the map from an online-tablebase answer: false for no answer or one
 // that carries no moves.
 bool BuildLiChessMoveMap(const struct TLiChessAnswer* pAnswer, TKnownResultMap& map, const TChessboard& position);
-inline bool FillAnswerMapFromTablebase(const struct TLiChessAnswer* pAnswer, TKnownResultMap& map, const TChessboard& position) { return BuildLiChessMoveMap(pAnswer, map, position); }
+inline bool FillAnswerMapFromTablebase(const struct TLiChessAnswer* pAnswer, TKnownResultMap& map,
+                                       const TChessboard& position) {
+    return BuildLiChessMoveMap(pAnswer, map, position);
+}
 bool HasLiChessMateDepth(const TKnownResultMap& map);
-inline bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map) { return HasLiChessMateDepth(map); }
+inline bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map) {
+    return HasLiChessMateDepth(map);
+}
 
 // Longest run of consecutive equal score bytes (1 below two moves).
 int LongestEqualScoreRun(const TChessMove* moves, int count);
 // Moves from the first that share its score byte (1 below two moves).
 int LeadingEqualScoreRun(const TChessMove* moves, int count);
-inline int CountLeadingEqualScores(const TChessMove* moves, int count) { return LeadingEqualScoreRun(moves, count); }
+inline int CountLeadingEqualScores(const TChessMove* moves, int count) {
+    return LeadingEqualScoreRun(moves, count);
+}
 // Key of the first entry that holds the move; throws
 // std::runtime_error("Error in GetAnswerCountFromMap!") when none does.
 int GetAnswerCountFromMap(const TChessMove& move, const TAnswerCountMap& map);
@@ -52,8 +59,11 @@ uint8_t MergeMovesWithAnswerCounts(TChessboard& position, TChessMove* list, uint
 // that kind and whether it was inserted now.
 TMoveSetResult& MoveMapFind(TMoveSet& set, TMoveSetResult& result, const TChessMove& move);
 // The root-move filter's name for the merge of its sea-snake candidates.
-inline uint8_t MergeSeaSnakeCandidates(TChessboard& position, TChessMove* list, uint8_t count, const TChessMove* source, uint8_t sourceCount, const TAnswerCountMap* pKeyMap) { return MergeMovesWithAnswerCounts(position, list, count, source, sourceCount, pKeyMap); }
-
+inline uint8_t MergeSeaSnakeCandidates(TChessboard& position, TChessMove* list, uint8_t count,
+                                       const TChessMove* source, uint8_t sourceCount,
+                                       const TAnswerCountMap* pKeyMap) {
+    return MergeMovesWithAnswerCounts(position, list, count, source, sourceCount, pKeyMap);
+}
 
 // Parts of the filter, exposed for its tests.
 namespace root_filter {

@@ -61,4 +61,6 @@ uint8_t CountMarkedScoredMoves(const TChessboard& position, uint8_t count, const
 // repeat-cycle flags; LogMoves 1 with the search-tree log.
 template <int LogMoves>
 uint8_t DispatchFindMateFFMRootByVerify(TChessboard* pPosition);
-inline uint8_t DispatchFindMateFFMRootWithLog(TChessboard* pPosition) { return DispatchFindMateFFMRootByVerify<1>(pPosition); }
+inline uint8_t DispatchFindMateFFMRootWithLog(TChessboard* pPosition) {
+    return DispatchFindMateFFMRootByVerify<1>(pPosition);
+}

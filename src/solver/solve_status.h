@@ -31,7 +31,10 @@ extern std::vector<TProgressLineEntry> g_aProgressLine;
 // "SnglSolution, 4^2thrd(s)" and the like, for the regression log lines.
 std::string& FormatThreadCountText(std::string& out, uint8_t solveMode, size_t threadCount, size_t levels);
 // The regression line's name for it.
-inline std::string& SolveModeText(std::string& out, uint8_t solveMode, size_t threadCount, size_t levels) { return FormatThreadCountText(out, solveMode, threadCount, levels); }
+inline std::string& SolveModeText(std::string& out, uint8_t solveMode, size_t threadCount,
+                                  size_t levels) {
+    return FormatThreadCountText(out, solveMode, threadCount, levels);
+}
 
 // Size of the buffer that receives one progress line.
 constexpr size_t kProgressLineSize = 2048;
