@@ -644,7 +644,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6
+                        s = (RankOf(T) >= 4 && child->IsBlackPawnInFileBand(tf, int8_t(tr + 1), tf)) ? s / 6
                                                                                        : s / 10;
                 }
             }
