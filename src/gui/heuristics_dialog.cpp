@@ -410,12 +410,12 @@ THeuristicsDialog::~THeuristicsDialog() {
     if (m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 0;
 }
 
-bool THeuristicsDialog::Checked(int id) const {
+bool THeuristicsDialog::IsCheckBoxChecked(int id) const {
     const auto it = m_buttons.find(id);
     return it != m_buttons.end() && it->second->isChecked();
 }
 
-void THeuristicsDialog::SetChecked(int id, bool on) {
+void THeuristicsDialog::SetCheckBox(int id, bool on) {
     const auto it = m_buttons.find(id);
     if (it != m_buttons.end()) it->second->setChecked(on);
 }
@@ -434,45 +434,45 @@ void THeuristicsDialog::FillHeuristicsDialog() {
     const auto has = [&](uint32_t bit) { return (b.m_nSpecialHeuristics & bit) != 0; };
     m_labels[222]->setText(QString::fromStdWString(GetEngineModeNote(b)));
     if (c) {
-        SetChecked(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bStrictKingOnEdge);
-        SetChecked(1015, Checked(1010) && c->m_bDontLetKingMoveExceptions);
-        SetChecked(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bStrictKingOnEdge);
-        SetChecked(1025, c->m_bEdgeIncludesInnerCorners);
-        SetChecked(1030, (s & SH_KEEPKINGWITHINEXTEDGE) && !c->m_bExtEdgeStrict);
-        SetChecked(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
+        SetCheckBox(1010, (s & SH_KEEPKINGONTHEEDGE) && c->m_bStrictKingOnEdge);
+        SetCheckBox(1015, IsCheckBoxChecked(1010) && c->m_bDontLetKingMoveExceptions);
+        SetCheckBox(1020, (s & SH_KEEPKINGONTHEEDGE) && !c->m_bStrictKingOnEdge);
+        SetCheckBox(1025, c->m_bEdgeIncludesInnerCorners);
+        SetCheckBox(1030, (s & SH_KEEPKINGWITHINEXTEDGE) && !c->m_bExtEdgeStrict);
+        SetCheckBox(1031, (s & SH_KEEPKINGWITHINEXTEDGE) && c->m_bExtEdgeStrict);
         m_edits[1042]->setText(QString::number(std::abs(int(c->m_nKingNearCornerLimit))));
-        SetChecked(c->m_nKingNearCornerLimit >= 0 ? 1043 : 1044, true);
-        SetChecked(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bEdgeFlightsOnce);
-        SetChecked(1407, c->m_bEdgeRelaxOnAdvancedPawn);
-        SetChecked(1416, c->m_bEdgeRelaxCountPawns);
-        SetChecked(1445, c->m_bEdgeRelaxExtEdgeOnly);
-        SetChecked(1450, c->m_bSkipDeferCheck);
-        SetChecked(1452, c->m_bAutoRelaxEdgeHeuristics);
+        SetCheckBox(c->m_nKingNearCornerLimit >= 0 ? 1043 : 1044, true);
+        SetCheckBox(1046, (s & SH_ASSERTBLACKKINGSURROUNDED) && c->m_bEdgeFlightsOnce);
+        SetCheckBox(1407, c->m_bEdgeRelaxOnAdvancedPawn);
+        SetCheckBox(1416, c->m_bEdgeRelaxCountPawns);
+        SetCheckBox(1445, c->m_bEdgeRelaxExtEdgeOnly);
+        SetCheckBox(1450, c->m_bSkipDeferCheck);
+        SetCheckBox(1452, c->m_bAutoRelaxEdgeHeuristics);
         m_edits[1420]->setText(QString::number(c->m_nEdgeRelaxCaptureCount));
         m_edits[1440]->setText(QString::number(c->m_shEdgeRelaxDeferMoves));
-        SetChecked(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode == 1);
-        SetChecked(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
+        SetCheckBox(1082, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode == 1);
+        SetCheckBox(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
         m_edits[1091]->setText(SquareText(c->m_nMainDiagonalPieceSquare));
-        SetChecked(1106, c->m_bPromotedFigureRules);
+        SetCheckBox(1106, c->m_bPromotedFigureRules);
         if (s & SH_DONTLETFIGUREUNBLOCK)
             for (uint8_t i = 0; i < std::min<uint8_t>(c->m_nWatchedFigureCount, 8); ++i)
                 m_edits[1131 + i]->setText(SquareText(c->m_aWatchedFigureSquares[i]));
-        SetChecked(1139, c->m_bApplyDLFUDynamically);
+        SetCheckBox(1139, c->m_bApplyDLFUDynamically);
         if (s & SH_KEYWHITEFIGURE) m_edits[1200]->setText(SquareText(c->m_nKeyWhiteFigureSquare));
     }
-    SetChecked(1041, s & SH_KEEPKINGNEARCORNER);
-    SetChecked(1040, s & SH_ASSERTBLACKKINGSURROUNDED);
-    SetChecked(1050, s & SH_AREKINGSNEAR);
-    SetChecked(1060, s & SH_DONTRECEDEBLACKKING);
-    SetChecked(1070, s & SH_SAVEQUEEN_ROOK);
-    SetChecked(1080, s & SH_DONTLOSEANYFIGURES);
-    SetChecked(1090, s & SH_DONTLEAVEMAINDIAGONAL);
-    SetChecked(1100, s & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE));
-    SetChecked(1102, s & SH_DONTLETPROMOTEDQUEENMOVE);
-    SetChecked(1104, s & SH_DONTLETPROMOTEDFIGUREMOVE);
-    SetChecked(1110, s & SH_DONTLETBLACKQUEENCHECKTWICE);
-    SetChecked(1120, s & SH_DONTLETFIGUREUNBLOCK);
-    SetChecked(1170, s & SH_SINGLEQUEENMATE);
+    SetCheckBox(1041, s & SH_KEEPKINGNEARCORNER);
+    SetCheckBox(1040, s & SH_ASSERTBLACKKINGSURROUNDED);
+    SetCheckBox(1050, s & SH_AREKINGSNEAR);
+    SetCheckBox(1060, s & SH_DONTRECEDEBLACKKING);
+    SetCheckBox(1070, s & SH_SAVEQUEEN_ROOK);
+    SetCheckBox(1080, s & SH_DONTLOSEANYFIGURES);
+    SetCheckBox(1090, s & SH_DONTLEAVEMAINDIAGONAL);
+    SetCheckBox(1100, s & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE));
+    SetCheckBox(1102, s & SH_DONTLETPROMOTEDQUEENMOVE);
+    SetCheckBox(1104, s & SH_DONTLETPROMOTEDFIGUREMOVE);
+    SetCheckBox(1110, s & SH_DONTLETBLACKQUEENCHECKTWICE);
+    SetCheckBox(1120, s & SH_DONTLETFIGUREUNBLOCK);
+    SetCheckBox(1170, s & SH_SINGLEQUEENMATE);
     if (c && (s & SH_SINGLEQUEENMATE)) {
         // Up to four target squares, one per byte; the first empty one ends the list.
         QStringList targets;
@@ -483,16 +483,16 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         }
         m_labels[1172]->setText(targets.join(QStringLiteral(", ")));
     }
-    SetChecked(1178, s & SH_REDUCTIONTOGLOBREGPOS);
-    SetChecked(1180, s & SH_3MOVESTOMATE);
-    SetChecked(1190, s & SH_KEYWHITEFIGURE);
-    SetChecked(1210, s & SH_ONECOLORPLAYPOSSIBLE);
-    SetChecked(1211, s & SH_SWEEPINGWHITEROOK);
-    SetChecked(1174, s & SH_SKIPWORSTWHITEMOVES);
-    SetChecked(1300, s & SH_KEYLINE);
+    SetCheckBox(1178, s & SH_REDUCTIONTOGLOBREGPOS);
+    SetCheckBox(1180, s & SH_3MOVESTOMATE);
+    SetCheckBox(1190, s & SH_KEYWHITEFIGURE);
+    SetCheckBox(1210, s & SH_ONECOLORPLAYPOSSIBLE);
+    SetCheckBox(1211, s & SH_SWEEPINGWHITEROOK);
+    SetCheckBox(1174, s & SH_SKIPWORSTWHITEMOVES);
+    SetCheckBox(1300, s & SH_KEYLINE);
     if (p && (s & SH_KEYLINE) && p->m_nHeuristicParamByte < 8)
         m_edits[1310]->setText(QString(QChar('A' + p->m_nHeuristicParamByte)));
-    SetChecked(1320, s & SH_KEYDIAGONAL);
+    SetCheckBox(1320, s & SH_KEYDIAGONAL);
     if (p && (s & SH_KEYDIAGONAL)) {
         m_edits[1330]->setText(SquareText(uint8_t(p->m_shKeyDiagonal & 0xFF)));
         m_edits[1340]->setText(SquareText(uint8_t(p->m_shKeyDiagonal >> 8)));
@@ -506,7 +506,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         m_edits[1376]->setText(SquareText(c->m_seaSnakeParams.m_nPendulumSquare2));
     };
     if (s & SH_SEASNAKE) {
-        SetChecked(1360, true);
+        SetCheckBox(1360, true);
         showSeaSnake();
     } else if (p && c) {
         b.DetectSeaSnakePattern(m_nRootMoves, m_pRootMoves);
@@ -514,7 +514,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
             std::string list;
             for (const TChessMove& m : p->m_seaSnakeMoves) list += (list.empty() ? "" : " ") + MoveText(b, m);
             m_edits[1377]->setText(QString::fromStdString(list));
-            SetChecked(1360, true);
+            SetCheckBox(1360, true);
             showSeaSnake();
             m_edits[1362]->setEnabled(false);
             m_edits[1366]->setEnabled(false);
@@ -524,30 +524,30 @@ void THeuristicsDialog::FillHeuristicsDialog() {
             }
         }
     }
-    SetChecked(1350, has(SH_CAPTUREKNIGHT));
-    SetChecked(1370, has(SH_ZUGZWANG));
+    SetCheckBox(1350, has(SH_CAPTUREKNIGHT));
+    SetCheckBox(1370, has(SH_ZUGZWANG));
     if (p && has(SH_ZUGZWANG) && p->m_pZugzwangMoves && !p->m_pZugzwangMoves->empty()) {
         std::string list;
         for (const auto& [m, entry] : *p->m_pZugzwangMoves) list += (list.empty() ? "" : " ") + MoveText(b, m);
         m_edits[1371]->setText(QString::fromStdString(list));
     }
     if (c) {
-        SetChecked(1608, c->m_bLetRelaxHeuristics);
-        SetChecked(1609, c->m_bHeuristicsFallback);
-        SetChecked(1610, c->m_bRunFinalPass);
-        SetChecked(1615, c->m_bFFMCycleTwice);
+        SetCheckBox(1608, c->m_bLetRelaxHeuristics);
+        SetCheckBox(1609, c->m_bHeuristicsFallback);
+        SetCheckBox(1610, c->m_bRunFinalPass);
+        SetCheckBox(1615, c->m_bFFMCycleTwice);
         const int8_t v = c->m_nVerifyHeuristics;
-        SetChecked(1620, v == 1);
-        SetChecked(1621, v == 0);
-        SetChecked(1622, v == -1 && !c->m_bFFMPreliminaryPass);
-        SetChecked(1623, v == -1 && c->m_bFFMPreliminaryPass);
+        SetCheckBox(1620, v == 1);
+        SetCheckBox(1621, v == 0);
+        SetCheckBox(1622, v == -1 && !c->m_bFFMPreliminaryPass);
+        SetCheckBox(1623, v == -1 && c->m_bFFMPreliminaryPass);
         static const std::pair<int, uint8_t> kinds[] = {{1601, 2}, {1602, 3}, {1603, 4}, {1604, 5},
                                                         {1605, 6}, {1611, 7}, {1612, 8}, {1614, 9}};
-        for (const auto& [id, kind] : kinds) SetChecked(id, c->m_nFFMKind == kind);
-        SetChecked(1606, c->m_bFFMAddCapturesNearKing);
+        for (const auto& [id, kind] : kinds) SetCheckBox(id, c->m_nFFMKind == kind);
+        SetCheckBox(1606, c->m_bFFMAddCapturesNearKing);
         m_edits[1631]->setText(QString::number(c->m_nFFMRelaxSteps));
     }
-    SetChecked(1600, has(SH_FINDFORCEDMATE));
+    SetCheckBox(1600, has(SH_FINDFORCEDMATE));
     if (p) m_edits[1626]->setText(p->m_shLFQMDepth < 0 ? QString() : QString::number(p->m_shLFQMDepth / 2 + 1));
 }
 
@@ -600,8 +600,8 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         return TrimSpaces(WideToAnsi(m_edits[id]->text().left(chars).toStdWString()));
     };
     // The king-edge boxes that exclude each other.
-    const bool k1010 = Checked(1010), k1015 = Checked(1015), k1046 = Checked(1046), k1020 = Checked(1020),
-               k1030 = Checked(1030), k1031 = Checked(1031), k1025 = Checked(1025), k1041 = Checked(1041);
+    const bool k1010 = IsCheckBoxChecked(1010), k1015 = IsCheckBoxChecked(1015), k1046 = IsCheckBoxChecked(1046), k1020 = IsCheckBoxChecked(1020),
+               k1030 = IsCheckBoxChecked(1030), k1031 = IsCheckBoxChecked(1031), k1025 = IsCheckBoxChecked(1025), k1041 = IsCheckBoxChecked(1041);
     if (k1030 && k1031) {
         Message(Tr(L"Konflikt heurystyk: zaznacz tylko jedną z pozycji 'Don't let black king out of ext.edge' i '(Don't "
                    L"let black king) move unless back to the edge'",
@@ -632,7 +632,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     c.m_bEdgeIncludesInnerCorners = k1025;
     SetBit(b, SH_KEEPKINGNEARCORNER, k1041);
     if (k1041) {
-        const bool squares = Checked(1043);
+        const bool squares = IsCheckBoxChecked(1043);
         const int d = atoiOf(1042);
         if (d < 1 || d > (squares ? 5 : 2)) {
             Message(Tr(L"Niepoprawna maksymalna odległość od narożnika szachownicy w parametrze heurystyki 'Keep king "
@@ -649,12 +649,12 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     c.m_bDontLetKingMoveExceptions = k1010 || k1020 ? uint8_t(k1010 && k1015) : 0;
     SetBit(b, SH_KEEPKINGWITHINEXTEDGE, k1030 || k1031);
     c.m_bExtEdgeStrict = k1031;
-    SetBit(b, SH_ASSERTBLACKKINGSURROUNDED, Checked(1040) || k1046);
+    SetBit(b, SH_ASSERTBLACKKINGSURROUNDED, IsCheckBoxChecked(1040) || k1046);
     c.m_bEdgeFlightsOnce = k1046;
-    c.m_bEdgeRelaxExtEdgeOnly = Checked(1445);
-    c.m_bSkipDeferCheck = Checked(1450);
-    c.m_bAutoRelaxEdgeHeuristics = Checked(1452);
-    c.m_bEdgeRelaxOnAdvancedPawn = Checked(1407);
+    c.m_bEdgeRelaxExtEdgeOnly = IsCheckBoxChecked(1445);
+    c.m_bSkipDeferCheck = IsCheckBoxChecked(1450);
+    c.m_bAutoRelaxEdgeHeuristics = IsCheckBoxChecked(1452);
+    c.m_bEdgeRelaxOnAdvancedPawn = IsCheckBoxChecked(1407);
     // Relaxation on captures and the deferred check.
     c.m_nEdgeRelaxCaptureCount = uint8_t(atoiOf(1420));
     if (c.m_nEdgeRelaxCaptureCount == 0 && trimmed(1420) != "0") {
@@ -663,7 +663,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                    L"Недійсна кількість фігур для захоплення для ослаблення евристики країв "));
         return false;
     }
-    if (c.m_nEdgeRelaxCaptureCount != 0) c.m_bEdgeRelaxCountPawns = Checked(1416);
+    if (c.m_nEdgeRelaxCaptureCount != 0) c.m_bEdgeRelaxCountPawns = IsCheckBoxChecked(1416);
     c.m_shEdgeRelaxDeferMoves = uint16_t(atoiOf(1440));
     if (c.m_shEdgeRelaxDeferMoves == 0 && trimmed(1440) != "0") {
         Message(Tr(L"Niepoprawna ilość ruchów opóźnienia", L"Invalid number of moves to defer",
@@ -675,18 +675,18 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         return false;
     }
     // Kings near, receding king, saved queen or rook, lost figures.
-    SetBit(b, SH_AREKINGSNEAR, Checked(1050));
-    SetBit(b, SH_DONTRECEDEBLACKKING, Checked(1060));
-    SetBit(b, SH_SAVEQUEEN_ROOK, Checked(1070));
-    if (Checked(1082) && Checked(1084)) {
+    SetBit(b, SH_AREKINGSNEAR, IsCheckBoxChecked(1050));
+    SetBit(b, SH_DONTRECEDEBLACKKING, IsCheckBoxChecked(1060));
+    SetBit(b, SH_SAVEQUEEN_ROOK, IsCheckBoxChecked(1070));
+    if (IsCheckBoxChecked(1082) && IsCheckBoxChecked(1084)) {
         Message(L"Only one of additional options of Don't lose any figures (incl. pawns + incl.promotable pawns) can be "
                 L"selected.");
         return false;
     }
-    SetBit(b, SH_DONTLOSEANYFIGURES, Checked(1080) || Checked(1082) || Checked(1084));
-    c.m_nDontLoseFiguresPawnMode = Checked(1082) ? 1 : Checked(1084) ? 2 : 0;
+    SetBit(b, SH_DONTLOSEANYFIGURES, IsCheckBoxChecked(1080) || IsCheckBoxChecked(1082) || IsCheckBoxChecked(1084));
+    c.m_nDontLoseFiguresPawnMode = IsCheckBoxChecked(1082) ? 1 : IsCheckBoxChecked(1084) ? 2 : 0;
     // Main diagonal.
-    SetBit(b, SH_DONTLEAVEMAINDIAGONAL, Checked(1090));
+    SetBit(b, SH_DONTLEAVEMAINDIAGONAL, IsCheckBoxChecked(1090));
     {
         const uint8_t sq = ReadPieceSquareField(1091, "Black figure not let leave main diagonal", true);
         if (sq == 254) return false;
@@ -700,13 +700,13 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         c.m_nMainDiagonalPieceSquare = sq;
     }
     // Promoted figures and the black queen's checks.
-    c.m_bPromotedFigureRules = Checked(1106);
-    SetBit(b, SH_DONTLETPROMOTEDFIGUREMOVE, Checked(1100) && Checked(1104));
-    SetBit(b, SH_DONTLETPROMOTEDQUEENMOVE, Checked(1100) && Checked(1102));
-    SetBit(b, SH_DONTLETBLACKQUEENCHECKTWICE, Checked(1110));
-    c.m_bApplyDLFUDynamically = Checked(1139);
+    c.m_bPromotedFigureRules = IsCheckBoxChecked(1106);
+    SetBit(b, SH_DONTLETPROMOTEDFIGUREMOVE, IsCheckBoxChecked(1100) && IsCheckBoxChecked(1104));
+    SetBit(b, SH_DONTLETPROMOTEDQUEENMOVE, IsCheckBoxChecked(1100) && IsCheckBoxChecked(1102));
+    SetBit(b, SH_DONTLETBLACKQUEENCHECKTWICE, IsCheckBoxChecked(1110));
+    c.m_bApplyDLFUDynamically = IsCheckBoxChecked(1139);
     // Watched figures.
-    if (Checked(1120)) {
+    if (IsCheckBoxChecked(1120)) {
         SetBit(b, SH_DONTLETFIGUREUNBLOCK, true);
         for (int i = 0; i < 8; ++i) c.m_aWatchedFigureSquares[i] = b.m_aWatchedFigures[i] = 255;
         uint8_t count = 0;
@@ -735,10 +735,10 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         SetBit(b, SH_DONTLETFIGUREUNBLOCK, false);
     }
     // Plain switches and the key white figure.
-    SetBit(b, SH_SINGLEQUEENMATE, Checked(1170));
-    SetBit(b, SH_REDUCTIONTOGLOBREGPOS, Checked(1178));
-    SetBit(b, SH_3MOVESTOMATE, Checked(1180));
-    if (Checked(1190)) {
+    SetBit(b, SH_SINGLEQUEENMATE, IsCheckBoxChecked(1170));
+    SetBit(b, SH_REDUCTIONTOGLOBREGPOS, IsCheckBoxChecked(1178));
+    SetBit(b, SH_3MOVESTOMATE, IsCheckBoxChecked(1180));
+    if (IsCheckBoxChecked(1190)) {
         c.m_nKeyWhiteFigureSquare = 255;
         const uint8_t sq = ReadPieceSquareField(1200, "Key white figure", false);
         if (sq >= 64) return false;
@@ -777,11 +777,11 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_KEYWHITEFIGURE, false);
     }
-    SetBit(b, SH_ONECOLORPLAYPOSSIBLE, Checked(1210));
-    SetBit(b, SH_SWEEPINGWHITEROOK, Checked(1211));
-    SetBit(b, SH_SKIPWORSTWHITEMOVES, Checked(1174));
+    SetBit(b, SH_ONECOLORPLAYPOSSIBLE, IsCheckBoxChecked(1210));
+    SetBit(b, SH_SWEEPINGWHITEROOK, IsCheckBoxChecked(1211));
+    SetBit(b, SH_SKIPWORSTWHITEMOVES, IsCheckBoxChecked(1174));
     // Key line and key diagonal.
-    if (Checked(1300)) {
+    if (IsCheckBoxChecked(1300)) {
         SetBit(b, SH_KEYLINE, true);
         p.m_nHeuristicParamByte = 255;
         const std::string t = trimmed(1310);
@@ -794,7 +794,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_KEYLINE, false);
     }
-    if (Checked(1320)) {
+    if (IsCheckBoxChecked(1320)) {
         SetBit(b, SH_KEYDIAGONAL, true);
         p.m_shKeyDiagonal = 0xFFFF;
         const uint8_t a = ReadPieceSquareField(1330, "Key diagonal - field 1", false);
@@ -809,11 +809,11 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         SetBit(b, SH_KEYDIAGONAL, false);
     }
     // Sea snake.
-    if (p.m_seaSnakeMoves.empty()) SetBit(b, SH_SEASNAKE, Checked(1360));
-    c.m_bSeaSnakeParamsGiven = Checked(1360);
+    if (p.m_seaSnakeMoves.empty()) SetBit(b, SH_SEASNAKE, IsCheckBoxChecked(1360));
+    c.m_bSeaSnakeParamsGiven = IsCheckBoxChecked(1360);
     // The user asked for the sea snake: the search detects it later, also after "only after" moves.
-    c.m_bSeaSnakeDetection = Checked(1360);
-    if (Checked(1360)) {
+    c.m_bSeaSnakeDetection = IsCheckBoxChecked(1360);
+    if (IsCheckBoxChecked(1360)) {
         TSeaSnakeParameters& squares = c.m_seaSnakeParams;
         squares.m_nApproachSquare = ReadPieceSquareField(1362, "Sea snake - approach square", false);
         squares.m_nTurnBackSquare = ReadPieceSquareField(1366, "Sea snake - turn back square", true);
@@ -830,7 +830,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
             p.m_seaSnakeMoves.clear();
             if (b.m_nSpecialHeuristics & SH_SEASNAKE) c.m_bSeaSnakeWithoutMoves = 1;
         }
-        if (Checked(1600)) {
+        if (IsCheckBoxChecked(1600)) {
             Message(Tr(L"FindForcedMate nie może być użyta razem z Sea Snake'iem.",
                        L"FindForcedMate cannot be used together with SeaSnake.",
                        L"FindForcedMate не можна використовувати разом із SeaSnake"));
@@ -838,8 +838,8 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         }
     }
     // Knight capture and zugzwang.
-    SetBit(b, SH_CAPTUREKNIGHT, Checked(1350));
-    if (Checked(1370)) {
+    SetBit(b, SH_CAPTUREKNIGHT, IsCheckBoxChecked(1350));
+    if (IsCheckBoxChecked(1370)) {
         SetBit(b, SH_ZUGZWANG, true);
         std::string current;
         if (p.m_pZugzwangMoves)
@@ -877,18 +877,18 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         SetBit(b, SH_ZUGZWANG, false);
     }
     // Relaxation switches and FindForcedMate.
-    c.m_bLetRelaxHeuristics = Checked(1608);
-    c.m_bHeuristicsFallback = Checked(1609);
-    c.m_bRunFinalPass = Checked(1610);
-    if (Checked(1600)) {
+    c.m_bLetRelaxHeuristics = IsCheckBoxChecked(1608);
+    c.m_bHeuristicsFallback = IsCheckBoxChecked(1609);
+    c.m_bRunFinalPass = IsCheckBoxChecked(1610);
+    if (IsCheckBoxChecked(1600)) {
         SetBit(b, SH_FINDFORCEDMATE, true);
-        const uint8_t kind = Checked(1602)   ? 3
-                             : Checked(1604) ? 5
-                             : Checked(1603) ? 4
-                             : Checked(1605) ? 6
-                             : Checked(1611) ? 7
-                             : Checked(1612) ? 8
-                             : Checked(1614) ? 9
+        const uint8_t kind = IsCheckBoxChecked(1602)   ? 3
+                             : IsCheckBoxChecked(1604) ? 5
+                             : IsCheckBoxChecked(1603) ? 4
+                             : IsCheckBoxChecked(1605) ? 6
+                             : IsCheckBoxChecked(1611) ? 7
+                             : IsCheckBoxChecked(1612) ? 8
+                             : IsCheckBoxChecked(1614) ? 9
                                              : 2;
         c.m_nFFMKind = kind;
         const std::string raw = WideToAnsi(m_edits[1631]->text().left(7).toStdWString());
@@ -920,17 +920,17 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_FINDFORCEDMATE, false);
     }
-    c.m_bFFMAddCapturesNearKing = Checked(1606);
+    c.m_bFFMAddCapturesNearKing = IsCheckBoxChecked(1606);
     c.m_bFFMPreliminaryPass = 0;
-    if (Checked(1620)) {
+    if (IsCheckBoxChecked(1620)) {
         c.m_nVerifyHeuristics = 1;
-    } else if (Checked(1621)) {
+    } else if (IsCheckBoxChecked(1621)) {
         c.m_nVerifyHeuristics = 0;
     } else {
         c.m_nVerifyHeuristics = -1;
-        c.m_bFFMPreliminaryPass = Checked(1623);
+        c.m_bFFMPreliminaryPass = IsCheckBoxChecked(1623);
     }
-    c.m_bFFMCycleTwice = Checked(1615);
+    c.m_bFFMCycleTwice = IsCheckBoxChecked(1615);
     const std::string depth = trimmed(1626, 14);
     if (depth.empty()) {
         p.m_shLFQMDepth = -1;

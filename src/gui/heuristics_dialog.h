@@ -56,8 +56,8 @@ public:
     QAbstractButton* Button(int id) const { return m_buttons.at(id); }
     QLineEdit* Edit(int id) const { return m_edits.at(id); }
     QLabel* Label(int id) const { return m_labels.at(id); }
-    bool Checked(int id) const;
-    void SetChecked(int id, bool on);
+    bool IsCheckBoxChecked(int id) const;
+    void SetCheckBox(int id, bool on);
 
     // The buttons: OK (true when the dialog ended with 1), "Show" (the text
     // of the pass listing, empty when the reading failed).

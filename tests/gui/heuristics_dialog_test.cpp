@@ -94,7 +94,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
     };
     const auto tick = [](std::initializer_list<int> list) {
         return [ids = std::vector<int>(list)](THeuristicsDialog& d) {
-            for (int id : ids) d.SetChecked(id, true);
+            for (int id : ids) d.SetCheckBox(id, true);
         };
     };
     const auto text = [](int id, const char* t) {
@@ -168,7 +168,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         {"FFM steps with a blank", both(tick({1600}), text(1631, " 1")), L"Invalid value in field with number of heuristics",
          nullptr},
         {"FFM steps without relaxation",
-         both(both(tick({1600}), text(1631, "2")), [](THeuristicsDialog& d) { d.SetChecked(1608, false); }),
+         both(both(tick({1600}), text(1631, "2")), [](THeuristicsDialog& d) { d.SetCheckBox(1608, false); }),
          L"Note: relaxation of heuristics is off, so setting for FFM (2 time(s)) will be ignored",
          [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxSteps, 2); }},
         {"sea snake with its squares",
@@ -278,9 +278,9 @@ TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
     m_problem->m_shLFQMDepth = 13;
     {
         auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);
-        EXPECT_TRUE(d->Checked(1041));
+        EXPECT_TRUE(d->IsCheckBoxChecked(1041));
         EXPECT_EQ(d->Edit(1042)->text(), QStringLiteral("2"));
-        EXPECT_TRUE(d->Checked(1044));
+        EXPECT_TRUE(d->IsCheckBoxChecked(1044));
         EXPECT_EQ(d->Edit(1626)->text(), QStringLiteral("7"));
         EXPECT_EQ(m_problem->m_bHeuristicsDialogOpen.load(), 1);
     }
@@ -289,14 +289,14 @@ TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
     auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);
     EXPECT_TRUE(d->Edit(1626)->text().isEmpty());
     // Nothing ticked: "Show" says so.
-    d->SetChecked(1041, false);
+    d->SetCheckBox(1041, false);
     d->Edit(1420)->setText(QStringLiteral("0"));
     d->Edit(1440)->setText(QStringLiteral("0"));
     m_boxes.clear();
     EXPECT_EQ(d->OnShow(), L"No heuristics selected.");
     ASSERT_EQ(m_boxes.size(), 1u);
     // A set lists its first pass.
-    d->SetChecked(1050, true);
+    d->SetCheckBox(1050, true);
     m_boxes.clear();
     const std::wstring listing = d->OnShow();
     EXPECT_EQ(listing.rfind(L"Pass 1: SH_AREKINGSNEAR", 0), 0u) << std::string(listing.begin(), listing.end());
@@ -343,7 +343,7 @@ TEST_F(HeuristicsDialogTest, SolvingThreadsShareOneDialog) {
         ++shown;
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) onGuiThread = false;
         auto& dialog = static_cast<THeuristicsDialog&>(d);
-        dialog.SetChecked(1050, true);
+        dialog.SetCheckBox(1050, true);
         dialog.Edit(1420)->setText(QStringLiteral("0"));
         dialog.Edit(1440)->setText(QStringLiteral("0"));
         dialog.Edit(1631)->setText(QStringLiteral("0"));
@@ -410,7 +410,7 @@ TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {
     g_fnRunDialog = [&](QDialog& d) {
         ++shown;
         auto& dialog = static_cast<THeuristicsDialog&>(d);
-        dialog.SetChecked(1050, true);
+        dialog.SetCheckBox(1050, true);
         dialog.Edit(1420)->setText(QStringLiteral("0"));
         dialog.Edit(1440)->setText(QStringLiteral("0"));
         dialog.Edit(1631)->setText(QStringLiteral("0"));
@@ -453,8 +453,8 @@ TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {
 // "b", and leaves the position relaxed.
 TEST_F(HeuristicsDialogTest, ShowListsEveryRelaxationPass) {
     auto d = Dialog();
-    d->SetChecked(1010, true);
-    d->SetChecked(1608, true);
+    d->SetCheckBox(1010, true);
+    d->SetCheckBox(1608, true);
     Context().m_nRelaxationStep = 0;
     m_boxes.clear();
     const std::wstring listing = d->OnShow();
