@@ -33,6 +33,7 @@
 #include "platform/settings.h"
 #include "platform/ticks.h"
 #include "platform/window_host.h"
+#include "precalc/global_register.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/position_analysis.h"
@@ -452,6 +453,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         d.m_nPass = position->m_nRootKind;
         d.m_nSubPass = context->m_nRelaxationStep;
         d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();
+        d.m_nGlobalRegisterMemory = GetGlobalRegisterMemory();
         g_nObservedRegisterEntries.store(d.m_nRegisterCount);
         d.m_fPercent = double(problem->m_fProgressPercent.load());
         d.m_nNodeCount = problem->m_nNodeCount.load();

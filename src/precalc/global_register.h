@@ -379,6 +379,8 @@ uint64_t GetTickCount64();
 uint64_t GetProcessWorkingSetSize();
 
 extern TGlobalRegisterSet g_globalRegisterSet; // also g_pGlobalRegisterSet
+// Bytes held by every global register and every pending load, under their locks.
+inline uint64_t GetGlobalRegisterMemory() { return g_globalRegisterSet.GetTotalMemoryUsage(); }
 
 // A run of a type (a generation or a check) counted in for its scope: the
 // run reads the type's files whatever their state.

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "gui/commands.h"
@@ -22,7 +24,11 @@
 #include "problem/position_analysis.h"
 #include "search/search_context.h"
 #include "solver/solve_status.h"
+#include "precalc/data_checksum.h"
+#include "precalc/global_register.h"
 #include "../support/problem_solving.h"
+#include "../support/scoped_temp_dir.h"
+#include "../support/test_position.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -228,6 +234,47 @@ TEST_F(SolvingProgressTest, AStopNoticeGivesWayToTheResultOfItsEndedSolve) {
     SetStatusMessage(L"Other problem");
     RestoreStatusOverStopNotice(1);
     EXPECT_EQ(GetStatusMessage(), L"Other problem");
+}
+
+// The panel's " GR=" figure comes with each report: the memory the loaded
+// global registers hold (none before the load).
+TEST_F(SolvingProgressTest, AReportCarriesTheMemoryOfTheGlobalRegisters) {
+    testing_support::TScopedTempDir dir;
+    const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
+    const uint8_t disk = GlobalRegisterForceDiskAccess.load();
+    g_globalRegisterSet.ReleaseRegisters(false);
+    g_globalRegisterSet.m_nMemoryBudget = 200000;
+    GlobalRegisterForceDiskAccess = 0;
+    // A K+Q against K data file as a finished run leaves it.
+    constexpr uint64_t kPositions = 10 * 64 * 64;
+    const std::filesystem::path file = dir.Path() / "Precalc" / "Q.precalc";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << std::string(kPositions, '\0');
+    ASSERT_TRUE(WriteDataChecksum(file, "Q"));
+
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    TChessboard* start = shown.m_pStartPosition;
+    auto report = [&] {
+        g_progressPanelData.m_nGlobalRegisterMemory = 12345;
+        std::this_thread::sleep_for(std::chrono::milliseconds(510));
+        TChessboard& child = start->m_pContext->m_aBoardStack[start->m_shPliesLeft];
+        child = *start;
+        child.m_pParent = start;
+        TChessMove key = MakeMove(SquareOf(0, 6), SquareOf(5, 1));
+        EXPECT_NE(child.MakeWhiteMoveOutsideSearch(key), 0);
+        EngineProgressCallback(&child, nullptr);
+        std::lock_guard lock(g_csWindowState);
+        return g_progressPanelData.m_nGlobalRegisterMemory;
+    };
+    EXPECT_EQ(report(), 0u);
+    testing_support::TestPosition q("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegister* r = GetGlobalRegister(&*q);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(report(), kPositions);
+    g_globalRegisterSet.ReleaseRegister(r, false);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    g_globalRegisterSet.m_nMemoryBudget = budget;
+    GlobalRegisterForceDiskAccess = disk;
 }
 
 TEST_F(SolvingProgressTest, ProgressOfOtherProblemsAndNullPositionsIsIgnored) {
