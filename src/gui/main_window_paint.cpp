@@ -162,9 +162,12 @@ TPicture StartStopFace(TChessProblem& problem, const TChessboard& board, bool pl
     if (!playMode || board.IsWhiteToMove() || problem.m_nProblemType == 4) {
         if (!playMode)
             return TPicture::FacePlain;
-        const uint8_t known = problem.m_solvedRegister.FindMate(plies, board);
+        TChessboardRegister<bool>& solved = problem.m_solvedRegister;
         if (start)
-            return known == 1 ? TPicture::FaceSolvedMate : known == 0 ? TPicture::FaceSolvedNoMate : TPicture::FacePlain;
+            return solved.IsSolvedWithMate(plies, board)      ? TPicture::FaceSolvedMate
+                   : solved.IsSolvedWithoutMate(plies, board) ? TPicture::FaceSolvedNoMate
+                                                              : TPicture::FacePlain;
+        const uint8_t known = solved.FindMate(plies, board);
         return problem.m_nProblemType == 1 && (known & 0x80) == 0 ? TPicture::FaceSolvedNoMate : TPicture::FacePlain;
     }
     if (board.m_shPliesLeft == 0)

@@ -97,6 +97,9 @@ public:
                        bool bWriteFile);
     // 1 mate within plies, 0 no mate within plies, 254 unknown.
     uint8_t FindMate(uint16_t plies, const TChessboard& position);
+    // The register records a mate, or that there is none, for these plies.
+    bool IsSolvedWithMate(uint16_t plies, const TChessboard& position) { return FindMate(plies, position) == 1; }
+    bool IsSolvedWithoutMate(uint16_t plies, const TChessboard& position) { return FindMate(plies, position) == 0; }
     // 1 the defence holds within plies, 0 White mates within plies, 254
     // unknown; the stored move is written out with an answer of 0 or 1.
     uint8_t Find(uint16_t plies, const TChessboard& position, TChessMove* outMove);

@@ -376,6 +376,24 @@ TEST_F(PaintStateTest, StartStopFaceFollowsTheRunningProblems) {
     }
     g_nMainVariantRunState = 0;
     g_nVariantAnimationState = 0;
+
+    // In play mode on the start position the face tells what the solved
+    // positions record for its plies: a mate, no mate, or nothing.
+    // (Recorded: a mate within 3 plies, none within 1.)
+    window.m_mouseInput.bSetupFinished = true;
+    TChessboard& start = *m_problem->GetStartPosition();
+    const int16_t plies = start.m_shPliesLeft;
+    EXPECT_TRUE(ShowsPicture(RenderWindow(window), QPoint(0, 463 + originY), set.Picture(TPicture::FacePlain)));
+    m_problem->m_solvedRegister.m_bNoFiles = 1;
+    m_problem->m_solvedRegister.Insert(3, start, true, nullptr, false);
+    m_problem->m_solvedRegister.Insert(1, start, false, nullptr, false);
+    for (const auto& [left, face] : {std::pair{int16_t(3), TPicture::FaceSolvedMate},
+                                     std::pair{int16_t(1), TPicture::FaceSolvedNoMate}}) {
+        start.m_shPliesLeft = left;
+        EXPECT_TRUE(ShowsPicture(RenderWindow(window), QPoint(0, 463 + originY), set.Picture(face))) << left;
+    }
+    start.m_shPliesLeft = plies;
+    window.m_mouseInput.bSetupFinished = false;
 }
 
 TEST_F(PaintStateTest, RegisterCounterStaysWhileTheSolveClearsTheRegister) {
