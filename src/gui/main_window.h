@@ -292,6 +292,8 @@ protected:
 private:
     const class TChessboard* EventBoard() const;
     bool IsEventSetupMode() const;
+    // Moves are played: the set-up is finished or another position than the start is shown.
+    bool IsPlayMode() const { return !IsEventSetupMode(); }
     void InvalidateBoardSquare(int square);
     void SelectSquareForDrag(int square);
     uint64_t ShownAffinityMask(unsigned count) const;

@@ -218,7 +218,7 @@ void TMainWindow::OnMainWindowMouseMove(int x, int y) {
                     in.bHoverPromotion = false;
                     in.nDragHoverSquare = int8_t(square);
                     const TChessboard* board = EventBoard();
-                    const bool playMode = !IsEventSetupMode();
+                    const bool playMode = IsPlayMode();
                     if (playMode && board) {
                         const int from = in.nHighlightedSquare;
                         if (from == square) {
