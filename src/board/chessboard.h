@@ -3066,6 +3066,10 @@ public:
     // The direct and discovered checks of one white piece, in the order of
     // GenerateWhiteCheckingMoves (board/checking_moves.cpp).
     uint8_t GenerateWhitePieceCheckingMoves(uint8_t square, TChessMove* moves);
+    // The legal ones among them.
+    uint8_t GenerateCheckingMovesOfWhitePiece(uint8_t square, TChessMove* moves) {
+        return RemoveIllegalWhiteMoves(moves, GenerateWhitePieceCheckingMoves(square, moves));
+    }
     // Mate by checks (heuristics/mate_by_checks.cpp): FindWhiteMateByChecks
     // keeps the deciding move in the context's m_foundMateMove.
     bool FindWhiteMateByChecks();

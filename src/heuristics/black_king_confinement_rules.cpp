@@ -25,7 +25,7 @@ uint8_t TChessboard::AddCheckingWhiteOfficers(TSquareList& list) {
         const uint8_t code = m_aSquares[s];
         if (!IsWhitePiece(code) || code < WB || list.Contains(uint8_t(s))) continue;
         TChessMove moves[kMaxMoves];
-        if (GenerateWhitePieceCheckingMoves(uint8_t(s), moves) > 0) list.Insert(uint8_t(s));
+        if (GenerateCheckingMovesOfWhitePiece(uint8_t(s), moves) > 0) list.Insert(uint8_t(s));
     }
     return list.m_nCount;
 }

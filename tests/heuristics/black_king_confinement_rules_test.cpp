@@ -164,6 +164,10 @@ TEST(BlackKingConfinementRules, CheckingWhiteOfficersAreAdded) {
     EXPECT_TRUE(list.Contains(Sq("f5")));
     EXPECT_FALSE(list.Contains(Sq("g1")));
     EXPECT_FALSE(list.Contains(Sq("d2")));
+    // A rook pinned to its king has checks (b8, e2) but none it may play.
+    TestPosition pinned("4k3/8/8/8/8/2b5/1R6/K7", 21);
+    list.Clear();
+    EXPECT_EQ(pinned->AddCheckingWhiteOfficers(list), 0);
 }
 
 // On the edge, White's only working officers two rooks and less material
