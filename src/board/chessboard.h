@@ -2570,6 +2570,10 @@ public:
                                          int8_t rank, uint8_t from) {
         return CanBlackKnightCatchWhitePawn(knight, pawnFile, rank, from);
     }
+    // The same race for a knight that has made no move yet.
+    bool CanKnightReachSquare(uint8_t knight, uint8_t, uint8_t, int8_t file, int8_t rank) {
+        return CanBlackKnightCatchWhitePawn(knight, file, rank, kNoSquare);
+    }
     // White's pawns (or a rook on the first rank) hold the black pawn on
     // (file, rank): the holding pawns go into `held`, the stopping rook into
     // `rook` (255 none); `rookTest` < 0 skips the rook, else it is the square

@@ -52,8 +52,10 @@ bool TChessboard::IsUnstoppableWhitePawn(int8_t, int8_t fromRank, int8_t toFile,
             if (m_aSquares[s] == BB) bishop = s;
         if (bishop == kNoSquare || CanBlackBishopStopPawn(bishop, toFile, toRank)) return false;
     } else if (officers > 0) {
-        // Knights are trusted to reach the pawn's path in time.
-        return false;
+        // Knights only: the square in front free and no knight in time for it.
+        if (c[PC_BN] != officers || m_aSquares[SquareOf(toFile, toRank + 1)] != 0) return false;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (m_aSquares[s] == BN && CanKnightReachSquare(s, 0, 0, toFile, int8_t(toRank + 1))) return false;
     }
     int p = 7 - fromRank;
     if (toRank - fromRank == 2) --p;

@@ -498,7 +498,10 @@ TEST(LateTermsPredicates, UnstoppableWhitePawn) {
         {"king three files away, a white rook", "8/8/4k3/1P6/8/8/8/K6R", 3, "b5", true},
         {"bishop on the pawn's file", "1b5k/8/8/1P6/8/8/8/K7", 3, "b5", false},
         {"black pawn beside the path", "7k/8/2p5/1P6/8/8/8/K7", 3, "b5", false},
-        {"a knight", "7k/n7/8/1P6/8/8/8/K7", 3, "b5", false},
+        {"a knight in time for the square in front", "7k/n7/8/1P6/8/8/8/K7", 3, "b5", false},
+        {"a knight too far away", "7k/8/8/1P6/8/8/8/K6n", 3, "b5", true},
+        {"a far knight, the square in front taken", "7k/8/1N6/1P6/8/8/8/K6n", 3, "b5", false},
+        {"a knight and a bishop", "7k/8/8/1P6/8/8/8/K5bn", 3, "b5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
