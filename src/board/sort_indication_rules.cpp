@@ -68,7 +68,7 @@ const TSortIndication* FirstMatchingRule(const TSortIndications& rules, const st
 
 bool TChessboard::MatchPredefinedLineRules(const TSortIndications& rules, int16_t moveNumber,
                                            const TChessboard& after) {
-    const auto& map = rules.m_indicationsByMoveNumber;
+    const auto& map = rules.m_mapByMove;
     const auto any = map.find(0);
     const TChessboard* position = &after;
     int level = moveNumber;

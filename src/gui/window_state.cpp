@@ -252,8 +252,8 @@ bool RevertProblemEdits() {
 bool SortIndicationsDiffer(const TSortIndications& indications) {
     // Only the groups count, in key order: every entry carries its own move
     // number, and the saved text is written from these groups alone.
-    const auto& given = indications.m_indicationsByMoveNumber;
-    const auto& saved = WindowState().m_editCopy.m_sortIndications.m_indicationsByMoveNumber;
+    const auto& given = indications.m_mapByMove;
+    const auto& saved = WindowState().m_editCopy.m_sortIndications.m_mapByMove;
     if (given.size() != saved.size()) return true;
     if (given.empty()) return false;
     auto a = given.begin();

@@ -71,15 +71,15 @@ void InsertSortIndication(TSortIndications& indications, const TSortIndication& 
                                               item.m_sPositionText.end(), IsLetter));
         // The byte saturates: a longer text cannot wrap it back to a small count.
         uint8_t count = uint8_t(std::min<size_t>(letters, 255));
-        if (count > indications.m_nMostPositionLetters) indications.m_nMostPositionLetters = count;
+        if (count > indications.m_nMaxLetters) indications.m_nMaxLetters = count;
     }
-    indications.m_indicationsByMoveNumber[item.m_shMoveNumber].push_back(item);
+    indications.m_mapByMove[item.m_shMoveNumber].push_back(item);
 }
 
 const std::vector<TSortIndication>* FindMoveIndications(const TSortIndications& indications,
                                                         int16_t moveNumber) {
-    auto it = indications.m_indicationsByMoveNumber.find(moveNumber);
-    return it == indications.m_indicationsByMoveNumber.end() ? nullptr : &it->second;
+    auto it = indications.m_mapByMove.find(moveNumber);
+    return it == indications.m_mapByMove.end() ? nullptr : &it->second;
 }
 
 void NumberWhiteMoveTexts(std::vector<TVariantMove>& moves) {

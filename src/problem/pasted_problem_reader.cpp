@@ -123,7 +123,7 @@ std::wstring ReadProblemFromText(TChessboard& position, const std::string& text)
         saved.m_variants = problem->m_variants;
         problem->m_tags.clear();
         problem->m_variants.clear();
-        problem->m_sortIndications.m_indicationsByMoveNumber.clear();
+        problem->m_sortIndications.m_mapByMove.clear();
     }
     try {
         return ReadText(position, text);

@@ -193,7 +193,7 @@ bool TChessboard::MirrorFiles() {
         auto mirror = [](uint8_t& square) {
             if (square < 64) square = uint8_t(SquareOf(7 - FileOf(square), RankOf(square)));
         };
-        for (auto& [number, entries] : m_pProblem->m_sortIndications.m_indicationsByMoveNumber)
+        for (auto& [number, entries] : m_pProblem->m_sortIndications.m_mapByMove)
             for (TSortIndication& entry : entries) {
                 mirror(entry.m_nFrom);
                 mirror(entry.m_nTo);

@@ -243,7 +243,7 @@ const std::string kUtf8FileHeader = "UTF-8\n\n";
 }
 
 bool HasSortIndicationItems(const TSortIndications& indications) {
-    for (const auto& [number, items] : indications.m_indicationsByMoveNumber)
+    for (const auto& [number, items] : indications.m_mapByMove)
         if (!items.empty()) return true;
     return false;
 }

@@ -194,7 +194,7 @@ void FillSortIndications(TChessProblem& problem) {
         } else {
             for (const auto& [name, variant] : problem.m_variants) problem.m_activeSortIndications.AddVariant(variant);
         }
-        for (const auto& [number, items] : problem.m_sortIndications.m_indicationsByMoveNumber)
+        for (const auto& [number, items] : problem.m_sortIndications.m_mapByMove)
             for (const TSortIndication& item : items) InsertSortIndication(problem.m_activeSortIndications, item);
     }
     if (UsePredefinedIndications.load() || problem.UsesPredefinedSettings()) problem.ApplyPredefinedSortIndications();

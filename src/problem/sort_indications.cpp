@@ -146,7 +146,7 @@ bool ParseSortIndication(TSortIndication& item, std::string_view text) {
 
 void ParseSortIndications(TSortIndications& indications, std::string_view text) {
     TSortIndications kept(indications);
-    indications.m_indicationsByMoveNumber.clear();
+    indications.m_mapByMove.clear();
     std::string_view rest = TrimBlanks(text);
     const char separator = rest.find(',') != std::string_view::npos ? ',' : ';';
     try {
@@ -167,7 +167,7 @@ void ParseSortIndications(TSortIndications& indications, std::string_view text) 
 
 std::string SortIndicationsToText(const TSortIndications& indications) {
     std::string text;
-    for (const auto& [number, items] : indications.m_indicationsByMoveNumber) {
+    for (const auto& [number, items] : indications.m_mapByMove) {
         for (const TSortIndication& item : items) {
             if (!text.empty()) text += "; ";
             text += SortIndicationToText(item);
@@ -197,11 +197,11 @@ bool TryParseSortIndicationText(std::string_view text, std::string& result) {
 // Items taken from variants refer to the variant copies of their own object,
 // so a copy points its items at its own copies, never at the source's.
 TSortIndications::TSortIndications(const TSortIndications& other)
-    : m_indicationsByMoveNumber(other.m_indicationsByMoveNumber),
+    : m_mapByMove(other.m_mapByMove),
       m_variants(other.m_variants),
       m_bHasUnnumbered(other.m_bHasUnnumbered),
-      m_nMostPositionLetters(other.m_nMostPositionLetters) {
-    for (auto& [number, items] : m_indicationsByMoveNumber) {
+      m_nMaxLetters(other.m_nMaxLetters) {
+    for (auto& [number, items] : m_mapByMove) {
         for (TSortIndication& item : items) {
             if (!item.m_pSourceVariant) continue;
             auto it = m_variants.find(*item.m_pSourceVariant);
@@ -213,17 +213,17 @@ TSortIndications::TSortIndications(const TSortIndications& other)
 TSortIndications& TSortIndications::operator=(const TSortIndications& other) {
     if (this != &other) {
         TSortIndications copy(other);
-        m_indicationsByMoveNumber.swap(copy.m_indicationsByMoveNumber);
+        m_mapByMove.swap(copy.m_mapByMove);
         m_variants.swap(copy.m_variants);
         m_bHasUnnumbered = copy.m_bHasUnnumbered;
-        m_nMostPositionLetters = copy.m_nMostPositionLetters;
+        m_nMaxLetters = copy.m_nMaxLetters;
     }
     return *this;
 }
 
 void TSortIndications::DestroyVariantSet() {
     // Items must not keep pointing at the variants being freed.
-    for (auto& [number, items] : m_indicationsByMoveNumber)
+    for (auto& [number, items] : m_mapByMove)
         for (TSortIndication& item : items) item.m_pSourceVariant = nullptr;
     m_variants.clear();
 }

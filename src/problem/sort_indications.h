@@ -29,10 +29,10 @@ struct TSortIndication {
 
 class TSortIndications {
 public:
-    std::map<int16_t, std::vector<TSortIndication>> m_indicationsByMoveNumber;
+    std::map<int16_t, std::vector<TSortIndication>> m_mapByMove;
     std::set<TProblemVariant, TVariantNameLess> m_variants;
     uint8_t m_bHasUnnumbered = 0;       // also m_bAnyMoveItem
-    uint8_t m_nMostPositionLetters = 0; // also m_nMaxPatternLetters
+    uint8_t m_nMaxLetters = 0; // also m_nMaxPatternLetters
 
     TSortIndications() = default;
     TSortIndications(const TSortIndications& other);
@@ -40,13 +40,13 @@ public:
     ~TSortIndications() = default;
 
     uint8_t HasUnnumberedIndications() const { return m_bHasUnnumbered; }
-    uint8_t GetMostPositionLetters() const { return m_nMostPositionLetters; }
+    uint8_t GetMostPositionLetters() const { return m_nMaxLetters; }
 
     // Registers the White moves of the variant as indications that refer to
     // the stored copy of it. Errors of ParseSortIndication pass through.
     void AddVariant(const TProblemVariant& variant);
 
-    void DestroyIndicationMap() { m_indicationsByMoveNumber.clear(); }
+    void DestroyIndicationMap() { m_mapByMove.clear(); }
     void DestroyVariantSet();
 };
 

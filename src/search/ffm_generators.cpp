@@ -181,8 +181,8 @@ bool DoesIndicationApply(const TChessboard& b, const TSortIndications& indicatio
 
 const TSortIndication* FindApplicableIndication(const TChessboard& b, const TSortIndications& indications,
                                                 int16_t number) {
-    const auto it = indications.m_indicationsByMoveNumber.find(number);
-    if (it == indications.m_indicationsByMoveNumber.end()) return nullptr;
+    const auto it = indications.m_mapByMove.find(number);
+    if (it == indications.m_mapByMove.end()) return nullptr;
     for (const TSortIndication& e : it->second)
         if (DoesIndicationApply(b, indications, e)) return &e;
     return nullptr;
@@ -194,7 +194,7 @@ uint8_t TChessboard::AppendSortIndicationMove(uint8_t count, TChessMove* moves) 
     // A full list has no room for the move: writing it would overrun the array.
     if (!m_pProblem || count >= kMaxMoves) return count;
     const TSortIndications& indications = m_pProblem->m_activeSortIndications;
-    if (indications.m_indicationsByMoveNumber.empty()) return count;
+    if (indications.m_mapByMove.empty()) return count;
     if (m_pContext && m_pContext->m_nDeepeningNesting != 0) return count;
     const int16_t number = int16_t((int(m_shPliesAtRoot) - int(m_shPliesLeft)) / 2 + 1);
     const TSortIndication* e = FindApplicableIndication(*this, indications, number);

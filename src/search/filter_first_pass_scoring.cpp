@@ -1231,7 +1231,7 @@ bool RunFirstPassOnce(TChessboard& node, TNodeFilterFrame& f) {
                 }
                 const int k = e->m_sPositionText.empty() ? 1 : CountLetters(e->m_sPositionText);
                 if (k >= 1) {
-                    const int most = problem ? problem->m_activeSortIndications.m_nMostPositionLetters : 0;
+                    const int most = problem ? problem->m_activeSortIndications.m_nMaxLetters : 0;
                     mv.m_nScore = int8_t(uint8_t(k == 1 ? 0 : std::clamp(most + 1 - k, 0, 253)));
                     f.bIndicationDecided = true;
                     if (m.r <= 1) Mark(m, f, !m.record.m_bRegisterMate);

@@ -29,7 +29,7 @@ void ComputeMoveOrderingValues(TChessboard& node, TNodeFilterFrame& f) {
     f.bUseSortIndications = false;
     if (problem && !deepening) {
         const TSortIndications& indications = problem->m_activeSortIndications;
-        const auto& byNumber = indications.m_indicationsByMoveNumber;
+        const auto& byNumber = indications.m_mapByMove;
         f.bUseSortIndications =
             !byNumber.empty() && (indications.HasUnnumberedIndications() ||
                                   int16_t(f.nMoveNumber) <= byNumber.rbegin()->first);

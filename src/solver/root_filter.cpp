@@ -369,7 +369,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
 
     // Per-move analysis and keys.
     const int16_t moveNumber = int16_t((m_shPliesAtRoot - plies) / 2 + 1);
-    const auto& byNumber = problem.m_activeSortIndications.m_indicationsByMoveNumber;
+    const auto& byNumber = problem.m_activeSortIndications.m_mapByMove;
     const bool useIndications = !byNumber.empty() && context.m_nDeepeningNesting == 0 &&
                                 (problem.m_bIndicationsForEveryMove || moveNumber <= byNumber.rbegin()->first);
     const bool heavyWhite = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] != 0;

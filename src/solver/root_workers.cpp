@@ -113,7 +113,7 @@ TRootWorker* CreateRootWorker(TStartPosition& owner, uint64_t index) {
     return worker.release();
 }
 
-void DestroyRootWorker(TRootWorker* pWorker) {
+void DestroyWorkerPosition(TRootWorker* pWorker) {
     if (!pWorker) return;
     if (TChessboard* position = pWorker->m_pPosition) {
         if (TSearchContext* context = position->m_pContext) context->CloseMovesLog();

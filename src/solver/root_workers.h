@@ -80,7 +80,7 @@ private:
 // search context; throws what the clone throws.
 TRootWorker* CreateRootWorker(TStartPosition& owner, uint64_t index);
 // Frees the worker with its position and context (closing its search-tree log).
-void DestroyRootWorker(TRootWorker* pWorker);
+void DestroyWorkerPosition(TRootWorker* pWorker);
 
 // Starts the worker's thread with the given stack size and thread priority
 // (-1 keeps the default). Thread creation is retried a few times; false

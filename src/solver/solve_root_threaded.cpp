@@ -124,7 +124,7 @@ public:
         // Every split has ended with its worker: no idle thread is lent out.
         m_problem.m_nIdleSplitThreads = 0;
         for (TRootWorker*& worker : m_start.m_apWorkers) {
-            DestroyRootWorker(worker);
+            DestroyWorkerPosition(worker);
             worker = nullptr;
         }
     }

@@ -119,7 +119,7 @@ TEST(MatchPredefinedLineRules, FenPatternOfTheBoardBeforeTheMove) {
     };
     for (const auto& c : cases) {
         TSortIndications rules = Rules("1.Ra1-a6; 2.d5:e6; 3.Ra6-a8+");
-        TSortIndication& rule = rules.m_indicationsByMoveNumber.at(2).at(0);
+        TSortIndication& rule = rules.m_mapByMove.at(2).at(0);
         rule.m_sPositionText = c.pattern;
         rule.m_bNegated = c.strong ? 1 : 0;
         EXPECT_EQ(TChessboard::MatchPredefinedLineRules(rules, 4, line.AfterWhite(4)), c.expected) << c.pattern;

@@ -180,8 +180,8 @@ TEST(PredefinedCompositions, EveryMainLineIsPlayableFromItsPosition) {
             // be legal in the start position.
             TSortIndications list;
             ASSERT_NO_THROW(ParseSortIndications(list, text)) << text;
-            ASSERT_FALSE(list.m_indicationsByMoveNumber.empty());
-            const TSortIndication& first = list.m_indicationsByMoveNumber.begin()->second.front();
+            ASSERT_FALSE(list.m_mapByMove.empty());
+            const TSortIndication& first = list.m_mapByMove.begin()->second.front();
             const auto legal = oracle::LegalMoves(BoardOf(key), true, -1);
             EXPECT_TRUE(std::any_of(legal.begin(), legal.end(), [&](const oracle::Move& m) {
                 return m.from == first.m_nFrom && m.to == first.m_nTo;
@@ -281,10 +281,10 @@ TEST(PredefinedSortIndications, LinesOfOtherKeys) {
     EXPECT_EQ(list.ApplyPredefinedSortIndications(), 0u);
     const TSortIndications& active = list.m_activeSortIndications;
     EXPECT_TRUE(active.m_variants.empty());
-    ASSERT_EQ(active.m_indicationsByMoveNumber.size(), 21u);
-    EXPECT_EQ(active.m_indicationsByMoveNumber.begin()->first, 1);
-    EXPECT_TRUE(SameSquares(active.m_indicationsByMoveNumber.at(10).front(), "h6", "g7"));
-    EXPECT_TRUE(SameSquares(active.m_indicationsByMoveNumber.at(21).front(), "c2", "e1"));
+    ASSERT_EQ(active.m_mapByMove.size(), 21u);
+    EXPECT_EQ(active.m_mapByMove.begin()->first, 1);
+    EXPECT_TRUE(SameSquares(active.m_mapByMove.at(10).front(), "h6", "g7"));
+    EXPECT_TRUE(SameSquares(active.m_mapByMove.at(21).front(), "c2", "e1"));
 }
 
 TEST(PredefinedSortIndications, HintsFollowTheMainLine) {
@@ -323,7 +323,7 @@ TEST(PredefinedSortIndications, OtherPositionsGetNothing) {
     TChessProblem problem;
     SetUpProblem(problem, kInitialPlacement);
     EXPECT_EQ(problem.ApplyPredefinedSortIndications(), 0u);
-    EXPECT_TRUE(problem.m_activeSortIndications.m_indicationsByMoveNumber.empty());
+    EXPECT_TRUE(problem.m_activeSortIndications.m_mapByMove.empty());
     EXPECT_TRUE(problem.m_activeSortIndications.m_variants.empty());
 }
 

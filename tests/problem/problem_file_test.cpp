@@ -1386,7 +1386,7 @@ TEST_F(ProblemFileTest, PastedTextOfTheWriterReadsBack) {
     EXPECT_EQ(target.m_shPlies, 3);
     EXPECT_TRUE(target.m_tags.count(L"Miniature"));
     EXPECT_EQ(target.m_variants.at(L"Main variant").m_moves[0].m_sComment, L"key");
-    EXPECT_EQ(target.m_sortIndications.m_indicationsByMoveNumber.size(), 1u);
+    EXPECT_EQ(target.m_sortIndications.m_mapByMove.size(), 1u);
 }
 
 TEST_F(ProblemFileTest, PastedTextForms) {

@@ -149,7 +149,7 @@ TEST(SortIndicationsParse, SeparatorsAndOrder) {
         ParseSortIndications(indications, c.text);
         EXPECT_EQ(SortIndicationsToText(indications), c.written) << c.text;
         EXPECT_EQ(indications.HasUnnumberedIndications(), c.unnumbered) << c.text;
-        for (const auto& [number, items] : indications.m_indicationsByMoveNumber)
+        for (const auto& [number, items] : indications.m_mapByMove)
             for (const TSortIndication& item : items) {
                 EXPECT_EQ(item.m_nFromText, 1u);
                 EXPECT_EQ(item.m_pSourceVariant, nullptr);
@@ -182,7 +182,7 @@ TEST(SortIndicationsParse, FailureLeavesEverythingAsBefore) {
     EXPECT_EQ(indications.HasUnnumberedIndications(), 0);
     ASSERT_EQ(indications.m_variants.size(), 1u);
     // The item taken from the variant refers to the variant the object holds.
-    const TSortIndication& fromVariant = indications.m_indicationsByMoveNumber.at(1).back();
+    const TSortIndication& fromVariant = indications.m_mapByMove.at(1).back();
     EXPECT_EQ(fromVariant.m_pSourceVariant, &*indications.m_variants.begin());
 }
 
@@ -200,7 +200,7 @@ TEST(SortIndicationsVariant, WhiteMovesBecomeNumberedItems) {
     const TProblemVariant* stored = &*indications.m_variants.begin();
     // The stored copy keeps the texts unnumbered.
     EXPECT_EQ(stored->m_moves[0].m_sText, "e2-e4");
-    for (const auto& [number, items] : indications.m_indicationsByMoveNumber)
+    for (const auto& [number, items] : indications.m_mapByMove)
         for (const TSortIndication& item : items) {
             EXPECT_EQ(item.m_pSourceVariant, stored);
             EXPECT_EQ(item.m_nFromText, 0u);
@@ -209,17 +209,17 @@ TEST(SortIndicationsVariant, WhiteMovesBecomeNumberedItems) {
     // A second variant of the same name is not stored again.
     indications.AddVariant(variant);
     EXPECT_EQ(indications.m_variants.size(), 1u);
-    EXPECT_EQ(indications.m_indicationsByMoveNumber.at(1).size(), 2u);
+    EXPECT_EQ(indications.m_mapByMove.at(1).size(), 2u);
 
     // A copy refers to its own variants; freeing the set clears the references.
     TSortIndications copy;
     copy = indications;
     const TProblemVariant* copyStored = &*copy.m_variants.begin();
     EXPECT_NE(copyStored, stored);
-    EXPECT_EQ(copy.m_indicationsByMoveNumber.at(2).front().m_pSourceVariant, copyStored);
+    EXPECT_EQ(copy.m_mapByMove.at(2).front().m_pSourceVariant, copyStored);
     copy.DestroyVariantSet();
-    EXPECT_EQ(copy.m_indicationsByMoveNumber.at(2).front().m_pSourceVariant, nullptr);
-    EXPECT_EQ(indications.m_indicationsByMoveNumber.at(2).front().m_pSourceVariant, stored);
+    EXPECT_EQ(copy.m_mapByMove.at(2).front().m_pSourceVariant, nullptr);
+    EXPECT_EQ(indications.m_mapByMove.at(2).front().m_pSourceVariant, stored);
 }
 
 TEST(SortIndicationsVariant, UnreadableMoveTextPassesTheError) {

@@ -67,7 +67,7 @@ void AddIndication(TChessProblem& problem, int16_t number, const char* from, con
     e.m_nTo = Sq(to);
     e.m_shMoveNumber = number;
     e.m_pSourceVariant = variant;
-    problem.m_activeSortIndications.m_indicationsByMoveNumber[number].push_back(e);
+    problem.m_activeSortIndications.m_mapByMove[number].push_back(e);
 }
 
 using TStage = uint8_t (TChessboard::*)(uint8_t, TChessMove*);
@@ -286,7 +286,7 @@ TEST(FFMCandidateGenerators, SortIndicationMoveBelowTheStart) {
     AddIndication(tp.m_problem, 2, "h2", "h3");
     EXPECT_EQ(tp->AppendSortIndicationMove(0, moves), 0) << "typed by the user";
 
-    tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber.clear();
+    tp.m_problem.m_activeSortIndications.m_mapByMove.clear();
     AddIndication(tp.m_problem, 2, "h2", "h3", &variant);
     // Move 0 of the variant is compared with the parent's move, which is
     // not a1-a2: the line does not lead here.

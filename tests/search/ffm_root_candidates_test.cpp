@@ -107,7 +107,7 @@ void CheckKind(const char* fen, int plies, bool flag, bool nearKing, int step,
         e.m_nFrom = Sq(indication);
         e.m_nTo = Sq(indication + 2);
         e.m_shMoveNumber = 1;
-        tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber[1].push_back(e);
+        tp.m_problem.m_activeSortIndications.m_mapByMove[1].push_back(e);
     }
     tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
     tp.m_pContext->m_nFFMKind = Kind;

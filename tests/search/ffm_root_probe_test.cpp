@@ -58,7 +58,7 @@ TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
             e.m_nFrom = Sq(p.indication);
             e.m_nTo = Sq(p.indication + 2);
             e.m_shMoveNumber = 1;
-            tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber[1].push_back(e);
+            tp.m_problem.m_activeSortIndications.m_mapByMove[1].push_back(e);
         }
         tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
         TChessMove legal[kMaxMoves];

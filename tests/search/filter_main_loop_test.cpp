@@ -726,8 +726,8 @@ TEST(MainLoopVerdicts, SortIndicationsDecideTheirMoves) {
     for (const auto& c : cases) {
         TestPosition p("4k3/8/4K3/8/8/8/8/7R", 7);
         ParseSortIndications(p.m_problem.m_activeSortIndications, c.text);
-        if (*c.pattern) p.m_problem.m_activeSortIndications.m_indicationsByMoveNumber.at(1).at(0).m_sPositionText = c.pattern;
-        p.m_problem.m_activeSortIndications.m_nMostPositionLetters = c.most;
+        if (*c.pattern) p.m_problem.m_activeSortIndications.m_mapByMove.at(1).at(0).m_sPositionText = c.pattern;
+        p.m_problem.m_activeSortIndications.m_nMaxLetters = c.most;
         std::vector<TChessMove> list = {Mv("h1", "h3"), Mv("e6", "f6"), Mv("h1", "h2"), Mv("e6", "d6")};
         TNodeFilterFrame f;
         f.nMoves = uint8_t(list.size());

@@ -141,7 +141,7 @@ TEST(FilterRootMoves, IndicationWithFenPatternAppliesOnItsBoardOnly) {
     for (const auto& c : cases) {
         TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
         ParseSortIndications(tp.m_problem.m_activeSortIndications, "1.Ke6-f6");
-        tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber.at(1).at(0).m_sPositionText = c.pattern;
+        tp.m_problem.m_activeSortIndications.m_mapByMove.at(1).at(0).m_sPositionText = c.pattern;
         const TFiltered f = Filter(tp, 4);
         ASSERT_GT(f.m_moves.size(), 2u);
         EXPECT_EQ(MoveText(f.m_moves.front()) == "e6f6", c.front) << c.pattern;

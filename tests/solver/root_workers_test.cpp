@@ -59,7 +59,7 @@ struct TPublishedStart {
         root.m_pProblem->m_nRootMoveCount = uint8_t(n);
     }
     ~TPublishedStart() {
-        for (TRootWorker* worker : m_start.m_apWorkers) DestroyRootWorker(worker);
+        for (TRootWorker* worker : m_start.m_apWorkers) DestroyWorkerPosition(worker);
     }
     TRootWorker& AddWorker() {
         TRootWorker* worker = CreateRootWorker(m_start, m_start.m_apWorkers.size());
