@@ -1430,6 +1430,9 @@ public:
     uint8_t ProbeRegisterOrShortMate(uint16_t n);
     uint8_t ProbeQuickMateVerdict(uint16_t n) { return ProbeRegisterOrShortMate(n); }
     uint8_t GenerateFFMCandidatesForContext(TChessMove* moves, bool flag);
+    uint8_t GenerateFFMCandidatesForKind(TChessMove* moves, bool flag) {
+        return GenerateFFMCandidatesForContext(moves, flag);
+    }
 
     // ---- Solve start, one-colour reduction and quick proof (solver/) ----
     // Turns the position into the root of a solve; throws ChessException for
@@ -3006,6 +3009,8 @@ public:
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
     bool HasCrushingDoubleCheck();
+    // The start analysis' name for it (flag 0: the plain form).
+    bool DetectSurroundedKingPattern(uint8_t) { return HasCrushingDoubleCheck(); }
 
     // ---- Forced lines, promotions and material of the candidate tests (heuristics/) ----
     // White to move: mate at once, a queen promotion Black cannot take, or a

@@ -267,7 +267,7 @@ QString SquareText(uint8_t square, bool lower = false) {
     return lower ? text.toLower() : text;
 }
 
-std::string MoveText(const TChessboard& position, const TChessMove& move) {
+std::string WriteMoveText(const TChessboard& position, const TChessMove& move) {
     char text[kMoveTextSize + 1] = {};
     const uint8_t from = move.m_nFrom < 64 ? position.m_aSquares[move.m_nFrom] : 0;
     const bool capture = move.m_nTo < 64 && position.m_aSquares[move.m_nTo] != 0;
@@ -512,7 +512,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         b.DetectSeaSnakePattern(m_nRootMoves, m_pRootMoves);
         if (!p->m_seaSnakeMoves.empty()) {
             std::string list;
-            for (const TChessMove& m : p->m_seaSnakeMoves) list += (list.empty() ? "" : " ") + MoveText(b, m);
+            for (const TChessMove& m : p->m_seaSnakeMoves) list += (list.empty() ? "" : " ") + WriteMoveText(b, m);
             m_edits[1377]->setText(QString::fromStdString(list));
             SetCheckBox(1360, true);
             showSeaSnake();
@@ -528,7 +528,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
     SetCheckBox(1370, has(SH_ZUGZWANG));
     if (p && has(SH_ZUGZWANG) && p->m_pZugzwangMoves && !p->m_pZugzwangMoves->empty()) {
         std::string list;
-        for (const auto& [m, entry] : *p->m_pZugzwangMoves) list += (list.empty() ? "" : " ") + MoveText(b, m);
+        for (const auto& [m, entry] : *p->m_pZugzwangMoves) list += (list.empty() ? "" : " ") + WriteMoveText(b, m);
         m_edits[1371]->setText(QString::fromStdString(list));
     }
     if (c) {
@@ -843,7 +843,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         SetBit(b, SH_ZUGZWANG, true);
         std::string current;
         if (p.m_pZugzwangMoves)
-            for (const auto& [m, entry] : *p.m_pZugzwangMoves) current += (current.empty() ? "" : " ") + MoveText(b, m);
+            for (const auto& [m, entry] : *p.m_pZugzwangMoves) current += (current.empty() ? "" : " ") + WriteMoveText(b, m);
         const std::string typed = WideToAnsi(m_edits[1371]->text().left(1023).toStdWString());
         if (typed.empty() || typed != current) {
             if (!p.m_pZugzwangMoves) p.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
@@ -988,7 +988,7 @@ std::wstring THeuristicsDialog::OnShow() {
             for (const TChessMove& m : p->m_seaSnakeMoves) {
                 char number[24];
                 std::snprintf(number, sizeof number, "%zd. ", std::ptrdiff_t(++i));
-                list += (list.empty() ? "" : " ") + std::string(number) + MoveText(b, m);
+                list += (list.empty() ? "" : " ") + std::string(number) + WriteMoveText(b, m);
             }
         }
         text = "Pass 1: " + HeuristicsText(b) + ", SH_SEASNAKE(after " + list + " only)\n\nPass 1b: " + HeuristicsText(b);

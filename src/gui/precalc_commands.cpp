@@ -137,7 +137,7 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     SetProblemClockTimer(number, true);
     problem->m_nRunState = RS_RUN;
     // The check of all files marks each type it checks itself.
-    if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, true);
+    if (!type.empty()) g_globalRegisterSet.MarkPositionTypeInUse(type, true);
     g_pPrecalcProblem = problem;
     Redraw();
     std::lock_guard<std::mutex> guard(g_precalcThreadLock);
@@ -156,7 +156,7 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
             ReportJobFailure("unknown exception");
         }
         const auto finish = [owner, number, type, bMarkSolving, done] {
-            if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, false);
+            if (!type.empty()) g_globalRegisterSet.MarkPositionTypeInUse(type, false);
             // The stop of the run ends the run only; the positions browsed
             // may belong to data the run changed or left unfinished.
             owner->SpendStopAtSolveEnd();
@@ -223,7 +223,7 @@ bool AskVerificationSettings() {
 // The check runs on as many threads as the machine has physical cores.
 unsigned VerificationThreads() { return unsigned(g_nPhysicalCoreCount ? g_nPhysicalCoreCount : 1); }
 
-std::string TypeOf(const TChessboard& board) {
+std::string PositionTypeText(const TChessboard& board) {
     TSquareList64 fixed{}, pawns{};
     const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
     return code ? PositionTypeStringOfCode(code) : std::string();
@@ -243,7 +243,7 @@ void GenerateCommand() {
     std::shared_ptr<TChessProblem> owner = CurrentProblemShared();
     if (!owner || !owner->m_pStartPosition) return;
     TChessboard& start = *owner->m_pStartPosition;
-    const uint8_t promotion = FindPawnOnPromotionRank(start);
+    const uint8_t promotion = FindPawnOnPromotionSquare(start);
     if (promotion == 64) {
         ShowInformation(Lang(L"Obs\u0142ugiwane s\u0105 pozycje z maksymalnie jednym pionkiem na polu promocji",
                              L"Only positions with maximum one pawn on promotion square are supported",
@@ -251,7 +251,7 @@ void GenerateCommand() {
         return;
     }
     TSquareList64 fixed{}, pawns{};
-    const uint64_t code = start.GetRegisterTypeCode(fixed, pawns);
+    const uint64_t code = start.GetPrecalcPositionType(fixed, pawns);
     // Odd codes without fixed men name no type; blockade types have fixed men.
     bool handled = promotion == 255 ? !(code == 0 || ((code & 1) && fixed.m_nCount == 0)) : false;
     if (promotion != 255) {
@@ -278,14 +278,14 @@ void GenerateCommand() {
         fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);
     TChessProblem* problem = owner.get();
-    const unsigned threads = unsigned(ComputeGenerationThreadCount(g_nThreadCount.load(), MultithreadingLevels.load()));
+    const unsigned threads = unsigned(GetThreadCountForLevels(g_nThreadCount.load(), MultithreadingLevels.load()));
     StartJob(
         owner, type,
         [problem, code, promotion, threads, result] {
             auto reg = code ? std::make_unique<TGlobalRegister>(code) : std::make_unique<TGlobalRegister>();
             *result = promotion == 255
-                          ? GeneratePrecalcData(reg.get(), problem, nullptr, GenerationProgress, threads ? threads : 1)
-                          : GeneratePromotionSquareTypeData(reg.get(), problem, nullptr, GenerationProgress);
+                          ? GeneratePrecalculatedData(reg.get(), problem, nullptr, GenerationProgress, threads ? threads : 1)
+                          : GeneratePrecalculatedDataWithPromotion(reg.get(), problem, nullptr, GenerationProgress);
         },
         [result] {
             if (*result == 1) {
@@ -326,9 +326,9 @@ void VerifyTypeCommand(bool bPartial) {
     const TChessboard position = *shown;
     auto status = std::make_shared<std::string>();
     StartJob(
-        owner, TypeOf(position),
+        owner, PositionTypeText(position),
         [problem, position, bPartial, fixMode, status] {
-            VerifyPositionTypeThreadProc(problem, position, bPartial, fixMode, VerificationThreads(), status.get(),
+            VerifyGeneratedPrecalculatedData(problem, position, bPartial, fixMode, VerificationThreads(), status.get(),
                                          false, ShowVerificationProgress);
         },
         [status, saved, problem] {

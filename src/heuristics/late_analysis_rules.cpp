@@ -63,7 +63,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     TProbeCache* cache = (&q.m_probeCache);
 
     if (q.m_bQGK) Clear(*this, SH_AREKINGSNEAR);
-    if (!Has(*this, kKingBits) && HasCrushingDoubleCheck()) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
+    if (!Has(*this, kKingBits) && DetectSurroundedKingPattern(0)) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     // Extended edge
     if (q.m_nBKEdgeDist == 1 && !q.m_bPawnsBeforePromo) {
         if (!Has(*this, kKingBits)) {

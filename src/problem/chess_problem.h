@@ -222,7 +222,7 @@ public:
     uint8_t m_bNodeFilterMark = 0;            // also m_bSchedulerStopped
     TSolutionSlot* m_pSolutionSlot = nullptr; // not owned; also m_pFoundKeyMoves
     std::atomic<int16_t> m_shPendingQueries{0};
-    int16_t m_shLFQMDepth = -1;
+    int16_t m_shLFQMDepth = -1; // also m_shQuickerMateDepth
     std::atomic<uint64_t> m_nProgressDone{0};
     // raised by root workers, read by the progress; also m_nRelaxationSteps
     std::atomic<uint64_t> m_nProgressRounds{0};

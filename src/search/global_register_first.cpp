@@ -120,7 +120,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
     bool restricted = false;
     if (HasSpecialHeuristic(SH_FINDFORCEDMATE) && int(budget) >= int(ctx.m_nFFMKind) - 2 &&
         ctx.m_bFFMPreliminaryPass == 0) {
-        count = GenerateFFMCandidatesForContext(moves, IsKnightCheckCycleRepetition(8));
+        count = GenerateFFMCandidatesForKind(moves, IsKnightCheckCycleRepetition(8));
         restricted = true;
     } else {
         if (m_nWhiteChecker != kNoSquare) {

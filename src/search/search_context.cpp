@@ -143,6 +143,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bKeyWhiteFigureIsRook = 0;
     m_bKeyFigureTrialRunning = 0;
     m_bMateTakesPromotedPiece = 0;
+    m_bPromotionRecaptured = 0;
     m_nBlockedFigureCount = 0;
     m_nMobileBlackOfficersAtRoot = 255;
     m_nRootBlackHeavyPieces = 0;

@@ -218,18 +218,18 @@ struct TSearchThreadData {
     // Strict form of SH_KEEPKINGONTHEEDGE ("STRICT").
     // also m_bKeepKingOnTheEdgeStrict, m_bKeepKingOnEdgeStrict, m_bStrictKingOnTheEdge,
     // m_bKeepKingOnEdgeAdded, m_bDontLetBlackKingMove, m_bKeepBlackKingStill
-    uint8_t m_bStrictKingOnEdge;
+    uint8_t m_bStrictKingOnEdge; // also m_bDontLetKingMove
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
-    uint16_t m_shEdgeRelaxDeferMoves; // also m_shKingEdgeMoveAllowance, m_shEdgeRuleDelay
+    uint16_t m_shEdgeRelaxDeferMoves; // also m_shKingEdgeMoveAllowance, m_shEdgeRuleDelay, m_shDeferCheckMoves
     // also m_shDeferDeadline, m_shKingEdgePlyBound, m_shEdgeRuleDeadline
     uint16_t m_shEdgeRelaxCheckPly;
     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns, m_bRelaxCountsPawns
-    uint8_t m_bEdgeRelaxCountPawns;
+    uint8_t m_bEdgeRelaxCountPawns; // also m_bRelaxEdgeCountPawns
     // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
-    uint8_t m_bEdgeRelaxExtEdgeOnly;
+    uint8_t m_bEdgeRelaxExtEdgeOnly; // also m_bRelaxEdgeExtEdgeOnly
     // "A": relax the edge rules on an advanced pawn; also m_bRelaxOnAdvancedPawn
-    uint8_t m_bEdgeRelaxOnAdvancedPawn;
+    uint8_t m_bEdgeRelaxOnAdvancedPawn; // also m_bRelaxEdgeOnAdvancedPawn
     // Root square of the piece bound to the main diagonal; 255 none.
     // Also called m_nMainDiagonalSquare.
     // also m_nDiagonalFigureRootSquare, m_nMainDiagonalBlackFigure, m_sqMainDiagonalFigure
@@ -249,7 +249,7 @@ struct TSearchThreadData {
     // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict
     uint8_t m_bPromotedFigureRules;
     uint16_t m_shBlockBlackPawnsPly; // also m_shBlockBlackPawnsLevel
-    uint8_t m_nMobileBlackOfficersAtRoot;
+    uint8_t m_nMobileBlackOfficersAtRoot; // also m_nRootMobileBlackOfficers
     // black queens and rooks of the root; also m_nRootBlackMajorPieces, m_nBlackHeavyPiecesAtRoot
     uint8_t m_nRootBlackHeavyPieces;
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
@@ -310,7 +310,7 @@ struct TSearchThreadData {
     int8_t m_nPinningQueenSquare;
     // Four flag bytes; the second is the "Enable heur.fallback" setting.
     uint8_t m_bFlagByte0;
-    uint8_t m_bHeuristicsFallback; // also m_bEnableHeuristicFallback
+    uint8_t m_bHeuristicsFallback; // also m_bEnableHeuristicFallback, m_bHeuristicFallback
     uint8_t m_bFlagByte2;
     uint8_t m_bFlagByte3;
     // The start position's blocked black figures are analysed (set by the
@@ -339,7 +339,7 @@ struct TSearchThreadData {
     // also m_pReplySortOutermost, m_pReplyOrderingRoot, m_pOutermostOrderingPosition,
     // m_pReplyOrderingOutermost
     const TChessboard* m_pReplyOrderingOuterBoard;
-    uint8_t m_bPromotionRecaptured;
+    uint8_t m_bPromotionRecaptured; // also m_bCapturesPromotedPiece
     // Root measurement of the start analysis: White can force a promotion.
     uint8_t m_bWhiteCanForcePromotion; // also m_bRootCanForcePromotion
 
@@ -376,9 +376,9 @@ struct TSearchThreadData {
     uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
     // edge rules also count b2, b7, g2, g7; also m_bEdgeInclB2B7G2G7
-    uint8_t m_bEdgeIncludesInnerCorners;
+    uint8_t m_bEdgeIncludesInnerCorners; // also m_bEdgeInclCorner
     // "C": relax after this many captures, 0 off; also m_nRelaxOnCapturedFigures
-    uint8_t m_nEdgeRelaxCaptureCount;
+    uint8_t m_nEdgeRelaxCaptureCount; // also m_nRelaxEdgeOnCaptures
     // strict SH_KEEPKINGWITHINEXTEDGE; also m_bExtEdgeMoveUnlessOnEdge, m_bMoveUnlessOnEdge
     uint8_t m_bExtEdgeStrict;
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
@@ -386,11 +386,11 @@ struct TSearchThreadData {
     uint8_t m_bSaveRook;
     // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"; also m_nDontLoseFiguresMode,
     // m_nDontLoseFiguresLevel
-    uint8_t m_nDontLoseFiguresPawnMode;
+    uint8_t m_nDontLoseFiguresPawnMode; // also m_nDontLoseFiguresPawns
     // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
     // counting once).
     // also m_bAssertBlackKingSurroundedStrict, m_bSurroundedStrict, m_bAssertSurroundedStrict
-    uint8_t m_bEdgeFlightsOnce;
+    uint8_t m_bEdgeFlightsOnce; // also m_bAssertBKSStrict
     // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
     // values only in mode 0.
     uint8_t m_bCaptureKnightOnly; // also m_nCaptureKnightMode, m_bCaptureKnightByTrace
@@ -398,7 +398,7 @@ struct TSearchThreadData {
     // shows none. No search step sets it.
     uint16_t m_shCaptureKnight;
     // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves; also m_nNearCornerDistance
-    int8_t m_nKingNearCornerLimit;
+    int8_t m_nKingNearCornerLimit; // also m_nNearCornerLimit
     // Further parameters set by the start-position analysis and kept by the
     // heuristic settings record.
     // no deferred edge check while the balance cannot change; also m_bSkipDeferIfNoBalanceChange,
@@ -541,7 +541,7 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakePawnSquares;          // white pawns that can no longer act
     uint8_t m_seaSnakeAuxBlock[kSeaSnakeAuxBlockSize];
     uint8_t m_bSeaSnakeIncomplete;  // an analysis failed after its tempo-piece step
-    uint8_t m_bSeaSnakeParamsGiven; // the user entered the sea-snake squares
+    uint8_t m_bSeaSnakeParamsGiven; // the user entered the sea-snake squares; also m_bSeaSnakeChosen
     // Watched figures whose officers the unwatched safe-move count still examines.
     // Further black figures the watched list takes while it has room, chosen
     // at the root. Also called m_extraWatchedFigures.
