@@ -543,7 +543,7 @@ void OpenVariantSelector(int kind) {
 
 void CloseVariantSelector() { Dispose(Editors().m_variantSelector); }
 
-void CommitOpenEditors() {
+void CommitProblemSelector() {
     TEditorState& s = Editors();
     TMainWindow* window = NavigationWindow();
     if (s.m_problemSelector && window &&
@@ -552,6 +552,11 @@ void CommitOpenEditors() {
         CloseTagSelector();
         CloseVariantSelector();
     }
+}
+
+void CommitOpenEditors() {
+    TEditorState& s = Editors();
+    CommitProblemSelector();
     if (s.m_tagSelector) CommitTagEntry();
     if (s.m_variantSelector && g_hooks.m_commitVariantSelector) g_hooks.m_commitVariantSelector();
     CloseDescriptionEdit(false);

@@ -82,6 +82,8 @@ void SetCurrentVariantName(const std::wstring& name);
 // Enter while an editor or selector is open: the selectors commit, then
 // both edit boxes close with their changes. Escape: all of them close and
 // the edit boxes give back what they had when they opened.
+// Goes to the problem whose number the selector holds (the selectors close).
+void CommitProblemSelector();
 void CommitOpenEditors();
 void CancelOpenEditors();
 bool IsAnyInPlaceEditorOpen();
