@@ -323,14 +323,17 @@ bool EnPassantUnmasksEnemyKing(TChessboard& b, int from) {
     } else if (kf == pf) {
         if (IsBetweenEmpty(sq, king, from) && firstBeyondIs(from, straight)) return true;
     } else if (AreOnDiagonal(from, king)) {
-        // The pawn stands on the landing square for both walks: landing
-        // between or beyond keeps the diagonal closed.
+        // The landed pawn also stands there for the walk beyond: landing beyond
+        // the capturer closes the diagonal, and an empty square there would
+        // call a legal capture illegal.
         const int landing = victim + (W ? 8 : -8);
-        const uint8_t saved = sq[landing];
-        sq[landing] = W ? WP : BP;
-        const bool hit = IsBetweenEmpty(sq, king, from) && firstBeyondIs(from, diagonal);
-        sq[landing] = saved;
-        if (hit) return true;
+        const uint8_t pawn = W ? WP : BP;
+        if (b.IsPathClearWithPieceOnSquare(int8_t(kf), int8_t(kr), int8_t(pf), int8_t(pr), pawn, uint8_t(landing))) {
+            sq[landing] = pawn;
+            const bool hit = firstBeyondIs(from, diagonal);
+            sq[landing] = 0;
+            if (hit) return true;
+        }
     }
     return AreOnDiagonal(victim, king) && IsBetweenEmpty(sq, king, victim) && firstBeyondIs(victim, diagonal);
 }

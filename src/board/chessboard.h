@@ -164,6 +164,10 @@ public:
     }
     bool IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t fromFile, int8_t fromRank,
                                       int8_t toFile, int8_t toRank);
+    // The squares between two aligned squares are empty with `piece` standing
+    // on `square`, which must be empty and is empty again afterwards.
+    bool IsPathClearWithPieceOnSquare(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank, uint8_t piece,
+                                      uint8_t square);
     // Pin test of the generators and filters: moving the piece from `from` to
     // `to` leaves its line to the own king while an enemy slider pins it.
     bool DoesWhiteMoveBreakPin(uint8_t from, uint8_t to) const;

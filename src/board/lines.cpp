@@ -282,6 +282,14 @@ bool TChessboard::IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t 
     return result;
 }
 
+bool TChessboard::IsPathClearWithPieceOnSquare(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
+                                               uint8_t piece, uint8_t square) {
+    m_aSquares[square] = piece;
+    const bool result = IsLineBetweenEmpty(SquareOf(fromFile, fromRank), SquareOf(toFile, toRank));
+    m_aSquares[square] = 0;
+    return result;
+}
+
 bool TChessboard::IsSquareUntouchedSinceRoot(uint8_t square) const {
     return square < 64 && SquaresUntouchedSinceRoot(uint64_t(1) << square) != 0;
 }

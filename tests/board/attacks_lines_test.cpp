@@ -286,6 +286,19 @@ TEST(LinesAndPins, CanWhitePieceMoveToSquareAndPaths) {
     EXPECT_FALSE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 4, 3)) << "not on one line";
 }
 
+// The path test with a piece put on an empty square: blocked only when the
+// square lies between the two ends; the square is empty again afterwards.
+TEST(LinesAndPins, IsPathClearWithPieceOnSquare) {
+    TChessboard b = Position("4k3/8/8/8/8/8/8/K7");
+    const struct { const char* square; bool clear; } cases[] = {{"c3", false}, {"b2", false}, {"f6", true},
+                                                               {"a2", true}, {"e5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.square);
+        EXPECT_EQ(b.IsPathClearWithPieceOnSquare(0, 0, 5, 5, WP, Sq(c.square)), c.clear) << "a1-f6";
+        EXPECT_EQ(b.m_aSquares[Sq(c.square)], 0);
+    }
+}
+
 // The set forms of the white attack test (open squares for the black king)
 // answer as the square-by-square test and as the rules model, for single
 // squares and for random sets, with the officer table and without it.
