@@ -374,7 +374,7 @@ void TStartupThread::Start(TStartupOptions options, TStartupHooks hooks, TWindow
                             title = std::move(windowTitle)]() mutable {
         // Nothing may leave the thread: the start-up then ends where it failed.
         try {
-            Run(std::move(options), std::move(hooks), host, std::move(title));
+            StartupThreadProc(std::move(options), std::move(hooks), host, std::move(title));
         } catch (...) {
             std::fprintf(stderr, "Start-up: %s\n",
                          WideToUtf8(ExceptionText(std::current_exception())).c_str());
@@ -396,7 +396,8 @@ bool TStartupThread::WaitUntil(const std::function<bool()>& condition, TWindowHo
     }
 }
 
-void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHost& host, std::wstring windowTitle) {
+void TStartupThread::StartupThreadProc(TStartupOptions options, TStartupHooks hooks, TWindowHost& host,
+                                       std::wstring windowTitle) {
     auto onGui = [&](const std::function<void()>& hook) {
         if (hook && !m_bStop) host.Invoke(hook);
     };

@@ -119,7 +119,8 @@ public:
     void Join();
 
 private:
-    void Run(TStartupOptions options, TStartupHooks hooks, TWindowHost& host, std::wstring windowTitle);
+    void StartupThreadProc(TStartupOptions options, TStartupHooks hooks, TWindowHost& host,
+                           std::wstring windowTitle);
     bool WaitUntil(const std::function<bool()>& condition, TWindowHost& host);
 
     std::thread m_thread;

@@ -323,7 +323,7 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         return true;
     }
     bool recorded = false;
-    if (setup && !solving && BoardSquareAtPress(x, y, g_bBoardFlipped) >= 0) recorded = HandleSetupRelease(x, y);
+    if (setup && !solving && BoardSquareAtPress(x, y) >= 0) recorded = HandleSetupRelease(x, y);
 
     // End of a drag.
     if (m_mouseInput.nSelectedSquare >= 0 && !solving && setup) {
@@ -504,7 +504,7 @@ bool TMainWindow::HandlePositionDetailsRelease(int x, int y) {
 bool TMainWindow::HandleSetupRelease(int x, int y) {
     TChessProblem* problem = EventProblem();
     TChessboard* start = problem ? problem->GetStartPosition() : nullptr;
-    const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
+    const int square = BoardSquareAtPress(x, y);
     if (!start || square < 0) return false;
     TMouseInput& in = m_mouseInput;
     const int selected = in.nSelectedSquare;
@@ -552,7 +552,7 @@ bool TMainWindow::HandleSetupRelease(int x, int y) {
 void TMainWindow::HandleMoveRelease(int x, int y) {
     TChessProblem* problem = EventProblem();
     TChessboard* shown = const_cast<TChessboard*>(EventBoard());
-    const int target = BoardSquareAtPress(x, y, g_bBoardFlipped);
+    const int target = BoardSquareAtPress(x, y);
     const int from = m_mouseInput.nSelectedSquare;
     const auto finish = [this]() {
         EndBoardDrag();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "gui/drawing_helpers.h"
 #include "platform/settings.h"
 
 namespace {
@@ -286,6 +287,8 @@ bool g_bNonStandardScaling = false;
 bool g_bScalingWarningShown = false;
 std::atomic<bool> g_bRegressionThreadAlive{false};
 bool g_bBoardFlipped = false;
+
+int FlipBoardCoordinate(int c) { return ToViewCoordinate(c, g_bBoardFlipped); }
 uint64_t g_nSelectedLinkIndex = 0;
 std::atomic<bool> g_bShowRemainingMoves{false};
 bool g_bInSizeMove = false;

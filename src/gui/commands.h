@@ -121,6 +121,8 @@ inline std::atomic<uint8_t>& g_bRegressionTestRunning = g_bRegressionRunning;
 extern std::atomic<bool> g_bRegressionThreadAlive;
 // The board is drawn from Black's side.
 extern bool g_bBoardFlipped;
+// A screen file or rank as the board's file or rank.
+int FlipBoardCoordinate(int c);
 // Which of the up to five problem-source links was right-clicked.
 extern uint64_t g_nSelectedLinkIndex;
 // State of the check box that shows the remaining moves (read by the

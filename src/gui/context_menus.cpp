@@ -245,7 +245,7 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
 
         const bool onStartStop = InStartStopButton(x, y);
         g_bLookUpSolvedPositions = onStartStop && x < 15 && y < 477 ? 1 : 0;
-        const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
+        const int square = BoardSquareAtPress(x, y);
         const bool solving = IsCurrentProblemBeingSolved();
 
         if (InRect(m_rcPaintProblemNumber, x, y)) {

@@ -227,7 +227,7 @@ public:
     // Client points (below the menu bar) of a press: the board square
     // (rank x 8 + file) or -1; the palette piece (0x40 White or 0x80 Black
     // or-ed with the kind) or 0.
-    static int BoardSquareAtPress(int x, int y, bool flipped);
+    static int BoardSquareAtPress(int x, int y);
     static uint8_t PalettePieceAt(int x, int y);
     QPoint ClientPointOf(const QPointF& windowPoint) const;
     // The state of the board input, shared with the painter and the release.

@@ -69,13 +69,9 @@ void TMainWindow::InitEvents() {
 
 // ---- Coordinates ----
 
-int TMainWindow::BoardSquareAtPress(int x, int y, bool flipped) {
+int TMainWindow::BoardSquareAtPress(int x, int y) {
     if (x < 0 || x > 400 || y < 31 || y > 430) return -1;
-    int file = std::min(x / 50, 7), rank = std::min((430 - y) / 50, 7);
-    if (flipped) {
-        file = 7 - file;
-        rank = 7 - rank;
-    }
+    const int file = FlipBoardCoordinate(std::min(x / 50, 7)), rank = FlipBoardCoordinate(std::min((430 - y) / 50, 7));
     return rank * 8 + file;
 }
 
@@ -166,7 +162,7 @@ void TMainWindow::OnMainWindowLButtonDown(int x, int y) {
     const TChessboard* board = EventBoard();
     if (!board) return;
     const bool solving = IsCurrentProblemBeingSolved();
-    const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
+    const int square = BoardSquareAtPress(x, y);
     if (IsEventSetupMode()) {
         if (solving) return;
         if (square >= 0) {
@@ -205,7 +201,7 @@ void TMainWindow::OnMainWindowMouseMove(int x, int y) {
                 update();
             } else {
                 setCursor(Qt::ClosedHandCursor);
-                const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
+                const int square = BoardSquareAtPress(x, y);
                 if (square < 0) {
                     if (in.nDragHoverSquare != -1) {
                         const int old = in.nDragHoverSquare;

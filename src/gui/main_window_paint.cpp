@@ -236,6 +236,14 @@ bool IsPlausibleForPrecalculatedData(const TChessboard& b) {
     return HasPlausibleKingsAndCheckers(b) && b.m_bPieceSquaresValid <= 1;
 }
 
+// The register of the board's position type, with a use. The paint takes
+// only a register already loaded (bLoad false) and asks the load for after
+// it: reading a type's file inside the paint would hold the window for the
+// whole read.
+TGlobalRegister* AcquireGlobalRegisterForPosition(const TChessboard& board, bool bLoad, bool* pRetry) {
+    return bLoad ? GetGlobalRegisterUnlessBusy(&board, pRetry) : AcquireLoadedGlobalRegister(&board, pRetry);
+}
+
 // The precalculated data that judge the board, or null: only while the set
 // counts its uses and no solving thread runs; a board of six or more pieces
 // besides the kings only through the single-queen reduction (which may mark
@@ -250,7 +258,7 @@ TGlobalRegister* AcquireDetailsRegister(const TChessboard& board, bool bLoad, bo
     int pieces = 0;
     for (uint8_t count : board.m_aPieceCounts) pieces += count;
     if (pieces >= 6 && !const_cast<TChessboard&>(board).TrySingleQueenMateReduction()) return nullptr;
-    return bLoad ? GetGlobalRegisterUnlessBusy(&board, pRetry) : AcquireLoadedGlobalRegister(&board, pRetry);
+    return AcquireGlobalRegisterForPosition(board, bLoad, pRetry);
 }
 
 // The verdict text of a register score and its colour.
@@ -310,6 +318,9 @@ QString TablebaseVerdict(int16_t key, int pliesLeft, QColor& colour) {
     colour = kLoss;
     return QStringLiteral("L#") + QString::number(-int(key) / 2 + 1);
 }
+
+// DrawPanelFrame with the panel pen and brush.
+void DrawPanelRectangle(QPainter& painter, const TRect& rect) { DrawPanelFrame(painter, rect, kPanel, kPanel); }
 
 } // namespace
 
@@ -578,7 +589,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         const int plies = board ? board->m_shPliesAtRoot : 0;
         m_rcPaintProgressPanel.setBottom(502 + (plies <= 60 ? 82 : plies <= 128 ? 152 : 402));
         const QRect& panel = m_rcPaintProgressPanel;
-        DrawPanelFrame(painter, ToTRect(panel.left(), panel.top(), panel.right(), panel.bottom()), kPanel, kPanel);
+        DrawPanelRectangle(painter, ToTRect(panel.left(), panel.top(), panel.right(), panel.bottom()));
     }
     // One font for the panel in every mode (the set-up help leaves the
     // small one selected, the play mode the normal one).

@@ -12,6 +12,7 @@
 
 #include "gui/commands.h"
 #include "heuristics/special_heuristic_names.h"
+#include "precalc/global_register.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
@@ -275,7 +276,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
 
     // Registers and threads.
     std::string registers = "TR=" + FormatMemorySize(uint64_t(double(d.m_nRegisterCount) * 96 * 1.36986301369863));
-    if (d.m_nGlobalRegisterMemory != 0) registers += " GR=" + FormatMemorySize(d.m_nGlobalRegisterMemory);
+    if (const uint64_t global = GetGlobalRegisterMemory()) registers += " GR=" + FormatMemorySize(global);
     if (problem->m_nSchedulerLevelsInUse != 0 && !problem->m_bDefenceAnalysis && !problem->m_bReachedPositionSearch)
         registers += " Thrds=" + FormatThreadText(problem->m_nThreadCount, int(problem->m_nRunningWorkers.load()),
                                                   problem->m_nMultithreadingLevels, int(d.m_nDeeperLevelThreads),

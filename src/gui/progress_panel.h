@@ -67,8 +67,6 @@ struct TProgressPanelData {
     uint32_t m_nRegisterCount = 0;
     double m_fPercent = 0.0;
     uint64_t m_nNodeCount = 0;
-    // Gathered by the progress report with the register count.
-    uint64_t m_nGlobalRegisterMemory = 0;
     uint32_t m_nDeeperLevelThreads = 0;
     std::array<std::string, 32> m_aHeuristicParameters; // by bit number
     uint16_t m_shCaptureKnight = 0;  // knight number of SH_CAPTUREKNIGHT

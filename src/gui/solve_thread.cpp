@@ -123,7 +123,9 @@ private:
     int32_t m_nNumber;
 };
 
-bool ResetClockOfProblem(uint32_t number) { return ResetProblemClock(int32_t(number)); }
+// The regression-alive callback the solver asks before each log line:
+// ResetProblemClock under the callback's number type.
+bool IsRegressionTestAlive(uint32_t number) { return ResetProblemClock(int32_t(number)); }
 
 void ShowErrorOfThread(TChessProblem& problem, int32_t number, const std::wstring& text) {
     SetStatusMessage(std::wstring());
@@ -343,10 +345,10 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
         uint64_t paused = 0;
         if (bruteForce != 0)
             SolveProblemInBruteForce(problem, keys, elapsed, &stats, false, &window, bruteForce == 2 ? 2 : 1, lookUp,
-                               &paused, ResetClockOfProblem);
+                               &paused, IsRegressionTestAlive);
         else
             SolveProblem(problem, keys, &window, &elapsed, lookUp, &stats, &paused, 0, regression ? 1 : 0,
-                         ResetClockOfProblem);
+                         IsRegressionTestAlive);
         // The heuristics dialog's time is no solving time.
         const int64_t dialog = int64_t(g_nHeuristicsDialogMs.load());
         if (elapsed > dialog) elapsed -= dialog;

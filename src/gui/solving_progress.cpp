@@ -453,7 +453,6 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         d.m_nPass = position->m_nRootKind;
         d.m_nSubPass = context->m_nRelaxationStep;
         d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();
-        d.m_nGlobalRegisterMemory = GetGlobalRegisterMemory();
         g_nObservedRegisterEntries.store(d.m_nRegisterCount);
         d.m_fPercent = double(problem->m_fProgressPercent.load());
         d.m_nNodeCount = problem->m_nNodeCount.load();

@@ -30,7 +30,7 @@ struct TSortIndication {
 class TSortIndications {
 public:
     std::map<int16_t, std::vector<TSortIndication>> m_mapByMove;
-    std::set<TProblemVariant, TVariantNameLess> m_variants;
+    std::set<TProblemVariant, TVariantNameLess> m_variants; // also m_mapSecond
     uint8_t m_bHasUnnumbered = 0;       // also m_bAnyMoveItem
     uint8_t m_nMaxLetters = 0; // also m_nMaxPatternLetters
 

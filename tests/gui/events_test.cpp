@@ -86,8 +86,11 @@ TEST(WindowEvents, PressPointsMapToBoardSquaresAndPalettePieces) {
         {0, 430, true, 63},   {225, 405, true, 59},
         {0, 30, false, -1},   {0, 431, false, -1},   {401, 200, false, -1}, {-1, 200, false, -1},
     };
-    for (const auto& c : board)
-        EXPECT_EQ(TMainWindow::BoardSquareAtPress(c.x, c.y, c.flipped), c.square) << c.x << "," << c.y;
+    for (const auto& c : board) {
+        g_bBoardFlipped = c.flipped;
+        EXPECT_EQ(TMainWindow::BoardSquareAtPress(c.x, c.y), c.square) << c.x << "," << c.y;
+    }
+    g_bBoardFlipped = false;
 
     struct {
         int x, y;

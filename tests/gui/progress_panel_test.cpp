@@ -65,7 +65,6 @@ protected:
         d.m_nRegisterCount = 5000;
         d.m_fPercent = 12.5;
         d.m_nNodeCount = 1234;
-        d.m_nGlobalRegisterMemory = 0;
         // An earlier solve in this process may have left parameter texts.
         for (std::string& parameters : d.m_aHeuristicParameters) parameters.clear();
     }
@@ -258,12 +257,11 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
     {
         std::lock_guard lock(g_csWindowState);
         g_progressPanelData.m_nDeeperLevelThreads = 4;
-        g_progressPanelData.m_nGlobalRegisterMemory = 3ull << 20;
     }
-    EXPECT_EQ(Paint()[2], "TR=0MB GR=3MB Thrds=6*4*4");
+    EXPECT_EQ(Paint()[2], "TR=0MB Thrds=6*4*4");
     problem.m_bDefenceAnalysis = 1; // no thread text, no percentage
     const std::vector<std::string> texts = Paint();
-    EXPECT_EQ(texts[2], "TR=0MB GR=3MB");
+    EXPECT_EQ(texts[2], "TR=0MB");
     EXPECT_EQ(texts.back(), "g1-f3");
     std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_nDeeperLevelThreads = 0;

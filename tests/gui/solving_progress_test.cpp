@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <chrono>
@@ -236,9 +237,9 @@ TEST_F(SolvingProgressTest, AStopNoticeGivesWayToTheResultOfItsEndedSolve) {
     EXPECT_EQ(GetStatusMessage(), L"Other problem");
 }
 
-// The panel's " GR=" figure comes with each report: the memory the loaded
-// global registers hold (none before the load).
-TEST_F(SolvingProgressTest, AReportCarriesTheMemoryOfTheGlobalRegisters) {
+// The panel's " GR=" figure is the memory the loaded global registers hold
+// when the panel is painted (none before the load).
+TEST_F(SolvingProgressTest, ThePanelShowsTheMemoryOfTheGlobalRegisters) {
     testing_support::TScopedTempDir dir;
     const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
     const uint8_t disk = GlobalRegisterForceDiskAccess.load();
@@ -254,8 +255,7 @@ TEST_F(SolvingProgressTest, AReportCarriesTheMemoryOfTheGlobalRegisters) {
 
     TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
     TChessboard* start = shown.m_pStartPosition;
-    auto report = [&] {
-        g_progressPanelData.m_nGlobalRegisterMemory = 12345;
+    auto registersText = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(510));
         TChessboard& child = start->m_pContext->m_aBoardStack[start->m_shPliesLeft];
         child = *start;
@@ -263,14 +263,20 @@ TEST_F(SolvingProgressTest, AReportCarriesTheMemoryOfTheGlobalRegisters) {
         TChessMove key = MakeMove(SquareOf(0, 6), SquareOf(5, 1));
         EXPECT_NE(child.MakeWhiteMoveOutsideSearch(key), 0);
         EngineProgressCallback(&child, nullptr);
-        std::lock_guard lock(g_csWindowState);
-        return g_progressPanelData.m_nGlobalRegisterMemory;
+        QImage image(640, 508, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+        ProgressPanel().Paint(painter, QRect(0, 0, 400, 200), &child, QPoint(435, 130));
+        for (const std::string& text : ProgressPanel().DrawnTexts())
+            if (text.rfind("TR=", 0) == 0) return text;
+        return std::string();
     };
-    EXPECT_EQ(report(), 0u);
+    EXPECT_EQ(registersText(), "TR=0MB Thrds=1");
     testing_support::TestPosition q("7k/8/8/8/8/8/8/KQ6");
     TGlobalRegister* r = GetGlobalRegister(&*q);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(report(), kPositions);
+    // 40,960 bytes in whole mebibytes.
+    EXPECT_EQ(registersText(), "TR=0MB GR=0MB Thrds=1");
     g_globalRegisterSet.ReleaseRegister(r, false);
     g_globalRegisterSet.ReleaseRegisters(false);
     g_globalRegisterSet.m_nMemoryBudget = budget;
