@@ -1425,6 +1425,13 @@ public:
     bool ProbeRookQueenQuickerMate();
     // Fixed-depth mate tests and the recursive driver (search/).
     bool IsMateInThree();
+    // White, with 4 or 5 plies left, mates within them; both forms (the
+    // second asked after a black reply) probe and fill the temporary register
+    // through IsMateInThree.
+    template <int form = 1>
+    bool IsMateWithinFivePlies() {
+        return IsMateInThree();
+    }
     bool IsMateInFour();
     bool FindMateInFour();
     bool IsMateInFourUnprobed() { return FindMateInFour(); }
@@ -1666,12 +1673,13 @@ public:
     uint8_t RookMinorValueB(uint8_t& rookSquare) const;
     // How many of the file and the rank the white minor piece reaches (0..2).
     uint8_t EvaluateRookMinorPlacement(uint8_t file, uint8_t rank) const;
-    // White's rooks holding the black king at its edge in that ending
-    // (search/filter_first_pass_standins.cpp until it is built).
+    // White's rooks holding the black king at its edge in that ending.
     uint8_t CountRooksHoldingBlackKing() const;
     // Key-square searches deepened 1..n (the last form: 1..3, then the
     // extended search at 4): the depth of the first success with its move, 0 none.
     uint8_t DeepenKeySquareSearchA(TChessMove& move, uint8_t n);
+    // The first pass's name for the deepened search A.
+    uint8_t FindKeySquareMoveByDepth(TChessMove& move, uint8_t n) { return DeepenKeySquareSearchA(move, n); }
     uint8_t DeepenKeySquareSearchB(TChessMove& move, uint8_t n);
     uint8_t DeepenKeySquareSearchC(TChessMove& move, uint8_t n);
 
@@ -2068,6 +2076,8 @@ public:
     // Plays the move on the next stack slot: false when it cannot be made,
     // else whether the black king is in check after it.
     bool MoveGivesCheck(TChessMove move);
+    // The node filter's name for the same test.
+    bool PlayWhiteMoveAndTestCheck(TChessMove move) { return MoveGivesCheck(move); }
     // A rook or queen move that opens or closes many lines changes *n.
     void AdjustAnswersForLineMobility(TChessMove move, int* n);
     struct TKnownResultCount {
@@ -2449,8 +2459,6 @@ public:
     // mate in plies over Black's replies in the custom data (1: no reply), or
     // The position is restored; its child slot is overwritten.
     uint16_t ProbeCustomPrecalculatedData();
-    // Services of the earlier filter stages the late terms call (stand-ins in
-    // search/filter_late_terms_standins.cpp until their owners land).
     // Writes (first step, length) of the white king's route, (-1, -1) none.
     void FindWhiteKingRouteToBlackKing(int8_t* pair);
 
@@ -2928,6 +2936,8 @@ public:
     bool FindMateInThreeByChecksAndStore();
     bool FindMateInThreeByForcingMovesAndStore();
     bool HasMateInTwoByChecks();
+    // The short searches' name for the fast mate-in-two test.
+    bool HasQuickMatePattern() { return HasMateInTwoByChecks(); }
     bool FindForcingMateInFiveAndStore();
 
     // ---- Pawn promotion race (heuristics/pawn_promotion_race.cpp) ----

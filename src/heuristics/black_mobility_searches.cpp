@@ -61,8 +61,11 @@ bool IsPushIntoWhitePawnTrap(TChessboard& b, const TChessMove& move) {
 
 // The piece on the square has a move that is answered 255, or after which
 // White has no mate in one, cannot win the moved piece and cannot step onto
-// the square of a lone black queen on a diagonal through its origin.
-bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square, bool capturesOnly, TTest form) {
+// the square of a lone black queen on a diagonal through its origin. The Ex
+// form also counts a push into a white pawn's trap unsafe; the Quick form
+// is the Ex form without the IsLastMovedPieceWinnable test.
+template <TTest form>
+bool MovesSafely(TChessboard& b, uint8_t square, bool capturesOnly) {
     TChessMove moves[2 * trial_moves::kPieceRoom];
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
     const uint8_t queen = LoneQueenOnDiagonalThrough(b, square);
@@ -83,6 +86,18 @@ bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square, bool capturesOnly, 
         return true;
     }
     return false;
+}
+
+bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square, bool capturesOnly) {
+    return MovesSafely<TTest::SafeMovePlain>(b, square, capturesOnly);
+}
+
+bool CanBlackPieceMoveSafelyEx(TChessboard& b, uint8_t square, bool capturesOnly) {
+    return MovesSafely<TTest::SafeMoveEx>(b, square, capturesOnly);
+}
+
+bool CanBlackPieceMoveSafelyQuick(TChessboard& b, uint8_t square, bool capturesOnly) {
+    return MovesSafely<TTest::SafeMoveQuick>(b, square, capturesOnly);
 }
 
 bool IsExamined(uint8_t code, TPieces pieces) {
@@ -131,7 +146,11 @@ bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck
         if (n == 0 || b.m_shPliesLeft < 1) return n != 0;
         const bool capturesOnly =
             scan.m_test == TTest::SafeMoveEx && IsBlackPawnKind(b.m_aSquares[s]);
-        return CanBlackPieceMoveSafely(b, uint8_t(s), capturesOnly, scan.m_test);
+        switch (scan.m_test) {
+        case TTest::SafeMovePlain: return CanBlackPieceMoveSafely(b, uint8_t(s), capturesOnly);
+        case TTest::SafeMoveEx: return CanBlackPieceMoveSafelyEx(b, uint8_t(s), capturesOnly);
+        default: return CanBlackPieceMoveSafelyQuick(b, uint8_t(s), capturesOnly);
+        }
     }
     if (b.m_shPliesLeft < 1) return n != 0; // no ply left to try a move: Black is not held
     for (uint8_t i = 0; i < n; ++i) {

@@ -27,20 +27,22 @@ TChessboard& CappedCopy(TChessboard& b, uint16_t plies) {
     return copy;
 }
 
-// White mates within five plies (three moves) of the position's plies left.
+// White mates within five plies (three moves) of the position's plies left;
+// `form` 2 is the second five-ply test, asked after a black reply.
+template <int form>
 bool MatesWithinFive(TChessboard& m) {
     const uint16_t plies = m.m_shPliesLeft;
     if (plies == 0) return false;
     if (plies == 1) return m.HasMateInOne();
     if (plies <= 3) return m.FindMateInTwoAndStore();
-    if (plies <= 5) return m.IsMateInThree();
-    return CappedCopy(m, 5).IsMateInThree();
+    if (plies <= 5) return m.IsMateWithinFivePlies<form>();
+    return CappedCopy(m, 5).IsMateWithinFivePlies<form>();
 }
 
 // White mates within nine plies (five moves) of the position's plies left;
 // the nine-ply test caps a deeper position itself.
 bool MatesWithinNine(TChessboard& m) {
-    if (m.m_shPliesLeft <= 5) return MatesWithinFive(m);
+    if (m.m_shPliesLeft <= 5) return MatesWithinFive<2>(m);
     return m.IsMateWithinNinePlies();
 }
 
@@ -141,7 +143,7 @@ bool TChessboard::IsBlackFigureHeldByWhite(uint8_t square, uint8_t, TSquareList&
                 AddSquare(pawnBackedSquares, to);
             found = mating;
             v = 0;
-        } else if (MatesWithinFive(m)) {
+        } else if (MatesWithinFive<1>(m)) {
             v = 1;
         } else if (FindAnsweringCapture(m)) {
             v = 2;

@@ -13,6 +13,7 @@ bool TChessboard::DetectSingleQueenMate() {
     }
     if (IsBlackBlockedWithoutWhiteQueenOrPromotion(false)) {
         ctx.m_nSingleQueenTargets = MakeQueenGuardedSquaresKey();
+        ctx.m_vAuxMoves.clear();
         if (ctx.m_nSingleQueenTargets != 255) {
             m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
             ctx.m_nSingleQueenMateKind = 0;
@@ -20,6 +21,7 @@ bool TChessboard::DetectSingleQueenMate() {
     }
     if (HasSpecialHeuristic(SH_SINGLEQUEENMATE)) return true;
     if (IsBlackBlockedWithoutWhiteQueenOrPromotion(true)) {
+        ctx.m_vAuxMoves.clear();
         m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
         ctx.m_nSingleQueenMateKind = 1;
         return true;

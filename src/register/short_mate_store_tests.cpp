@@ -235,7 +235,7 @@ bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
             if (result == 255) all = false;
             else if (!f || f->HasMateInOne()) continue;
             else if (f->m_shPliesLeft <= 1) all = false;
-            else if (f->HasMateInTwoByChecks()) continue;
+            else if (f->HasQuickMatePattern()) continue;
             else if (!bCaptureChecker && !f->CanWhiteCaptureChecker()) all = false;
             else all = IsMatedWithinThreePlies(*f);
         }

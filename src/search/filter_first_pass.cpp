@@ -177,7 +177,7 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
         TSearchContext* ctx = node.m_pContext;
         const int e = std::max(0, c[PC_BP] - c[PC_WP]);
         const int d = std::clamp((node.m_shPliesLeft - 4 * e - 11) / 2, 0, 9);
-        f.nKeySquareMoveDepth = node.DeepenKeySquareSearchA(f.keySquareMove, uint8_t(d));
+        f.nKeySquareMoveDepth = node.FindKeySquareMoveByDepth(f.keySquareMove, uint8_t(d));
         if (f.nKeySquareMoveDepth == 0) {
             const uint8_t p = node.FindLoneUndefendedBlackPawnAttacker(key);
             ctx->m_nKeySquareDefenderSquare = p;
@@ -243,6 +243,9 @@ uint8_t TChessboard::CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int
 
 namespace {
 
+// Exchanges two move records.
+inline void SwapMoveRecords(TChessMove& a, TChessMove& b) { std::swap(a, b); }
+
 // Two queen moves from one square that end next to a king near the edge are
 // ordered by the squares Black leaves uncontrolled behind their targets.
 // Returns false when the filter must return at once.
@@ -271,7 +274,7 @@ bool ApplyQueenPairRule(TChessboard& node, TNodeFilterFrame& f, int n) {
         v[i] = node.CountUncontrolledSquaresOnRay(int8_t(cf), int8_t(cr), int8_t(FileOf(mv[i].m_nTo) - cf),
                                                   int8_t(RankOf(mv[i].m_nTo) - cr));
     if (v[0] > v[1]) {
-        std::swap(mv[0], mv[1]);
+        SwapMoveRecords(mv[0], mv[1]);
         std::swap(f.aRefusedMove[0], f.aRefusedMove[1]);
     }
     return true;
@@ -325,7 +328,7 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
     if (mv[1].m_nScore == 0 && f.bRememberedMove) {
         for (int i = 1; i < n && mv[i].m_nScore == 0; ++i)
             if (IsSameMove(mv[i], f.rememberedMove)) {
-                std::swap(mv[0], mv[i]);
+                SwapMoveRecords(mv[0], mv[i]);
                 break;
             }
     } else if (!ApplyQueenPairRule(node, f, n)) {
@@ -334,8 +337,7 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
     ApplyTieAnalysis(node, f, n);
 
     if (IsRootNode(node) && n >= 16 && OfficerCount(node) <= 3 && LongestEqualScoreRun(mv, n) > 7 * n / 10) {
-        TChessboard* child = PlayOnNextSlot(node, mv[0]);
-        if (!(child && child->m_nBlackChecker != 0xFF)) {
+        if (!node.PlayWhiteMoveAndTestCheck(mv[0])) {
             toMainPass = true;
             return n;
         }

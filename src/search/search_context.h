@@ -728,6 +728,8 @@ struct TSearchContext : TSearchThreadData {
     std::vector<std::array<uint8_t, 25>> m_driverRecords;
     // The white king's route of the sea-snake pattern, first step first.
     std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
+    // A spare move list; the single-queen detection empties it.
+    std::vector<TChessMove> m_vAuxMoves;
     // The three vectors of the solve drivers. Owned by this context only: a
     // clone starts without them, so no vector has two owners.
     std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;
