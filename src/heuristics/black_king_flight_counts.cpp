@@ -417,7 +417,7 @@ bool TChessboard::CheckBlackPawnHistoryOnSquare(uint8_t square) {
     for (;;) {
         if (!x || !(before = x->m_pParent)) return false;
         const TChessMove& m = x->m_move;
-        if (m.m_nTo == square && m.m_nFrom < 64 && IsBlackPawnKind(before->m_aSquares[m.m_nFrom]))
+        if (m.m_nTo == square && m.m_nFrom < 64 && before->m_aSquares[m.m_nFrom] == BP)
             break;
         x = before->m_pParent;
     }

@@ -72,7 +72,7 @@ bool IsReplyMatedByStoringSearch(TChessboard& d) {
 template <int K>
 bool IsPawnCheckAnswered(TChessboard& d, const TChessMove& reply, TSquareList* pList) {
     const uint8_t to = reply.m_nTo;
-    if (!IsBlackPawnKind(d.m_aSquares[to]) || d.m_nWhiteChecker != to) return false;
+    if (d.m_aSquares[to] != BP || d.m_nWhiteChecker != to) return false;
     const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
     if (d.IsSquareAttackedByBlack(f, r)) return false;
     const TChessboard saved = d;
@@ -288,7 +288,7 @@ bool TChessboard::DoesMoveLeaveWhitePiecePinned(TChessMove move) {
             if (!pass.MakeWhiteNullMove()) return true;
             p = &pass;
         } else {
-            if (checker >= 64 || !IsBlackPawnKind(p->m_aSquares[checker])) return true;
+            if (checker >= 64 || p->m_aSquares[checker] != BP) return true;
             const int8_t cf = int8_t(FileOf(checker)), cr = int8_t(RankOf(checker));
             if (!p->CanWhitePawnCaptureOnSquare(cf, cr)) return true;
             // The pawn that takes stands beside the king, mirrored on the checker's file.

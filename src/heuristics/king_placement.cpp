@@ -186,7 +186,7 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
     TChessboard& p = *pos;
     const uint8_t square = SquareOf(file, rank);
     const uint8_t code = p.m_aSquares[square];
-    if (code != 0 && code != WK && !IsBlackPawnKind(code) &&
+    if (code != 0 && code != WK && code != BP &&
         !(square == record.m_nSecondSquare && code == record.m_nPieceCode))
         return 0;
 
@@ -202,8 +202,8 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
     if (!pOut) return 0;
     if (p.m_aPieceCounts[PC_BP] == 0 || rank >= 6) return 0;
 
-    const bool hasLeft = file > 0 && IsBlackPawnKind(p.m_aSquares[SquareOf(file - 1, rank + 1)]);
-    const bool hasRight = file < 7 && IsBlackPawnKind(p.m_aSquares[SquareOf(file + 1, rank + 1)]);
+    const bool hasLeft = file > 0 && p.m_aSquares[SquareOf(file - 1, rank + 1)] == BP;
+    const bool hasRight = file < 7 && p.m_aSquares[SquareOf(file + 1, rank + 1)] == BP;
     uint8_t pawns[2];
     int n = 0;
     if (hasLeft && !IsCandidatePawnPinned(p, file - 1, rank + 1, true)) {

@@ -102,7 +102,7 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
                     }
                     if (AttackedByBlack(*this, n)) return false;
                 }
-                if (c == 0 || c == WK || IsBlackPawnKind(c)) {
+                if (c == 0 || c == WK || c == BP) {
                     const TChessboard saved = *this;
                     if (place == first && bothOnBoard && second != first) {
                         m_aSquares[second] = m_aSquares[first];

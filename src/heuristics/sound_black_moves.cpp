@@ -57,7 +57,8 @@ bool IsPawnMoveSafe(const TChessboard& before, const TChessboard& child, const T
 bool HasSoundMove(TChessboard& b, uint8_t square, bool capturesOnly, TSoundness kind) {
     if (!HasRoom(b)) return true; // no room to look: the piece is not held
     const bool pawn = IsBlackPawnKind(b.m_aSquares[square]);
-    const bool pawnTest = pawn && (kind == TSoundness::PawnSafe || kind == TSoundness::OrCounterplay);
+    const bool pawnTest =
+        b.m_aSquares[square] == BP && (kind == TSoundness::PawnSafe || kind == TSoundness::OrCounterplay);
     TChessMove moves[kMaxMoves];
     const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
     for (uint8_t i = 0; i < n; ++i) {

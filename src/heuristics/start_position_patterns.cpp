@@ -17,11 +17,11 @@ template <class Visit> void ForEachNeighbour(int f, int r, Visit visit) {
         if (IsOnBoard(f + step[0], r + step[1])) visit(f + step[0], r + step[1]);
 }
 
-int CountInBox(const TChessboard& b, int f, int r, int radius, uint8_t code) {
+int CountBlackPawnsInBox(const TChessboard& b, int f, int r, int radius) {
     int count = 0;
     for (int x = f - radius; x <= f + radius; ++x)
         for (int y = r - radius; y <= r + radius; ++y)
-            if (IsOnBoard(x, y) && b.m_aSquares[SquareOf(x, y)] == code) ++count;
+            if (IsOnBoard(x, y) && IsBlackPawnKind(b.m_aSquares[SquareOf(x, y)])) ++count;
     return count;
 }
 
@@ -66,7 +66,7 @@ uint8_t TChessboard::CountAdvancingWhitePawnsOnSeventhRank() const {
 }
 
 uint8_t TChessboard::CountBlackPawnsNextToBlackKing() const {
-    return uint8_t(CountInBox(*this, m_nBlackKingFile, m_nBlackKingRank, 1, BP));
+    return uint8_t(CountBlackPawnsInBox(*this, m_nBlackKingFile, m_nBlackKingRank, 1));
 }
 
 uint8_t TChessboard::CountWhitePawnsNearBlackKing() const {

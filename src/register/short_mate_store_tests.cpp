@@ -182,8 +182,9 @@ bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
 
 } // namespace
 
+// These tests read no scheduler cancel: their verdict stands after one.
 void TChessboard::StoreShortMateVerdict(uint16_t plies, bool bMate) {
-    short_mate_tests::StoreVerdict(*this, plies, bMate);
+    short_mate_tests::StoreVerdict(*this, plies, bMate, false);
 }
 
 bool TChessboard::FindMateInTwoAndStore() { return RunStoredShortMate(*this, TSecondStage::None); }

@@ -128,7 +128,7 @@ struct TSearchThreadData {
     TChessMove* m_apMoveListByPly[kBoardStackSize];
 
     // The mating move written by the mate finders that report one.
-    TChessMove m_foundMateMove; // also m_nFoundMateMove
+    TChessMove m_foundMateMove; // also m_nFoundMateMove, m_foundMove
 
     // The position test of a material sub-search (null outside one; the
     // service that installs one restores the previous value).

@@ -214,6 +214,7 @@ TEST(FindWhiteKingTriangleSquare, Table) {
         {"kings four squares apart", "8/4k3/8/8/8/4K3/8/8", nullptr},
         {"first free corner", "8/4k3/8/8/4K3/8/8/8", "a1"},
         {"the a-file is covered by a black rook", "r7/4k3/8/8/4K3/8/8/8", "b1"},
+        {"squares within three of the black king are passed over", "8/8/8/8/k2K4/8/8/8", "a8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
