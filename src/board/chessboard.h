@@ -2777,6 +2777,11 @@ public:
     // and the count in byte 64.
     static bool IsBishopPocketSealed(const uint8_t* squares, int8_t file, int8_t rank, uint8_t* path, uint8_t depth,
                                      TSquareList& pawns, uint8_t* visited);
+    // The endgame set-up's name for the pocket walk from the bishop's square.
+    bool BuildSeparatedBishopRestriction(int8_t file, int8_t rank, uint8_t* path, uint8_t depth, TSquareList& pawns,
+                                         uint8_t* visited) const {
+        return IsBishopPocketSealed(m_aSquares, file, rank, path, depth, pawns, visited);
+    }
 
     // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
     bool IsBlackKingSurroundedByOwnPieces() const;

@@ -188,8 +188,8 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                 uint8_t path[64] = {};
                 uint8_t visited[65] = {};
                 TSquareList walls{};
-                if (IsBishopPocketSealed(m_aSquares, int8_t(FileOf(bishop)), int8_t(RankOf(bishop)), path, 0, walls,
-                                         visited)) {
+                if (BuildSeparatedBishopRestriction(int8_t(FileOf(bishop)), int8_t(RankOf(bishop)), path, 0, walls,
+                                                    visited)) {
                     m_nSpecialHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
                     m_nMoveRestriction = uint8_t((m_nMoveRestriction & ~MR_MODE) | 3);
                     ctx.m_aBishopCageWalls = walls;

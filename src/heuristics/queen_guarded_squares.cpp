@@ -124,8 +124,7 @@ void TChessboard::ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64&
             uint8_t attackers[40];
             const uint8_t n = ListBlackAttackers(int8_t(f), int8_t(r + 1), attackers);
             for (uint8_t i = 0; i < n && !backedAbove; ++i)
-                if ((m_aSquares[attackers[i] & 63] & 0x1F) >= PK_BISHOP)
-                    backedAbove = true; // by kind
+                if (m_aSquares[attackers[i] & 63] > 0x83) backedAbove = true;
         }
         if (!backedAbove) listB.Insert(uint8_t(s));
     }

@@ -511,7 +511,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
         const uint8_t n = ListUnpinnedBlackAttackersExceptKing(int8_t(FileOf(p2)), int8_t(RankOf(p2)), defenders);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t d = defenders[i] & kEntrySquare;
-            if ((m_aSquares[d] & 0x1F) < PK_BISHOP) continue; // officers by kind
+            if (m_aSquares[d] <= 0x83) continue; // officers by code
             const TChessboard saved = *this;
             const uint8_t code = LiftPiece(p2);
             PutPiece(p1, code);

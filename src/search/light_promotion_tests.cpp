@@ -108,7 +108,7 @@ bool CanWhiteTakeOn(TChessboard& b, uint8_t s) {
     uint8_t attacker[2];
     if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, attacker) != 0) return true;
     // En passant of a black pawn that has just made a double step.
-    if (!IsBlackPawnKind(b.m_aSquares[s]) || r != 4 || (b.m_shPliesLeft & 1) == 0) return false;
+    if (b.m_aSquares[s] != BP || r != 4 || (b.m_shPliesLeft & 1) == 0) return false;
     if (b.m_move.m_nTo != s || b.m_move.m_nFrom != s + 16) return false;
     for (int side = -1; side <= 1; side += 2) {
         const int pf = f + side;

@@ -562,6 +562,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
 template <int Mode, int FullCutOff, int LogMoves>
 int SortBlackReplies(TChessboard* pPosition, uint8_t count, TChessMove* moves) {
     const TNestingScope nesting(pPosition);
+    // Without a context there is no position stack to make the replies on
+    // (a crash): only the legality filter.
     if (!pPosition->m_pContext) return pPosition->RemoveIllegalBlackMoves(moves, count);
     const TForcedMateNarrowing narrowing(*pPosition, FullCutOff == 0);
     TReplyOrdering<Mode, FullCutOff, LogMoves> ordering(pPosition, count, moves, narrowing);

@@ -567,7 +567,7 @@ struct TSearchThreadData {
     uint8_t m_bSeaSnakeDirectStep;   // the direct step in spite of black pawn targets
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
-    // steps the relaxation may raise the kind above the start kind; also m_nFFMStepLimit
+    // steps the relaxation may raise the kind above the start kind; also m_nFFMStepLimit, m_nFFMRelaxTimes
     uint8_t m_nFFMRelaxSteps;
     uint8_t m_nFFMFirstCycleSteps; // also m_nFFMFirstCycleStepLimit
 

@@ -68,6 +68,9 @@ TEST(RelocationAndReach, WhiteMenInReach) {
     const uint8_t p = pinned->ListWhiteMenInReachOf(Sq("b2"), out);
     EXPECT_EQ(std::set<int>(out, out + p), (std::set<int>{Sq("a1"), Sq("a3") + 64}))
         << "the king along the pin line, the pawn off it";
+    TestPosition knight("4k3/8/8/8/3q4/3P4/1N6/K2R4", 1);
+    const uint8_t k = knight->ListWhiteMenInReachOf(Sq("b2"), out);
+    EXPECT_EQ(std::set<int>(out, out + k), (std::set<int>{Sq("d3") + 64, Sq("d1") + 64})) << "a pinned knight";
     TestPosition black("4k3/8/8/3n4/8/2P1P3/8/4K3", 1);
     const uint8_t m = black->ListWhiteMenInReachOf(Sq("d5"), out);
     EXPECT_EQ(std::set<int>(out, out + m), (std::set<int>{Sq("c3"), Sq("e3")}));
