@@ -29,7 +29,7 @@ bool WhiteKingTakes(TChessboard& b, uint8_t t, int maxDistance) {
 
 // En passant on a black pawn that has just stepped two squares onto t.
 bool WhiteTakesEnPassant(TChessboard& b, uint8_t t) {
-    if (!IsBlackPawnKind(b.m_aSquares[t]) || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove())
+    if (b.m_aSquares[t] != BP || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove())
         return false;
     if (b.m_move.m_nTo != t || b.m_move.m_nFrom != t + 16) return false;
     const int file = FileOf(t);

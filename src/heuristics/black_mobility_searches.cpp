@@ -294,7 +294,7 @@ bool IsBlackPawnMobile(TChessboard& b, int s) {
         const uint8_t to = uint8_t(s - 8 + side);
         if (IsWhitePiece(b.m_aSquares[to]) && !b.DoesBlackMoveBreakPin(uint8_t(s), to)) return true;
     }
-    if (r != 3 || !b.m_pParent) return false;
+    if (r != 3) return false;
     for (int side = -1; side <= 1; side += 2) {
         if (f + side < 0 || f + side > 7) continue;
         const uint8_t beside = uint8_t(s + side);

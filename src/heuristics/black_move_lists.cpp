@@ -36,7 +36,7 @@ uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves
         if (DoesBlackMoveBreakPin(a, square)) continue;
         // A pawn only goes diagonally to take something.
         if (IsBlackPawnKind(m_aSquares[a]) && m_aSquares[square] == 0) continue;
-        const uint8_t promotion = (IsBlackPawnKind(m_aSquares[a]) && square < 8) ? PK_KNIGHT : 0;
+        const uint8_t promotion = (m_aSquares[a] == BP && square < 8) ? PK_KNIGHT : 0;
         moves[count++] = TChessMove{a, square, promotion, 0};
     }
     return count;

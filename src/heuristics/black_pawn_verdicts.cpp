@@ -161,7 +161,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     // The first attacker pinned against its king (marked) leaves the pawn standing.
     uint8_t attacker = kNoSquare;
     if (!b.FindWhiteAttackerExceptKingMarkingPins(a, rank, &attacker) || attacker >= 64) return 1;
-    if (!IsBlackPawnKind(b.m_aSquares[s]) || Officers(b, 0) != 1) {
+    if (b.m_aSquares[s] != BP || Officers(b, 0) != 1) {
         stop = threat;
         return taken;
     }
@@ -355,7 +355,7 @@ bool TChessboard::HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) co
     for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
         for (int r = rank + 1; r <= 6; ++r) {
             const uint8_t c = m_aSquares[SquareOf(f, r)];
-            if (c == WP || IsBlackPawnKind(c) || c == WK) return true;
+            if (c == WP || c == BP || c == WK) return true;
         }
     return false;
 }

@@ -17,15 +17,13 @@ struct TSixthRankRule {
     bool m_bKingBesideNeedsEmptyPath = false; // the king-beside case needs both squares in front empty
 };
 
-// The forced-promotion test: after the step Black must have no check (the
-// promotion square is already out of Black's reach). White's cover of the
-// squares in front counts only when the pawn can walk onto them: a pawn stuck
-// behind a piece would otherwise "promote".
+// The forced-promotion test: after the step Black must have no move at all.
+// White's cover of the squares in front counts only when the pawn can walk
+// onto them: a pawn stuck behind a piece would otherwise "promote".
 inline constexpr TSixthRankRule kForcedPromotionRule{.m_bLiftPawn = true,
                                                      .m_bEmptyPromotionSquare = true,
                                                      .m_bKingBesideDecides = false,
                                                      .m_bBlackWithoutMove = true,
-                                                     .m_bOnlyChecksCount = true,
                                                      .m_bKingBesideNeedsEmptyPath = true};
 // The second form of the forced-promotion test (the relaxation's).
 inline constexpr TSixthRankRule kForcedPromotionRule2{.m_bLiftPawn = true,

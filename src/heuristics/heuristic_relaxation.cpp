@@ -410,7 +410,9 @@ bool TChessboard::DropWatchedMinorFigures() {
     for (uint8_t i = 0; i < keptCount; ++i) {
         m_aWatchedFigures[i] = kept[i];
         c.m_aWatchedFigureSquares[i] = kept[i];
-        c.m_aWatchedFigureRootSquares[i] = kept[i]; // the relaxation works on the root
+        // Parallel to the squares (the relaxation works on the root): the old
+        // entries would pair a kept figure with a dropped one's root square.
+        c.m_aWatchedFigureRootSquares[i] = kept[i];
         ++c.m_nWatchedFigureCount;
     }
     c.m_nWatchedMinorCount = 0;
@@ -432,7 +434,8 @@ bool TChessboard::ReleaseListedWatchedFigures() {
             const uint8_t last = uint8_t(count - 1);
             if (j != last) {
                 std::swap(c.m_aWatchedFigureSquares[j], c.m_aWatchedFigureSquares[last]);
-                // The root squares run parallel to the squares.
+                // The root squares run parallel to the squares: left alone, a
+                // figure would be paired with another figure's root square.
                 std::swap(c.m_aWatchedFigureRootSquares[j], c.m_aWatchedFigureRootSquares[last]);
             }
             if (!removed) c.m_nSavedWatchedFigureCount = c.m_nWatchedFigureCount;

@@ -109,7 +109,6 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bWatchedPawnAtRoot = m_bWatchBlackPawns;
     c->m_bWatchedListSetAtRoot = m_bWatchedListFromRoot;
     c->m_nKeyWhiteFigureSquare = m_nKeyWhiteFigureSquare;
-    c->m_sqKeyFigureOfNode = m_nKeyWhiteFigureSquare;
     c->m_shEdgeRelaxDeferMoves = m_shDeferCheckMoves;
     c->m_shEdgeRelaxCheckPly = m_shDeferCheckPly;
     c->m_shSaveQueenRookMarker = m_shSaveQueenRookPly;

@@ -207,6 +207,8 @@ uint8_t TChessboard::FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t
             if (q == start || allowed[q] < 1 || allowed[q] > 127 || KingDistance(q, route[2]) != 1) continue;
             alternatives[count++] = q;
         }
+    // The refinement plays a pass and a king step on the stack: it needs two
+    // plies, and Black in check cannot pass.
     if (count >= 2 && m_pContext && m_shPliesLeft >= 2) {
         for (int i = 0; i < count; ++i) {
             const TChessboard* from = this;
@@ -281,7 +283,7 @@ TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKin
     out.m_nListCount = 0;
     copyList();
     uint8_t a = uint8_t(squares.m_nFirstSquare), b = squares.m_nSecondSquare;
-    if (a >= 64) return out;
+    if (a >= 64) return out; // no first square: no route to record
     if (b == kNoSquare) b = FindSafeRookLineSquare(a, list, further);
     squares.m_nSecondSquare = b;
     uint8_t c = FindWhiteKingTargetSquare(a, b, squares);

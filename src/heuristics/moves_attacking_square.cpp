@@ -212,7 +212,9 @@ public:
     void OwnAttacks(int s) {
         switch (m_sq[s] & 0x1F) {
         case PK_KING: King(s); break;
-        case PK_PAWN: Pawn(s); break;
+        case PK_PAWN:
+            if (W || m_sq[s] == BP) Pawn(s); // a marked black pawn does not move
+            break;
         case PK_BISHOP: Slider(s, true, false, false); break;
         case PK_ROOK: Rook(s); break;
         case PK_QUEEN: Slider(s, true, true, false); break;
@@ -343,6 +345,7 @@ bool TChessboard::HasWhiteMoveAttackingSquare(int8_t file, int8_t rank) {
 }
 
 uint8_t TChessboard::GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves) {
+    // The piece standing on the target has no move onto it.
     if (!IsBlackPiece(m_aSquares[from]) || from == target) return 0;
     TAttackMoves<false> piece(*this, target, moves);
     piece.OwnAttacks(from);

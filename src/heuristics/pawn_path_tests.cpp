@@ -37,8 +37,8 @@ bool TChessboard::IsWhitePawnPathFreeWithoutPiece(uint8_t pawnSquare, uint8_t li
     };
     for (int i = RankOf(pawnSquare) + 1; i <= 6; ++i) {
         if (at(f, i) & 0x02) return false;
-        if (f > 0 && IsBlackPawnKind(at(f - 1, i))) return false;
-        if (f < 7 && IsBlackPawnKind(at(f + 1, i))) return false;
+        if (f > 0 && at(f - 1, i) == BP) return false;
+        if (f < 7 && at(f + 1, i) == BP) return false;
     }
     return true;
 }

@@ -335,8 +335,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         const uint8_t target = sp.m_nRookTargetSquare;
         if (rook < 64 && target < 64 && sp.m_nRookTargetPieceCode == WR && rook != target &&
             !IsWhitePiece(m_aSquares[target]) && AreOnFileOrRank(rook, target) && IsLineBetweenEmpty(rook, target) &&
-            !(AreAligned(rook, WhiteKingSquare()) &&
-              IsPinLineToWhiteKing(int8_t(FileOf(rook)), int8_t(RankOf(rook))))) {
+            !IsWhitePiecePinned(*this, rook, target)) {
             const TChessMove m = MakeMove(rook, target);
             bool listed = false;
             for (uint8_t i = 0; i < count && !listed; ++i)

@@ -43,7 +43,7 @@ TReplyVerdict PlayAndTest(TChessboard& b, const TChessMove& reply, bool tracked,
 }
 
 bool IsQuietPawnMove(const TChessboard& b, const TChessMove& m) {
-    return IsBlackPawnKind(b.m_aSquares[m.m_nFrom]) && b.m_aSquares[m.m_nTo] == 0;
+    return b.m_aSquares[m.m_nFrom] == BP && b.m_aSquares[m.m_nTo] == 0;
 }
 
 // A black pawn on `from` may go to `to` without leaving a pin line of its king.

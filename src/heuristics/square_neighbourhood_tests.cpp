@@ -120,7 +120,7 @@ uint8_t TChessboard::CountDiagonalStepsOfPiece(uint8_t square) const {
 uint8_t TChessboard::CountBlackPawnsOnLowRanks(uint8_t highestRank) const {
     uint8_t n = 0;
     for (int s = 8; s < 64 && RankOf(s) <= highestRank; ++s)
-        if (IsBlackPawnKind(m_aSquares[s])) ++n;
+        if (m_aSquares[s] == BP) ++n;
     return n;
 }
 

@@ -25,7 +25,7 @@ uint8_t WhitePawnMovesToSquare(const TChessboard& b, TChessMove* moves, int t) {
     };
     if (f != 0 && b.m_aSquares[t - 9] == WP) capture(t - 9);
     if (f != 7 && b.m_aSquares[t - 7] == WP) capture(t - 7);
-    if (r == 4 && IsBlackPawnKind(b.m_aSquares[t]) && b.m_pParent && b.m_move.m_nFrom == t + 16 &&
+    if (r == 4 && b.m_aSquares[t] == BP && b.m_pParent && b.m_move.m_nFrom == t + 16 &&
         b.m_move.m_nTo == t) {
         if (f != 0 && b.m_aSquares[t - 1] == WP) PutMove(&moves[n++], t - 1, t + 8);
         if (f != 7 && b.m_aSquares[t + 1] == WP) PutMove(&moves[n++], t + 1, t + 8);
@@ -152,7 +152,7 @@ uint8_t TChessboard::GenerateWhiteMovesToSquareRespectingCheck(uint8_t square, T
                 pawnMove(t - 8);
             else if (r == 3 && m_aSquares[t - 8] == 0 && m_aSquares[f + 8] == WP)
                 PutMove(&moves[n++], f + 8, f + 24);
-            if (r == 5 && IsBlackPawnKind(m_aSquares[t - 8]) && m_move.m_nFrom == t + 8 &&
+            if (r == 5 && m_aSquares[t - 8] == BP && m_move.m_nFrom == t + 8 &&
                 m_move.m_nTo == t - 8) {
                 if (f != 0 && m_aSquares[t - 9] == WP) PutMove(&moves[n++], t - 9, t);
                 if (f != 7 && m_aSquares[t - 7] == WP) PutMove(&moves[n++], t - 7, t);

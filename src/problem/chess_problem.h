@@ -281,7 +281,7 @@ public:
 
     uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6 (also m_nSolveFlags), m_nSolveModeFlags
     // Key-line file of SH_KEYLINE; 255 = none.
-    uint8_t m_nHeuristicParamByte = 255; // also m_nKeyLineFile
+    uint8_t m_nHeuristicParamByte = 255; // also m_nKeyLineFile, m_nKeyLine
     // Second heuristic parameter: the key diagonal of SH_KEYDIAGONAL, two
     // squares in the low and high byte (64 or more: none; -1 = none). The
     // position core reads it as m_shKeyDiagonal.

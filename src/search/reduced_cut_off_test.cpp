@@ -22,6 +22,7 @@ bool TestAssertBlackKingSurroundedCutOff(TChessboard* pPosition, const TChessMov
 
     if (!b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return false;
     if (trial_moves::CountBlackKingFlightsKingLifted(b) < 5) return false;
+    // A position without a parent has no flights before the reply to count.
     if (!b.m_pParent) return false;
     // The parent is only read; the count lifts its king and puts it back.
     TChessboard& before = *const_cast<TChessboard*>(b.m_pParent);

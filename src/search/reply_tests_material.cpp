@@ -40,6 +40,7 @@ bool TChessboard::IsLastMovedPieceEnPrise() const {
     const uint8_t piece = m_aSquares[a];
     if (piece == BK || !IsBlackPiece(piece)) return false;
     const int value = PieceValue(piece);
+    // Without a parent there is no captured piece to weigh.
     if (m_pParent) {
         const uint8_t captured = m_pParent->m_aSquares[a];
         if (IsWhitePiece(captured) && PieceValue(captured) >= value) return false;
@@ -108,7 +109,7 @@ uint16_t TChessboard::CountUndefendedWhitePiecesNextToBlackKing() const {
 }
 
 bool TChessboard::HasBlackPawnLostProtectionNearKing(uint8_t) const {
-    if (!m_pParent) return false;
+    if (!m_pParent) return false; // no earlier position to compare with
     for (int f = m_nBlackKingFile - 3; f <= m_nBlackKingFile + 3; ++f) {
         if (f < 0 || f > 7) continue;
         for (int r = m_nBlackKingRank - 3; r <= m_nBlackKingRank + 3; ++r) {
@@ -198,7 +199,7 @@ bool TChessboard::CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t) {
         uint8_t n = 0;
         if (s != t) {
             // exact code: a marked pawn may not advance along the pin line
-            if (code != BK && !(code == BP && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
+            if (code != BK && !(IsBlackPawnKind(code) && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
                 IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;
             n = GenerateBlackPieceMovesApproachingSquare(uint8_t(s), uint8_t(t), moves);

@@ -28,7 +28,7 @@ bool TChessboard::CanWhiteParryCheck() {
 
     // A pawn that has just made a double step with check may be taken en passant.
     if (cr == 4 && m_move.m_nFrom == SquareOf(cf, 6) && m_move.m_nTo == checker &&
-        IsBlackPawnKind(m_aSquares[checker])) {
+        m_aSquares[checker] == BP) {
         const int kf = m_nWhiteKingFile, kr = m_nWhiteKingRank;
         for (int pf = cf - 1; pf <= cf + 1; pf += 2) {
             if (pf < 0 || pf > 7 || m_aSquares[SquareOf(pf, 4)] != WP) continue;

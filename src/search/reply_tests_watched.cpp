@@ -92,6 +92,7 @@ uint8_t TChessboard::WatchedFigureIndexIfActive(uint8_t square) const {
 }
 
 bool TChessboard::IsWatchedFigureSquare(uint8_t square) const {
+    // 255 (no square) is no figure, whatever an unused entry holds.
     if (square >= 64 || !HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) return false;
     const uint8_t count = WatchedCount(*m_pContext);
     for (uint8_t i = 0; i < count; ++i)

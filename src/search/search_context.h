@@ -205,7 +205,7 @@ struct TSearchThreadData {
     // m_nKeyFigureParamSquare, m_sqKeySquare
     uint8_t m_nKeyWhiteFigureSquare;
     // also m_nKeyLineBlackPieceSquare, m_nPinnedFigureSquare, m_nKeyBlackPieceSquare
-    uint8_t m_nKeyFigureBlockerSquare;
+    uint8_t m_nKeyFigureBlockerSquare; // also m_nKeyWhiteFigureTargetSquare
     // Squares the white king's route must avoid, with their count in m_nCount
     // (filled by the node move filter).
     // also m_whiteKingAvoidSquares, m_whiteKingForbiddenSquares, m_nKingRouteExcludedCount (its
@@ -223,7 +223,7 @@ struct TSearchThreadData {
     // plies-left mark the black make-move derives from them.
     uint16_t m_shEdgeRelaxDeferMoves; // also m_shKingEdgeMoveAllowance, m_shEdgeRuleDelay, m_shDeferCheckMoves
     // also m_shDeferDeadline, m_shKingEdgePlyBound, m_shEdgeRuleDeadline
-    uint16_t m_shEdgeRelaxCheckPly;
+    uint16_t m_shEdgeRelaxCheckPly; // also m_shDeferCheckPly
     // captured pawns count toward the "C" relaxation; also m_bRelaxCountPawns, m_bRelaxCountsPawns
     uint8_t m_bEdgeRelaxCountPawns; // also m_bRelaxEdgeCountPawns
     // the dynamic relaxation touches only the extended edge; also m_bRelaxExtEdgeOnly
@@ -241,12 +241,13 @@ struct TSearchThreadData {
     uint8_t m_bFFMPreliminaryPass;
     TSeaSnakeParameters m_seaSnakeParams; // also m_seaSnakeTrackedPiece, m_seaSnakeTrack
     int8_t m_nSeaSnakeLevel;
-    uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax, m_bAutoRelaxHeuristics
+    uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax, m_bAutoRelaxHeuristics, m_bAutoRelaxEdge
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
     uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
-    uint16_t m_shSaveQueenRookMarker;   // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound
-    // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict
+    // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound, m_shSaveQueenRookPly
+    uint16_t m_shSaveQueenRookMarker;
+    // also m_bDontLetPromotedStrict, m_bPromotedStrict, m_bPromotedPieceRuleStrict, m_bPromotedFigureStrict
     uint8_t m_bPromotedFigureRules;
     uint16_t m_shBlockBlackPawnsPly; // also m_shBlockBlackPawnsLevel
     uint8_t m_nMobileBlackOfficersAtRoot; // also m_nRootMobileBlackOfficers
@@ -420,7 +421,7 @@ struct TSearchThreadData {
     // heuristic set at the root of the current pass; also m_nRootSpecialHeuristics
     uint32_t m_nRootHeuristics;
     // the root drivers run the pass without heuristics; also m_bPassWithoutHeuristics, m_bRunPass2
-    uint8_t m_bRunFinalPass;
+    uint8_t m_bRunFinalPass; // also m_bRunPassWithoutHeuristics
     // "Let relax heuristics": sea-snake workers wait for level 0; also m_bRelaxHeuristics
     uint8_t m_bLetRelaxHeuristics;
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads

@@ -47,10 +47,8 @@ TEST(ForcedPromotion, HandPositions) {
         {"5bk1/8/5P2/8/8/8/8/4KR2", 3, false},
         // The a8 rook guards f8, the king guards f7.
         {"r5k1/8/5P2/8/8/8/8/4KR2", 3, false},
-        // b7 leaves b8 free; the lone black king has moves but no check.
-        {"7k/8/1P6/8/8/8/8/K7", 3, true},
-        // ... and with a black rook that can check from the first rank.
-        {"7k/8/1P6/8/8/8/7r/K7", 3, false},
+        // b7 leaves b8 free, but the lone black king still has a move.
+        {"7k/8/1P6/8/8/8/8/K7", 3, false},
         // The same with the black king stalemated once b7 is played.
         {"7k/5K2/1P4P1/8/8/8/8/8", 3, true},
         // Black to move: every king step leaves a8 safe.
@@ -69,6 +67,13 @@ TEST(ForcedPromotion, HandPositions) {
         EXPECT_EQ(tp->CanWhiteForcePromotion(), c.expected) << c.fen << " plies " << c.plies;
         EXPECT_TRUE(SameBytes(before, *tp)) << c.fen << " plies " << c.plies;
     }
+}
+
+// The second form leaves out Black's lack of a move after the sixth-rank step.
+TEST(ForcedPromotion, SecondFormDoesNotAskForBlackWithoutMove) {
+    TestPosition tp("7k/8/1P6/8/8/8/8/K7", 3);
+    EXPECT_FALSE(tp->CanWhiteForcePromotion());
+    EXPECT_TRUE(tp->CanWhiteForcePromotion(2));
 }
 
 // The callers of the sixth-rank stage differ in a few details; each row
@@ -94,10 +99,9 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
         // The a6 pawn is stuck, c7 is no 6th-rank pawn; h6 goes through, found
         // by every caller past the pawns before it.
         {"k7/p1P5/P1K4P/8/8/8/8/8", true, true, true, true, true, true},
-        // b7 leaves the lone black king its moves but no check: the
-        // forced-promotion test and the light ordering's full cut-off
-        // instances count the step.
-        {"7k/8/1P6/8/8/8/8/K7", true, false, false, false, false, true},
+        // b7 leaves the lone black king its moves but no check: only the
+        // light ordering's full cut-off instances count the step.
+        {"7k/8/1P6/8/8/8/8/K7", false, false, false, false, false, true},
     };
     const TSixthRankRule* rules[] = {&kForcedPromotionRule,   &kLightOrderingRule,    &kFullOrderingRule,
                                      &kRootFilterRule,        &kQueenCompensationRule, &kLightFullCutOffRule};

@@ -137,10 +137,11 @@ TEST(MarkedBlackPawn, CountsAsAPawnButMayNotAdvance) {
     RunRows({
         {"a pawn next to the black king", "4k3/3p4/8/8/8/8/8/K7", kWhite,
          marked("d7", [](TChessboard& b) { return int(b.IsBlackPawnNextToBlackKing()); }), 1},
-        {"a pawn ahead on the file of a white pawn", "4k3/8/3p4/8/8/8/3P4/K7", kWhite,
+        // The file test asks the plain pawn's code.
+        {"a marked pawn ahead on the file of a white pawn", "4k3/8/3p4/8/8/8/3P4/K7", kWhite,
          marked("d6",
                 [](TChessboard& b) { return int(b.HasPawnOrKingAheadOnAdjacentFiles(3, 1)); }),
-         1},
+         0},
         {"a pawn counted ahead of the d2 pawn", "4k3/8/3p4/8/8/8/3P4/K7", kWhite,
          marked("d6", [](TChessboard& b) { return int(b.CountBlackPawnsAhead(3, 1)); }), 1},
         {"a pawn two ranks from promotion", "4k3/8/8/8/8/8/3p4/K7", kWhite,

@@ -83,7 +83,7 @@ std::string MoveKey(const TChessMove& m) {
 
 // With the extra final moves the march offers the rook's move to the
 // reported target square, but never with a rook that is pinned against its
-// king, even when the move keeps to the pin line.
+// king, unless the move keeps to the pin line.
 TEST(SeaSnakeKingMarch, RookTargetMoveOnlyForARookThatIsNotPinned) {
     struct Row {
         const char* what;
@@ -91,7 +91,8 @@ TEST(SeaSnakeKingMarch, RookTargetMoveOnlyForARookThatIsNotPinned) {
         bool listed;
     } rows[] = {
         {"free rook", "r6k/8/8/8/4R3/8/8/4K3", true},
-        {"rook pinned on its file", "4r2k/8/8/8/4R3/8/8/4K3", false},
+        {"rook pinned on its file moves along it", "4r2k/8/8/8/4R3/8/8/4K3", true},
+        {"rook pinned on a diagonal", "7k/1b6/8/8/4R3/8/6K1/8", false},
         {"a piece of its own shields the rook", "4r2k/8/8/8/4R3/8/4N3/4K3", true},
     };
     for (const Row& row : rows) {
