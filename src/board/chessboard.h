@@ -587,7 +587,8 @@ public:
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
     uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountBlackPawnsOnFirstTwoRanks() const;
-    uint8_t CountBlackPawnsOnSecondRank() const { return CountBlackPawnsOnFirstTwoRanks(); }
+    // The black pawns, marked ones too, on a2-h2.
+    uint8_t CountBlackPawnsOnSecondRank() const;
     uint8_t FindLastWhitePawnSquare() const; // 255 none
     bool HasBlackPawnCentre() const;
     bool HasBlackCentralPawnMass() const { return HasBlackPawnCentre(); }

@@ -74,7 +74,7 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
     if (m_aPieceCounts[PC_BP] == 0) return false;
     const bool whiteToMove = (m_shPliesLeft & 1) != 0;
     for (uint8_t p = 8; p < 16; ++p) {
-        // exact code: a marked pawn may not advance
+        // exact code: a marked pawn's push is refused
         if (m_aSquares[p] != BP || m_aSquares[p - 8] != 0) continue;
         const int8_t file = int8_t(FileOf(p));
         if (!whiteToMove) {

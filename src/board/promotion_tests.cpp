@@ -70,7 +70,7 @@ bool TChessboard::IsBlackPawnUnstoppable(uint8_t square) const {
 
 uint8_t TChessboard::FindUnstoppableBlackPawn() const {
     for (uint8_t s = 8; s < 16; ++s)
-        // exact code: a marked pawn may not advance
+        // exact code: a marked pawn's push is refused
         if (m_aSquares[s] == BP && IsBlackPawnUnstoppable(s)) return s;
     return kNoSquare;
 }
@@ -83,7 +83,7 @@ bool TChessboard::DoesWhiteKingEscortPawn(int8_t file, int8_t rank) const {
 bool TChessboard::DoesWhiteKingMoveReleaseBlackPawn(uint8_t square) {
     const uint8_t king = WhiteKingSquare();
     for (uint8_t i = 8; i < 24; ++i) {
-        if (m_aSquares[i] != BP) continue; // exact code: a marked pawn may not advance
+        if (m_aSquares[i] != BP) continue; // exact code: a marked pawn's push is refused
         const bool thirdRank = i >= 16;
         const uint8_t step = uint8_t(i - 8);
         const auto freeForPawn = [&](uint8_t s) { return m_aSquares[s] == 0 || s == king; };

@@ -39,7 +39,7 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove*
         }
         if (t <= 47 && m_aPieceCounts[PC_BP]) {
             if (!m_aSquares[t]) {
-                // Exact codes: a marked pawn may not advance.
+                // Exact codes: a marked pawn's push is refused.
                 if (m_aSquares[t + 8] == BP) {
                     if (!pinned(t + 8)) PutMove(&moves[n++], t + 8, t);
                 } else if (r == 4 && !m_aSquares[t + 8] && m_aSquares[t + 16] == BP &&

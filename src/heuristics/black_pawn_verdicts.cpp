@@ -277,7 +277,7 @@ bool TChessboard::TestPiecePlacement(uint8_t pieceSquare, uint8_t target) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t p = uint8_t(SquareOf(f, 1));
         const uint8_t front = uint8_t(SquareOf(f, 0));
-        // exact code: a marked pawn may not advance to promote
+        // exact code: a marked pawn's push is refused, so it never promotes
         if (p == target || m_aSquares[p] != BP || m_aSquares[front] != 0) continue;
         uint8_t list[kListRoom];
         if (ListUnpinnedWhiteAttackersExceptKing(int8_t(f), 0, list) != 1 || list[0] != pieceSquare) continue;

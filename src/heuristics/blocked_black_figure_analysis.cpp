@@ -56,7 +56,7 @@ bool IsPawnNeighbourCapturable(TChessboard& b, int square) {
 // The knight trapping rule after a white move: the knight is trapped in some
 // position White can reach by a move that does not land on it.
 bool IsKnightTrappedAfterWhiteMove(TChessboard& b, int knight) {
-    if (!b.m_pContext || !b.IsWhiteToMove()) return false;
+    if (!b.m_pContext || !b.IsWhiteToMove()) return false; // no white move to play here
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(b, moves);
     for (int i = 0; i < n; ++i) {
@@ -224,6 +224,9 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     std::memset(escape, 1, sizeof(escape));
     TSquareList queenVisits{}, lineScratch{}, minorList{};
     int mobileQueens = 0, mobileRooks = 0, mobileBishops = 0, mobileKnights = 0, freeRooks = 0, blockedCount = 0;
+    // Found blocked, per kind (queens, rooks, bishops, knights); an exempt
+    // figure is neither mobile nor blocked.
+    int blockedOfKind[4] = {0, 0, 0, 0};
     const int king = BlackKingSquare();
     const bool kingInCorner = IsCornerSquare(king);
     const bool keyActive = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
@@ -247,6 +250,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                 break;
             }
             blocked[s] = isBlocked;
+            blockedOfKind[1] += isBlocked ? 1 : 0;
             if (!isBlocked && !exempt(s)) {
                 ++mobileRooks;
                 if (!IsBlackRookBoxedIn(Fi(s), Ra(s))) {
@@ -268,6 +272,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                                     CountBlackKingEscapesNearSquare(uint8_t(s)) <= 1;
                 }
             blocked[s] = isBlocked;
+            blockedOfKind[0] += isBlocked ? 1 : 0;
             if (!isBlocked) ++mobileQueens;
         } else if (code == BB) {
             bool isBlocked = true;
@@ -290,6 +295,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                     isBlocked = true;
             }
             blocked[s] = isBlocked;
+            blockedOfKind[2] += isBlocked ? 1 : 0;
             if (!isBlocked && !exempt(s)) ++mobileBishops;
         } else if (code == BN) {
             bool isBlocked = true;
@@ -305,6 +311,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
                                 IsKnightTrappedAfterWhiteMove(*this, s);
             }
             blocked[s] = isBlocked;
+            blockedOfKind[3] += isBlocked ? 1 : 0;
             if (!isBlocked && !exempt(s)) ++mobileKnights;
         }
     }
@@ -422,11 +429,11 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     }
 
     if (atRoot) {
-        const int mobile[4] = {mobileQueens, mobileRooks, mobileBishops, mobileKnights};
         const uint8_t figures[4] = {c[PC_BQ], c[PC_BR], c[PC_BB], c[PC_BN]};
         for (int k = 0; k < 4; ++k) {
-            ctx->m_aRootMobileBlackOfficerCounts[k] = uint8_t(std::min<int>(mobile[k], figures[k]));
-            ctx->BlockedBlackFigures(k) = uint8_t(std::max<int>(figures[k] - mobile[k], 0));
+            const int found = std::min<int>(blockedOfKind[k], figures[k]);
+            ctx->m_aRootMobileBlackOfficerCounts[k] = uint8_t(figures[k] - found);
+            ctx->BlockedBlackFigures(k) = uint8_t(found);
         }
         ctx->m_nBlockedFigureCount = uint8_t(std::min(blockedCount, 255));
         ctx->m_nUnblockedBlackOfficers = uint8_t(std::max(blackOfficers - blockedCount, 0));

@@ -30,7 +30,7 @@ bool HasLatePromotions(const TChessboard& b) {
 bool HasFreeBlackPromotion(TChessboard& b) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 1), ahead = SquareOf(f, 0);
-        // exact code: a marked pawn may not advance
+        // exact code: a marked pawn's push is refused
         if (b.m_aSquares[s] != BP || b.m_aSquares[ahead] != 0) continue;
         b.m_aSquares[s] = 0;
         const bool covered = b.IsSquareAttackedByWhiteScanning(int8_t(f), 0);

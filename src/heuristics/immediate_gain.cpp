@@ -121,7 +121,8 @@ uint8_t TChessboard::BestImmediateGainValue() {
         for (const TKind& k : kKinds)
             for (uint8_t s = 0; s < 64; ++s) {
                 const uint8_t c = m_aSquares[s];
-                if ((c == k.a || c == k.b) && CanWhiteWin(*this, s)) return k.value;
+                const bool kind = c == k.a || c == k.b || (k.a == BP && IsBlackPawnKind(c));
+                if (kind && CanWhiteWin(*this, s)) return k.value;
             }
         return 0;
     }

@@ -106,7 +106,7 @@ uint8_t TChessboard::GenerateBlackMovesToSquare(uint8_t square, TChessMove* move
         sliders(kStraight, [](uint8_t c) { return IsBlackStraightSlider(c); });
     if (t <= 47 && m_aPieceCounts[PC_BP]) {
         if (m_aSquares[t] == 0) {
-            // Exact codes: a marked pawn may not advance.
+            // Exact codes: a marked pawn's push is refused.
             if (m_aSquares[t + 8] == BP)
                 PutMove(&moves[n++], t + 8, t);
             else if (rank == 4 && m_aSquares[t + 8] == 0 && m_aSquares[t + 16] == BP)

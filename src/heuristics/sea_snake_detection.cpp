@@ -115,7 +115,7 @@ bool TChessboard::CanBlackPawnRunToPromotion(uint8_t square) {
 
 bool TChessboard::HasBlackPawnRunningToPromotion() {
     for (int s = 0; s < 64; ++s)
-        // exact code: a marked pawn may not run
+        // exact code: a marked pawn's push is refused, so it never runs
         if (m_aSquares[s] == BP && CanBlackPawnRunToPromotion(uint8_t(s))) return true;
     return false;
 }
@@ -255,7 +255,7 @@ uint8_t TChessboard::ListWhiteMovesForcingSingleReply(TChessMove* out) {
         TChessMove w = moves[i];
         if (!child.MakeWhiteMove(w)) continue;
         TChessMove defence{};
-        if (!child.HasSingleSafeBlackDefence(&defence)) continue;
+        if (!child.FindSingleBlackDefence(&defence)) continue;
         TChessboard& reply = trial_moves::ChildSlot(child);
         if (reply.MakeBlackMove(defence, false) == 0) continue;
         TChessboard& pass = trial_moves::ChildSlot(reply);
@@ -275,7 +275,7 @@ bool TChessboard::DetectSeaSnakePatternAfterForcedReply() {
         TChessMove w = forcing[i];
         if (!child.MakeWhiteMove(w)) continue;
         TChessMove defence{};
-        if (!child.HasSingleSafeBlackDefence(&defence)) continue;
+        if (!child.FindSingleBlackDefence(&defence)) continue;
         TChessboard& reply = trial_moves::ChildSlot(child);
         if (reply.MakeBlackMove(defence, false) == 0) continue;
         TChessMove moves[kMaxMoves];

@@ -65,7 +65,7 @@ int CountSparePawnSteps(const TChessboard& b) {
     std::memcpy(squares, b.m_aSquares, 64);
     int count = 0;
     for (int s = 8; s < 56; ++s) {
-        if (squares[s] != BP) continue; // exact code: a marked pawn may not advance
+        if (squares[s] != BP) continue; // exact code: a marked pawn's push is refused
         int t = s;
         while (t >= 8 && squares[t - 8] == 0) {
             squares[t - 8] = BP;

@@ -283,7 +283,7 @@ TSquareBytePair TChessboard::LiftPendulumOfficer(TSquareBytePair& out) {
     out = {kNoSquare, 0};
     const TSeaSnakeParameters& sp = m_pContext->m_seaSnakeParams;
     if (!HasSpecialHeuristic(SH_SEASNAKE) || sp.m_nPendulumPieceCode == kNoSquare ||
-        (sp.m_nPendulumPieceCode & 0x1F) <= PK_PAWN)
+        sp.m_nPendulumPieceCode <= BP)
         return out;
     for (uint8_t s : {sp.m_nPendulumSquare2, sp.m_nPendulumSquare1}) {
         if (s >= 64 || m_aSquares[s] != sp.m_nPendulumPieceCode) continue;
@@ -316,7 +316,7 @@ bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank) {
     const TSeaSnakeParameters& sp = b.m_pContext->m_seaSnakeParams;
     for (int r = rank + 1; r <= 6 && !caught; ++r) {
         const uint8_t p = SquareOf(file, r);
-        // exact code: a marked pawn may not advance
+        // exact code: a marked pawn's push is refused
         if (b.m_aSquares[p] != BP || b.m_aSquares[p - 8] != 0) continue;
         TChessMove steps[2] = {MakeMove(p, uint8_t(p - 8)), MakeMove(p, uint8_t(p - 16))};
         const int count = r == 6 && b.m_aSquares[p - 16] == 0 ? 2 : 1;
@@ -396,6 +396,8 @@ uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t 
     uint8_t route1[64], route2[64];
     uint8_t l1 = FindKingRoute(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(FileOf(pawn)),
                                int8_t(RankOf(pawn)), RouteMap(r1->m_aSquareTable), route1, 0, nullptr, 255);
+    // No first route: building the second region would only fill the cache,
+    // and the walk below would read a route that was never written.
     if (l1 == 0 || l1 == 255) return 255;
     const TChessboard saved = *this;
     m_aSquares[pawn] = 0;
@@ -433,7 +435,7 @@ uint8_t TChessboard::LongestRouteAfterBlackPawnStep(uint8_t square) {
     bool failedAfterValue = false;
     const int steps = std::min(m_shPliesLeft / 2 + 1, 32);
     for (int s = 8; s < 56; ++s) {
-        // exact code: a marked pawn may not advance
+        // exact code: a marked pawn's push is refused
         if (m_aSquares[s] != BP || m_aSquares[s - 8] != 0) continue;
         m_aSquares[s] = 0;
         m_aSquares[s - 8] = BP;

@@ -410,6 +410,8 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
                 IsWhitePiecePinned(b, p, t))
                 continue;
             const TChessMove capture = MakeMove(p, t, tr == 7 ? PK_QUEEN : 0);
+            // Listed once: a move twice in the list is searched, and a key
+            // reported, twice.
             bool listed = false;
             for (uint8_t k = 0; k < st.m_nCount && !listed; ++k)
                 listed = moves[k].m_nFrom == capture.m_nFrom && moves[k].m_nTo == capture.m_nTo;

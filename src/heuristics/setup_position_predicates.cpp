@@ -111,6 +111,7 @@ void TChessboard::UpdateWrongBishopFlag() {
 bool TChessboard::IsFixedBlackSquare(uint8_t square) const {
     if (!IsBlackPiece(m_aSquares[square])) return false;
     const TSearchContext* ctx = m_pContext;
+    // A position outside a search has no blocked list.
     const int listed = ctx ? (ctx->m_nBlockedFigureCount < 16 ? ctx->m_nBlockedFigureCount : 16) : 0;
     for (int q = square; q >= 0; q -= 8) {
         for (int i = 0; i < listed; ++i)
@@ -182,10 +183,11 @@ bool TChessboard::IsMateInThreeWithoutFarSecondRankPawn() {
     for (int f = 0; f < 8; ++f)
         if (SquareOf(f, 1) != pawn && IsBlackPawnKind(m_aSquares[SquareOf(f, 1)])) return false;
     const TSpecialHeuristics heuristics = m_nSpecialHeuristics;
+    const uint8_t pawnCode = m_aSquares[pawn];
     m_aSquares[pawn] = 0;
     bool mate = false;
     if (TrySetUpFromSquares(false) && m_nBlackChecker == kNoSquare) mate = IsMateInThree();
-    m_aSquares[pawn] = BP;
+    m_aSquares[pawn] = pawnCode;
     TrySetUpFromSquares(false);
     m_nSpecialHeuristics = heuristics;
     return mate;
@@ -200,7 +202,7 @@ bool TChessboard::AreBlackPawnPushesCoveredByBishop() {
         const int f = FileOf(s), r = RankOf(s);
         if (HoldsWhitePiece(*this, f - 1, r - 1) || HoldsWhitePiece(*this, f + 1, r - 1)) return false;
         const uint8_t push = uint8_t(s - 8);
-        // A marked pawn may not advance: no pusher.
+        // A marked pawn's push is refused: no pusher.
         if (m_aSquares[s] != BP || m_aSquares[push] || IsPawnPinnedForPush(*this, s)) continue;
         ++pushers;
         if (r - 1 < 6)

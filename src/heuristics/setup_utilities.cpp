@@ -20,7 +20,7 @@ uint8_t RemoveMovesInVector(TChessboard*, uint8_t count, TChessMove* moves, cons
 
 bool TChessboard::CanLeadingBlackPawnPromoteInTime() const {
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue; // exact code: a marked pawn may not advance to promote
+        if (m_aSquares[s] != BP) continue; // exact code: a marked pawn's push is refused, so it never promotes
         const int rank = RankOf(s);
         // From its start rank the double step saves one move.
         const int distance = rank == 6 ? 5 : rank;

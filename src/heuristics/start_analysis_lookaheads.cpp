@@ -65,7 +65,7 @@ bool DoesEveryReplyLoseWithin(TChessboard& child, uint16_t moves) {
 
 bool TChessboard::TryAssertBlackKingSurrounded() {
     const TSearchContext* ctx = m_pContext;
-    if (!ctx || ctx->m_nFFMFirstCycleSteps != 0) return false;
+    if (!ctx || ctx->m_nFFMFirstCycleSteps != 0) return false; // no context: nothing to set up
     if (!HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) || !ctx->m_bStrictKingOnEdge) return false;
     if (WhiteOfficers(*this) != 2 || m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_WB] != 1) return false;
     m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED;

@@ -196,7 +196,7 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
 }
 
 bool TChessboard::CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused) {
-    if (m_shPliesLeft <= 3 || !m_pContext) return false;
+    if (m_shPliesLeft <= 3 || !m_pContext) return false; // the march is played on the context's stack
     TChessMove candidates[kMaxMoves];
     const uint8_t n = moves <= 1 ? GenerateWhiteCheckingMoves(candidates)
                                  : GenerateForcingWhiteMoves(0, candidates);

@@ -198,7 +198,7 @@ bool TChessboard::CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t) {
         TChessMove moves[64];
         uint8_t n = 0;
         if (s != t) {
-            // exact code: a marked pawn may not advance along the pin line
+            // exact code: a marked pawn's push is refused, also along the pin line
             if (code != BK && !(IsBlackPawnKind(code) && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
                 IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;

@@ -208,6 +208,26 @@ TEST(BlockedBlackFigures, RootRecordOfTheMobileOfficers) {
     }
 }
 
+// A figure standing between the key white rook and the black king is neither
+// mobile nor blocked: the root record still counts it among the officers not
+// found blocked, and the blocked counts leave it out.
+TEST(BlockedBlackFigures, RootRecordCountsAKeyLineShieldAsNotBlocked) {
+    TestPosition p("rn5k/p7/8/7n/8/8/8/K6R", 2);
+    TSearchContext& c = *p->m_pContext;
+    c.ResetForSolve(true);
+    p->m_nSpecialHeuristics |= SH_KEYWHITEFIGURE;
+    c.m_nKeyWhiteFigureSquare = Sq("h1");
+    c.m_bKeyWhiteFigureIsRook = 1;
+    ASSERT_TRUE(p->IsBlackFigureShieldingKeyLine(7, 4));
+    TSquareList out{};
+    p->FindBlockedBlackFigures(out, 0);
+    const uint8_t mobile[4] = {0, 0, 0, 2}, blocked[4] = {0, 1, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(c.m_aRootMobileBlackOfficerCounts[k], mobile[k]) << "kind " << k;
+        EXPECT_EQ(c.BlockedBlackFigures(k), blocked[k]) << "kind " << k;
+    }
+}
+
 TEST(BlockedBlackFigures, AfterReplyLeavesTheWatchedListAlone) {
     TestPosition p("rn5k/p7/8/8/8/8/8/7K", 2);
     TSearchContext& c = *p->m_pContext;
