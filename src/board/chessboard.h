@@ -768,6 +768,7 @@ public:
     uint8_t HasBlackOfficersWithoutFreshPromotion() const;
     uint8_t TestBlackRookPlacement() const; // only when Black has a rook
     bool IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const;
+    bool IsNextToBlackBishop(int8_t file, int8_t rank) const { return IsBlackBishopDiagonallyAdjacent(file, rank); }
     bool CanWhiteTakeBlackQueenOnVacatedDiagonal();
     bool IsLastMovedPieceBlackPromotedPiece() const;
     bool IsMoveBackToPreviousSquare() const;
@@ -2982,6 +2983,10 @@ public:
     // Target square of the white king near the tracked piece's squares A and
     // B; 255 none (heuristics/king_target_square.cpp).
     uint8_t FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
+    // The route record's name for the target search.
+    uint8_t FindRouteTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record) {
+        return FindWhiteKingTargetSquare(squareA, squareB, record);
+    }
     // The white king put on the square (a piece there taken off), Black to
     // move: every black reply loses (heuristics/king_placement.cpp).
     bool AreBlackRepliesMatedWithWhiteKingOn(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
@@ -3236,9 +3241,15 @@ public:
     // Squares with the top bit set mean none; a tracked piece reaching the
     // stop square counts as won for White.
     bool FindMateWithExtensions(uint16_t plies, uint8_t trackedSquare, uint8_t stopSquare);
+    // The sea-snake reply test's name for it.
+    bool CanWhiteMateWithinPlies(uint16_t plies, uint8_t trackedSquare, uint8_t stopSquare) {
+        return FindMateWithExtensions(plies, trackedSquare, stopSquare);
+    }
     // On the position after a white move; `ancestor` is Black to move above it.
     uint8_t HasThreatAfterBlackPassInAncestor(const TChessboard& ancestor);
     bool HasMateOrSingleEscapeCheck(uint8_t from, uint8_t to);
+    // The sea-snake reply test's name for it.
+    bool HasDecisiveWhiteCheck(uint8_t from, uint8_t to) { return HasMateOrSingleEscapeCheck(from, to); }
     uint8_t KeepBlackRepliesEscapingQuickMate(TChessMove* replies, uint8_t count);
     // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
     bool DoesWhiteMoveForceQuickMate(TChessMove move);

@@ -50,7 +50,8 @@ uint8_t ListWhiteMovesMatingAllReplies(TChessboard& b, TChessMove* out) {
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(b, moves);
     const TChessMove last = b.m_move;
-    const bool hasLast = b.m_pParent && !last.IsNull();
+    // A pass is a last move too; a start position has none.
+    const bool hasLast = b.m_pParent != nullptr;
     uint8_t written = 0;
     for (int i = 0; i < n; ++i) {
         TChessboard& child = ChildSlot(b);

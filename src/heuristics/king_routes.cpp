@@ -286,7 +286,7 @@ TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKin
     if (a >= 64) return out; // no first square: no route to record
     if (b == kNoSquare) b = FindSafeRookLineSquare(a, list, further);
     squares.m_nSecondSquare = b;
-    uint8_t c = FindWhiteKingTargetSquare(a, b, squares);
+    uint8_t c = FindRouteTargetSquare(a, b, squares);
     if (c == kNoSquare) c = FindBlackKingGuardSquare();
     if (c == kNoSquare) c = FindRouteTargetSquareFallback(out);
     squares.m_nKingTarget = c;

@@ -13,6 +13,8 @@ struct TLockedSquareListMap {
     std::map<uint8_t, TSquareList> m_stepLists;
     mutable TReadWriteSpinLock m_stepListsLock;
 };
+// The king-step map of the route searches.
+using TKingStepMap = TLockedSquareListMap;
 
 // The step list of a square, when the map restricts it (copied under the
 // shared lock).

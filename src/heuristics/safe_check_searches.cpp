@@ -133,7 +133,7 @@ bool TChessboard::IsRepetitionOnPath() const {
     for (;;) {
         if (std::memcmp(m_aSquares, e->m_aSquares, 64) == 0 && HaveSameBlackCastlingRights(*this, *e)) {
             const uint16_t plies = e->m_shPliesLeft;
-            const uint16_t limit = m_pProblem ? m_pProblem->m_shPlies : 0;
+            const uint16_t limit = m_pProblem ? m_pProblem->m_shSearchPlies : 0;
             return ((plies ^ m_shPliesLeft) & 1) == 0 && plies != 0 && plies <= limit;
         }
         if (!IsReversible(*e) || !IsReversible(*e->m_pParent)) return false;

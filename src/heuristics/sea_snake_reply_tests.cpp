@@ -122,17 +122,17 @@ bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() {
         if (r.m_nFrom == u) {
             // The checker moved on quietly.
             if (child->m_nWhiteChecker != kNoSquare && !child->CanWhiteReachSquareLegally(tf, tr)) return true;
-            if (child->HasMateOrSingleEscapeCheck(r.m_nTo, v)) continue;
+            if (child->HasDecisiveWhiteCheck(r.m_nTo, v)) continue;
             const uint16_t bound = CanBlackPawnRecaptureOnFirstRank(*child, r.m_nTo) ? 11 : 9;
             if (!m_pContext->m_seaSnakeParams.m_nExtraFinalMoves || !HasBlackPawnOnSecondRank(*child)) return true;
-            if (!child->FindMateWithExtensions(bound, r.m_nTo, v)) return true;
+            if (!child->CanWhiteMateWithinPlies(bound, r.m_nTo, v)) return true;
             continue;
         }
         if (!tracked) return true;
         // The tracked piece moved quietly.
         if (child->HasSafeWhitePromotion()) continue;
         if (LeavesTrackedSquares(*this, r)) return true;
-        if (!child->HasMateOrSingleEscapeCheck(u, v)) return true;
+        if (!child->HasDecisiveWhiteCheck(u, v)) return true;
     }
     // Without any move Black is not mated unless in check: stalemate defends.
     return !played && !skipped && m_nBlackChecker == kNoSquare;

@@ -88,7 +88,7 @@ bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
             if (IsBlackPawnKind(b.m_aSquares[g]) && !b.DoesBlackMoveBreakPin(g, blocker))
                 guarded = true;
         }
-    if (guarded || b.IsBlackBishopDiagonallyAdjacent(int8_t(bf), int8_t(br))) return true;
+    if (guarded || b.IsNextToBlackBishop(int8_t(bf), int8_t(br))) return true;
     return !b.IsSquareAttackedByWhite(int8_t(bf), int8_t(br));
 }
 

@@ -424,6 +424,8 @@ bool CanBlackTakeChecker(TChessboard& b, uint8_t c) {
     const uint8_t king = b.BlackKingSquare();
     const int8_t cf = int8_t(FileOf(c)), cr = int8_t(RankOf(c));
     if (KingDistance(king, c) == 1) {
+        // With the king lifted: a white line through the king's square still
+        // covers the checker, and taking there would leave the king in check.
         trial_moves::TLiftedSquare lifted(b, king);
         if (!b.IsSquareAttackedByWhite(cf, cr)) return true;
     }

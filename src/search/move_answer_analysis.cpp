@@ -792,7 +792,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
         Bump(A.m_nReplies);
         if (A.m_bAllRepliesAllowPromotion && ((!reply.IsNull() && reply.m_nTo == to) || !B.HasPromotingWhitePawnMove()))
             A.m_bAllRepliesAllowPromotion = 0;
-        const bool stopped = IsStopRequested(N);
+        const bool stopped = IsStopRequested(N); // a stop skips the tests below
         // Precalculated data knows the reply position.
         // The defence analysis records search costs, which the data would hide.
         if (!stopped && (B.m_shSearchFlags & SF_PRECALCULATED_DATA) && !(N.m_pProblem && N.m_pProblem->m_bDefenceAnalysis) &&
@@ -819,7 +819,8 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
             return uint16_t(m_nCounter + MA_CUT_OFF);
         }
         uint8_t dPrime = m_nD;
-        // A stop leaves every further reply unanswered.
+        // A stop leaves every further reply unanswered: the user waits on the
+        // stop, and what a further test finds is thrown away.
         if (!stopped && (IsMateInRegister(B) || IsReplyMated(C, B, reply, dPrime))) {
             RecordMated(B, reply);
             continue;

@@ -102,7 +102,7 @@ struct RepetitionLine {
     TestPosition tp{"7k/6p1/8/7p/8/8/8/4R1K1", 9};
     TChessboard line[4];
     explicit RepetitionLine(uint16_t stipulationPlies) {
-        tp.m_problem.m_shPlies = stipulationPlies;
+        tp.m_problem.m_shPlies = tp.m_problem.m_shSearchPlies = stipulationPlies;
         const TChessMove moves[4] = {Mv("e1", "e8"), Mv("h8", "h7"), Mv("e8", "e1"), Mv("h7", "h8")};
         const TChessboard* from = &*tp;
         for (int i = 0; i < 4; ++i) {
@@ -136,7 +136,7 @@ TEST(WhiteSafeChecks, DifferentBlackCastlingRightsAreNoRepetition) {
     // The a8 rook steps to b8 and back while White shuffles: the placement
     // repeats but the rook has moved.
     TestPosition tp("r3k3/8/8/8/8/8/8/R3K3", 9);
-    tp.m_problem.m_shPlies = 9;
+    tp.m_problem.m_shPlies = tp.m_problem.m_shSearchPlies = 9;
     tp.m_pContext->m_pRootBoard = &*tp;
     const TChessMove moves[5] = {Mv("e1", "f1"), Mv("a8", "b8"), Mv("f1", "e1"), Mv("b8", "a8"), Mv("e1", "f1")};
     TChessboard line[5];
