@@ -40,6 +40,9 @@ const VerdictCase kVerdicts[] = {
     {"the king wins the pawn, the path stays free", "k7/8/5K2/4p3/8/8/8/8", 1, "e5", 0, 254, 0, 0},
     {"two rooks, one covers the path", "k7/8/8/8/4p3/8/8/K2R2R1", 1, "e4", 0, 0, 0, 0},
     {"lone knight covers a square Black guards", "k7/8/8/2b5/4p3/8/8/K4N2", 1, "e4", 1, 255, 0, 255},
+    // Two rooks against four minor pieces: a lone rook on a square Black
+    // guards does not stop the pawn.
+    {"two rooks, four black officers", "n1bb4/1k6/7R/8/4p3/8/R7/K5n1", 1, "e4", 1, -1, 0, -1},
 };
 
 TEST(BlackPawnVerdicts, Table) {

@@ -245,6 +245,15 @@ TEST(CutOffRules, DontLoseAnyFigures) {
             {"a pawn taken in mode 0", "8/8/8/4k3/8/8/8/K1n5", 5, "b3", "c1", WP, SH_DONTLOSEANYFIGURES, 0, 0},
         },
         [](TestPosition& p) { p.m_problem.m_nStartWhitePieces = 4; });
+    // Mode 2 counts a pawn only when it is taken on the 6th rank or higher.
+    RunRuleRows(
+        {
+            {"a pawn taken on the 6th rank in mode 2", "8/8/2n5/4k3/8/8/8/K7", 5, "b8", "c6", WP,
+             SH_DONTLOSEANYFIGURES, 1, SH_DONTLOSEANYFIGURES},
+            {"a pawn taken on the 5th rank in mode 2", "8/8/8/2n1k3/8/8/8/K7", 5, "b7", "c5", WP,
+             SH_DONTLOSEANYFIGURES, 0, 0},
+        },
+        [](TestPosition& p) { p.m_pContext->m_nDontLoseFiguresPawnMode = 2; });
 }
 
 TEST(CutOffRules, ThreeMovesToMate) {
@@ -254,8 +263,10 @@ TEST(CutOffRules, ThreeMovesToMate) {
         {"king free, white king far", "8/8/8/4k3/8/8/8/K5BQ", 3, "e6", "e5", 0, SH_3MOVESTOMATE, 1, SH_3MOVESTOMATE},
         {"white king close", "8/8/8/4k3/8/2K5/8/6BQ", 3, "e6", "e5", 0, SH_3MOVESTOMATE, 0, 0},
         {"a black piece next to the king", "8/8/4p3/4k3/8/8/8/K5BQ", 3, "e6", "e5", 0, SH_3MOVESTOMATE, 0, 0},
+        {"one black piece near the king, not next to it", "8/2p5/8/4k3/8/8/8/K5BQ", 3, "e6", "e5", 0,
+         SH_3MOVESTOMATE, 1, SH_3MOVESTOMATE},
     });
-    EXPECT_FALSE(brute_force::MatesWithin("8/8/8/4k3/8/8/8/K5BQ", 2));
+    for (const char* fen : {"8/8/8/4k3/8/8/8/K5BQ", "8/2p5/8/4k3/8/8/8/K5BQ"}) EXPECT_FALSE(brute_force::MatesWithin(fen, 2)) << fen;
 }
 
 TEST(CutOffRules, SaveQueenOrRookArmedForm) {

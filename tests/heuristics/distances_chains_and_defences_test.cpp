@@ -85,13 +85,27 @@ TEST(BlackPieceDistanceMaps, BishopAvoidsASquareWhiteWins) {
 }
 
 TEST(BlackKnightRace, StopsAtOnceOrNotAtAll) {
-    // The white pawn goes to e6 next; the knight on d6 jumps to f5, on the
-    // neighbour file below the pawn.
-    TestPosition tp("7k/8/3n4/4P3/8/8/8/K7", 1);
-    EXPECT_TRUE(tp->CanBlackKnightCatchWhitePawn(Sq("d6"), 4, 5, kNoSquare));
-    // A pawn asked on its last rank: no deeper step, and h1 is far off.
-    TestPosition far("7k/8/8/8/8/8/8/K6n", 1);
-    EXPECT_FALSE(far->CanBlackKnightCatchWhitePawn(Sq("h1"), 0, 7, kNoSquare));
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* knight;
+        int pawnFile, pawnRank; // the square the pawn goes to next
+        bool stops;
+    } cases[] = {
+        // The pawn goes to e6; the knight jumps to f5, on the neighbour file below it.
+        {"beside and below", "7k/8/3n4/4P3/8/8/8/K7", "d6", 4, 5, true},
+        // The pawn goes to a6; the knight reaches b6 beside it (the king
+        // guards it), every other way is shut by Black's own men.
+        {"beside on the same rank", "rb6/2kn4/8/P1p5/8/8/8/7K", "d7", 0, 5, true},
+        // A pawn asked on its last rank: no deeper step, and h1 is far off.
+        {"far off", "7k/8/8/8/8/8/8/K6n", "h1", 0, 7, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 1);
+        EXPECT_EQ(tp->CanBlackKnightCatchWhitePawn(Sq(c.knight), int8_t(c.pawnFile), int8_t(c.pawnRank), kNoSquare),
+                  c.stops)
+            << c.name;
+    }
 }
 
 TEST(BlackKnightRace, LandingSquareWhiteCoversIsSkipped) {

@@ -398,6 +398,8 @@ TEST(KingEdgeRelaxation, PlainEdgeRuleGivesWayByMaterial) {
         // add nothing, with their king near the surround rule.
         {"two bishops, their king far", "8/8/8/2p5/2pkp3/2ppp3/7K/6BB", 0, 0, 0},
         {"two bishops, their king near", "8/8/1K6/2p5/2pkp3/2ppp3/8/6BB", 0, 1, SH_ASSERTBLACKKINGSURROUNDED},
+        // Two flights and the king near, but only four men on the board.
+        {"two bishops, kings alone", "8/1k6/3BB3/1K6/8/8/8/8", 0, 0, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -574,6 +576,40 @@ TEST(FindForcedMateRelaxation, VerifyModeStartsANewCycleFromTheMaterialClass) {
         EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.newCycle);
         EXPECT_EQ(c.m_nVerifyHeuristics, k.newCycle ? -1 : 1);
         EXPECT_TRUE(tp->HasSpecialHeuristic(SH_KEYLINE));
+    }
+}
+
+// At the end of a cycle at kind 5 without a white queen the kind goes to 6
+// in a short problem, or with the queen-hunt search flag against a black
+// queen; otherwise the rule goes.
+TEST(FindForcedMateRelaxation, KindSixAfterTheCycleAtKindFive) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        uint16_t flags;
+        bool six;
+    } cases[] = {
+        {"flag and black queen", "kq6/8/8/8/8/8/8/4K2R", 23, 0x20, true},
+        {"flag, no black queen", "k7/8/8/8/8/8/8/4K2R", 23, 0x20, false},
+        {"black queen, no flag", "kq6/8/8/8/8/8/8/4K2R", 23, 0, false},
+        {"short problem", "k7/8/8/8/8/8/8/4K2R", 21, 0, true},
+        {"white queen", "kq6/8/8/8/8/8/8/4K2Q", 21, 0x20, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, k.plies);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        c.m_nFFMKind = 5;
+        c.m_nFFMStartKind = 3;
+        c.m_nFFMRelaxSteps = 2; // the cycle is used up
+        c.m_bFFMCycleTwice = 0;
+        tp->m_shSearchFlags = k.flags;
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEYLINE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+        EXPECT_EQ(c.m_nFFMKind, k.six ? 6 : 5);
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.six);
     }
 }
 

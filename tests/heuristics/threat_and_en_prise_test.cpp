@@ -2,6 +2,7 @@
 // moved, and the scoring of Black's replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -90,6 +91,30 @@ TEST(BlackReplyScoring, KingMovesOffTheEdgeComeFirst) {
     EXPECT_EQ(replies[0].m_nScore, -8);
     EXPECT_EQ(replies[1].m_nScore, 0);
     EXPECT_TRUE(SameBytes(before, *tp));
+}
+
+// A piece's move: minus what it takes, one less for a check, one more when
+// White can take it where it lands.
+TEST(BlackReplyScoring, PieceMovesByCheckAndCapturability) {
+    const struct {
+        const char* move;
+        int score;
+    } cases[] = {
+        {"d4b3", -1}, // check, nothing can take the knight
+        {"d4c2", 0},  // check, the queen takes it
+        {"d4c6", 1},  // the queen takes it on the c-file
+        {"d4e6", 0},  // quiet and safe
+    };
+    TestPosition tp("7k/8/8/8/3n4/8/8/K1Q5", 2);
+    TChessMove replies[8];
+    const uint8_t n = tp->GenerateBlackPieceMoves(Sq("d4"), replies);
+    ASSERT_EQ(n, 8);
+    EXPECT_EQ(tp->ScoreBlackRepliesForEscape(n, replies), 8);
+    for (const auto& c : cases) {
+        const auto it = std::find_if(replies, replies + n, [&](const TChessMove& m) { return MoveText(m) == c.move; });
+        ASSERT_NE(it, replies + n) << c.move;
+        EXPECT_EQ(it->m_nScore, c.score) << c.move;
+    }
 }
 
 TEST(BlackReplyScoring, DangerousReplies) {
