@@ -83,6 +83,27 @@ TEST(ShortMateStore, DeeperMatesAreStoredWithTheirLength) {
     }
 }
 
+// The checking three-move search takes a second move only when it leaves
+// Black at most two replies: these mates in three need a check with three
+// replies, so the search finds nothing and stores that.
+TEST(ShortMateStore, CheckingSecondMoveWithThreeRepliesIsNotTaken) {
+    const struct {
+        const char* name;
+        const char* fen;
+    } cases[] = {
+        {"queen and rook against the king on h6", "4R3/8/7k/2Q5/8/8/8/1K6"},
+        {"queen and rook against the king on c3", "8/4R3/7Q/8/8/2k5/4K3/8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, 3));
+        ASSERT_FALSE(brute_force::MatesWithin(c.fen, 2));
+        RegisteredPosition p(c.fen, 5);
+        EXPECT_FALSE(p->FindMateInThreeByChecksAndStore());
+        EXPECT_EQ(p.Lookup(3), 0);
+    }
+}
+
 // Where nothing may be stored the answer and the found move stay the same,
 // the register stays empty and the position is left byte for byte.
 TEST(ShortMateStore, GuardedStoreStoresNothing) {
