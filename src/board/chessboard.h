@@ -1552,11 +1552,14 @@ public:
     // Occupied squares (kings counted as pieces), pawns, and White's share of both.
     void CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces, uint8_t& whitePawns) const;
 
-    // ---- Heuristic predicates: guarded-pawn stop (heuristics/blocked_figures.cpp)
-    //      and capture-probe candidates (heuristics/capture_probe_candidates.cpp) ----
+    // ---- Heuristic predicates: guarded-pawn stop (heuristics/blocked_figures.cpp) ----
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
-    uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
-    uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
+    // The quicker-mate capture probe's candidates: the threat moves and the
+    // captures threatening mate (heuristics/quick_mate_candidates.cpp).
+    uint8_t SelectCaptureProbeCandidates(TChessMove* moves) { return CollectWhiteThreatMoves(moves); }
+    uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves) {
+        return AppendWhiteCapturesThreateningMate(square, count, moves);
+    }
 
     // ---- Node move filter and search-tree log ----
     // Returns the new count; decided: moves at the front proven to mate;

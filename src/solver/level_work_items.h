@@ -59,7 +59,7 @@ private:
 // cloned context, which owns its stack), the worker's copy of the split node
 // in that stack, the handshake with the spawner and the worker's thread.
 struct TLevelWorkItemBase {
-    TChessboard* m_pPosition = nullptr; // also m_pOwnerBoard (work item)
+    TChessboard* m_pPosition = nullptr; // also m_pOwnerBoard (work item), m_pBoard
     // also m_pStackSlot, m_pSplitNode, m_pWorkBoard, m_pSearchPosition, m_pNodePosition,
     // m_pNodeBoard, m_pNextStackSlot
     TChessboard* m_pNode = nullptr;
@@ -81,7 +81,7 @@ using TLevelWorkerNode = uint8_t (*)(TChessboard& node);
 struct TDriverLevelWorkItem : TLevelWorkItemBase {
     uint8_t m_bLogMoves = 0;
     int32_t m_nMode = 0;
-    int16_t m_nThreadId = -1;
+    int16_t m_nThreadId = -1; // also m_shThreadId
     TSharedMoveList* m_pSharedMoveList = nullptr;
     TLevelWorkerNode m_pfnRunNode = nullptr; // the white node of m_bLogMoves and m_nMode
 };
@@ -89,7 +89,7 @@ struct TDriverLevelWorkItem : TLevelWorkItemBase {
 // Work item of a worker of a split FindForcedMate node: the six values of the
 // search variant it runs.
 struct TLevelWorkItem : TLevelWorkItemBase {
-    int16_t m_nThreadId = -1;
+    int16_t m_nThreadId = -1; // also m_shThreadId
     TSharedMoveList* m_pSharedMoveList = nullptr; // also m_pMoveList, m_pSharedMoves
     uint8_t m_bLogMoves = 0;
     int16_t m_shLookForQuickerMateDepth = -9;
