@@ -205,6 +205,9 @@ public:
     uint8_t FindCheapestListedPiece(uint8_t count, const uint8_t* list) const;
     bool IsAnyListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t value) const;
     uint8_t FindLoneUndefendedBlackPawnAttacker(uint8_t square) const;
+    // The first pass's name for it (no program path marks a pawn, so the pawn's
+    // kind and its code agree).
+    uint8_t FindLoneKeySquarePawnDefender(uint8_t square) const { return FindLoneUndefendedBlackPawnAttacker(square); }
     uint8_t FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t* out,
                                                                  uint8_t square);
     uint8_t FindBlackAttackerWithSquareEmptied(int8_t file, int8_t rank, uint8_t* out, uint8_t square);
@@ -383,6 +386,7 @@ public:
     bool HasWhitePieceSafeCheckStatic(uint8_t square);
     // Searches on the ply stack (board/node_filter_searches.cpp).
     bool CanWhiteDriveBlackKingToEdge(uint8_t depth, bool twoApart);
+    bool CanKeepBlackKingAtEdge(uint8_t depth, bool twoApart) { return CanWhiteDriveBlackKingToEdge(depth, twoApart); }
     bool AreAllBlackRepliesDrivenToEdge(uint8_t depth, bool twoApart);
     // Appends the 64 squares of each position in which Black, after a white
     // move, has exactly one reply that escapes a quick mate.
@@ -1103,6 +1107,7 @@ public:
     bool CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
     // Black to move: every reply leaves White a safe capture of an officer.
     bool CanWhiteWinMaterialLeaf();
+    bool CanBlackKingBeMatedNearEdge() { return CanWhiteWinMaterialLeaf(); }
     bool CanWhiteTakeBlackOfficerSafely();
 
     // ---- Heuristic predicates, part B: blocked black pieces (heuristics/blocked_black_pieces.cpp) ----
@@ -1326,6 +1331,7 @@ public:
     uint8_t CountBlackKingFlightSquaresAtWithoutPiece(int8_t file, int8_t rank, uint8_t square);
     uint8_t CountBlackKingFlightSquaresAfterMove(const TChessMove& move) const;
     uint8_t GetMaxBlackKingFlightSquaresAfterReply();
+    uint8_t MaxBlackKingFlightsAfterReply() { return GetMaxBlackKingFlightSquaresAfterReply(); }
     bool CanBlackKingReachSecondRing();
     bool CanBlackKingReachOpenArea(uint8_t steps, int8_t file, int8_t rank);
     bool IsBlackKingNearOwnAdvancedPawn() const;
@@ -3554,7 +3560,9 @@ public:
     bool IsWhitePromotionUnpreventable();
     bool CanWhiteCaptureAndForcePromotion(uint8_t square);
     bool CanWhiteForcePromotionWithoutPiece(uint8_t square);
+    bool CanWhitePawnPromoteWithoutPiece(uint8_t square) { return CanWhiteForcePromotionWithoutPiece(square); }
     bool HasSafePromotionAfterEveryBlackReply();
+    bool DoesPromotionSurviveEveryReply() { return HasSafePromotionAfterEveryBlackReply(); }
     // ---- Forcing checks (board/forcing_check_mates.cpp): TryWhiteCheckForMate in other forms ----
     bool DoesCheckForceMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool DoesCheckForceMate(uint8_t from, uint8_t to);

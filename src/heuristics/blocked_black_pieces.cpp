@@ -53,16 +53,16 @@ bool IsPawnWalkBlocked(const TChessboard& b, int file, int rank) {
 bool ArePiecesBlocked(const TChessboard& b, bool strict) {
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aSquares[s];
-        if (IsBlackPawnKind(code)) {
+        // A marked pawn has another code and is not looked at.
+        if (code == BP) {
             const int file = FileOf(s), rank = RankOf(s);
             if (rank == 0) return false;
-            // A marked pawn may not advance: only its captures free it.
             if (strict) {
-                if (code == BP && !IsPawnWalkBlocked(b, file, rank - 1)) return false;
+                if (!IsPawnWalkBlocked(b, file, rank - 1)) return false;
                 continue;
             }
             const uint8_t front = b.m_aSquares[SquareOf(file, rank - 1)];
-            if ((front == 0 && code == BP) || front == BK) return false;
+            if (front == 0 || front == BK) return false;
             for (int side : {-1, 1})
                 if (IsOnBoard(file + side, rank - 1) && IsWhitePiece(b.m_aSquares[SquareOf(file + side, rank - 1)]))
                     return false;
@@ -228,6 +228,7 @@ uint8_t TChessboard::IsBlackBlockedWithoutWhiteQueenOrPromotion(bool bStrict) {
     const uint8_t* c = m_aPieceCounts;
     if (c[PC_WQ] == 1) return IsBlackBlockedWithoutWhiteQueen(bStrict) ? 1 : 0;
     bool candidate = false;
+    // The promotion trials play on the context's stack.
     if (c[PC_WQ] == 0 && IsWhiteToMove() && m_pContext) {
         const bool inCheck = m_nWhiteChecker != kNoSquare;
         candidate = HasSafeSeventhRankPromotion(*this);

@@ -18,7 +18,7 @@ bool IsEdge(int v) { return v == 0 || v == 7; }
 
 // The black pawn on (pf, pr) may take one step toward file df and down.
 bool IsGuardPawn(const TChessboard& b, int pf, int pr, int df) {
-    return IsOnBoard(pf, pr) && IsBlackPawnKind(b.m_aSquares[SquareOf(pf, pr)]) &&
+    return IsOnBoard(pf, pr) && b.m_aSquares[SquareOf(pf, pr)] == BP &&
            pin_safe::IsStepSafe(b, SquareOf(pf, pr), df, -1, false);
 }
 

@@ -53,14 +53,14 @@ uint8_t TChessboard::ClassifyFewBlackReplies() {
     if (m_nBlackChecker != kNoSquare) {
         count = RemoveIllegalBlackMoves(moves, GenerateBlackCheckEvasions(moves));
         for (int i = 0; i < count && i < 3; ++i)
-            allPawns = allPawns && IsBlackPawnKind(m_aSquares[moves[i].m_nFrom]);
+            allPawns = allPawns && m_aSquares[moves[i].m_nFrom] == BP;
     } else {
         for (int s = 0; s < 64 && count < 3; ++s) {
             const uint8_t c = m_aSquares[s];
             if (!IsBlackPiece(c)) continue;
             TChessMove own[kMaxMoves];
             const uint8_t n = RemoveIllegalBlackMoves(own, GenerateBlackPieceMoves(uint8_t(s), own));
-            if (n != 0 && !IsBlackPawnKind(c)) allPawns = false;
+            if (n != 0 && c != BP) allPawns = false;
             count += n;
         }
     }
@@ -177,7 +177,7 @@ bool TChessboard::HasPieceOnSquareMovedAsBlackPawn(uint8_t square) {
     if (!parent || square >= 64) return false;
     uint8_t followed = square;
     if (m_move.m_nTo == square && m_move.m_nFrom < 64) {
-        if (IsBlackPawnKind(parent->m_aSquares[m_move.m_nFrom])) return true;
+        if (parent->m_aSquares[m_move.m_nFrom] == BP) return true;
         followed = m_move.m_nFrom;
     }
     // Black's earlier moves: every second position up the line.
@@ -187,7 +187,7 @@ bool TChessboard::HasPieceOnSquareMovedAsBlackPawn(uint8_t square) {
         if (!before) return false;
         const TChessMove& m = x->m_move;
         if (m.m_nTo == followed && m.m_nFrom < 64 && m.m_nFrom != m.m_nTo) {
-            if (IsBlackPawnKind(before->m_aSquares[m.m_nFrom])) return true;
+            if (before->m_aSquares[m.m_nFrom] == BP) return true;
             followed = m.m_nFrom;
         }
         x = before->m_pParent;

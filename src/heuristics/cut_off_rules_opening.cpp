@@ -53,7 +53,7 @@ bool ThreeMovesFormA(TChessboard& b, int heavy, int minor) {
         if (s && s->m_shPliesLeft + 7 >= s->m_shPliesAtRoot) return false;
         if (b.CountBlackPiecesNearBlackKing() != 0) return false;
         for (int r = b.m_nBlackKingRank + 1; r <= 6; ++r)
-            if (IsBlackPawnKind(b.m_aSquares[SquareOf(b.m_nBlackKingFile, r)])) return false;
+            if (b.m_aSquares[SquareOf(b.m_nBlackKingFile, r)] == BP) return false;
         if (b.CountWhitePawnsInWideBlackKingZone() != 0) return false;
         return noPawns || b.MinWhitePawnPromotionDistance() > w + 1;
     }

@@ -104,6 +104,8 @@ bool TChessboard::DoesWhiteMoveCoverSquare(const TChessMove& move, uint8_t g) {
 uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t c, int8_t d, TChessMove* moves) {
     const uint8_t wk = WhiteKingSquare(), sa = uint8_t(SquareOf(a, b)), sb = uint8_t(SquareOf(c, d));
     uint8_t n = 0;
+    // A king step onto a white piece is no move: such squares are skipped, and
+    // a king standing on A is never lifted (the board would lose it).
     if (KingDistance(wk, sa) == 1 && !IsWhitePiece(m_aSquares[sa]) && !IsSquareAttackedByBlackWithSquareEmptied(a, b, wk))
         AddMove(moves, n, wk, sa);
     const int distance = KingDistance(wk, sb);

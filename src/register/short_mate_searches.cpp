@@ -22,9 +22,13 @@ uint8_t Probe(TChessboard& b, uint16_t bound) {
 // Runs one of the storing forcing searches with the caller's found move kept.
 bool RunKeepingFoundMove(TChessboard& b, bool (TChessboard::*search)()) {
     if (!b.m_pContext) return false;
-    const TChessMove saved = b.m_pContext->m_foundMateMove;
+    TSearchContext& c = *b.m_pContext;
+    const TChessMove saved = c.m_foundMateMove;
+    const uint8_t refuse = c.m_bShortStoresRefuseCancelled;
+    c.m_bShortStoresRefuseCancelled = 1;
     const bool mate = (b.*search)();
-    b.m_pContext->m_foundMateMove = saved;
+    c.m_bShortStoresRefuseCancelled = refuse;
+    c.m_foundMateMove = saved;
     return mate;
 }
 

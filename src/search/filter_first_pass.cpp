@@ -179,7 +179,7 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
         const int d = std::clamp((node.m_shPliesLeft - 4 * e - 11) / 2, 0, 9);
         f.nKeySquareMoveDepth = node.FindKeySquareMoveByDepth(f.keySquareMove, uint8_t(d));
         if (f.nKeySquareMoveDepth == 0) {
-            const uint8_t p = node.FindLoneUndefendedBlackPawnAttacker(key);
+            const uint8_t p = node.FindLoneKeySquarePawnDefender(key);
             ctx->m_nKeySquareDefenderSquare = p;
             if (p > 0) {
                 TChessMove m1{0, 0, 0, 0}, m2{0, 0, 0, 0};

@@ -213,7 +213,7 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
         return FPS_GO_ON;
     }
     if (A.m_nPawnReplies == 0 && A.m_nKingToEdgeReplies == 1 && b == 1 && (node.m_shStateFlags & STF_EDGE_DISTANCE) &&
-        child && child->GetMaxBlackKingFlightSquaresAfterReply() == 0) {
+        child && child->MaxBlackKingFlightsAfterReply() == 0) {
         m.nAnalysisScore = int16_t(s);
         m.bNoKingFlightsAfterReplies = true;
         return FPS_GO_ON;
@@ -644,8 +644,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                        s = (RankOf(T) >= 4 && child->IsBlackPawnInFileBand(tf, int8_t(tr + 1), tf)) ? s / 6
-                                                                                       : s / 10;
+                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
                 }
             }
             // A defended black officer alone between the rook and the king on its file.
@@ -1021,7 +1020,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         uint8_t taker = kNoSquare;
         if (AreAligned(T, q) && !child->FindUnpinnedBlackAttackerExceptKing(tf, tr, &taker) &&
             child->HasMateInOneAfterBlackPass() &&
-            child->CanWhiteDriveBlackKingToEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
+            child->CanKeepBlackKingAtEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
             s /= 2;
     }
     // The queen on the 8th rank in the pinned-bishop pattern.

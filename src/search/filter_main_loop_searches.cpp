@@ -3,8 +3,10 @@
 // piece back, every reply leaving White a gain, winning Black's last officer.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
 #include "search/black_node_replies.h"
 #include "search/filter_main_loop.h"
@@ -101,7 +103,7 @@ int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TCh
             // At the last ply a black king held near the edge may be mated
             // instead of losing material.
             else if (!wins && gainRules && kingNearEdge && g + balance >= 0)
-                wins = c.CanWhiteWinMaterialLeaf();
+                wins = c.CanBlackKingBeMatedNearEdge();
             if (!wins) continue;
             if (!out) return 1;
             moves[i].m_nScore = 0;
@@ -215,9 +217,12 @@ bool TChessboard::DoesEveryReplyAllowWhiteGain() {
         const uint8_t nb = c.FindPawnBreakthroughMoves(int8_t(FileOf(mTo)), breaks);
         for (uint8_t k = 0; k < nb; ++k) {
             const uint8_t from = breaks[k].m_nFrom & 63, bto = breaks[k].m_nTo & 63;
-            // En passant is not played by the in-place move; it is left out.
-            if (FileOf(from) != FileOf(bto) && c.m_aSquares[bto] == 0) continue;
+            // En passant: the in-place move leaves the taken pawn, which is
+            // lifted from behind the landing square for the test.
+            const bool enPassant = FileOf(from) != FileOf(bto) && c.m_aSquares[bto] == 0 && bto >= 8;
             const TTemporaryMove played(&c, from, bto, breaks[k].PromotionKind());
+            std::optional<trial_moves::TLiftedSquare> taken;
+            if (enPassant) taken.emplace(c, uint8_t(bto - 8));
             const uint8_t at = from == pawn ? bto : uint8_t(pawn);
             if (c.IsWhitePawnPassedAndFree(int8_t(FileOf(at)), int8_t(RankOf(at)))) return true;
         }

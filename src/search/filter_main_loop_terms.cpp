@@ -106,7 +106,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
                 if (!queenHit) AddFine(m, -2);
             }
         }
-        if (f.nMainPromotingPawnSquare != 0 && move.PromotionKind() == 0 && c.HasSafePromotionAfterEveryBlackReply())
+        if (f.nMainPromotingPawnSquare != 0 && move.PromotionKind() == 0 && c.DoesPromotionSurviveEveryReply())
             AddWeighted(m, -2);
         if (BlackOfficers(node) == 1) AddFine(m, -2);
     } else {
@@ -121,6 +121,8 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
             } else {
                 m.nWeightedScore = -2;
                 if ((FileOf(to) == 0 || FileOf(to) == 7) && !f.bPromotionDecisive && !f.bWhiteCheckCapture &&
+                    // No minor piece: the record's none is 255, and a1 (0) would
+                    // single out a real square for no reason.
                     f.nLoneQueenMode != 0 && (!IsSquare(f.nBlackMinorSquare) || m.nBishopZoneDistanceAfter == 255))
                     m.nWeightedScore = -3;
             }

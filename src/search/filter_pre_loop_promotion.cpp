@@ -153,6 +153,6 @@ void ComputeImmediatePromotionFacts(TChessboard& node, TNodeFilterFrame& f) {
     f.bPromotionDecisive = node.CanPassedWhitePawnPromoteInTime();
     f.bPromotionAtStake = f.bPromotionDecisive;
     if (!f.bPromotionAtStake && f.nLoneQueenMode != 0 && f.nBlackMinorSquare < 64)
-        f.bPromotionAtStake = node.CanWhiteForcePromotionWithoutPiece(f.nBlackMinorSquare) ||
+        f.bPromotionAtStake = node.CanWhitePawnPromoteWithoutPiece(f.nBlackMinorSquare) ||
                               node.CanPassedPawnPromoteWithoutPiece(f.nBlackMinorSquare);
 }

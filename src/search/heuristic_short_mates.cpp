@@ -87,6 +87,8 @@ bool SearchUnderHeuristics(TChessboard& b, uint16_t depth) {
     // heuristics refute (a 255 from the move maker, or a no from the inner
     // test under them): under a heuristic set the no-mate is kept under that
     // set, never as an exact entry that the plain search would read.
+    // Both stores also wait for no scheduler cancel: the cut-off test of the
+    // ordering runs searches that a cancel cuts short.
     if (!doubtful) short_mate_tests::StoreNoMateVerdict(b, depth);
     return false;
 }

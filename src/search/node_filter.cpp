@@ -32,7 +32,8 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     decided = 0;
     markedCount = 0;
     // The plain search (also a brute-force pass), and positions outside a
-    // search, keep the list.
+    // search, keep the list: a filtered list there would pass a narrowed
+    // search off as the plain one.
     if (SpecialHeuristicsOff.load(std::memory_order_relaxed) || !m_pContext ||
         (m_pProblem && m_pProblem->IsPlainSearchPass()))
         return count;

@@ -128,7 +128,7 @@ struct TSearchThreadData {
     TChessMove* m_apMoveListByPly[kBoardStackSize];
 
     // The mating move written by the mate finders that report one.
-    TChessMove m_foundMateMove; // also m_nFoundMateMove, m_foundMove
+    TChessMove m_foundMateMove; // also m_nFoundMateMove, m_foundMove, m_mateInOneMove
 
     // The position test of a material sub-search (null outside one; the
     // service that installs one restores the previous value).
@@ -306,6 +306,9 @@ struct TSearchThreadData {
 
     // no node stores into the temporary register; also m_bSkipRegisterStore
     uint8_t m_bNoRegisterStore;
+    // Set while a register-backed cut-off search runs: its stores, unlike the
+    // plain short tests', also wait for no scheduler cancel.
+    uint8_t m_bShortStoresRefuseCancelled;
     // Square of a white queen pinning a black rook, recorded once per search;
     // the scheduler is used only while it is negative (none).
     int8_t m_nPinningQueenSquare;
