@@ -59,6 +59,8 @@ inline TPoll PollRunState(TChessProblem& problem, TSearchContext& context, uint1
 
 // Restores the run state saved with the hand-over request once no stop is
 // pending; false when a stop for this thread or a leave request comes first.
+// (Waiting until the saved state reaches the current one would never end:
+// the window saves only run or pause, 0 or 1, while the hand-over is 2.)
 inline bool TakeHandOver(TChessProblem& problem, TSearchContext& context) {
     problem.LockRunState();
     while (problem.m_nRunState.load() >= RS_STOP) {

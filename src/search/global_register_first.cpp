@@ -241,8 +241,6 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
     // Replies that do not fit: nothing is shown.
     if (count < 0) return RF_NONE;
     if (budget >= 2) {
-        const bool pass = HasOneColourPass(*this);
-        if (pass) --count;
         const int r = SortBlackReplies<0, 1, 0>(this, uint8_t(count), replies);
         if (r == -1 || r == -2) return RF_DOUBTFUL;
         if (r < 0) {
@@ -253,7 +251,6 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
             return RF_DOUBTFUL;
         }
         count = std::min(r, kMaxMoves - 1);
-        if (pass) AppendPass(*this, replies, count);
     }
     ctx.m_aMoveCountByPly[p] = uint8_t(count);
     ctx.m_apMoveListByPly[p] = replies;
@@ -274,6 +271,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
         if (made == 0) continue;
         if (made == 255) return RF_AT_ONCE;
         anyMade = true;
+        // With no ply left a mate in one would lie past the horizon.
         if (child.m_shPliesLeft >= 1 && child.HasMateInOne()) continue;
 
         uint8_t refutation = RF_NONE;

@@ -121,7 +121,9 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
     }
 
     if (d == 1 || ((m_shStateFlags & 0x18) == 0 && AreKingsFacing(*this))) {
-        // The recording form of the test when the move is wanted.
+        // The recording form of the test when the move is wanted: a caller
+        // that asks the move (a key, the proof log) would otherwise get a
+        // proved mate with no move to show.
         if (pMove || pNode ? FindMateInOne() : HasMateInOne()) {
             if (pMove || pNode) {
                 const TChessMove mate = ctx.m_foundMateMove;
