@@ -106,13 +106,20 @@ TEST(BlackFigureActivity, ByPieceAndCapture) {
 }
 
 TEST(BlackFigureActivity, BishopReachesAWhitePieceOfItsValue) {
-    // The bishop's one open diagonal runs over pawn-guarded squares to a
-    // white knight, worth as much as the bishop itself.
-    TestPosition knight("7k/1ppp4/1pb5/1pp5/2P5/3P1N2/8/7K", 9);
-    knight.SetLastMove("a8", "c6");
-    EXPECT_TRUE(knight->TestBlackFigureActivity(MoveWord("a8", "c6")));
-    // A guarded white pawn there is worth less and ends the diagonal.
-    TestPosition pawn("7k/1ppp4/1pb5/1pp5/2P5/3P1P2/6P1/7K", 9);
-    pawn.SetLastMove("a8", "c6");
-    EXPECT_FALSE(pawn->TestBlackFigureActivity(MoveWord("a8", "c6")));
+    // The bishop's one open diagonal from c6 runs over pawn-guarded squares
+    // to f3.
+    const struct {
+        const char* what;
+        const char* fen;
+        bool active;
+    } cases[] = {
+        {"an unguarded white knight", "7k/1ppp4/1pb5/1pp5/2P5/3P1N2/8/7K", true},
+        {"a white knight the king guards, worth as much as the bishop", "7k/1ppp4/1pb5/1pp5/2P5/3P1N2/6K1/8", true},
+        {"a guarded white pawn, worth less", "7k/1ppp4/1pb5/1pp5/2P5/3P1P2/6P1/7K", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 9);
+        p.SetLastMove("a8", "c6");
+        EXPECT_EQ(p->TestBlackFigureActivity(MoveWord("a8", "c6")), c.active) << c.what;
+    }
 }

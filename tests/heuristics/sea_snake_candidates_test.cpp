@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/king_region.h"
@@ -231,28 +232,42 @@ TEST(SeaSnakePawnStages, CheckingOfficerTakenByAPawnOnceThePendulumPieceIsGone) 
     }
 }
 
-TEST(SeaSnakeMarchOrdering, PawnMovesComeBeforeTheKingsSteps) {
-    TestPosition tp("k7/8/8/8/8/8/3P4/4K3", 21);
-    SetPendulum(tp, "h6", "h5", "g4", BB);
-    int8_t table[64];
-    for (int8_t& v : table) v = 1;
-    TChessMove moves[8];
-    uint8_t n = 0;
-    moves[n++] = MakeMove(Sq("e1"), Sq("f2"));
-    moves[n++] = MakeMove(Sq("e1"), Sq("e2"));
-    moves[n++] = MakeMove(Sq("d2"), Sq("d3"));
-    for (int simple = 0; simple < 2; ++simple) {
+TEST(SeaSnakeMarchOrdering, LeadingMovesOfTheList) {
+    struct Row {
+        const char* what;
+        const char* fen;
+        std::vector<std::pair<const char*, const char*>> moves;
+        bool simple;
+        std::vector<std::string> leading;
+        int firstScore;
+    };
+    const Row rows[] = {
+        // A pawn move goes first, then the king step nearer to the step target.
+        {"pawn move, simple", "k7/8/8/8/8/8/3P4/4K3", {{"e1", "f2"}, {"e1", "e2"}, {"d2", "d3"}}, true,
+         {"d2d3", "e1f2"}, -128},
+        {"pawn move, thorough", "k7/8/8/8/8/8/3P4/4K3", {{"e1", "f2"}, {"e1", "e2"}, {"d2", "d3"}}, false,
+         {"d2d3", "e1f2"}, -127},
+        // A piece taking a black pawn is put one below the best score, ahead
+        // of the pawn move.
+        {"rook takes a pawn", "k7/8/8/p7/8/8/3P4/R3K3", {{"a1", "b1"}, {"d2", "d3"}, {"a1", "a5"}}, false,
+         {"a1a5", "d2d3", "a1b1"}, -128},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPosition tp(row.fen, 21);
+        SetPendulum(tp, "h6", "h5", "g4", BB);
+        int8_t table[64];
+        for (int8_t& v : table) v = 1;
         TChessMove list[8];
-        std::copy(moves, moves + n, list);
-        const uint8_t count = simple ? tp->OrderSeaSnakeKingMarchSimple(n, list, Sq("g4"), Sq("g4"), kNoSquare, table,
-                                                                        kNoSquare, 0)
-                                     : tp->OrderSeaSnakeKingMarch(n, list, Sq("g4"), Sq("g4"), kNoSquare, table,
-                                                                  kNoSquare, 0);
+        const uint8_t n = uint8_t(row.moves.size());
+        for (uint8_t i = 0; i < n; ++i) list[i] = MakeMove(Sq(row.moves[i].first), Sq(row.moves[i].second));
+        const uint8_t count = row.simple ? tp->OrderSeaSnakeKingMarchSimple(n, list, Sq("g4"), Sq("g4"), kNoSquare,
+                                                                            table, kNoSquare, 0)
+                                         : tp->OrderSeaSnakeKingMarch(n, list, Sq("g4"), Sq("g4"), kNoSquare, table,
+                                                                      kNoSquare, 0);
         ASSERT_EQ(count, n);
-        EXPECT_EQ(Keys(list, 1), (std::vector<std::string>{"d2d3"}));
-        EXPECT_EQ(list[0].m_nScore, simple ? -128 : -127);
-        // Then the king step nearer to the step target.
-        EXPECT_EQ(Keys(list + 1, 1), (std::vector<std::string>{"e1f2"}));
+        EXPECT_EQ(Keys(list, int(row.leading.size())), row.leading);
+        EXPECT_EQ(list[0].m_nScore, row.firstScore);
     }
 }
 

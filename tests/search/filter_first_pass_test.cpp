@@ -174,6 +174,49 @@ TEST(FilterFirstPass, QueenPairWithTwoMovesReadsNoThirdEntry) {
     EXPECT_EQ(FinishFirstPass(*pos, g, toMain), 2);
 }
 
+TEST(FilterFirstPass, LongTieAtTheHeadIsOrderedByStrongOfficerReplies) {
+    // Black's knight on b8 has a6, c6 and d7, none guarded by White; the
+    // rook on a1 or c1 watches one of them, Rxb8 leaves none. Six tied
+    // leading moves get the number of safe knight replies as their byte.
+    const char* fen = "1n6/8/8/4k3/8/8/8/1R5K";
+    const std::vector<std::pair<const char*, const char*>> moves = {{"h1", "g1"}, {"h1", "h2"}, {"h1", "g2"},
+                                                                     {"b1", "a1"}, {"b1", "c1"}, {"b1", "b8"}};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> order;
+        std::vector<uint8_t> after;
+    };
+    const Case cases[] = {
+        {"six tied", {10, 10, 10, 10, 10, 10},
+         {"b1b8", "b1a1", "b1c1", "h1g1", "h1h2", "h1g2"}, {0, 2, 2, 3, 3, 3}},
+        {"five tied", {10, 10, 12, 10, 10, 10},
+         {"h1g1", "h1h2", "b1a1", "b1c1", "b1b8", "h1g2"}, {10, 10, 10, 10, 10, 12}},
+        {"six tied on a low byte", {4, 4, 4, 4, 4, 4},
+         {"h1g1", "h1h2", "h1g2", "b1a1", "b1c1", "b1b8"}, {4, 4, 4, 4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TestPosition pos(fen, 9);
+        pos->m_nRootKind = 2; // no cut-off test in the per-move analysis
+        std::vector<TChessMove> list;
+        for (size_t i = 0; i < moves.size(); ++i) list.push_back(Scored(moves[i].first, moves[i].second, c.bytes[i]));
+        TNodeFilterFrame f;
+        f.nMoves = uint8_t(list.size());
+        f.pMoves = list.data();
+        bool toMain = false;
+        EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 6);
+        std::vector<std::string> order;
+        std::vector<uint8_t> after;
+        for (const TChessMove& m : list) {
+            order.push_back(MoveText(m));
+            after.push_back(Byte(m));
+        }
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(after, c.after);
+    }
+}
+
 TEST(FilterFirstPass, RememberedMateMovesToTheHead) {
     testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
     std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 0), Scored("a1", "a8", 0),

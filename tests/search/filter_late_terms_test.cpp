@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "search/filter_late_terms.h"
@@ -462,25 +464,45 @@ TEST(LateTermsPawnRace, TakingTheLastPawnSkipsTheRaceFormula) {
     }
 }
 
-TEST(LateTermsPredicates, AllRepliesLoseQuicklyInMateNotInStalemate) {
+TEST(LateTermsPredicates, AllRepliesLoseQuickly) {
+    // The only reply ...e4-e3 is worth nothing to take at once, but White
+    // then mates in one: the deeper retry needs plies to spare and a pawn
+    // that hits a white officer.
+    constexpr const char* kHit = "k7/2K5/1P6/8/4p3/8/5B2/7R";
+    constexpr const char* kNoHit = "k7/2K5/1P6/8/4p3/8/8/6BR";
     struct Case {
+        const char* what;
         const char* fen;
+        int plies;
         bool expected;
     };
     const Case cases[] = {
-        {"k7/1Q6/1K6/8/8/8/8/8", true},  // mate
-        {"k7/2Q5/1K6/8/8/8/8/8", false}, // stalemate
+        {"mate", "k7/1Q6/1K6/8/8/8/8/8", 8, true},
+        {"stalemate", "k7/2Q5/1K6/8/8/8/8/8", 8, false},
+        {"the pawn hits the bishop, plies to spare", kHit, 6, true},
+        {"the pawn hits the bishop, too few plies", kHit, 4, false},
+        {"the pawn hits no officer", kNoHit, 6, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fen);
-        TestPosition tp(c.fen, 8);
+        SCOPED_TRACE(c.what);
+        TestPosition tp(c.fen, c.plies);
         const TChessboard before = tp.m_board;
         EXPECT_EQ(tp->DoAllBlackRepliesLoseQuickly(1, 0, 0), c.expected);
         EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
-        brute_force::Position p = brute_force::ParsePlacement(c.fen);
-        p.whiteToMove = false;
-        EXPECT_EQ(brute_force::LegalMoves(p).empty() && brute_force::InCheck(p, false), c.expected);
     }
+    auto blackReplies = [](const char* fen) {
+        brute_force::Position p = brute_force::ParsePlacement(fen);
+        p.whiteToMove = false;
+        std::vector<std::string> texts;
+        for (const brute_force::Move& m : brute_force::LegalMoves(p)) texts.push_back(brute_force::MoveText(m));
+        return std::make_pair(texts, brute_force::InCheck(p, false));
+    };
+    EXPECT_EQ(blackReplies("k7/1Q6/1K6/8/8/8/8/8"), std::make_pair(std::vector<std::string>{}, true));
+    EXPECT_EQ(blackReplies("k7/2Q5/1K6/8/8/8/8/8"), std::make_pair(std::vector<std::string>{}, false));
+    for (const char* fen : {kHit, kNoHit})
+        EXPECT_EQ(blackReplies(fen), std::make_pair(std::vector<std::string>{"e4e3"}, false)) << fen;
+    EXPECT_TRUE(brute_force::MatesWithin("k7/2K5/1P6/8/8/4p3/5B2/7R", 1));
+    EXPECT_TRUE(brute_force::MatesWithin("k7/2K5/1P6/8/8/4p3/8/6BR", 1));
 }
 
 TEST(LateTermsPredicates, UnstoppableWhitePawn) {
@@ -572,6 +594,7 @@ TEST(LateTermsPredicates, PassedWhitePawnBelow) {
         {"7k/8/3p4/4K3/8/4P3/8/8", "e5", false}, // a black pawn on the next file above it
         {"7k/8/8/4K3/4p3/4P3/8/8", "e5", false}, // a black pawn in between
         {"7k/8/8/4K3/8/8/4P3/8", "e5", true},    // the 2nd rank is still walked
+        {"7k/3p4/8/4K3/8/4P3/8/8", "e5", false}, // a black pawn on the 7th rank, next file
         {"7k/8/8/8/8/8/8/4K3", "e1", false},
     };
     for (const Case& c : cases) {

@@ -111,6 +111,8 @@ TEST(FilterPieceTerms, CaptureValueAndMaterialBalance) {
         // which the material term takes whole; the rook's step toward the
         // king (one square nearer, doubled) is a fine -2.
         {"the lone rook takes the queen", "4k3/8/8/8/8/8/q7/R3K3", "a1", "a2", kNothing, 27, 0, {0, -2}, {-27, -4}},
+        // Four squares nearer the king: pushed to eight.
+        {"a quiet rook move four squares nearer", "4k3/8/8/8/8/8/8/R3K3", "a1", "a5", kNothing, 0, 0, {0, 0}, {0, -8}},
         // White keeps its rook while Black has nothing left: V = L + 1.
         {"the last black piece taken, a rook kept", "4k3/8/8/8/8/1q6/8/R1N1K3", "c1", "b3", kNothing, 9, 0,
          {0, -2}, {-1, -2}},

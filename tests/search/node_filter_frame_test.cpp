@@ -498,6 +498,7 @@ TEST(MaterialPatterns, RookAgainstPawnsAboutToPromote) {
         {"K7/8/8/4k3/8/8/1p1p3P/4R3", false, "the d2 pawn takes the rook"},
         {"K7/8/8/4k3/8/8/1p1p2RP/8", false, "the rook off the first rank"},
         {"K7/8/8/4k3/8/8/1p5P/7R", false, "a single pawn"},
+        {"K7/8/8/4k3/8/p7/3p3P/7R", true, "a pawn on a3 counts as low"},
         {"K7/8/8/4k3/8/8/1p1p3P/7R", true, "the pawns marked as blocked", {"b2", "d2"}},
     };
     for (const auto& c : cases) {
