@@ -232,14 +232,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, FfmQueenTakenTest, ::testing::ValuesIn(kQueenTake
 } // namespace
 
 // The wider short-mate probe of the full ordering under the forced-mate
-// heuristic: Kxf2, Black's only reply, takes the rook and leaves White
-// stalemated, so the probe ends the node with the refutation. Under the
+// heuristic: Kxf2, Black's only reply, takes the rook; White's only move
+// hxg3 is met by fxg3, stalemate, so the probe ends the node with the
+// refutation. Under the
 // forced-mate heuristic only the preliminary pass, the verifying search and
 // the doubled cycle probe here; an excluded heuristic beside it or a
 // shallow node keeps the probe off.
+// Without the forced-mate heuristic (another heuristic keeps the tail
+// probes on), Kxf2 from e3 sorts first and again stalemates White. The
+// first probe leaves the first reply out; the second reaches it only when
+// its bounds span more than one depth, from 22 plies on.
 namespace {
 
 constexpr const char* kStalemateCapture = "8/8/8/8/4ppp1/4nkrp/5R1P/7K";
+constexpr const char* kKingTakesRook = "8/8/8/8/8/4k2p/5R1P/7K";
+constexpr TSettings kNoForcedMate = {SH_SINGLEQUEENMATE, 9, -1, false, 0};
 
 struct TSecondProbeCase {
     const char* name;
@@ -247,6 +254,8 @@ struct TSecondProbeCase {
     bool preliminary;
     int plies;
     bool probes;
+    const char* fen = kStalemateCapture;
+    int kept = 1; // the result when no probe ends the node
 };
 
 void PrintTo(const TSecondProbeCase& c, std::ostream* os) { *os << c.name; }
@@ -261,22 +270,37 @@ const TSecondProbeCase kSecondProbeCases[] = {
     {"verifying search, one colour's play beside it", {SH_FINDFORCEDMATE | SH_ONECOLORPLAYPOSSIBLE, 9, 1, false, 0},
      false, 14, false},
     {"too few plies left", {SH_FINDFORCEDMATE, 9, 1, false, 0}, false, 12, false},
+    {"no forced mate, 20 plies: one bound, first reply left out", kNoForcedMate, false, 20, false, kKingTakesRook, 4},
+    {"no forced mate, 22 plies: two bounds from the first reply", kNoForcedMate, false, 22, true, kKingTakesRook, 4},
 };
 
 class SecondShortMateProbeTest : public ::testing::TestWithParam<TSecondProbeCase> {};
 
 TEST_P(SecondShortMateProbeTest, RunsOnlyWhereItMay) {
     const TSecondProbeCase& c = GetParam();
-    TestPosition pos(kStalemateCapture, c.plies);
+    TestPosition pos(c.fen, c.plies);
     Prepare(pos, c.settings);
     pos->m_pContext->m_bFFMPreliminaryPass = c.preliminary;
     TChessMove moves[kMaxMoves];
-    ASSERT_EQ(pos->GenerateLegalBlackMoves(moves), 1);
-    ASSERT_EQ(MoveText(moves[0]), "f3f2");
+    const uint8_t legal = pos->GenerateLegalBlackMoves(moves);
+    ASSERT_EQ(legal, c.kept);
     const int count = black_node::GenerateAllBlackReplies(*pos, moves);
     testing_support::TPlainCutOffScope plain;
     const int result = SortBlackReplies<0, 1, 0>(&*pos, uint8_t(count), moves);
-    EXPECT_EQ(result, c.probes ? -2 : 1);
+    EXPECT_EQ(result, c.probes ? -2 : c.kept);
+    EXPECT_EQ(MoveText(moves[0]), std::string(c.fen) == kStalemateCapture ? "f3f2" : "e3f2");
+}
+
+TEST(SecondShortMateProbe, KingTakingTheRookStalematesWhite) {
+    brute_force::Position p = brute_force::ParsePlacement(kKingTakesRook);
+    p.whiteToMove = false;
+    std::vector<std::string> replies;
+    for (const brute_force::Move& m : brute_force::LegalMoves(p)) replies.push_back(brute_force::MoveText(m));
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies, (std::vector<std::string>{"e3d3", "e3d4", "e3e4", "e3f2"}));
+    const brute_force::Position after = brute_force::MakeMove(p, {Sq("e3"), Sq("f2")});
+    EXPECT_TRUE(brute_force::LegalMoves(after).empty());
+    EXPECT_FALSE(brute_force::InCheck(after, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecondShortMateProbeTest, ::testing::ValuesIn(kSecondProbeCases));
