@@ -31,7 +31,8 @@ template <int Kind, int Verify, int LogMoves> uint8_t DispatchFindMateFFM(const 
     const int16_t bound = item.m_shLookForQuickerMateDepth;
     const bool ordinary = bound == 9 || bound == 11 || bound == 32767;
     // The kind-2 entry variants exist only with the log off, the register on
-    // and the queen cap off.
+    // and the queen cap off. Their workers search: a worker that reported
+    // "no mate" for those depths would pass moves off as searched.
     const bool entry = Kind == 2 && LogMoves == 0 && reg == 1 && queenCap == 0 && (bound == -11 || bound == -32767);
     if (!ordinary && !entry)
         throw std::runtime_error(

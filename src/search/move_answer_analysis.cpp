@@ -505,7 +505,9 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
     if (!A.m_bCheckingQueenWon && !pass && IsCheckingQueenWon(C, B, reply)) A.m_bCheckingQueenWon = 1;
     if (B.m_nWhiteChecker != kNoSquare) {
         A.m_bCheckReply = 1;
-        if (!IsPawnCode(piece)) {
+        // A pawn move is told by its start square: a pawn that promotes with
+        // check is no piece check.
+        if (!IsPawnCode(C.m_aSquares[reply.m_nFrom])) {
             A.m_bPieceCheckReply = 1;
             if (m_bTestSafeCheck && !A.m_bSafeCheckReply) A.m_bSafeCheckReply = !B.CanLastMovedPieceBeWon();
         }

@@ -223,8 +223,7 @@ bool CanWhiteRookCutOffKing(const TChessboard& child) {
             if (s < 64 && child.m_aSquares[s] == WR) rooks[count++] = s;
         }
     } else {
-        // Without the table only the first rook in square order is tried.
-        for (uint8_t s = 0; s < 64 && count < 1; ++s)
+        for (uint8_t s = 0; s < 64 && count < int(sizeof rooks); ++s)
             if (child.m_aSquares[s] == WR) rooks[count++] = s;
     }
     const uint8_t king = child.BlackKingSquare();
@@ -301,9 +300,9 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
         return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-    // A bishop's own move: a pawn promoting to a bishop is not held by this rule.
+    // A bishop standing on the arrival square, a promoted one too.
     if ((b.m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge &&
-        node.m_aSquares[b.m_move.m_nFrom] == WB) {
+        b.m_aSquares[b.m_move.m_nTo] == WB) {
         const uint8_t king = b.BlackKingSquare();
         if (AreOnDiagonal(b.m_move.m_nFrom, king) && !AreOnDiagonal(b.m_move.m_nTo, king))
             return SH_DONTLEAVEMAINDIAGONAL;

@@ -37,7 +37,8 @@ std::string MoveNumberText(uint16_t ply) {
     return text;
 }
 
-// The placement code of the position; set-up marks do not belong to it.
+// The placement code of the position; set-up marks do not belong to it
+// (the placement code throws on a marked piece).
 std::string PositionIdText(const TChessboard& position) {
     uint8_t squares[64];
     for (int s = 0; s < 64; ++s) squares[s] = uint8_t(position.m_aSquares[s] & ~MARK);

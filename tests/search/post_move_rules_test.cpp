@@ -109,15 +109,16 @@ TEST(PostMoveRules, StrictEdgeBishopMustKeepTheKingsDiagonals) {
     }
 }
 
-TEST(PostMoveRules, StrictEdgeRuleLeavesAPromotionToABishopAlone) {
-    // c7 is on the black king's diagonal, c8 off both: a bishop's own move
-    // from c7 would be refused, a pawn that becomes a bishop there is not.
+TEST(PostMoveRules, StrictEdgeRuleHoldsAPromotionToABishopToo) {
+    // c7 is on the black king's diagonal, c8 off both: the bishop that stands
+    // on c8 after the move is refused, a promoted one as well.
     const struct {
         const char* fen;
         const char* from;
         uint8_t promotion;
         bool keep;
-    } cases[] = {{"8/2P5/8/4k3/8/8/8/4K3", "c7", PK_BISHOP, true},
+    } cases[] = {{"8/2P5/8/4k3/8/8/8/4K3", "c7", PK_BISHOP, false},
+                 {"8/2P5/8/4k3/8/8/8/4K3", "c7", PK_KNIGHT, true},
                  {"8/2B5/8/4k3/8/8/8/4K3", "c7", 0, false}};
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kNodePlies);
@@ -293,23 +294,23 @@ TEST(PostMoveRules, RookCutOffOfTheKing) {
     const struct {
         const char* fen;
         bool cuts;
-        bool cutsWithoutTable; // only the first rook in square order is tried
     } cases[] = {
-        {"8/1k6/8/8/8/8/8/K6R", true, true},
+        {"8/1k6/8/8/8/8/8/K6R", true},
         // The queen covers both b1 and h7.
-        {"8/1k6/8/8/8/3q4/8/K6R", false, false},
+        {"8/1k6/8/8/8/3q4/8/K6R", false},
         // Only the corners of the rook's lines with the king's count: taking
         // the pawn that shields the king on its own rank does not.
-        {"8/1k2p2R/8/8/8/8/8/K7", false, false},
-        // The first rook finds nothing; the second one does.
-        {"8/1k6/8/8/8/3q4/8/K2R2R1", true, false},
+        {"8/1k2p2R/8/8/8/8/8/K7", false},
+        // The first rook finds nothing; the second one does, with the table
+        // and without it (square order).
+        {"8/1k6/8/8/8/3q4/8/K2R2R1", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, 4);
         EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cuts);
         tp->m_bPieceSquaresValid = 0;
-        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cutsWithoutTable);
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cuts);
     }
 }
 
