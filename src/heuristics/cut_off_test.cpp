@@ -145,7 +145,8 @@ template <int LogMoves> uint8_t TestSpecialHeuristicsCutOff(TChessboard* pPositi
     }
 
     // The plain search keeps every reply: it is the reference the narrowed
-    // searches are checked against; so does a brute-force pass.
+    // searches are checked against; so does a brute-force pass (a reply cut
+    // there would pass a narrowed search off as the plain one).
     if ((b.m_nSpecialHeuristics != 0 || b.m_shPliesAtRoot >= 6) &&
         SpecialHeuristicsOff.load(std::memory_order_relaxed) == 0 &&
         !(b.m_pProblem && b.m_pProblem->IsPlainSearchPass())) {

@@ -94,10 +94,8 @@ bool CanTakeLoneCheckerAndPromote(TChessboard& b) {
     const uint8_t checker = b.m_nWhiteChecker;
     if (checker >= 64) return false;
     int first = 0;
-    // The first black officer by kind.
-    while (first < 64 &&
-           !(IsBlackPiece(b.m_aSquares[first]) && (b.m_aSquares[first] & 0x1F) >= PK_BISHOP))
-        ++first;
+    // The first square with a code of a black bishop or above.
+    while (first < 64 && b.m_aSquares[first] < BB) ++first;
     if (first != checker) return false;
     const int8_t f = int8_t(FileOf(checker)), r = int8_t(RankOf(checker));
     const uint8_t whiteKing = b.WhiteKingSquare();

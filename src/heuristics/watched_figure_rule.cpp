@@ -299,7 +299,7 @@ bool HasFigureOnlyShiftedOnKeyLine(TFigureCheck& c) {
 EFigure JudgeReleasedMinorFigure(TFigureCheck& c) {
     TChessboard& p = c.p;
     const int8_t xf = c.F8(c.x), xr = c.R8(c.x);
-    if (IsBlackPawnKind(p.m_aSquares[c.x]) && c.fewFlights) return EFigure::Next;
+    if (p.m_aSquares[c.x] == BP && c.fewFlights) return EFigure::Next;
     bool officerTaken = c.k >= 4;
     const TChessboard* parent = p.m_pParent;
     const TChessboard* before = parent ? parent->m_pParent : nullptr;

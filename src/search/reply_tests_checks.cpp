@@ -42,9 +42,11 @@ bool DoesMoveOffUncoverCheck(const TChessboard& b, int m, int s) {
     return sf * dr != sr * df;
 }
 
-// The candidates that may go to s, in attacker-list order; a pawn onto an
-// empty s only as a legal en passant capture, the king only onto a square that
-// Black does not attack through it. 0 when White is in check from elsewhere.
+// The candidates that may go to s, in attacker-list order. Only legal moves:
+// none onto a white piece, a pawn onto an empty s only as a legal en passant
+// capture (a pawn's diagonal step is a capture), the king only onto a square
+// that Black does not attack through it. 0 when White is in check from
+// elsewhere.
 template <class Visit>
 void VisitCandidates(TChessboard& b, int s, Visit&& visit) {
     if (IsWhitePiece(b.m_aSquares[s])) return;
