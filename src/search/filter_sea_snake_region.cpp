@@ -12,6 +12,16 @@
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
+bool TChessboard::AnalyseSeaSnakeRegion(TSeaSnakeParameters& block, TSeaSnakeWork& work,
+                                        std::vector<TSeaSnakeRouteStep>& route) {
+    return RunSeaSnakePendulumSteps(*this, block, work, route);
+}
+
+void TChessboard::BuildSeaSnakePieceMap(const TSeaSnakeWork& work, TSeaSnakePieceMap& map, TSquareList& squares) {
+    map = work.m_pieceMap;
+    squares = work.m_pawns;
+}
+
 void TChessboard::RefreshSeaSnakeRegion() {
     if (!m_pContext || !m_pProblem) return;
     TSearchContext& c = *m_pContext;
@@ -26,15 +36,14 @@ void TChessboard::RefreshSeaSnakeRegion() {
         // The detection's own steps, from the given squares: the white king's
         // triangle move, the pendulum search and the checks of its squares,
         // then the white pieces' guard duties. The record they build stays
-        // local; only the guard map and the idle-pawn list are kept.
+        // local; the guard map and the idle-pawn list are kept, as far as
+        // the steps got.
         TSeaSnakeParameters block;
         TSeaSnakeWork work;
         std::vector<TSeaSnakeRouteStep> route;
         TSquareList idle{};
-        if (RunSeaSnakePendulumSteps(*this, block, work, route)) {
-            pieces = work.m_pieceMap;
-            idle = work.m_pawns;
-        }
+        AnalyseSeaSnakeRegion(block, work, route);
+        BuildSeaSnakePieceMap(work, pieces, idle);
         // Both readers of the idle pawns see the same list, as after the
         // detection.
         c.m_aSeaSnakePawnSquares = idle;
