@@ -591,8 +591,7 @@ public:
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
     uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountBlackPawnsOnFirstTwoRanks() const;
-    // The black pawns, marked ones too, on a2-h2.
-    uint8_t CountBlackPawnsOnSecondRank() const;
+    uint8_t CountBlackPawnsOnSecondRank() const { return CountBlackPawnsOnFirstTwoRanks(); }
     uint8_t FindLastWhitePawnSquare() const; // 255 none
     bool HasBlackPawnCentre() const;
     bool HasBlackCentralPawnMass() const { return HasBlackPawnCentre(); }
@@ -3298,7 +3297,8 @@ public:
     bool CanWhiteRecaptureIntoRegisterWin();
     // Black to move: 1 one legal move (or mated), 2 two pawn moves with the
     // king shut in, 0 otherwise.
-    uint8_t ClassifyFewBlackReplies();
+    // Black's few replies; the pawns by kind, or by their exact code.
+    uint8_t ClassifyFewBlackReplies(bool bExactPawnCode = false);
     uint8_t ClassifyBlackMobility() { return ClassifyFewBlackReplies(); }
     uint8_t HasBlackOfficerLegalMove();
     bool CanWhitePawnPromoteAgainstBareKing() const;
@@ -3383,6 +3383,7 @@ public:
     // Black to move: moves of the piece on the square that neither lose it nor allow a mate in one.
     uint8_t CountBlackPieceSavingMoves(uint8_t square);
     uint8_t CountBlackPieceSavingMovesOrWhiteEvasions(uint8_t square);
+    uint8_t CountSoundMovesOfBlackPiece(uint8_t square) { return CountBlackPieceSavingMovesOrWhiteEvasions(square); }
     bool IsWhiteKingTrapped();
 
     // ---- Threat searches of the start-position analysis (heuristics/start_position_threats.cpp) ----

@@ -41,7 +41,7 @@ bool DoesLonePawnPromote(TChessboard& b, int pawn) {
             return true;
     }
     // (b) a step to the 7th rank after which Black cannot stop the pawn.
-    if (!b.m_pContext) return false; // the watched lists live in the context
+    if (!b.m_pContext) return false; // the trial steps play on the context's stack
     for (int side : {-1, 1, 0}) {
         const int f = file + side;
         if (!IsOnBoard(f, 6) || b.m_aSquares[SquareOf(f, 7)] != 0) continue;
@@ -60,7 +60,7 @@ bool DoesLonePawnPromote(TChessboard& b, int pawn) {
 
 // Every black reply leaves White able to force the promotion.
 bool DoesPawnPromoteAfterEveryReply(TChessboard& b) {
-    if (!b.m_pContext) return false; // the watched lists live in the context
+    if (!b.m_pContext) return false; // the replies play on the context's stack
     TChessMove replies[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(b, replies);
     bool accepted = false;

@@ -225,7 +225,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     TSquareList queenVisits{}, lineScratch{}, minorList{};
     int mobileQueens = 0, mobileRooks = 0, mobileBishops = 0, mobileKnights = 0, freeRooks = 0, blockedCount = 0;
     // Found blocked, per kind (queens, rooks, bishops, knights); an exempt
-    // figure is neither mobile nor blocked.
+    // figure is not found blocked and does not count as mobile.
     int blockedOfKind[4] = {0, 0, 0, 0};
     const int king = BlackKingSquare();
     const bool kingInCorner = IsCornerSquare(king);
@@ -429,11 +429,14 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     }
 
     if (atRoot) {
+        // The officers not found blocked, and the kind's figures less the
+        // mobile ones (an exempt figure is in the second, not the first).
+        const int mobile[4] = {mobileQueens, mobileRooks, mobileBishops, mobileKnights};
         const uint8_t figures[4] = {c[PC_BQ], c[PC_BR], c[PC_BB], c[PC_BN]};
         for (int k = 0; k < 4; ++k) {
             const int found = std::min<int>(blockedOfKind[k], figures[k]);
             ctx->m_aRootMobileBlackOfficerCounts[k] = uint8_t(figures[k] - found);
-            ctx->BlockedBlackFigures(k) = uint8_t(found);
+            ctx->BlockedBlackFigures(k) = uint8_t(std::max<int>(figures[k] - mobile[k], 0));
         }
         ctx->m_nBlockedFigureCount = uint8_t(std::min(blockedCount, 255));
         ctx->m_nUnblockedBlackOfficers = uint8_t(std::max(blackOfficers - blockedCount, 0));

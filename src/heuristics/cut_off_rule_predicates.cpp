@@ -46,21 +46,22 @@ bool TChessboard::CanWhiteRecaptureIntoRegisterWin() {
     return false;
 }
 
-uint8_t TChessboard::ClassifyFewBlackReplies() {
+uint8_t TChessboard::ClassifyFewBlackReplies(bool bExactPawnCode) {
+    const auto pawn = [bExactPawnCode](uint8_t c) { return bExactPawnCode ? c == BP : IsBlackPawnKind(c); };
     TChessMove moves[kMaxMoves];
     int count = 0;
     bool allPawns = true;
     if (m_nBlackChecker != kNoSquare) {
         count = RemoveIllegalBlackMoves(moves, GenerateBlackCheckEvasions(moves));
         for (int i = 0; i < count && i < 3; ++i)
-            allPawns = allPawns && m_aSquares[moves[i].m_nFrom] == BP;
+            allPawns = allPawns && pawn(m_aSquares[moves[i].m_nFrom]);
     } else {
         for (int s = 0; s < 64 && count < 3; ++s) {
             const uint8_t c = m_aSquares[s];
             if (!IsBlackPiece(c)) continue;
             TChessMove own[kMaxMoves];
             const uint8_t n = RemoveIllegalBlackMoves(own, GenerateBlackPieceMoves(uint8_t(s), own));
-            if (n != 0 && c != BP) allPawns = false;
+            if (n != 0 && !pawn(c)) allPawns = false;
             count += n;
         }
     }

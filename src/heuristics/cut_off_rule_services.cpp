@@ -145,7 +145,7 @@ uint8_t TChessboard::CanWhiteLeaveBlackShortOfMoves() {
             if (m_aSquares[from] == WP && RankOf(from) == RankOf(t)) capture.m_nTo = uint8_t(t + 8); // en passant
             TChessboard& child = trial_moves::ChildSlot(*this);
             if (!child.MakeWhiteMove(capture)) continue;
-            const uint8_t r = child.ClassifyFewBlackReplies();
+            const uint8_t r = child.ClassifyBlackMobility();
             if (r != 0) return r;
         }
         return 0;
@@ -156,7 +156,7 @@ uint8_t TChessboard::CanWhiteLeaveBlackShortOfMoves() {
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard& child = trial_moves::ChildSlot(*this);
             if (!child.MakeWhiteMove(moves[i])) continue;
-            const uint8_t r = child.ClassifyFewBlackReplies();
+            const uint8_t r = child.ClassifyBlackMobility();
             if (r != 0) return r;
         }
         return 0;
@@ -168,7 +168,7 @@ uint8_t TChessboard::CanWhiteLeaveBlackShortOfMoves() {
     pass.m_shPliesLeft = uint16_t(m_shPliesLeft - 1);
     m_pContext->m_aStopPly[pass.m_shPliesLeft] = 0;
     pass.m_nBlackChecker = m_nBlackChecker;
-    const uint8_t replies = pass.ClassifyFewBlackReplies();
+    const uint8_t replies = pass.ClassifyFewBlackReplies(true);
     // After the pass a Black side with no move at all is short of moves too,
     // stalemated or not.
     if (replies == 0 && !HasBlackPieceLegalMove(pass)) return 1;

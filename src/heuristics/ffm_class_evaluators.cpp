@@ -110,7 +110,7 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
     if (white < black && n[PC_BQ] + n[PC_BR] >= 2 && (m_nWhiteChecker != kNoSquare || CountBlackSafeChecks() > 3))
         return 2;
-    const int p2 = CountBlackPawnsOnSecondRank();
+    const int p2 = CountBlackPawnsOnFirstTwoRanks();
     const int officers = WhiteOfficers(*this);
     if (white > black + (officers >= 2 ? 2 * p2 : 0)) return 0;
     if (2 * white < black + 3 * p2 && (officers >= 2 || (officers == 1 && CanWhiteForcePromotion())) && p2 >= 3)

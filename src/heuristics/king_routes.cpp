@@ -207,9 +207,9 @@ uint8_t TChessboard::FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t
             if (q == start || allowed[q] < 1 || allowed[q] > 127 || KingDistance(q, route[2]) != 1) continue;
             alternatives[count++] = q;
         }
-    // The refinement plays a pass and a king step on the stack: it needs two
-    // plies, and Black in check cannot pass.
-    if (count >= 2 && m_pContext && m_shPliesLeft >= 2) {
+    // The refinement plays the king step on the stack, after a black pass
+    // when Black is to move: a ply for each, and Black in check cannot pass.
+    if (count >= 2 && m_pContext && m_shPliesLeft >= (IsWhiteToMove() ? 1 : 2)) {
         for (int i = 0; i < count; ++i) {
             const TChessboard* from = this;
             if (!IsWhiteToMove()) {

@@ -34,7 +34,7 @@ bool TChessboard::IsSeaSnakeCandidatePosition() {
     const uint8_t officers = CountMobileBlackOfficersAndKeepSquare();
     if (officers == 0) return false;
     if (officers == 1 && !(IsWhiteToMove() && m_nWhiteChecker != kNoSquare) &&
-        CountBlackPieceSavingMovesOrWhiteEvasions(m_pContext->m_nMobileBlackOfficerSquare) >= 3)
+        CountSoundMovesOfBlackPiece(m_pContext->m_nMobileBlackOfficerSquare) >= 3)
         return false;
     if (IsWhiteKingTrapped()) return false;
     return CountBlackDefensiveOfficerMoves() < 4;

@@ -50,13 +50,6 @@ uint8_t TChessboard::CountBlackPawnsOnFirstTwoRanks() const {
     return count;
 }
 
-uint8_t TChessboard::CountBlackPawnsOnSecondRank() const {
-    uint8_t count = 0;
-    for (int s = 8; s < 16; ++s)
-        if (IsBlackPawnKind(m_aSquares[s])) ++count;
-    return count;
-}
-
 uint8_t TChessboard::FindLastWhitePawnSquare() const {
     if (!m_aPieceCounts[PC_WP]) return kNoSquare;
     for (int s = 63; s >= 0; --s)

@@ -220,7 +220,7 @@ void SortFirstPassMoves(TChessMove* moves, bool* refused, uint8_t count) {
 }
 
 uint8_t TChessboard::CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int8_t stepFile, int8_t stepRank) const {
-    if (!stepFile && !stepRank) return 0;
+    if (!stepFile && !stepRank) return 0; // no step: the walk would never end
     uint8_t count = 0;
     uint8_t attackers[32];
     for (int fl = file + stepFile, rk = rank + stepRank; IsOnBoard(fl, rk); fl += stepFile, rk += stepRank) {

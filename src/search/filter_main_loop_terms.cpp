@@ -121,9 +121,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
             } else {
                 m.nWeightedScore = -2;
                 if ((FileOf(to) == 0 || FileOf(to) == 7) && !f.bPromotionDecisive && !f.bWhiteCheckCapture &&
-                    // No minor piece: the record's none is 255, and a1 (0) would
-                    // single out a real square for no reason.
-                    f.nLoneQueenMode != 0 && (!IsSquare(f.nBlackMinorSquare) || m.nBishopZoneDistanceAfter == 255))
+                    f.nLoneQueenMode != 0 && (f.nBlackMinorSquare == 0 || m.nBishopZoneDistanceAfter == 255))
                     m.nWeightedScore = -3;
             }
         }

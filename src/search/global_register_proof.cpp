@@ -124,12 +124,8 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
         // The recording form of the test when the move is wanted: a caller
         // that asks the move (a key, the proof log) would otherwise get a
         // proved mate with no move to show.
-        if (pMove || pNode ? FindMateInOne() : HasMateInOne()) {
-            if (pMove || pNode) {
-                const TChessMove mate = ctx.m_foundMateMove;
-                if (pMove) *pMove = mate;
-                if (pNode) pNode->AddChild(mate);
-            }
+        if (pMove ? FindMateInOne() : HasMateInOne()) {
+            if (pMove) *pMove = ctx.m_foundMateMove;
             return 1;
         }
     }
@@ -212,12 +208,9 @@ bool TChessboard::ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolu
     // Replies that do not fit cannot all be shown to lose.
     if (count < 0) return fail();
     if (bVerify) {
-        const bool pass = HasOneColourPass(*this);
-        if (pass) --count;
         const int r = SortBlackReplies<0, 1, 0>(this, uint8_t(count), replies);
         if (r < 0) return fail();
         count = std::min(r, kMaxMoves - 1);
-        if (pass) AppendPass(*this, replies, count);
     }
     ctx.m_aMoveCountByPly[p] = uint8_t(count);
     ctx.m_apMoveListByPly[p] = replies;

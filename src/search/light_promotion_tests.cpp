@@ -139,13 +139,14 @@ bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p, bool backedCaptureOfCh
 
 uint8_t FindSafeCheckingWhitePromotion(TChessboard& b, TBacking backing) { return Scan(b, true, backing); }
 
-bool FindSafeWhitePromotionPastCheck(TChessboard& b, TBacking backing) {
+bool FindSafeWhitePromotionPastCheck(TChessboard& b, TBacking backing, bool backedChecker) {
     for (uint8_t p = 48; p < 56; ++p) {
         if (b.m_aSquares[p] != WP) continue;
         const bool nearKing = b.m_nWhiteChecker != kNoSquare && std::abs(FileOf(p) - b.m_nBlackKingFile) <= 2 &&
                               b.m_nBlackKingRank >= 5 &&
                               !b.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(FileOf(p)), 7, p);
-        if (TestPawn(b, p, nearKing ? TTargets::CheckerOnly : TTargets::NotInCheck, false, backing)) return true;
+        if (TestPawn(b, p, nearKing ? TTargets::CheckerOnly : TTargets::NotInCheck, false, backing, backedChecker))
+            return true;
     }
     return false;
 }

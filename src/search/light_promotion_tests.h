@@ -44,6 +44,8 @@ uint8_t FindSafeCheckingWhitePromotion(TChessboard& position, TBacking backing =
 // Past a check: while White is in check, pawns close to a high black king
 // may only take the checker; every other pawn promotes as if White were not
 // in check.
-bool FindSafeWhitePromotionPastCheck(TChessboard& position, TBacking backing = TBacking::OnlyWhenTaken);
+// backedChecker: the capture of the checker counts when a second pawn backs it.
+bool FindSafeWhitePromotionPastCheck(TChessboard& position, TBacking backing = TBacking::OnlyWhenTaken,
+                                     bool backedChecker = false);
 
 } // namespace light_promotion

@@ -214,7 +214,7 @@ uint8_t SurroundLimit(const TChessboard& child) {
 }
 
 bool CanWhiteRookCutOffKing(const TChessboard& child) {
-    uint8_t rooks[2];
+    uint8_t rooks[10]; // two and every promoted one
     int count = 0;
     if (child.m_bPieceSquaresValid) {
         const int listed = std::min<int>(child.m_aPieceCounts[PC_WR], 2);

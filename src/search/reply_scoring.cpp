@@ -84,13 +84,15 @@ bool BlackCanTake(TChessboard& b, uint8_t sq) {
     return b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0;
 }
 
-// The black piece on sq is en prise.
-bool IsBlackEnPrise(TChessboard& b, uint8_t sq) {
+// The black piece on sq is en prise; under SH_SWEEPINGWHITEROOK only White's
+// rooks count as attackers, unless `rooksOnlyUnderSweep` is false.
+bool IsBlackEnPrise(TChessboard& b, uint8_t sq, bool rooksOnlyUnderSweep = true) {
     // Most squares asked about are not attacked at all: the list would be empty.
     if (!b.IsSquareAttackedByWhiteScanning(F(sq), R(sq))) return false;
     uint8_t list[32];
     uint8_t n = b.ListWhiteAttackersWithXRays(F(sq), R(sq), list);
-    if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
+    if (rooksOnlyUnderSweep && b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK))
+        TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
     const uint8_t cheapest = b.FindCheapestListedPiece(n, list);
     if (cheapest >= 64) return false;
     const int attacker = g_aPieceValue[KindOf(b.m_aSquares[cheapest])];
@@ -169,6 +171,7 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square, bool instanceRule
 // no move at all (and, for the instances with their own rules, the
 // promotion square below unguarded).
 bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s, bool instanceRules) {
+    // Outside a search there is no stack to play on.
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return false;
     const int f = FileOf(s);
     for (int tf : {f - 1, f + 1, f}) {
@@ -520,8 +523,8 @@ void ScoreQueenWinnableByCheck(TReply& r) {
     const uint8_t q = FirstSquareHolding(c, BQ);
     if (q == kNoSquare) return;
     // Not attacked, or only by pieces worth at least as much while she is
-    // defended: the en-prise test.
-    if (!IsBlackEnPrise(c, q) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
+    // defended: the en-prise test over every white attacker.
+    if (!IsBlackEnPrise(c, q, false) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
 }
 
 void ScorePromotionSquareUnmasked(TReply& r) {
@@ -1545,6 +1548,7 @@ void ScorePawnMove(TReply& r) {
         }
     }
     // The instances with their own rules give it only in quick mode.
+    // A position outside a problem has none of its settings: the quick form.
     const bool quick = !n.m_pProblem || (f.m_bInstanceRules ? n.m_pProblem->m_bSafeMode : n.m_pProblem->m_bHeuristicTrialSearch).load() == 0;
     if (doubleStep && !HasPawnPlay(f) && n.m_nRootKind <= 1 && quick) r.S += 2;
     if ((n.m_shSearchFlags & kFlagLongDiagonal) && FileOf(r.to) == RankOf(r.to)) r.P -= 1;
@@ -1569,6 +1573,7 @@ void ScoreBishopMove(TReply& r) {
     }
     // The instances with their own rules drop the key diagonal for any
     // exposed bishop, not only a hanging one.
+    // The key diagonal is a setting of the problem (none outside one).
     if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !(r.facts.m_bInstanceRules ? exposed : hanging) && n.m_pProblem &&
         AreSquaresOnSameDiagonal(r.to, n.m_pProblem->m_shKeyDiagonal))
         r.P -= 3;
@@ -1666,6 +1671,7 @@ void ScoreRookLines(TReply& r) {
         r.P += Sign(std::min(KingDistance(r.to, bk), 3) - std::min(KingDistance(r.from, bk), 3));
         return;
     }
+    // The key line is a setting of the problem (none outside one).
     if (n.HasSpecialHeuristic(SH_KEYLINE) && n.m_pProblem && FileOf(r.to) == n.m_pProblem->m_nHeuristicParamByte) {
         r.P -= 3;
         return;
@@ -1858,7 +1864,8 @@ void ScorePromotableWhitePawn(TReply& r) {
     // The promotion is still held when White answers the check and a pawn
     // then goes through.
     if (r.to != w && c.m_aSquares[w + 8] == 0 && !light_promotion::IsPromotionPinned(c, w, uint8_t(w + 8)) &&
-        checker < 64 && c.CanWhitePlayToSquare(checker, 0) && light_promotion::FindSafeWhitePromotionPastCheck(c))
+        checker < 64 && c.CanWhitePlayToSquare(checker, 0) &&
+        light_promotion::FindSafeWhitePromotionPastCheck(c, light_promotion::TBacking::OnlyWhenTaken, true))
         return;
     // A lone guard of the promotion square that White can reach does not stop it.
     uint8_t guards[64];

@@ -71,7 +71,7 @@ void VisitCandidates(TChessboard& b, int s, Visit&& visit) {
 } // namespace
 
 uint8_t TChessboard::ListWhiteCheckingMovesToSquare(uint8_t square, TChessMove* moves) {
-    if (square >= 64) return 0;
+    if (square >= 64) return 0; // no square (255): nothing moves there
     const int s = square;
     uint8_t n = 0;
     auto add = [&](int from, uint8_t promotion) {
@@ -107,7 +107,7 @@ uint8_t TChessboard::ListWhiteCheckingMovesToSquare(uint8_t square, TChessMove* 
 }
 
 bool TChessboard::CanWhiteMoveToSquareWithCheck(uint8_t square, uint8_t) {
-    if (square >= 64) return false;
+    if (square >= 64) return false; // no square (255): nothing moves there
     const int s = square;
     if (m_nWhiteChecker == 64) {
         TChessMove kingMove[1];

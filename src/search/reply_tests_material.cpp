@@ -21,7 +21,9 @@ bool IsPawnMobileOnKingLine(const TChessboard& b, int s, int king) {
     const int dir = White ? 1 : -1;
     const int f = FileOf(s), r = RankOf(s), kf = FileOf(king), kr = RankOf(king);
     const int ahead = r + dir;
-    if (f == kf && ahead >= 0 && ahead <= 7 && b.m_aSquares[SquareOf(f, ahead)] == 0) return true;
+    // A marked pawn's push is refused; its captures stand.
+    const bool pushes = !(b.m_aSquares[s] & MARK);
+    if (pushes && f == kf && ahead >= 0 && ahead <= 7 && b.m_aSquares[SquareOf(f, ahead)] == 0) return true;
     if (r == kr + dir && std::abs(f - kf) == 1) {
         if (f == 0 || f == 7) return true;
         const int nf = f + (f - kf), nr = r + dir;
@@ -198,7 +200,7 @@ bool TChessboard::CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t) {
         TChessMove moves[64];
         uint8_t n = 0;
         if (s != t) {
-            // exact code: a marked pawn's push is refused, also along the pin line
+            // A pinned pawn moving along its pin line, a marked one too.
             if (code != BK && !(IsBlackPawnKind(code) && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
                 IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;

@@ -111,7 +111,7 @@ uint8_t TChessboard::CanWhitePieceInterpose(int8_t file, int8_t rank, uint8_t* p
 
 bool TChessboard::CanBlockCheckOnWhiteKing() const {
     const uint8_t checker = m_nWhiteChecker;
-    if (checker >= 64) return false;
+    if (checker >= 64) return false; // no single checker (none, or a double check)
     const int king = WhiteKingSquare();
     if (KingDistance(king, checker) <= 1 || !AreAligned(king, checker)) return false;
     const int step = LineStep(king, checker);
@@ -122,7 +122,7 @@ bool TChessboard::CanBlockCheckOnWhiteKing() const {
 
 uint8_t TChessboard::FindSkeweredWhitePiece() const {
     const uint8_t checker = m_nWhiteChecker == 64 ? m_move.m_nTo : m_nWhiteChecker;
-    if (checker >= 64) return kNoSquare;
+    if (checker >= 64) return kNoSquare; // no single checker (none, or a double check)
     const uint8_t checking = m_aSquares[checker];
     if (!IsBlackPiece(checking) || (checking & 0x0C) == 0) return kNoSquare;
     const int king = WhiteKingSquare();

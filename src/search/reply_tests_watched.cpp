@@ -135,7 +135,7 @@ uint8_t TChessboard::TestNonWatchedBlockedFigures(uint8_t from, uint8_t to) cons
     const int c = from;
     for (uint8_t k = 0; k < blocked; ++k) {
         const uint8_t q = context.m_aBlockedFigureSquares[k];
-        if (q >= 64) continue;
+        if (q >= 64) continue; // a figure off the board has no square to watch
         bool listed = false;
         for (uint8_t i = 0; i < watched && !listed; ++i) listed = context.m_aWatchedFigureSquares[i] == q;
         if (listed) continue;

@@ -48,7 +48,8 @@ uint8_t CountMarkedScoredMoves(const TChessboard&, uint8_t count, const TChessMo
 
 namespace {
 
-// Long notation of a root move, read on the root position.
+// Long notation of a root move, read on the root position. En passant is a
+// capture too: an empty arrival square would write it as a quiet move.
 void RootMoveText(const TChessboard& root, const TChessMove& move, char (&text)[kMoveTextSize + 1]) {
     std::memset(text, 0, sizeof(text));
     const uint8_t piece = root.m_aSquares[move.m_nFrom];

@@ -208,9 +208,9 @@ TEST(BlockedBlackFigures, RootRecordOfTheMobileOfficers) {
     }
 }
 
-// A figure standing between the key white rook and the black king is neither
-// mobile nor blocked: the root record still counts it among the officers not
-// found blocked, and the blocked counts leave it out.
+// A figure standing between the key white rook and the black king is not
+// found blocked, yet does not count as mobile: the root record counts it
+// among the officers not found blocked, the per-kind counts as not mobile.
 TEST(BlockedBlackFigures, RootRecordCountsAKeyLineShieldAsNotBlocked) {
     TestPosition p("rn5k/p7/8/7n/8/8/8/K6R", 2);
     TSearchContext& c = *p->m_pContext;
@@ -221,7 +221,7 @@ TEST(BlockedBlackFigures, RootRecordCountsAKeyLineShieldAsNotBlocked) {
     ASSERT_TRUE(p->IsBlackFigureShieldingKeyLine(7, 4));
     TSquareList out{};
     p->FindBlockedBlackFigures(out, 0);
-    const uint8_t mobile[4] = {0, 0, 0, 2}, blocked[4] = {0, 1, 0, 0};
+    const uint8_t mobile[4] = {0, 0, 0, 2}, blocked[4] = {0, 1, 0, 1};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(c.m_aRootMobileBlackOfficerCounts[k], mobile[k]) << "kind " << k;
         EXPECT_EQ(c.BlockedBlackFigures(k), blocked[k]) << "kind " << k;

@@ -54,6 +54,11 @@ TEST(GlobalRegisterProof, ProvesExactlyTheRealMates) {
             continue;
         }
         EXPECT_NE(std::find(keys.begin(), keys.end(), MoveText(move)), keys.end()) << MoveText(move);
+        // A mate in one adds no node to the proof.
+        if (c.depth == 1) {
+            EXPECT_TRUE(tree.m_children.empty());
+            continue;
+        }
         // The tree holds the proven move and nothing else at its top.
         ASSERT_EQ(tree.m_children.size(), 1u);
         EXPECT_EQ(MoveText(tree.m_children[0]->m_move), MoveText(move));

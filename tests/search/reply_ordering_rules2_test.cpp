@@ -644,6 +644,10 @@ TEST(ReplyScoringPromotion, PastTheCheck) {
     EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*quiet));
     TestPosition far("8/4P3/8/8/k7/8/8/K6r", 9); // the king below the 6th rank
     EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*far));
+    // c7xd8 takes the checker; the knight retakes, unless the e7 pawn may back it.
+    TestPosition backed("3r3K/1nP1P3/3k4/8/8/8/8/8", 9);
+    EXPECT_FALSE(light_promotion::FindSafeWhitePromotionPastCheck(*backed));
+    EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*backed, light_promotion::TBacking::OnlyWhenTaken, true));
 }
 
 } // namespace
