@@ -90,7 +90,7 @@ bool TChessboard::IsGuardedByBlockedBlackFigure(int8_t file, int8_t rank, const 
 }
 
 bool TChessboard::IsBlackFigureShieldingKeyLine(int8_t file, int8_t rank) const {
-    if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pContext) return false;
+    if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pContext) return false; // the key figure lives in the context
     const uint8_t key = m_pContext->m_nKeyWhiteFigureSquare;
     if (key >= 64) return false;
     const bool rookKey = m_pContext->m_bKeyWhiteFigureIsRook != 0;
@@ -122,7 +122,7 @@ bool TChessboard::IsBlackRookBoxedIn(int8_t file, int8_t rank) const {
 }
 
 TSquareList64& TChessboard::ListBlackPieceDestinations(TSquareList64& out, uint8_t square) {
-    if (!m_pContext || square >= 64) return out;
+    if (!m_pContext || square >= 64) return out; // the trial moves play on the context's stack
     if (!IsWhiteToMove()) {
         TChessMove moves[kMaxMoves];
         const uint8_t n = GenerateBlackPieceMoves(square, moves);
@@ -150,7 +150,7 @@ TSquareList64& TChessboard::ListBlackPieceDestinations(TSquareList64& out, uint8
 }
 
 bool TChessboard::FindForcingWhiteLine(TChessMove& out) {
-    if (m_shPliesLeft <= 1 || !m_pContext) return false;
+    if (m_shPliesLeft <= 1 || !m_pContext) return false; // the line is played on the context's stack
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(*this, moves);
     for (int i = 0; i < n; ++i) {
@@ -330,7 +330,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     // so the second one stays.
     auto list = [&](int s) { out.m_aSquares[listed++] = uint8_t(s); };
     auto addReleasableRook = [&](int s) {
-        if (!ctx) return;
+        if (!ctx) return; // the releasable rooks live in the context
         for (uint8_t i = 0; i < ctx->m_nReleasableRookCount; ++i)
             if (ctx->m_aReleasableRookSquares[i] == s) return;
         if (ctx->m_nReleasableRookCount < sizeof(ctx->m_aReleasableRookSquares))

@@ -313,7 +313,7 @@ void LogRelaxationStep(TChessboard* pPosition, bool bBefore) {
     char time[64];
     std::snprintf(time, sizeof time, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    char thread[16];
+    char thread[16]; // a position outside a search is thread 0
     std::snprintf(thread, sizeof thread, "%d",
                   pPosition->m_pContext ? int(int16_t(pPosition->m_pContext->m_nThreadId)) : 0);
     const std::filesystem::path path = GetStartupDirectory() / "TryRelaxSpecialHeuristics.log";

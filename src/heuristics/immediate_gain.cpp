@@ -174,6 +174,7 @@ bool TChessboard::TestBlackFigureActivity(uint32_t move) {
     }
 
     // Nothing worth a piece was taken: a square White holds is no activity.
+    // A start position took nothing.
     const uint8_t before = m_pParent ? m_pParent->m_aSquares[to] : 0;
     if (PieceValue(before) < 3) {
         if (r0 >= 2 && ((f0 > 0 && m_aSquares[SquareOf(f0 - 1, r0 - 1)] == WP) ||

@@ -133,6 +133,7 @@ bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
 }
 
 uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
+    // The trials play on the context's stack, two plies deep.
     if (!m_pContext || m_shPliesLeft < 15 || m_shPliesLeft >= kBoardStackSize - 2) return 0;
     const uint8_t* n = m_aPieceCounts;
     if (n[PC_WB] + n[PC_BB] + n[PC_WN] + n[PC_BN] + n[PC_WP] + n[PC_BP] == 0) return 0;
@@ -245,7 +246,7 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
 }
 
 uint8_t TChessboard::ListWhiteMovesForcingSingleReply(TChessMove* out) {
-    if (!m_pContext || m_shPliesLeft < 3) return 0;
+    if (!m_pContext || m_shPliesLeft < 3) return 0; // the trials play on the context's stack
     TChessMove moves[kMaxMoves];
     const int count = trial_moves::GenerateWhiteMoves(*this, moves);
     uint8_t kept = 0;
@@ -266,6 +267,7 @@ uint8_t TChessboard::ListWhiteMovesForcingSingleReply(TChessMove* out) {
 }
 
 bool TChessboard::DetectSeaSnakePatternAfterForcedReply() {
+    // The trials play on the context's stack; the map is the problem's.
     if (!m_pContext || !m_pProblem || m_shPliesLeft < 3) return false;
     TChessMove forcing[kMaxMoves];
     const uint8_t count = ListWhiteMovesForcingSingleReply(forcing);

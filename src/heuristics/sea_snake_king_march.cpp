@@ -387,6 +387,7 @@ bool TChessboard::ProveSeaSnakeMateInCheck() {
     case 11: return WithoutSeaSnake(*this, [&] { return FindMateIterative<11>(); });
     default: break;
     }
+    // The test reads the last two moves.
     if (m_shPliesLeft < 11 || !m_pParent || !m_pParent->m_pParent || m_move.IsNull()) return false;
     const TChessboard* g = m_pParent->m_pParent;
     const uint8_t arrival = m_move.m_nTo;

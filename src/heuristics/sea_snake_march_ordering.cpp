@@ -90,6 +90,7 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
     }
     const int8_t fixedFirst = Full ? -127 : -128;
     const TChessMove w1 = b.m_pParent && b.m_pParent->m_pParent ? b.m_pParent->m_move : TChessMove{};
+    // White's move before the last, none near the start of the line.
     const TChessMove w2 = b.m_pParent && b.m_pParent->m_pParent && b.m_pParent->m_pParent->m_pParent
                               ? b.m_pParent->m_pParent->m_pParent->m_move
                               : TChessMove{};

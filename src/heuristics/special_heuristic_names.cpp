@@ -132,6 +132,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
         }
         return text;
     }
+    // The parameters below live in the context: a position outside a search has none.
     if (!position.m_pContext) return text;
     const TSearchContext& ctx = *position.m_pContext;
     switch (bit) {

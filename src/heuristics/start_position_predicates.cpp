@@ -152,6 +152,7 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
     if (!HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank) || !HasWhiteSafeCheck()) return false;
     if (watching) {
         bool mobile = false;
+        // The watched figures live in the context (none outside a search).
         const int n = m_pContext ? (m_pContext->m_nWatchedFigureCount < 8 ? m_pContext->m_nWatchedFigureCount : 8) : 0;
         for (int i = 0; i < n && !mobile; ++i) {
             const uint8_t s = m_aWatchedFigures[i];
@@ -168,7 +169,7 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
         const uint8_t code = m_aSquares[s];
         if (IsWhitePiece(code) && code != WK) allowed[s] = 0;
         else if (s == blackKing) allowed[s] = 1;
-        else if (m_pContext && m_pContext->m_aKingRouteExcludedSquares.Contains(s)) allowed[s] = 0;
+        else if (m_pContext && m_pContext->m_aKingRouteExcludedSquares.Contains(s)) allowed[s] = 0; // context's list
         else
             allowed[s] = (!IsSquareAttackedByBlackExceptKing(int8_t(FileOf(s)), int8_t(RankOf(s))) ||
                           IsPromotionSquareLostToBlack(s))

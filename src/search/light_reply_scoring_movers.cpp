@@ -263,6 +263,7 @@ void ScorePawnMove(TReply& r) {
     }
     if (doubleStep && IsDirectRepetitionMode(node, f.m_bFullCutOff)) r.b += 2;
     if ((node.m_shSearchFlags & 0x200) && file == rank) r.a -= 1;
+    // (the node's last move: a start position has none)
     if (node.m_pParent && node.m_aSquares[node.m_move.m_nTo] == WK && f.m_nWhiteOfficers >= 3 &&
         f.m_nBlackOfficers >= 3)
         r.b += 1;

@@ -211,7 +211,7 @@ inline void RaiseStopPly(TSearchContext& ctx, uint16_t nodePlies, uint16_t plies
 inline bool IsDirectRepetitionMode(const TChessboard& node, bool instanceRules) {
     if (node.m_nRootKind >= 2) return false;
     const TChessProblem* problem = node.m_pProblem;
-    if (!problem) return true;
+    if (!problem) return true; // outside a problem: the quick form, no setting to read
     return (instanceRules ? problem->m_bSafeMode : problem->m_bHeuristicTrialSearch).load(std::memory_order_relaxed) == 0;
 }
 
@@ -286,7 +286,7 @@ inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* mov
 // straight down from beside the white king out of the king's region (-20).
 // The change of the primary score; 0 without a pendulum.
 inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
-    if (!node.m_pContext) return 0;
+    if (!node.m_pContext) return 0; // the record lives in the context (none outside a search)
     // The set-up's sea-snake record: the root filter's detection writes it
     // without the tracked-piece copy the king-placement tests read.
     const TSeaSnakeParameters& record = node.m_pContext->m_seaSnakeParams;
@@ -308,6 +308,7 @@ inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
 // The figure kept on the black king's diagonals, followed from the root:
 // its square while it stands on one of them, else 255.
 inline uint8_t FindDiagonalFigure(const TChessboard& node) {
+    // The square lives in the context (none outside a search).
     if (!node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL) || !node.m_pContext) return kNoSquare;
     const uint8_t root = node.m_pContext->m_nMainDiagonalPieceSquare;
     const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
