@@ -549,6 +549,18 @@ TEST(FindForcedMateRelaxation, PreliminaryPassRestoresTheSavedSet) {
     }
 }
 
+// A FindForcedMate cycle from `start` that has used up its relaxation steps
+// at `kind`.
+TSearchContext& UsedUpCycle(TestPosition& tp, uint8_t kind, uint8_t start) {
+    TSearchContext& c = *tp.m_pContext;
+    PlainContext(c);
+    c.m_nFFMKind = kind;
+    c.m_nFFMStartKind = start;
+    c.m_nFFMRelaxSteps = 2;
+    c.m_bFFMCycleTwice = 0;
+    return c;
+}
+
 // At the end of a cycle in verify mode the material class of the position
 // may start a new cycle; a position without a class ends the cycle as usual
 // (a step that changed nothing would send the same pass round again).
@@ -564,12 +576,7 @@ TEST(FindForcedMateRelaxation, VerifyModeStartsANewCycleFromTheMaterialClass) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.fen);
         TestPosition tp(k.fen, 23);
-        TSearchContext& c = *tp.m_pContext;
-        PlainContext(c);
-        c.m_nFFMKind = 4;
-        c.m_nFFMStartKind = 2;
-        c.m_nFFMRelaxSteps = 2; // the cycle is used up
-        c.m_bFFMCycleTwice = 0;
+        TSearchContext& c = UsedUpCycle(tp, 4, 2);
         c.m_nVerifyHeuristics = 1;
         tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEYLINE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
@@ -599,12 +606,7 @@ TEST(FindForcedMateRelaxation, KindSixAfterTheCycleAtKindFive) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         TestPosition tp(k.fen, k.plies);
-        TSearchContext& c = *tp.m_pContext;
-        PlainContext(c);
-        c.m_nFFMKind = 5;
-        c.m_nFFMStartKind = 3;
-        c.m_nFFMRelaxSteps = 2; // the cycle is used up
-        c.m_bFFMCycleTwice = 0;
+        TSearchContext& c = UsedUpCycle(tp, 5, 3);
         tp->m_shSearchFlags = k.flags;
         tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEYLINE;
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
