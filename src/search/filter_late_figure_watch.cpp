@@ -11,6 +11,7 @@
 #include "heuristics/cut_off_test.h"
 #include "heuristics/relaxation_steps.h"
 #include "problem/chess_problem.h"
+#include "search/filter_first_pass.h"
 #include "search/filter_opening_stages.h"
 #include "search/king_march_tree.h"
 #include "search/search_context.h"
@@ -92,7 +93,8 @@ void CollectBlackSquares(TChessboard& q, TSquareList64& out) {
         }
         if (!add && KingDistance(j, king) > 3) {
             TChessMove moves[kMaxMoves];
-            const uint8_t m = q.ListBlackMovesApproachingSquare(int8_t(FileOf(j)), int8_t(RankOf(j)), moves);
+            const uint8_t m =
+                first_pass::ListBlackMovesApproachingSquare(q, int8_t(FileOf(j)), int8_t(RankOf(j)), moves);
             for (uint8_t i = 0; i < m && !add; ++i)
                 add = nearKingPawn(moves[i].m_nFrom, q.m_aSquares[moves[i].m_nFrom]);
         }
