@@ -130,6 +130,7 @@ void ScoreKingMove(TReply& r) {
 
 void ScoreBishopMove(TReply& r) {
     const TChessboard& node = r.node;
+    // The key diagonal is a setting of the problem (none outside one).
     if (node.HasSpecialHeuristic(SH_KEYDIAGONAL) && node.m_pProblem &&
         AreSquaresOnSameDiagonal(r.to, node.m_pProblem->m_shKeyDiagonal))
         r.a -= 3;
@@ -193,6 +194,7 @@ void ScoreRookMove(TReply& r) {
         r.a += Sign(std::min(KingDistance(r.to, king), 3) - std::min(KingDistance(r.from, king), 3));
         return;
     }
+    // The key line is a setting of the problem (none outside one).
     if (node.HasSpecialHeuristic(SH_KEYLINE) && node.m_pProblem &&
         FileOf(r.to) == node.m_pProblem->m_nHeuristicParamByte) {
         r.a -= 3;
@@ -349,7 +351,7 @@ void ScoreLoneQueen(TReply& r) {
         q = child.m_aWhitePieceSquares[WPS_QUEEN];
     else
         q = FindPiece(child, WQ);
-    if (q == kNoSquare) return;
+    if (q == kNoSquare) return; // no white queen
     ScoreQueenAttack(r, q);
     ScoreTrappedQueen(r, q);
 }

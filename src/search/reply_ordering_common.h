@@ -296,6 +296,7 @@ inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
     int term = 0;
     if (king != record.m_nApproachSquare && (from == a || from == b) && (to == a || to == b)) term -= 10;
     if (KingDistance(from, king) == 1 && to + 8 == from &&
+        // The king-region cache is the problem's (none outside one).
         !node.IsSquareAttackedByBlack(int8_t(FileOf(from)), int8_t(RankOf(from))) && node.m_pProblem) {
         const TKingRegion* entry = TChessProblem::FindKingRegion(node.m_pProblem->m_kingRegionCache, node, a, b);
         if (entry && entry->m_aSquareTable[from] >= 1 &&

@@ -63,6 +63,7 @@ bool WhiteCanTake(TChessboard& b, uint8_t sq, bool kingPastCheck = false) {
     if (kingPastCheck && b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != sq) return false;
     uint8_t out = kNoSquare;
     if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
+    // En passant needs the last move (a start position has none).
     if (!IsBlackPawnKind(b.m_aSquares[sq]) || RankOf(sq) != 4 || !b.m_pParent) return false;
     if (b.m_move.m_nTo != sq || RankOf(b.m_move.m_nFrom) != 6) return false;
     for (int df : {-1, 1}) {
@@ -410,6 +411,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                     r.P -= fewOfficers ? 2 : 1;
                 } else if (unpinned == 1 && r.node.m_aPieceCounts[PC_BN] != 0 && c.m_pContext &&
                            c.m_shPliesLeft < kBoardStackSize) {
+                    // (played on the context's stack, within its bound)
                     // The king takes the checker, and a black knight then
                     // wins the skewered piece with check.
                     const uint8_t skewered = KindOf(c.m_aSquares[k]);
@@ -420,8 +422,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                         TChessMove take{cwk, checker, 0, 0};
                         if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
                             r.P -= fewOfficers ? 2 : 1;
-                            // The checker's class is raised by the node's material.
-                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, true);
+                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, false);
                         }
                     }
                 }
@@ -541,7 +542,7 @@ void ScorePromotionSquareUnmasked(TReply& r) {
 // promotion square, and White could take the pawn on every square where it
 // could capture its way down.
 void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
-    if (!r.checks || !r.captured || RankOf(q) < 1) return;
+    if (!r.checks || !r.captured || RankOf(q) < 1) return; // q - 8 must be a square
     TChessboard& n = r.node;
     TChessboard& c = r.child;
     const int8_t pf = F(q);
@@ -1552,6 +1553,7 @@ void ScorePawnMove(TReply& r) {
     const bool quick = !n.m_pProblem || (f.m_bInstanceRules ? n.m_pProblem->m_bSafeMode : n.m_pProblem->m_bHeuristicTrialSearch).load() == 0;
     if (doubleStep && !HasPawnPlay(f) && n.m_nRootKind <= 1 && quick) r.S += 2;
     if ((n.m_shSearchFlags & kFlagLongDiagonal) && FileOf(r.to) == RankOf(r.to)) r.P -= 1;
+    // (White's last move: a start position has none)
     if (n.m_pParent && (n.m_pParent->m_aSquares[n.m_move.m_nFrom] & 0x1F) == PK_KING && f.m_nWhiteOfficers > 2 &&
         f.m_nBlackOfficers > 2)
         r.S += 1;
@@ -1930,7 +1932,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
     // that took one of two queens leaves a lone queen.
     if (c.m_aPieceCounts[PC_WQ] != 1 || (r.captured == PK_QUEEN && !f.m_bInstanceRules)) return;
     const uint8_t q = WhiteQueenSquare(c);
-    if (q >= 64) return;
+    if (q >= 64) return; // no white queen
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     const uint8_t* k = c.m_aPieceCounts;
     const bool fewHelpers = k[PC_WR] == 0 && k[PC_WB] + k[PC_WN] <= 1;

@@ -200,7 +200,8 @@ bool TChessboard::CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t) {
         TChessMove moves[64];
         uint8_t n = 0;
         if (s != t) {
-            // A pinned pawn moving along its pin line, a marked one too.
+            // A pinned pawn that can still move along its pin line (a marked
+            // pawn only by a capture).
             if (code != BK && !(IsBlackPawnKind(code) && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
                 IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;
