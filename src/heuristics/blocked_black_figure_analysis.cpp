@@ -459,7 +459,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
 }
 
 uint8_t TChessboard::FindBlockedBlackFiguresAfterReply(const TChessMove& reply) {
-    if (!m_pContext) return 0;
+    if (!m_pContext) return 0; // the reply is played on the context's stack
     TChessboard& child = trial_moves::ChildSlot(*this);
     TChessMove move = reply;
     const uint8_t made = child.MakeBlackMove(move, false);

@@ -89,8 +89,8 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
         v = cp == kNoSquare ? 127 : b.LongestRouteAfterBlackPawnStep(cp);
     }
     const int8_t fixedFirst = Full ? -127 : -128;
+    // White's last move and the one before it, none near the start of the line.
     const TChessMove w1 = b.m_pParent && b.m_pParent->m_pParent ? b.m_pParent->m_move : TChessMove{};
-    // White's move before the last, none near the start of the line.
     const TChessMove w2 = b.m_pParent && b.m_pParent->m_pParent && b.m_pParent->m_pParent->m_pParent
                               ? b.m_pParent->m_pParent->m_pParent->m_move
                               : TChessMove{};

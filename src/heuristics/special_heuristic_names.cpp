@@ -122,6 +122,7 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
     if (bit == SH_KEYLINE) {
         // No file chosen (255) writes nothing: "A" plus it would be a stray
         // byte, no letter and no valid UTF-8, in every text that shows the set.
+        // The file and the diagonal are the problem's (none outside one).
         if (problem && problem->m_nHeuristicParamByte < 8) text = char('A' + problem->m_nHeuristicParamByte);
         return text;
     }
