@@ -234,8 +234,10 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
         c.m_aSeaSnakeRootPawnSquares = keptLists.m_rootPawns;
         c.m_aSeaSnakePawnMateSquares = keptLists.m_pawnMates;
         // The king's step choice watches the black pawns beside the pawns
-        // that can no longer act: left alone, the lists would hold an
-        // earlier analysis's pawns.
+        // that can no longer act: left alone, the first list would hold the
+        // pawns of the last candidate analysed, not of the one kept, and the
+        // step choice's square list (filled by the root refresh only for
+        // given squares) would stay empty for a detected pattern.
         c.m_aSeaSnakePawnSquares = keptLists.m_idlePawns;
         c.m_aSeaSnakeSquares = keptLists.m_idlePawns;
         if (problem) problem->m_seaSnakePieces = keptLists.m_pieces;

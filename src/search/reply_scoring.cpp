@@ -587,7 +587,7 @@ void ScorePromotableBlackPawn(TReply& r) {
         r.facts.m_bNoSecondPass = true;
         r.P -= 1;
     }
-    if (RankOf(q) >= 1 && r.to == q - 8) {
+    if (RankOf(q) >= 1 && r.to == q - 8) { // q - 8 must be a square
         bool guarded = false;
         for (int df : {-1, 1}) {
             const int tf = FileOf(q) + df;
