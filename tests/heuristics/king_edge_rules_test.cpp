@@ -105,6 +105,10 @@ TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
         // Black's lone queen hangs to the rook: the step is not held against Black.
         {"lone black queen hangs", "8/5k2/8/1q6/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Pass},
         {"lone black queen safe", "8/5k2/8/3q4/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
+        // The hanging queen excuses the step beside one more black officer,
+        // not beside two.
+        {"hanging queen and a knight", "8/5k2/8/1q6/8/8/7n/KR6", "g8", "f7", ECutOffVerdict::Pass},
+        {"hanging queen and two knights", "8/5k2/8/1q6/8/8/6nn/KR6", "g8", "f7", ECutOffVerdict::Refutes},
         // A bare king on the second ring whose inner neighbours f6, g6, f7
         // are all covered cannot go deeper; with f6 free it can.
         {"bare king, inner squares covered", "8/6k1/4Q3/8/8/8/8/K7", "h8", "g7", ECutOffVerdict::Pass},

@@ -242,9 +242,10 @@ TEST(SurroundRule, Outcomes) {
 
 // The room the normal form allows a bare king against three or more white
 // officers: 4, one more when White's last move took a piece, one more again
-// when the kings stand at most three squares apart. Only knights are on the
-// board, so none of White's resources applies and the flight count alone
-// decides. Each row plays White's move and Black's king move from the root.
+// when the kings stand at most three squares apart. Only knights (and a
+// black pawn) are on the board, so none of White's resources applies and the
+// flight count alone decides, but for the taken checking knight. Each row
+// plays White's move and Black's reply from the root.
 TEST(SurroundRule, BareKingThreshold) {
     using V = ECutOffVerdict;
     const struct {
@@ -259,6 +260,10 @@ TEST(SurroundRule, BareKingThreshold) {
         // Ke5 keeps d4, d6, e4, f5, f6 (Nc7 holds d5 and e6, Nh3 holds f4).
         {"7N/2N5/3k4/8/8/1N5N/8/1K6", Mv("b3", "a1"), Mv("d6", "e5"), V::Refutes, "five flights, kings apart: 4"},
         {"7N/2N5/3k4/8/8/1N5N/1K6/8", Mv("b3", "a1"), Mv("d6", "e5"), V::Pass, "five flights, kings three apart: 5"},
+        // A black pawn takes a checking knight: the line is kept when the
+        // knight came from a square next to the king that White did not guard.
+        {"8/8/8/4k3/3N2p1/8/8/K6N", Mv("d4", "f3"), Mv("g4", "f3"), V::Pass, "checking knight taken, came from d4"},
+        {"8/8/8/4k1N1/6p1/8/8/K6N", Mv("g5", "f3"), Mv("g4", "f3"), V::Refutes, "checking knight taken, came from g5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
