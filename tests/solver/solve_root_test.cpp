@@ -19,6 +19,7 @@
 #include "precalc/packed_buffer.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_exception.h"
+#include "solver/processor_count.h"
 #include "solver/quick_proof.h"
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
@@ -542,5 +543,37 @@ TEST(ApplyOneColorReduction, KeepsABishopWatchedInThePositionUnderItsHeuristic) 
         } else {
             EXPECT_EQ(b.m_aSquares[a8], BB) << c.m_sWhy;
         }
+    }
+}
+
+// The thread request of a long solve with a few root moves more than the
+// workers: up to twice the workers when officers stand on the board or
+// White has two mobile pawns, one and a half times the workers otherwise,
+// never more than the moves.
+TEST(SolveRootThreaded, AsksForThreadsByRootMovesAndMaterial) {
+    const struct {
+        const char* fen;
+        uint8_t threads;
+        int asked;
+        const char* why;
+    } cases[] = {
+        {"k7/8/8/8/8/8/P7/K7", 2, 3, "one pawn, four moves, two workers"},
+        {"k7/8/8/8/8/8/8/NK6", 3, 6, "a knight, six moves, three workers"},
+        {"k7/8/8/8/8/8/P7/K7", 3, 4, "one pawn, four moves, three workers"},
+        {"k7/8/8/8/8/8/PP6/K7", 3, 5, "two pawns, five moves, three workers"},
+    };
+    // The request is capped at twice the processor cores, and is only made
+    // while those outnumber the workers.
+    const int cores = int(GetProcessorCount(false, true));
+    if (2 * cores <= 3) GTEST_SKIP() << "too few cores for a request";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition tp(c.fen, 14);
+        tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+        tp.m_problem.m_nThreadCount = c.threads;
+        tp->PrepareSolvingStart(14, true);
+        std::vector<TChessMove> keys;
+        const uint8_t r = SolveRootThreaded<0, 0>(&tp.m_board, 14, &keys, true);
+        EXPECT_EQ(256 - int(r), std::min(c.asked, 2 * cores));
     }
 }
