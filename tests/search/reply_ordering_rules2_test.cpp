@@ -73,6 +73,11 @@ const TTwinCase kTwinCases[] = {
     // The twin's knight on d1 could have taken the pawn: nothing comes back.
     {"promotion square won, White can cover it", "7k/8/8/8/3b4/8/1pK5/8", 14, "7k/8/8/8/3b4/8/1pK5/3N4", 14, "b2",
      "b1", -31, 2, PK_QUEEN},
+    // The same promotion with 20 plies left, the twin with 18: deep in the
+    // tree the queen costs the fine score 2 (the promotion's other depth
+    // terms give 3 back).
+    {"queen promotion, more than 18 plies left", "7k/8/8/8/3b4/8/1pK5/8", 20, nullptr, 18, "b2", "b1", -30, 1,
+     PK_QUEEN},
     // The king's new neighbourhood: an unguarded white knight it now
     // attacks (P -= 1); the twin's pawn on a3 guards the knight.
     {"neighbourhood, lone white knight", "8/8/8/3k4/1N6/8/8/7K", 14, "8/8/8/3k4/1N6/P7/8/7K", 14, "d5", "c5", -3, -4},
