@@ -43,6 +43,12 @@ const TCase kCases[] = {
     // guards g7 and the king stays without flights.
     {"pawn chain at the boxed-in king", {"8/6Pk/r4P2/4N1P1/1p6/8/B7/K7", 10, 0, 0},
      {"8/6Pk/r4P1B/4N1P1/1p6/8/B7/K7", 10, 0, 0}, "a6", "f6", 3, -4},
+    // The same with Black's material level with White's (the h1 knight):
+    // no extra charge. With Black ahead (knights on g1 and h1) P -= 1 more.
+    {"pawn chain at the boxed-in king, material level", {"8/6Pk/r4P2/4N1P1/1p6/8/B7/K6n", 10, 0, 0},
+     {"8/6Pk/r4P1B/4N1P1/1p6/8/B7/K6n", 10, 0, 0}, "a6", "f6", 2, -5},
+    {"pawn chain at the boxed-in king, Black ahead", {"8/6Pk/r4P2/4N1P1/1p6/8/B7/K5nn", 10, 0, 0},
+     {"8/6Pk/r4P1B/4N1P1/1p6/8/B7/K5nn", 10, 0, 0}, "a6", "f6", -2, -9},
     // White without officers: a capture on the leading pawn's rank costs
     // P -= 1 instead of S -= 1. The twin's leading pawn stands on b6.
     {"no officers, on the leading pawn's rank", {"7k/8/8/r3P3/8/8/1P6/K7", 10, 0, 0},

@@ -81,6 +81,11 @@ const TTwinCase kTwinCases[] = {
     // The king's new neighbourhood: an unguarded white knight it now
     // attacks (P -= 1); the twin's pawn on a3 guards the knight.
     {"neighbourhood, lone white knight", "8/8/8/3k4/1N6/8/8/7K", 14, "8/8/8/3k4/1N6/P7/8/7K", 14, "d5", "c5", -3, -4},
+    // The king leaves the d4 knight beside it: one white attacker against
+    // one black guard (Rd8) costs nothing; in the twin the rook on g8 does
+    // not guard it and the knight's class is charged.
+    {"neighbourhood, piece left behind guarded", "3r4/8/8/4k3/3n4/2B5/8/7K", 14, "6r1/8/8/4k3/3n4/2B5/8/7K", 14,
+     "e5", "f6", 1, -8},
     // The lone white queen on a1 attacked by a rook that she cannot take
     // (d8 backs it) and with no way out: P -= 7 on top of the attack. Only
     // with 8 or more plies left.
