@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "problem/chess_problem.h"
+#include "problem/move_entry.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -233,7 +234,15 @@ struct TSingleQueenSolve {
     }
 };
 
-std::vector<std::string> g_reported;
+// The arguments of each report, to see that the callback gets the
+// move, its text and the problem's number and description.
+struct TReport {
+    uint32_t move;
+    std::string text;
+    uint32_t number;
+    std::wstring description;
+};
+std::vector<TReport> g_reports;
 
 } // namespace
 
@@ -280,10 +289,13 @@ TEST(SingleQueenMateMoves, VectorStaysUniqueAndIsReportedWhole) {
     }
     const std::string held = *found.begin();
     TSingleQueenSolve s(kStagedMate);
-    g_reported.clear();
-    s.tp.m_problem.m_pfnResultCallback = [](uint32_t, const char* text, uint32_t, const wchar_t*) {
-        g_reported.push_back(text ? text : "");
+    g_reports.clear();
+    s.tp.m_problem.m_pfnResultCallback = [](uint32_t move, const char* text, uint32_t number,
+                                            const wchar_t* description) {
+        g_reports.push_back({move, text ? text : "", number, description ? description : L"(none)"});
     };
+    s.tp.m_problem.m_nNumber = 17;
+    s.tp.m_problem.m_description = L"staged queen";
     const TChessMove other = Mv("d4", "e5");
     std::vector<TChessMove> keys = {Mv(held.substr(0, 2).c_str(), held.substr(2, 2).c_str()), other};
     ASSERT_TRUE(s.tp->CollectSingleQueenMateMoves(keys));
@@ -291,15 +303,22 @@ TEST(SingleQueenMateMoves, VectorStaysUniqueAndIsReportedWhole) {
     expected.insert("d4e5");
     EXPECT_EQ(KeyTexts(keys), expected);
     EXPECT_EQ(keys.size(), expected.size());
-    EXPECT_EQ(g_reported.size(), keys.size());
+    // Each key in the vector's order, with the problem's number and text.
+    ASSERT_EQ(g_reports.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(g_reports[i].move, MoveToUint32(keys[i]));
+        EXPECT_EQ(g_reports[i].number, 17u);
+        EXPECT_EQ(g_reports[i].description, L"staged queen");
+    }
+    EXPECT_EQ(g_reports[1].text, "Kd4-e5");
     // First-solution mode reports nothing: the driver does.
     TSingleQueenSolve first(kStagedMate, SM_FIRST_SOLUTION);
-    g_reported.clear();
+    g_reports.clear();
     first.tp.m_problem.m_pfnResultCallback = s.tp.m_problem.m_pfnResultCallback;
     std::vector<TChessMove> one;
     ASSERT_TRUE(first.tp->CollectSingleQueenMateMoves(one));
     EXPECT_EQ(one.size(), 1u);
-    EXPECT_TRUE(g_reported.empty());
+    EXPECT_TRUE(g_reports.empty());
 }
 
 // Keys left in the context by an earlier solve are not taken for this one's.
