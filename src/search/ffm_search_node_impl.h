@@ -42,7 +42,7 @@ constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate dep
 // The members of these instance blocks report a node to the search observer
 // without stamping the thread's progress tick.
 constexpr bool ReportsWithoutTick(uint8_t block) {
-    return block == 6 || block == 12 || block == 13 || block == 17 || block == 19;
+    return block == 3 || block == 8 || block == 6 || block == 12 || block == 13 || block == 17 || block == 19;
 }
 
 // The members of this instance block judge a lone undefended queen attacker

@@ -30,7 +30,7 @@ template <class Castling> inline bool TChessboard::DoCastlingRightsMatchPlacemen
 }
 
 inline uint8_t TChessboard::GetWhiteCastlingRights() const {
-    if (!IsSquareUntouchedSinceRoot(4)) return 0;
+    if (m_aSquares[4] != WK || !IsSquareUntouchedSinceRoot(4)) return 0;
     return uint8_t((m_aSquares[0] == WR && IsSquareUntouchedSinceRoot(0) ? 2 : 0) +
                    (m_aSquares[7] == WR && IsSquareUntouchedSinceRoot(7) ? 1 : 0));
 }

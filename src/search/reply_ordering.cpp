@@ -72,7 +72,7 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
 void ReportRefutation(TChessboard& node, const TChessMove& reply) {
     if (node.m_nRootKind != 2 && node.m_nSpecialHeuristics != 0) return;
     TChessProblem* problem = node.m_pProblem;
-    if (!problem) return;
+    if (!problem) return; // a position without its problem: no list to keep the reply in
     const TChessMove move = reply;
     problem->AddRefutation(move, false);
     if (!problem->m_pfnResultCallback) return;

@@ -51,6 +51,7 @@ inline bool IsStopOfEveryThread(const TRunRequest& r) { return r.m_nState == RS_
 // first, so that a split without a stop never takes the lock.
 bool IsStopPendingFor(TChessProblem& problem, int16_t id) {
     if (problem.m_nRunState.load() != RS_STOP) return false;
+    if (problem.m_nRunState.load() <= RS_HAND_OVER) return false; // withdrawn meanwhile
     problem.LockRunState();
     const TRunRequest r = ReadRequest(problem);
     problem.UnlockRunState();
@@ -325,6 +326,8 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
             }
             if (!locked) continue;
             TRunRequest r = ReadRequest(m_problem);
+            // The wait also ends when the sibling leaves: a stop aimed at
+            // another thread may stand for long, and an ended sibling needs none.
             while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId &&
                    item.m_nState.load() > 0) {
                 if (r.m_nTarget == OwnId()) {
@@ -338,9 +341,11 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
                 leaveStops();
                 goto waitForAll;
             }
+            // A sibling that ended since the look above is still aimed at
+            // and cleared after: a pause or hand-over in force goes too.
             m_problem.LockRunState();
             const uint8_t state = m_problem.m_nRunState.load();
-            if (item.m_nState.load() <= 0 || state > RS_STOP ||
+            if (state > RS_STOP ||
                 (state == RS_STOP && m_problem.m_nStopTargetId.load() != item.m_nThreadId)) {
                 m_problem.UnlockRunState();
                 leaveStops();

@@ -240,6 +240,7 @@ TEST(FFMQuickerMateStep, HeuristicSetByVerifyHeuristics) {
     const char* const kQueenRook = "k7/8/8/8/8/8/8/4KRQ1";
     const char* const kFourMinorsAndRook = "k7/8/8/8/8/8/8/BN2K1RB";    // kings far apart
     const char* const kFourNearKing = "8/8/8/8/8/3k4/8/BN2K1RB";        // kings two squares apart
+    const char* const kFourThreeApart = "8/8/8/8/4k3/8/8/BN2K1RB";      // kings three squares apart
     const char* const kTwoRooks = "k7/8/8/8/8/8/8/BN2KRRB";
     const char* const kThreeOfficers = "k7/8/8/8/8/8/8/B3K1RB";
     const struct {
@@ -262,6 +263,7 @@ TEST(FFMQuickerMateStep, HeuristicSetByVerifyHeuristics) {
         {"-1 strict, first of two cycles", kQueenBishop, -1, kFfm | kEdge | kSurround, 1, 1, kSurround, true},
         {"-1 loose, four officers, one rook", kFourMinorsAndRook, -1, kFfm | kEdge, 0, 0, kSurround, false},
         {"-1 loose, kings two squares apart", kFourNearKing, -1, kFfm | kEdge, 0, 0, kEdge, false},
+        {"-1 loose, kings three squares apart", kFourThreeApart, -1, kFfm | kEdge, 0, 0, kSurround, false},
         {"-1 loose, two rooks", kTwoRooks, -1, kFfm | kEdge, 0, 0, kEdge, false},
         {"-1 loose, three officers", kThreeOfficers, -1, kFfm | kEdge, 0, 0, kEdge, false},
         {"-1 loose, queen and bishop", kQueenBishop, -1, kFfm | kEdge, 0, 0, kEdge, false},

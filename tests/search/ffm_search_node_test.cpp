@@ -916,9 +916,10 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
     }
     // The report stamps the thread's progress tick, except in the kind-0
-    // members with VerifyHeuristics 1, the kind-1 members with -1 and the
+    // members with VerifyHeuristics 1, the kind-1 members with -1, the
     // queen-capped members of kinds 4 (VerifyHeuristics 1), 5 (0), 8 (-1)
-    // and 9 (0).
+    // and 9 (0), the log-on members of kinds 0 to 6 and the queen-capped
+    // kind-2 members.
     const struct {
         TFFMVariant variant;
         bool stamps;
@@ -928,6 +929,8 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
         {Variant(4, 1, 9, 1, 1), false},   {Variant(5, 0, 9, 1, 1), false},   {Variant(6, -1, 9, 1, 1), true},
         {Variant(6, 1, 9, 1, 1), true},    {Variant(7, 0, 9, 1, 1), true},    {Variant(8, -1, 9, 1, 1), false},
         {Variant(8, 1, 9, 1, 1), true},    {Variant(9, 0, 9, 1, 1), false},
+        {Variant(0, 0, 9, 1, 0, 1), false}, {Variant(4, 1, 9, 1, 0, 1), false}, {Variant(2, -1, 9, 1, 1), false},
+        {Variant(2, 0, 9, 0, 0), false},
     };
     for (const auto& c : stamps) {
         g_observed = 0;

@@ -125,6 +125,8 @@ struct Script {
     // Once stopped, pass the stop on as a worker that split its own node does
     // (aimed at one of its workers, then back at itself), and end.
     bool passOn[64] = {};
+    // Once stopped, place a stop of every thread (the window's stop).
+    bool stopAllWhenStopped[64] = {};
     std::atomic<bool> passedOn{false}, lockHeld{false}, passOnEnded{false};
     bool takeMoves = true;
     std::atomic<int> taken[kMaxMoves] = {};
@@ -179,6 +181,12 @@ uint8_t ScriptedWorker(TChessboard& node) {
             const bool stopped = problem.m_nRunState.load() == RS_STOP &&
                                  (problem.m_nStopTargetId.load() == -1 || problem.m_nStopTargetId.load() == id);
             if (stopped) {
+                if (s.stopAllWhenStopped[k]) {
+                    problem.LockRunState();
+                    problem.m_nStopTargetId = -1;
+                    problem.m_nRunState = RS_STOP;
+                    problem.UnlockRunState();
+                }
                 if (s.selfStopWhenStopped[k] && problem.RequestRunState(RS_STOP, id)) c.m_bSelfStopRequested = 1;
                 if (s.passOn[k]) {
                     auto aimAt = [&](int16_t target) {
@@ -406,6 +414,19 @@ TEST(LevelSpawner, AStopAimedAtTheSpawnerIsPassedToEachWorkerAndStaysInForce) {
     EXPECT_EQ(s.script.faults.load(), 0);
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+}
+
+TEST(LevelSpawner, AStopOfEveryThreadThatComesWhileTheStopIsPassedOnStaysAStopOfEveryThread) {
+    ScriptedSplit s(4);
+    for (int k = 0; k < 4; ++k) s.script.block[k] = true;
+    s.script.stopAllWhenStopped[0] = true;
+    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+    std::thread stopper(StopWhenAllEntered, std::ref(s), 4, own);
+    EXPECT_EQ(s.Split(), MR_NO_MATE);
+    stopper.join();
+    EXPECT_EQ(s.script.faults.load(), 0);
+    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), -1);
 }
 
 TEST(LevelSpawner, AStopPassedOnStaysInForceWhenTheLastWorkerTakesItsOwnStopBack) {
