@@ -1430,6 +1430,10 @@ public:
     bool FindMateIterativeUpTo(uint16_t depth) { return FindMateIterativeByBound(depth); }
     uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
     bool ProbeRookQueenQuickerMate();
+    // The FindForcedMate node's probe at entry: the temporary register's code
+    // for this position within `plies`, or 254 (unknown) when the root is too
+    // short or `isEligible` refuses the key (ffm_search_node_impl.h).
+    template <class TKeyTest> uint8_t ProbeTemporaryRegister(uint16_t plies, TKeyTest isEligible);
     // Fixed-depth mate tests and the recursive driver (search/).
     bool IsMateInThree();
     // White, with 4 or 5 plies left, mates within them; both forms (the

@@ -204,6 +204,7 @@ bool StoreConditionsHold(const TChessboard& position, bool refuseWhenCancelled) 
     if (position.m_shPliesAtRoot < 10 || position.m_shPliesLeft <= 2) return false;
     const TSearchContext& context = *position.m_pContext;
     if (IsStopAimedAtThisThread(*position.m_pProblem, context)) return false;
+    // The test switch stands beside the guards: it compares searches without the register.
     if (LoadPauseRequest(context) >= 2 || context.m_bNoRegisterStore) return false;
     // A search the scheduler cancelled proves nothing worth keeping.
     if (refuseWhenCancelled && IsSearchCancelled(context)) return false;

@@ -73,6 +73,8 @@ template <int Kind, int Verify, int LogMoves>
 constexpr auto& DispatchFindMateFFMWorker = DispatchFindMateFFM<Kind, Verify, LogMoves>;
 template <int Kind, int Verify, int LogMoves>
 constexpr auto& DispatchFindMateFFMLevel = DispatchFindMateFFM<Kind, Verify, LogMoves>;
+template <int Kind, int Verify, int LogMoves>
+constexpr auto& DispatchFFMWorkItem = DispatchFindMateFFM<Kind, Verify, LogMoves>;
 using TFFMThreadDispatcher = uint8_t (*)(const TLevelWorkItem& item);
 
 // The thread procedure's choice of dispatcher by the item's kind,

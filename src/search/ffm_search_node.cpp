@@ -67,21 +67,18 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
 // answer from 1 to 127 is a mate; the unknown answers (253, 254) search on,
 // and a doubtful one (255) does too from root kind 2. The set still holds
 // the forced-mate rule as the node was entered with it.
-uint8_t ProbeRegister(TChessboard& b, int plies, bool mayProbe) {
-    if (!mayProbe) return MR_NO_VERDICT;
-    const bool forcedMateAtEntry = b.HasSpecialHeuristic(SH_FINDFORCEDMATE);
-    uint8_t answer;
-    {
-        TMoveRestrictionKeyMarker marker(b);
-        answer = b.m_pProblem->m_tempRegister.Lookup(uint16_t(plies), b, b.m_nSpecialHeuristics,
-                                                     b.m_nHeuristicStateWord);
-    }
+uint8_t ProbeRegister(TChessboard& b, uint8_t answer) {
     if (answer == REG_NO_MATE) return 0;
     if (answer <= 127) return 1;
     constexpr uint8_t kHeuristicMate = 253; // a mate known under the heuristic key only
     if (answer == kHeuristicMate || answer == REG_UNKNOWN) return MR_NO_VERDICT;
     if (answer == REG_DOUBTFUL && b.m_nRootKind >= 2) return MR_NO_VERDICT;
-    return forcedMateAtEntry ? 0 : MR_NO_VERDICT;
+    return b.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 0 : MR_NO_VERDICT;
+}
+
+uint8_t LookUpTemporaryRegister(TChessboard& b, uint16_t plies) {
+    TMoveRestrictionKeyMarker marker(b);
+    return b.m_pProblem->m_tempRegister.Lookup(plies, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord);
 }
 
 // Kinds 7 to 9: White's previous move captured Black's queen (not one that

@@ -14,6 +14,7 @@
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "register/short_mate_tests.h"
+#include "register/temporary_register.h"
 #include "search/ffm_node_instances.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
@@ -82,7 +83,16 @@ constexpr int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 
 // The node's stages that serve every instance alike (ffm_search_node.cpp).
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly);
 // `mayProbe`: more than 9 plies from the root and the position's key test holds.
-uint8_t ProbeRegister(TChessboard& b, int plies, bool mayProbe);
+uint8_t ProbeRegister(TChessboard& b, uint8_t answer);
+uint8_t LookUpTemporaryRegister(TChessboard& b, uint16_t plies);
+} // namespace ffm_node
+
+template <class TKeyTest> uint8_t TChessboard::ProbeTemporaryRegister(uint16_t plies, TKeyTest isEligible) {
+    if (m_shPliesAtRoot <= 9 || !isEligible(*this)) return REG_UNKNOWN;
+    return ffm_node::LookUpTemporaryRegister(*this, plies);
+}
+
+namespace ffm_node {
 bool IsHeuristicsFallbackDue(const TChessboard& b);
 template <bool Log>
 bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g, bool officerByKind);
@@ -349,7 +359,8 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
     const int budget = uint16_t(2 * moveCap - 1);
     // No ply left: no mate can be played, whatever a mate-in-one test says.
     if (p == 0) return 0;
-    // Counted apart: the main counter (and the search costs built on it) stay as before.
+    // Counted apart, for the bench's figures: the problem's node counter (and
+    // the search costs built on it) counts no FindForcedMate node.
     if (p <= 3) problem.m_nFFMNodeCount.fetch_add(1, std::memory_order_relaxed);
 
     // Short searches of the last three plies.
@@ -363,7 +374,9 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
 
     if constexpr (Register) {
         if (rules.m_bProbe) {
-            const uint8_t answer = ProbeRegister(b, std::min(p, budget), b.m_shPliesAtRoot > 9 && IsKeyEligible<row.m_nBlock>(b));
+            const uint8_t answer = ProbeRegister(
+                b, b.ProbeTemporaryRegister(uint16_t(std::min(p, budget)),
+                                            [](const TChessboard& x) { return IsKeyEligible<row.m_nBlock>(x); }));
             if (answer != MR_NO_VERDICT) return answer;
         }
     }

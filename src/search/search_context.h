@@ -304,7 +304,8 @@ struct TSearchThreadData {
     // also m_pRangeSearchRoot, m_pShortProbeRoot, m_pShortMateRangeRoot, m_pShortMateOutermost
     const TChessboard* m_pMiniSearchOuterBoard;
 
-    // no node stores into the temporary register; also m_bSkipRegisterStore
+    // no node stores into the temporary register; also m_bSkipRegisterStore.
+    // A test switch (the searches without the register); the program never sets it.
     uint8_t m_bNoRegisterStore;
     // Set while a register-backed cut-off search runs: its stores, unlike the
     // plain short tests', also wait for no scheduler cancel.

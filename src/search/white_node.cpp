@@ -91,6 +91,7 @@ bool CanStore(const TChessboard& b) {
     const TSearchContext& c = *b.m_pContext;
     const TChessProblem& pr = *b.m_pProblem;
     if (b.m_shPliesAtRoot < 10 || b.m_shPliesLeft < 3) return false;
+    // The test switch stands beside the guards: it compares searches without the register.
     if (IsLeaveRequested(pr, c) || LoadPauseRequest(c) > 1 || c.m_bNoRegisterStore) return false;
     if (IsSearchCancelled(c)) return false;
     return b.IsRegisterKeyEligible();
