@@ -979,6 +979,15 @@ public:
     bool TryWhiteRookMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool TryWhiteBishopMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool TryWhiteKnightMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    // The mate-in-one search's names for the same storing tests.
+    bool FindMateAt(int8_t ff, int8_t fr, int8_t tf, int8_t tr) { return TryWhiteMoveAsMateInOne(ff, fr, tf, tr); }
+    bool FindRookCheckMate(int8_t ff, int8_t fr, int8_t tf, int8_t tr) { return TryWhiteRookMoveAsMateInOne(ff, fr, tf, tr); }
+    bool FindBishopCheckMate(int8_t ff, int8_t fr, int8_t tf, int8_t tr) {
+        return TryWhiteBishopMoveAsMateInOne(ff, fr, tf, tr);
+    }
+    bool FindKnightCheckMate(int8_t ff, int8_t fr, int8_t tf, int8_t tr) {
+        return TryWhiteKnightMoveAsMateInOne(ff, fr, tf, tr);
+    }
 
     // ---- Heuristic predicates, part B: piece steps, attacker finders, lines to the black king, pawn boxes
     //      and the white king's safe squares (heuristics/pin_safe_steps.cpp, white_attacker_finders.cpp,

@@ -52,7 +52,7 @@ inline bool TryPromotion(TChessboard& board, uint8_t from, uint8_t to, uint8_t k
 template <bool Store> inline bool MateAt(TChessboard& board, uint8_t from, uint8_t to) {
     const int8_t ff = int8_t(FileOf(from)), fr = int8_t(RankOf(from));
     const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
-    if constexpr (Store) return board.TryWhiteMoveAsMateInOne(ff, fr, tf, tr);
+    if constexpr (Store) return board.FindMateAt(ff, fr, tf, tr);
     else return board.IsWhiteMoveMateAt(ff, fr, tf, tr);
 }
 
@@ -60,11 +60,11 @@ template <uint8_t PieceCode, bool Store>
 inline bool PieceCheckMate(TChessboard& board, int8_t ff, int8_t fr, int8_t tf, int8_t tr) {
     static_assert(PieceCode == WR || PieceCode == WB || PieceCode == WN);
     if constexpr (PieceCode == WR)
-        return Store ? board.TryWhiteRookMoveAsMateInOne(ff, fr, tf, tr) : board.IsRookCheckMate(ff, fr, tf, tr);
+        return Store ? board.FindRookCheckMate(ff, fr, tf, tr) : board.IsRookCheckMate(ff, fr, tf, tr);
     else if constexpr (PieceCode == WB)
-        return Store ? board.TryWhiteBishopMoveAsMateInOne(ff, fr, tf, tr) : board.IsBishopCheckMate(ff, fr, tf, tr);
+        return Store ? board.FindBishopCheckMate(ff, fr, tf, tr) : board.IsBishopCheckMate(ff, fr, tf, tr);
     else
-        return Store ? board.TryWhiteKnightMoveAsMateInOne(ff, fr, tf, tr) : board.IsKnightCheckMate(ff, fr, tf, tr);
+        return Store ? board.FindKnightCheckMate(ff, fr, tf, tr) : board.IsKnightCheckMate(ff, fr, tf, tr);
 }
 
 inline bool IsEdgeSquare(int file, int rank) {
