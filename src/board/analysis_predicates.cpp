@@ -20,9 +20,8 @@ uint8_t CountUnwatchedBlackPieces(const TChessboard& b, uint8_t code) {
     int count = b.m_aPieceCounts[index];
     const TSearchContext* ctx = b.m_pContext;
     if (ctx) {
-        // Once the watch is switched on the position carries the list.
-        const uint8_t* list =
-            b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) ? b.m_aWatchedFigures : ctx->m_aWatchedFigureSquares;
+        // A followed watch list travels with the position.
+        const uint8_t* list = ctx->m_bFollowWatchedFigures ? b.m_aWatchedFigures : ctx->m_aWatchedFigureSquares;
         const int n = ctx->m_nWatchedFigureCount < 8 ? ctx->m_nWatchedFigureCount : 8;
         for (int i = 0; i < n; ++i)
             if (list[i] < 64 && b.m_aSquares[list[i]] == code) --count;
@@ -181,7 +180,8 @@ void TChessboard::MarkBlackKingConfinement() {
         }
         return;
     }
-    // Room for the check and the reply below this position on the stack.
+    // Room for the check and the reply below this position on the stack:
+    // with fewer plies the reply's slot would lie below the stack's bottom.
     if (flights != 1 || m_shPliesLeft < 3) return;
     TChessMove checks[kMaxMoves];
     const uint8_t n = GenerateWhiteSafeChecks(255, checks);

@@ -2036,6 +2036,13 @@ public:
     // left), else 0 (search/find_mate_in_n.cpp).
     uint8_t FindMateInMoves(uint16_t n);
     uint8_t FindMateInMovesByThreats(uint16_t n);
+    // The same kind-3 node under the name of FindMateInMoves' re-check (the
+    // node's partner row runs it inside the search).
+    template <int Kind>
+        requires(Kind == 3)
+    uint8_t FindMateInMoves(uint16_t n) {
+        return FindMateInMovesByThreats(n);
+    }
     uint8_t FindMateInMovesByThreatsCapped(uint16_t n);
     uint8_t FindMateInMovesByChecksCapped(uint16_t n);
     bool FindMateWithinMoves(uint16_t moves) { return FindMateInMovesByChecksCapped(moves) == 1; }

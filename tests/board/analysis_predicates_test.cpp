@@ -77,6 +77,26 @@ TEST(AnalysisPredicates, KeyWhiteFigure) {
     EXPECT_FALSE(twoRooks->TestKeyWhiteFigureCandidate(Sq("a8"), Sq("c8")));
 }
 
+// A black queen on the watch list does not count against the key figure:
+// the list followed with the position is the position's, else the context's.
+TEST(AnalysisPredicates, KeyWhiteFigureSkipsAWatchedQueen) {
+    const char* const kFen = "R1b1k2q/8/8/8/8/8/8/4K3";
+    for (int follow = 0; follow <= 1; ++follow) {
+        for (int onPosition = 0; onPosition <= 1; ++onPosition) {
+            TestPosition tp(kFen, 1);
+            TSearchContext& ctx = *tp->m_pContext;
+            ctx.m_nWatchedFigureCount = 1;
+            ctx.m_bFollowWatchedFigures = uint8_t(follow);
+            (onPosition ? tp->m_aWatchedFigures : ctx.m_aWatchedFigureSquares)[0] = Sq("h8");
+            const bool watched = follow == onPosition;
+            TestPosition bare("R1b1k3/8/8/8/8/8/8/4K3", 1);
+            const bool free = bare->ChooseKeyWhiteFigure();
+            EXPECT_EQ(tp->ChooseKeyWhiteFigure(), watched && free) << follow << onPosition;
+            EXPECT_TRUE(free);
+        }
+    }
+}
+
 TEST(AnalysisPredicates, StepsAndLastMovedPiece) {
     TestPosition rook("r3k3/8/8/7R/8/8/8/4K3", 2);
     EXPECT_FALSE(rook->CanBlackPieceStepSafely(Sq("a8"), Sq("a5"))) << "the white rook takes, nothing retakes";
