@@ -4,6 +4,7 @@
 // of a promotion square. Only ChooseKeyWhiteFigure and
 // MarkBlackKingConfinement write anything; the rest leave the position as
 // they found it.
+#include "board/set_up_predicates.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
@@ -369,3 +370,18 @@ bool TChessboard::IsBlackQueenNearlyImmobile(uint8_t square) const {
         }
     return room < 3;
 }
+
+namespace set_up {
+
+bool HasBlackKingFewOwnNeighbours(const TChessboard& b) {
+    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+    int neighbours = 0;
+    for (int f = kf - 1; f <= kf + 1; ++f)
+        for (int r = kr - 1; r <= kr + 1; ++r)
+            if ((f != kf || r != kr) && IsOnBoard(f, r) && IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) ++neighbours;
+    const bool fileEdge = kf == 0 || kf == 7, rankEdge = kr == 0 || kr == 7;
+    if (fileEdge && rankEdge) return neighbours == 0;
+    return neighbours < (fileEdge || rankEdge ? 2 : 4);
+}
+
+} // namespace set_up

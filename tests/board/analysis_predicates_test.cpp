@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "board/set_up_predicates.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
@@ -94,6 +95,24 @@ TEST(AnalysisPredicates, KeyWhiteFigureSkipsAWatchedQueen) {
             EXPECT_EQ(tp->ChooseKeyWhiteFigure(), watched && free) << follow << onPosition;
             EXPECT_TRUE(free);
         }
+    }
+}
+
+TEST(AnalysisPredicates, FewOwnNeighboursOfTheBlackKingBySquare) {
+    const struct {
+        const char* fen;
+        bool few;
+    } cases[] = {
+        {"7k/6p1/8/8/8/8/8/K7", false},      // corner, one neighbour
+        {"7k/8/8/8/8/8/8/K7", true},         // corner, none
+        {"4k3/3p4/8/8/8/8/8/K7", true},      // edge, one
+        {"3nkn2/8/8/8/8/8/8/K7", false},     // edge, two
+        {"8/8/3ppp2/4k3/8/8/8/K7", true},    // centre, three
+        {"8/8/3ppp2/3pk3/8/8/8/K7", false},  // centre, four
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 1);
+        EXPECT_EQ(set_up::HasBlackKingFewOwnNeighbours(*tp), c.few) << c.fen;
     }
 }
 
