@@ -15,6 +15,7 @@
 #include "search/ffm_search_node.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -228,6 +229,39 @@ TEST(FFMQuickerMateStep, AMateOfTheMemberEndsTheNode) {
     }
 }
 
+
+// A mate the rook-and-queen probe proves (a rook or queen move that fences
+// Black's king, then a nine-ply mate after every reply) is stored within 11
+// plies, not the nine of the search that failed before it nor the node's
+// plies. The probe searches only the positions after the fencing move, so
+// nothing else stores the node's own mate.
+TEST(FFMQuickerMateStep, AMateOfTheRookAndQueenProbeIsStoredWithinElevenPlies) {
+    const char* const kRookFence = "k7/8/8/8/3K4/8/8/3R4";
+    const char* const kQueenFence = "7Q/8/8/8/8/8/8/1k3K2";
+    const struct {
+        const char* fen;
+        int plies;
+    } cases[] = {{kRookFence, 17}, {kRookFence, 21}, {kQueenFence, 17}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.fen) + " plies " + std::to_string(c.plies);
+        ASSERT_FALSE(brute_force::MatesWithin(c.fen, 5)) << what << ": beyond the nine-ply search";
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, 6)) << what;
+        RegisteredPosition rp(c.fen, c.plies, c.plies);
+        rp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        ASSERT_EQ(ChooseFFMQuickerMateMember(*rp, Bound(9), kFFMTemplateRules, kUncapped, false).m_nMember,
+                  kNinePlusProbe)
+            << what;
+        static int s_entries;
+        s_entries = 0;
+        g_pfnFFMNodeEntryHook = [](const TChessboard&, const TFFMVariant&, uint16_t) { ++s_entries; };
+        const uint8_t r = FindMateFFM(*rp, Bound(9), kUncapped);
+        g_pfnFFMNodeEntryHook = nullptr;
+        EXPECT_EQ(r, 1) << what;
+        EXPECT_EQ(s_entries, 1) << what << ": the step, not the loop, proves it";
+        EXPECT_EQ(rp.Lookup(11), REG_MATE) << what;
+        EXPECT_NE(rp.Lookup(9), REG_MATE) << what;
+    }
+}
 
 // The set the step searches under, by VerifyHeuristics: 1 drops only the
 // FindForcedMate rule (and the surround rule in the first of two cycles), 0
