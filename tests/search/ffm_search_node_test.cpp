@@ -1495,6 +1495,68 @@ TEST(FFMSearchNode, NodeFilterRunsFromThirteenPlies) {
 
 namespace {
 
+// The replies of the node's first candidate as its first grandchild finds
+// them published; that grandchild stops the search.
+std::vector<std::string> g_publishedReplies;
+int g_replyPlies = 0;
+void RecordPublishedReplies(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != g_replyPlies - 1 || !g_publishedReplies.empty()) return;
+    const TSearchContext& context = *b.m_pContext;
+    const TChessMove* list = context.m_apMoveListByPly[g_replyPlies];
+    for (int i = 0; i < context.m_aMoveCountByPly[g_replyPlies]; ++i) g_publishedReplies.push_back(MoveText(list[i]));
+    b.m_pProblem->RequestRunState(RS_STOP, -1);
+}
+
+} // namespace
+
+// Black's replies are ordered from two of them on, in check and out of it:
+// the ordering leaves out king steps onto guarded squares and may reorder
+// the rest.
+TEST(FFMSearchNode, RepliesAreOrderedFromTwoOfThem) {
+    const struct {
+        const char* fen;
+        const char* move; // the node's one candidate
+        int plies;
+        std::vector<std::string> generated;
+        std::vector<std::string> searched;
+    } cases[] = {
+        {"7k/7p/7P/8/8/8/8/K1R5", "c1c7", 7, {"h8g7", "h8g8"}, {"h8g8"}}, // the h6 pawn guards g7
+        {"7k/7p/7P/8/8/8/8/K1R5", "c1c7", 5, {"h8g7", "h8g8"}, {"h8g8"}},
+        {"7k/7p/8/8/8/8/8/K1Q5", "c1c8", 7, {"h8g7", "h8g8"}, {"h8g7"}}, // check: the queen guards g8
+        {"k7/8/8/8/8/8/8/K2R3R", "d1d8", 7, {"a8a7", "a8b7", "a8b8"}, {"a8b7", "a8a7"}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.fen) + " " + c.move + " plies " + std::to_string(c.plies);
+        TestPosition tp(c.fen, c.plies);
+        tp.m_problem.m_shSearchPlies = uint16_t(c.plies);
+        TChessMove one[1] = {Mv(std::string(c.move))};
+        TChessboard* child = tp.Play(*tp, one[0]);
+        ASSERT_NE(child, nullptr) << what;
+        TChessMove replies[fixed_depth_mates::kListSize];
+        const int n = child->m_nBlackChecker != kNoSquare ? child->GenerateBlackCheckEvasions(replies)
+                                                          : fixed_depth_mates::GenerateBlackReplies(*child, replies);
+        std::vector<std::string> generated;
+        for (int i = 0; i < n; ++i) generated.push_back(MoveText(replies[i]));
+        ASSERT_EQ(generated, c.generated) << what;
+
+        tp.m_pContext->m_pWorkerList = one;
+        tp.m_pContext->m_nWorkerListCount = 1;
+        tp.m_pContext->m_nWorkerMode = 1;
+        TFFMNodeRules rules;
+        rules.m_bQuickerMate = false;
+        rules.m_bSplit = false;
+        rules.m_bFilter = false;
+        g_publishedReplies.clear();
+        g_replyPlies = c.plies - 1;
+        g_pfnFFMNodeEntryHook = &RecordPublishedReplies;
+        FindMateFFMWithRules(*tp, Variant(3, 0, 32767, 0, 0, 0), 32766, rules);
+        g_pfnFFMNodeEntryHook = nullptr;
+        EXPECT_EQ(g_publishedReplies, c.searched) << what;
+    }
+}
+
+namespace {
+
 int g_splitCount = -1;
 uint8_t RecordSplitCount(TChessboard&, uint8_t count) {
     g_splitCount = count;
