@@ -56,8 +56,7 @@ bool IsWalledInFirstRankBishop(const TChessboard& b, uint8_t square) {
     if (b.m_aSquares[square] != BB || RankOf(square) != 0) return false;
     const int f = FileOf(square);
     for (int df = -1; df <= 1; df += 2)
-        // exact code: the position core tells a pawn by its code
-        if (IsOnBoard(f + df, 1) && b.m_aSquares[SquareOf(f + df, 1)] != BP) return false;
+        if (IsOnBoard(f + df, 1) && !IsBlackPawnKind(b.m_aSquares[SquareOf(f + df, 1)])) return false;
     return true;
 }
 
@@ -241,8 +240,7 @@ bool TChessboard::IsBlackBishopWithoutDiagonalStep(int8_t file, int8_t rank, uin
             uint8_t list[32];
             bool open = ListBlackAttackersWithXRays(int8_t(f), int8_t(r), list) > 2;
             for (int df = -1; df <= 1 && !open; df += 2)
-                // exact code: the position core tells a pawn by its code
-                open = IsOnBoard(f + df, r + 1) && m_aSquares[SquareOf(f + df, r + 1)] == BP;
+                open = IsOnBoard(f + df, r + 1) && IsBlackPawnKind(m_aSquares[SquareOf(f + df, r + 1)]);
             if (!open) {
                 bool backed = false;
                 for (int df = -1; df <= 1; df += 2)
@@ -287,12 +285,13 @@ bool TChessboard::CanBlackWinLastMovedPiece() const {
     if (from < 64 && parent->m_aSquares[from] == WP && RankOf(from) == 1 && RankOf(a) == 3 && m_aPieceCounts[PC_BP]) {
         const uint8_t passed = uint8_t(a - 8);
         uint8_t capturer = kNoSquare;
-        // exact code: the position core tells a pawn by its code
-        if (af > 0 && m_aSquares[a - 1] == BP && !DoesBlackMoveBreakPin(uint8_t(a - 1), passed)) capturer = uint8_t(a - 1);
-        else if (af < 7 && m_aSquares[a + 1] == BP && !DoesBlackMoveBreakPin(uint8_t(a + 1), passed))
+        if (af > 0 && IsBlackPawnKind(m_aSquares[a - 1]) && !DoesBlackMoveBreakPin(uint8_t(a - 1), passed))
+            capturer = uint8_t(a - 1);
+        else if (af < 7 && IsBlackPawnKind(m_aSquares[a + 1]) && !DoesBlackMoveBreakPin(uint8_t(a + 1), passed))
             capturer = uint8_t(a + 1);
         if (capturer != kNoSquare && !CanWhitePawnCaptureOnSquare(int8_t(af), 2)) {
-            const bool both = af > 0 && af < 7 && m_aSquares[a - 1] == BP && m_aSquares[a + 1] == BP;
+            const bool both =
+                af > 0 && af < 7 && IsBlackPawnKind(m_aSquares[a - 1]) && IsBlackPawnKind(m_aSquares[a + 1]);
             if (!IsSquareAttackedByWhite(int8_t(af), 2) || both) return true;
         }
     }
@@ -315,7 +314,7 @@ bool TChessboard::CanBlackWinLastMovedPiece() const {
 
 bool TChessboard::DoesMoveKeepPromotionGuard(uint8_t from, uint8_t to) {
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue; // exact code: the position core tells a pawn by its code
+        if (m_aSquares[s] != BP) continue; // a marked pawn may not advance
         if (RankOf(s) > 1) break;
         if (s == to || RankOf(s) == 0) continue;
         const uint8_t promotion = uint8_t(s - 8);

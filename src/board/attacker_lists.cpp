@@ -266,7 +266,7 @@ uint8_t TChessboard::FindLoneUndefendedBlackPawnAttacker(uint8_t square) const {
     if (ListUnpinnedBlackAttackersWithXRays(int8_t(FileOf(square)), int8_t(RankOf(square)), list) != 1) return 0;
     // A lone x-ray entry (its front piece left out as pinned) is never a pawn.
     const uint8_t pawn = list[0];
-    // exact code: the position core tells a pawn by its code
+    // exact code 0x82
     if (pawn >= 64 || m_aSquares[pawn] != BP) return 0;
     return IsSquareAttackedByBlack(int8_t(FileOf(pawn)), int8_t(RankOf(pawn))) ? 0 : pawn;
 }

@@ -14,13 +14,12 @@ bool TChessboard::IsBlackKingSurroundedByOwnPieces() const {
 
 bool TChessboard::HasActiveOfficerGuardedBlackPawn() const {
     for (uint8_t square = 0; square < 64; ++square) {
-        // exact code: the position core tells a pawn by its code
-        if (m_aSquares[square] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[square])) continue;
         const int f = FileOf(square), r = RankOf(square);
         uint8_t guards[32];
         const uint8_t count = ListUnpinnedBlackAttackersExceptKing(int8_t(f), int8_t(r), guards);
         bool officerGuard = false;
-        for (uint8_t i = 0; i < count && !officerGuard; ++i) officerGuard = m_aSquares[guards[i] & 63] != BP;
+        for (uint8_t i = 0; i < count && !officerGuard; ++i) officerGuard = !IsBlackPawnKind(m_aSquares[guards[i] & 63]);
         if (!officerGuard || r == 0) continue;
         const uint8_t front = m_aSquares[SquareOf(f, r - 1)];
         if (front == 0 || front == BK) return true;

@@ -130,7 +130,7 @@ bool TChessboard::CanWhiteReachSquareLegally(int8_t file, int8_t rank) {
     uint8_t n = ListUnpinnedWhiteAttackersExceptKing(file, rank, candidates);
 
     // En passant is judged on its own and never joins the candidates.
-    // exact code: the position core tells a pawn by its code
+    // a marked pawn may not advance
     if (m_aSquares[s] == BP && rank == 4 && m_pParent && m_move.m_nFrom == s + 16 && m_move.m_nTo == s &&
         IsWhiteToMove()) {
         for (int side = -1; side <= 1; side += 2) {

@@ -125,32 +125,47 @@ uint8_t TChessboard::ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* 
     return ::ListLegalWhiteCapturers(*this, SquareOf(file, rank), out);
 }
 
-bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
+namespace {
+
+// Black takes on the square at once. The threat stages ask for an
+// en-passant capturer by its exact code 0x82; the others by kind.
+template <bool PawnByKind>
+bool CanBlackCaptureOn(TChessboard& b, int8_t file, int8_t rank) {
     const uint8_t t = SquareOf(file, rank);
-    const uint8_t bk = BlackKingSquare();
-    if (m_nBlackChecker != kNoSquare && m_nBlackChecker != t) {
+    const uint8_t bk = b.BlackKingSquare();
+    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != t) {
         if (KingDistance(bk, t) != 1) return false;
-        const uint8_t saved = m_aSquares[bk];
-        m_aSquares[bk] = 0;
-        const bool covered = IsSquareAttackedByWhiteScanning(file, rank);
-        m_aSquares[bk] = saved;
+        const uint8_t saved = b.m_aSquares[bk];
+        b.m_aSquares[bk] = 0;
+        const bool covered = b.IsSquareAttackedByWhiteScanning(file, rank);
+        b.m_aSquares[bk] = saved;
         return !covered;
     }
-    if (KingDistance(bk, t) == 1 && !IsSquareAttackedByWhite(file, rank)) return true;
-    if (HasBlackDefender(*this, t)) return true;
+    if (KingDistance(bk, t) == 1 && !b.IsSquareAttackedByWhite(file, rank)) return true;
+    if (HasBlackDefender(b, t)) return true;
     // En passant of a white pawn that has just stepped two squares.
-    if (m_aSquares[t] == WP && rank == 3 && m_move.m_nTo == t && m_move.m_nTo - m_move.m_nFrom == 16 &&
-        (m_shPliesLeft & 1) == 0) {
+    if (b.m_aSquares[t] == WP && rank == 3 && b.m_move.m_nTo == t && b.m_move.m_nTo - b.m_move.m_nFrom == 16 &&
+        (b.m_shPliesLeft & 1) == 0) {
         for (int side = -1; side <= 1; side += 2) {
-            if (!IsOnBoard(file + side, 3) ||
-                !IsBlackPawnKind(m_aSquares[SquareOf(file + side, 3)]))
-                continue;
+            if (!IsOnBoard(file + side, 3)) continue;
+            const uint8_t pawn = b.m_aSquares[SquareOf(file + side, 3)];
+            if (PawnByKind ? !IsBlackPawnKind(pawn) : pawn != BP) continue;
             TChessMove ep{SquareOf(file + side, 3), SquareOf(file, 2), 0, 0};
-            if (!DoesBlackMoveExposeOwnKing(ep)) return true;
+            if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
         }
     }
     return false;
 }
+
+} // namespace
+
+bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) { return CanBlackCaptureOn<true>(*this, file, rank); }
+
+namespace threat_stages {
+bool CanBlackCaptureOnSquare(TChessboard& board, int8_t file, int8_t rank) {
+    return CanBlackCaptureOn<false>(board, file, rank);
+}
+} // namespace threat_stages
 
 bool TChessboard::CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square) {
     // Put back by copy: lifting and putting a piece back can reorder the

@@ -50,7 +50,7 @@ bool TChessboard::FindUnpinnedBlackBlockerExceptKing(int8_t file, int8_t rank, u
 
     if (tr <= 5) {
         int pawnRank = -1;
-        if (m_aSquares[target + 8] == BP) // exact code: the position core tells a pawn by its code
+        if (m_aSquares[target + 8] == BP) // a marked pawn may not advance
             pawnRank = tr + 1;
         else if (tr == 4 && m_aSquares[target + 8] == 0 && m_aSquares[target + 16] == BP)
             pawnRank = tr + 2;
@@ -137,7 +137,7 @@ bool TChessboard::CanBlackEscapeCheck() {
     if (xr == 3 && m_move.m_nFrom == SquareOf(xf, 1) && m_aSquares[checker] == WP) {
         for (int side = -1; side <= 1; side += 2) {
             const int pf = xf + side;
-            // exact code: the position core tells a pawn by its code
+            // exact code 0x82
             if (pf < 0 || pf > 7 || m_aSquares[SquareOf(pf, 3)] != BP) continue;
             if (pf != kf && kr != 3 && std::abs(pf - kf) != std::abs(3 - kr)) return true;
             if ((pf == 0 || pf == 7) && (BlackKingEdgeDistance() != 0 || pf != kf)) return true;

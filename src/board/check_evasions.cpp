@@ -57,6 +57,8 @@ struct TMover {
     static uint8_t Checker(const TChessboard& b) { return W ? b.m_nWhiteChecker : b.m_nBlackChecker; }
     static int King(const TChessboard& b) { return W ? b.WhiteKingSquare() : b.BlackKingSquare(); }
     static constexpr uint8_t kPawn = W ? WP : BP;
+    // A capturing pawn, marked or not (a marked pawn may still capture).
+    static bool IsCapturingPawn(uint8_t code) { return W ? code == WP : IsBlackPawnKind(code); }
     static constexpr int kLastRank = W ? 7 : 0;
     static constexpr int kForward = W ? 8 : -8;
     // Rank of an enemy pawn that has just made its double step.
@@ -100,7 +102,7 @@ uint8_t GenerateCheckEvasions(TChessboard& b, TChessMove* moves) {
         b.ComputeBlackCheckerCode(int8_t(cf), int8_t(cr), pairs, &attackers);
     for (uint64_t i = 0; i < attackers; ++i) {
         const int from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-        n = uint8_t(n + PutMoveOrPromotions(moves + n, from, c, cr == M::kLastRank && sq[from] == M::kPawn));
+        n = uint8_t(n + PutMoveOrPromotions(moves + n, from, c, cr == M::kLastRank && M::IsCapturingPawn(sq[from])));
     }
 
     // Step into the line, from the king's neighbour outwards.
@@ -121,8 +123,8 @@ uint8_t GenerateCheckEvasions(TChessboard& b, TChessMove* moves) {
     // En passant of a checking pawn that has just made its double step.
     if (cr == M::kEnPassantRank && M::IsEnemyPawn(sq[c]) && b.m_move.m_nFrom == c + 2 * M::kForward &&
         b.m_move.m_nTo == c) {
-        if (cf > 0 && sq[c - 1] == M::kPawn) PutMove(moves + n++, c - 1, c + M::kForward);
-        if (cf < 7 && sq[c + 1] == M::kPawn) PutMove(moves + n++, c + 1, c + M::kForward);
+        if (cf > 0 && M::IsCapturingPawn(sq[c - 1])) PutMove(moves + n++, c - 1, c + M::kForward);
+        if (cf < 7 && M::IsCapturingPawn(sq[c + 1])) PutMove(moves + n++, c + 1, c + M::kForward);
     }
     return n;
 }
@@ -242,7 +244,7 @@ uint8_t TChessboard::GenerateBlackMovesOntoEmptySquare(int8_t file, int8_t rank,
     const int target = rank * 8 + file;
     uint8_t n = 0;
 
-    if (rank <= 5 && b[target + 8] == BP) // exact code: the position core tells a pawn by its code
+    if (rank <= 5 && b[target + 8] == BP) // a marked pawn may not advance
         AddPair(pairs, n, target + 8);
     else if (rank == 4 && b[target + 8] == 0 && b[target + 16] == BP)
         AddPair(pairs, n, target + 16);

@@ -4038,3 +4038,10 @@ struct TTemporaryMove {
     TTemporaryMove(const TTemporaryMove&) = delete;
     TTemporaryMove& operator=(const TTemporaryMove&) = delete;
 };
+
+namespace threat_stages {
+// The take test of the FindForcedMate threat stages: as
+// TChessboard::CanBlackCaptureOnSquare, but only an unmarked black pawn
+// (exact code 0x82) takes en passant.
+bool CanBlackCaptureOnSquare(TChessboard& board, int8_t file, int8_t rank);
+} // namespace threat_stages

@@ -278,7 +278,7 @@ bool TChessboard::CheckUnblockedFigureAfterMove() {
     }
 
     const int vacated = whiteMove.m_nFrom;
-    // exact code: the position core tells a pawn by its code
+    // a marked pawn may not advance
     if (RankOf(vacated) < 6 && m_aSquares[vacated + 8] == BP &&
         !CanBlackCaptureWithPieceRemoved(int8_t(FileOf(vacated)), int8_t(RankOf(vacated)), m_move.m_nTo))
         return DoesMoveUnblockWatchedFigure(uint8_t(vacated + 8), uint8_t(vacated)) != 0;

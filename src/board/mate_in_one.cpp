@@ -165,7 +165,7 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
     uint8_t justDoubled = kNoSquare;
     if (r == 4 && board.m_pParent != nullptr) {
         const TChessMove& last = board.m_move;
-        // exact code: the position core tells a pawn by its code
+        // a marked pawn may not advance
         if (last.m_nFrom == last.m_nTo + 16 && sq[last.m_nTo] == BP && RankOf(last.m_nTo) == 4 &&
             std::abs(FileOf(last.m_nTo) - f) == 1)
             justDoubled = last.m_nTo;

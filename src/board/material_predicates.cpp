@@ -62,7 +62,7 @@ bool TChessboard::AreWhitePawnsOnOneRookFile() const {
 bool TChessboard::HasBlackPawnOnFile(int8_t file) const {
     if (m_aPieceCounts[PC_BP] == 0) return false;
     for (int r = 1; r <= 6; ++r)
-        // exact code: the position core tells a pawn by its code
+        // exact code 0x82
         if (m_aSquares[file + 8 * r] == BP) return true;
     return false;
 }

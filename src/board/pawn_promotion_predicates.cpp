@@ -19,7 +19,7 @@ bool IsBlackPawnCode(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) 
 void TChessboard::CollectWeakBlockingBlackPawns(TSquareList& list) {
     list.Clear();
     for (int s = 16; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue; // exact code: the position core tells a pawn by its code
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         uint8_t white;
         if (m_aSquares[s - 8] == WP)
             white = uint8_t(s - 8);
@@ -108,7 +108,7 @@ bool TChessboard::CanBlackPieceStopPromotion(uint8_t square) {
 }
 
 bool TChessboard::TestBlackPawnAdvancePath(uint8_t square, bool requirePawn) {
-    // exact code: the position core tells a pawn by its code
+    // a marked pawn may not advance
     if (square >= 64 || (requirePawn && m_aSquares[square] != BP) || RankOf(square) == 0) return false;
     const int f = FileOf(square);
     if (m_aSquares[square - 8] == 0 && !TestBlackPawnAdvancePath(uint8_t(square - 8), false)) return false;
@@ -125,7 +125,7 @@ uint8_t TChessboard::FindUnguardedPassedBlackPawn() {
     uint8_t result = kNoSquare;
     const uint8_t whiteKing = WhiteKingSquare();
     for (int s = 8; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue; // exact code: the position core tells a pawn by its code
+        if (m_aSquares[s] != BP) continue; // a marked pawn may not advance
         const int f = FileOf(s), r = RankOf(s);
         if (r > 3) break;
         const uint8_t below = m_aSquares[s - 8];
@@ -187,8 +187,7 @@ bool TChessboard::IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const {
 bool TChessboard::IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const {
     for (int f = std::max<int>(firstFile, 0); f <= std::min<int>(lastFile, 7); ++f)
         for (int r = std::max<int>(firstRank, 0); r <= 6; ++r)
-            // exact code: the position core tells a pawn by its code
-            if (m_aSquares[SquareOf(f, r)] == BP) return true;
+            if (IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) return true;
     return false;
 }
 

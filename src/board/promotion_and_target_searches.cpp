@@ -104,7 +104,7 @@ uint8_t TChessboard::ListWhitePiecesOffTarget(const TChessboard& target, const T
                         excused = target.CanBlackPawnReachSquare(int8_t(f), int8_t(r), free.m_aSquares[i]);
                 } else {
                     for (int p = 0; p < 64 && !excused; ++p)
-                        // exact code: the position core tells a pawn by its code
+                        // a marked pawn may not advance
                         excused = m_aSquares[p] == BP && target.CanBlackPawnReachSquare(int8_t(f), int8_t(r), uint8_t(p));
                 }
                 if (excused) continue;
@@ -123,12 +123,12 @@ uint8_t TChessboard::ListBlackPiecesOffTarget(const TChessboard& target, const T
             const uint8_t s = SquareOf(f, r);
             const uint8_t code = m_aSquares[s];
             if (!IsBlackPiece(code) || target.m_aSquares[s] == code) continue;
-            if (code == BP) { // exact code: the position core tells a pawn by its code
+            if (code == BP) { // a marked pawn may not advance
                 // Without free squares a displaced black pawn is never excused.
                 int used = -1;
                 for (uint8_t i = 0; i < spare.m_nCount && used < 0; ++i) {
                     const uint8_t p = spare.m_aSquares[i];
-                    if (m_aSquares[p] == BP) continue;
+                    if (IsBlackPawnKind(m_aSquares[p])) continue;
                     if (target.CanBlackPawnReachSquare(int8_t(FileOf(p)), int8_t(RankOf(p)), s)) used = i;
                 }
                 if (used >= 0) {
@@ -150,7 +150,7 @@ bool TChessboard::MatchesTargetSquares(const uint8_t* target, const TSquareList&
         const uint8_t x = m_aSquares[i], t = target[i];
         if (x == t) continue;
         if (IsOfficerOrKing(x)) return false;
-        if (t == BP) { // exact code: the position core tells a pawn by its code
+        if (IsBlackPawnKind(t)) {
             if (hasFree) {
                 if (!free.Contains(uint8_t(i))) return false;
                 continue;

@@ -166,7 +166,7 @@ uint16_t TChessboard::CountBlackFreeMaterial() const {
         const int s = std::countr_zero(black);
         const uint8_t code = m_aSquares[s];
         if (IsKingCode(code)) continue;
-        if (code == BP) { // exact code: the position core tells a pawn by its code
+        if (code == BP) { // exact code 0x82
             ++sum;
             continue;
         }

@@ -165,10 +165,9 @@ bool TChessboard::CanBlackSurviveChecks(uint16_t plies) {
         } else if (checker == to) {
             out = kingTakes(to) || pieceTakes(to);
             if (!out && c.m_aSquares[to] == WP && tr == 3 && checks[i].m_nFrom == to - 16) {
-                // exact code: the position core tells a pawn by its code
-                if (tf > 0 && c.m_aSquares[to - 1] == BP)
+                if (tf > 0 && IsBlackPawnKind(c.m_aSquares[to - 1]))
                     out = !c.DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(to - 1), uint8_t(to - 8)));
-                if (!out && tf < 7 && c.m_aSquares[to + 1] == BP)
+                if (!out && tf < 7 && IsBlackPawnKind(c.m_aSquares[to + 1]))
                     out = !c.DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(to + 1), uint8_t(to - 8)));
             }
         } else if (checker < 64) {

@@ -83,7 +83,7 @@ uint8_t SearchSafeCapturers(TChessboard& b, int tf, int tr, uint8_t* out) {
 
     uint8_t candidates = b.ListUnpinnedWhiteAttackersExceptKing(int8_t(tf), int8_t(tr), out);
     if (CanWhiteKingTake(b, tf, tr)) out[candidates++] = b.WhiteKingSquare();
-    if (IsBlackPawnKind(b.m_aSquares[target]) && tr == 4 && b.m_pParent &&
+    if (b.m_aSquares[target] == BP && tr == 4 && b.m_pParent && // exact code 0x82
         b.m_move.m_nFrom == target + 16 && b.m_move.m_nTo == target && b.IsWhiteToMove()) {
         if (tf > 0 && b.m_aSquares[target - 1] == WP &&
             !b.DoesWhiteMoveExposeOwnKing(MakeMove(uint8_t(target - 1), uint8_t(target + 8))))

@@ -252,8 +252,7 @@ TTemporaryMove::TTemporaryMove(TChessboard* pBoard, uint8_t from, uint8_t to, ui
     RemoveFromDerivedFields(b, to, m_nCaptured);
     if (m_nMoving == WP && RankOf(to) == 7)
         m_nPlaced = promotionKind ? uint8_t(promotionKind | WHITE) : uint8_t(WQ);
-    // exact code: the position core tells a pawn by its code
-    else if (m_nMoving == BP && RankOf(to) == 0)
+    else if (IsBlackPawnKind(m_nMoving) && RankOf(to) == 0)
         m_nPlaced = promotionKind ? uint8_t(promotionKind | BLACK) : uint8_t(BQ);
     b.PutPiece(to, m_nPlaced);
 }

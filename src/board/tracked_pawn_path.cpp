@@ -20,8 +20,8 @@ bool TChessboard::HasTrackedPawnWithFreePathNearFile(uint8_t square) const {
             if (code != 0 && code != WK) free = false;
             if (!free || first) continue;
             const int f = FileOf(s);
-            // exact code: the position core tells a pawn by its code
-            if ((f > 0 && m_aSquares[s - 1] == BP) || (f < 7 && m_aSquares[s + 1] == BP)) free = false;
+            if ((f > 0 && IsBlackPawnKind(m_aSquares[s - 1])) || (f < 7 && IsBlackPawnKind(m_aSquares[s + 1])))
+                free = false;
         }
         if (free) return true;
     }

@@ -116,8 +116,7 @@ bool TChessboard::ApplyWhiteCaptureHeuristics(const TChessMove& move, uint8_t ca
     if (!open && !heavy) return true;
     if (IsWhiteHeavyPieceEnPrise(kNoSquare)) return true;
     for (int s = 0; s < 16; ++s)
-        // exact code: the position core tells a pawn by its code
-        if (m_aSquares[s] == BP) return true;
+        if (IsBlackPawnKind(m_aSquares[s])) return true;
 
     if (rules & SH_ASSERTBLACKKINGSURROUNDED) {
         rules &= ~SH_ASSERTBLACKKINGSURROUNDED;
@@ -263,8 +262,7 @@ bool TChessboard::IsWhiteCheckerSafe(uint8_t square) {
         !(m_shPliesLeft & 1)) {
         for (int side = -1; side <= 1; side += 2) {
             const int f = file + side;
-            // exact code: the position core tells a pawn by its code
-            if (f < 0 || f > 7 || m_aSquares[square + side] != BP) continue;
+            if (f < 0 || f > 7 || !IsBlackPawnKind(m_aSquares[square + side])) continue;
             const TChessMove capture{uint8_t(square + side), uint8_t(square - 8), 0, 0};
             if (!DoesBlackMoveExposeOwnKing(capture)) return false;
         }

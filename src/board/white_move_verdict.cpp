@@ -38,8 +38,7 @@ bool CanBlackPawnTakeOn(const TChessboard& b, uint8_t s) {
         const int f = FileOf(s) + df, r = RankOf(s) + 1;
         if (!IsOnBoard(f, r)) continue;
         const uint8_t p = SquareOf(f, r);
-        // exact code: the position core tells a pawn by its code
-        if (b.m_aSquares[p] == BP && MayBlackPieceMove(b, p, s)) return true;
+        if (IsBlackPawnKind(b.m_aSquares[p]) && MayBlackPieceMove(b, p, s)) return true;
     }
     return false;
 }
@@ -49,8 +48,7 @@ bool CanBlackPawnTakeOn(const TChessboard& b, uint8_t s) {
 uint8_t BlackPawnFileBeside(const TChessboard& b, uint8_t s) {
     for (int df = -1; df <= 1; df += 2) {
         const int f = FileOf(s) + df, r = RankOf(s) + 1;
-        // exact code: the position core tells a pawn by its code
-        if (IsOnBoard(f, r) && b.m_aSquares[SquareOf(f, r)] == BP) return SquareOf(f, r);
+        if (IsOnBoard(f, r) && IsBlackPawnKind(b.m_aSquares[SquareOf(f, r)])) return SquareOf(f, r);
     }
     return kNoSquare;
 }
@@ -151,8 +149,7 @@ void TChessboard::AnalyseWhiteMoveForFilter(TWhiteMoveAnalysis& A, TChessboard& 
             if (RankOf(T) == 1 && !IsWhiteBlockadeBelowSquare(int8_t(FileOf(T)), 1)) {
                 for (int df = -1; df <= 1; df += 2) {
                     const int f = FileOf(T) + df;
-                    // exact code: the position core tells a pawn by its code
-                    if (!IsOnBoard(f, 2) || m_aSquares[SquareOf(f, 2)] != BP) continue;
+                    if (!IsOnBoard(f, 2) || !IsBlackPawnKind(m_aSquares[SquareOf(f, 2)])) continue;
                     blockade = IsWhiteBlockadeBelowSquare(int8_t(f), 2);
                     break;
                 }
@@ -176,8 +173,7 @@ uint8_t TChessboard::EvaluateBlackCaptureOfMovedPiece(uint8_t target, uint8_t ca
         !IsBlackPiece(m_aSquares[capturer]))
         return 0;
     TChessboard& child = trial_moves::ChildSlot(*this);
-    // exact code: the position core tells a pawn by its code
-    const uint8_t promotion = (m_aSquares[capturer] == BP && RankOf(target) == 0) ? PK_QUEEN : 0;
+    const uint8_t promotion = (IsBlackPawnKind(m_aSquares[capturer]) && RankOf(target) == 0) ? PK_QUEEN : 0;
     TChessMove capture{capturer, target, promotion, 0};
     const uint8_t made = child.MakeBlackMove(capture, false);
     if (made == 0) return 2;
@@ -266,8 +262,7 @@ bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
                     bool ep = false;
                     for (int df = -1; df <= 1 && !ep; df += 2) {
                         const int pf = FileOf(c) + df;
-                        // exact code: the position core tells a pawn by its code
-                        if (!IsOnBoard(pf, 3) || G.m_aSquares[SquareOf(pf, 3)] != BP) continue;
+                        if (!IsOnBoard(pf, 3) || !IsBlackPawnKind(G.m_aSquares[SquareOf(pf, 3)])) continue;
                         ep = !G.DoesBlackMoveExposeOwnKing(TChessMove{SquareOf(pf, 3), uint8_t(c - 8), 0, 0});
                     }
                     if (ep) continue;

@@ -29,7 +29,7 @@ bool TChessboard::HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const {
         return false;
     if (m_move.m_nTo == square) {
         square = m_move.m_nFrom;
-        // exact code: the position core tells a pawn by its code
+        // exact code 0x82
         if (m_pParent && m_pParent->m_aSquares[square] == BP) return true;
     }
     // Only Black's moves carry a black piece: two plies up at a time.

@@ -261,10 +261,11 @@ bool TChessboard::CanBlackPieceStep(uint8_t square) {
     const uint8_t code = m_aSquares[square];
     const int file = FileOf(square), rank = RankOf(square);
     if (code == BK) return HasFlightSquareFrom(int8_t(file), int8_t(rank));
-    if (code == BP) { // exact code: the position core tells a pawn by its code
+    if (IsBlackPawnKind(code)) {
         if (rank == 0) return false;
         const int ahead = SquareOf(file, rank - 1);
-        if (m_aSquares[ahead] == 0 && (file == m_nBlackKingFile || pin_safe::IsStepSafe(*this, square, 0, -1, false)))
+        // a marked pawn may not advance
+        if (code == BP && m_aSquares[ahead] == 0 && (file == m_nBlackKingFile || pin_safe::IsStepSafe(*this, square, 0, -1, false)))
             return true;
         for (int side : {-1, 1})
             if (IsOnBoard(file + side, rank - 1) && IsWhitePiece(m_aSquares[SquareOf(file + side, rank - 1)]) &&

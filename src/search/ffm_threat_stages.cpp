@@ -44,8 +44,8 @@ bool IsSafeCaptureNearKing(TChessboard& p, TChessboard& t, uint8_t to, uint8_t c
             if (!HasWhiteHeavyPiece(p)) return false;
         // By code: 0x84 and above are the black officers (and a marked pawn,
         // which the blocked-in test then turns away).
-        return KingDistance(to, p.BlackKingSquare()) <= 3 && c >= 0x84 &&
-               BlackOfficers(p) <= 4 && !t.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to))) &&
+        return KingDistance(to, p.BlackKingSquare()) <= 3 && c >= 0x84 && BlackOfficers(p) <= 4 &&
+               !threat_stages::CanBlackCaptureOnSquare(t, int8_t(FileOf(to)), int8_t(RankOf(to))) &&
                !p.IsBlackPieceBlockedIn(int8_t(FileOf(to)), int8_t(RankOf(to)));
     }
 }
@@ -56,7 +56,7 @@ bool IsSafeCaptureNearKing(TChessboard& p, TChessboard& t, uint8_t to, uint8_t c
 bool QualifiesForSafeCapturePredicate(TChessboard& p, TChessboard& t, uint8_t to, uint8_t c) {
     if (!c || !HasWhiteHeavyPiece(p) || BlackOfficers(p) > 4) return false;
     if (g_aPieceValue[c & 0x1F] <= 3 && CouldWhiteTakeBlackQueen(p)) return false;
-    return !t.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)));
+    return !threat_stages::CanBlackCaptureOnSquare(t, int8_t(FileOf(to)), int8_t(RankOf(to)));
 }
 
 template <bool OneReply, TSafeCapture SafeCapture, TThreatPredicate QuietPredicate, TThreatPredicate SafePredicate>

@@ -262,8 +262,10 @@ uint8_t TChessboard::FindMateWhiteNodeToKingTarget(uint8_t e) { return KingTarge
 
 bool TChessboard::AreAllBlackPawnsBlocked() const {
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue; // exact code: the position core tells a pawn by its code
-        if (s < 8 || m_aSquares[s - 8] == 0) return false;
+        const uint8_t code = m_aSquares[s];
+        if (!IsBlackPawnKind(code)) continue;
+        // a marked pawn may not advance
+        if (s < 8 || (code == BP && m_aSquares[s - 8] == 0)) return false;
         if (RankOf(s) > 1) {
             const int f = FileOf(s);
             if (f > 0 && m_aSquares[s - 9] == WP) return false;
@@ -292,8 +294,7 @@ int TChessboard::OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves
         }
         if (line_repetition::IsCountedRepetition(*child, searchPlies)) return -1;
         const uint8_t piece = m_aSquares[moves[i].m_nFrom];
-        // exact code: the position core tells a pawn by its code
-        if (piece != BK && !(c.m_nSingleQueenMateKind != 0 && piece == BP)) return -1;
+        if (piece != BK && !(c.m_nSingleQueenMateKind != 0 && IsBlackPawnKind(piece))) return -1;
         ++playable;
         const int dx = std::abs(FileOf(moves[i].m_nTo) - tf), dy = std::abs(RankOf(moves[i].m_nTo) - tr);
         moves[i].m_nScore = int8_t(uint8_t(254 - ((dx + dy) * 8 + std::max(dx, dy))));
