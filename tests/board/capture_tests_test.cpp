@@ -86,6 +86,27 @@ TEST(CaptureTests, BlackCaptureOnSquareByTheKing) {
     }
 }
 
+// En passant of a white pawn that has just stepped to d4: a black pawn with
+// the set-up mark (0xA2) takes by kind; the threat stages' test asks for the
+// exact code 0x82.
+TEST(CaptureTests, BlackEnPassantTakerByKindOrByCode) {
+    const struct {
+        const char* label;
+        bool marked;
+        bool byKind, byCode;
+    } cases[] = {
+        {"plain pawn", false, true, true},
+        {"marked pawn", true, true, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos("7k/8/8/8/2pP4/8/8/K7", 2);
+        pos.SetLastMove("d2", "d4");
+        if (c.marked) pos->m_aSquares[Sq("c4")] = uint8_t(BP | MARK);
+        EXPECT_EQ(pos->CanBlackCaptureOnSquare(3, 3), c.byKind) << c.label;
+        EXPECT_EQ(threat_stages::CanBlackCaptureOnSquare(*pos, 3, 3), c.byCode) << c.label;
+    }
+}
+
 struct SliderCase {
     const char* label;
     const char* fen; // after Black's knight left d4 for f5

@@ -135,6 +135,12 @@ TEST(CheckEvasions, EnPassantOfTheCheckingPawn) {
     legal = Filtered(*black, evasions, false);
     EXPECT_NE(std::find(legal.begin(), legal.end(), "c4d3"), legal.end());
     EXPECT_NE(std::find(legal.begin(), legal.end(), "e4d3"), legal.end());
+
+    // A pawn with the set-up mark (0xA2) may still take en passant.
+    black->m_aSquares[Sq("c4")] = uint8_t(BP | MARK);
+    evasions = Texts(moves, black->GenerateBlackCheckEvasions(moves));
+    ASSERT_GE(evasions.size(), 2u);
+    EXPECT_EQ(Strings(evasions.end() - 2, evasions.end()), (Strings{"c4d3", "e4d3"}));
 }
 
 TEST(CheckEvasions, PinnedCapturerOfferedThenDropped) {

@@ -62,6 +62,15 @@ TEST(BlockedBlackFigureTests, Table) {
         return [s, allowKing](TChessboard& b) { return int(b.IsBlackFigureBlocked(Sq(s), allowKing, 0)); };
     };
     auto blocker = [](const char* s) { return [s](TChessboard& b) { return int(b.HasMovableBlackBlocker(Sq(s))); }; };
+    // The wall pawn on `pawn` carries the set-up mark (0xA2): it may take, not advance.
+    auto markedBlocker = [](const char* s, const char* pawn) {
+        return [s, pawn](TChessboard& b) {
+            b.m_aSquares[Sq(pawn)] = uint8_t(BP | MARK);
+            const int movable = b.HasMovableBlackBlocker(Sq(s));
+            b.m_aSquares[Sq(pawn)] = BP;
+            return movable;
+        };
+    };
     RunTable({
         {"rook walled in by its own men", "rn5k/p7/8/8/8/8/8/7K", rook("a8"), 1},
         {"rook on an open board", "r6k/8/8/8/8/8/8/7K", rook("a8"), 0},
@@ -80,6 +89,8 @@ TEST(BlockedBlackFigureTests, Table) {
         {"a wall pawn can step aside", "1n5k/nrp5/1p6/8/8/8/8/7K", blocker("b7"), 1},
         {"no wall piece can move", "rb5k/p1p5/P1P5/8/8/8/8/7K", blocker("a8"), 0},
         {"the bishop in the wall can step", "rb5k/p7/P7/8/8/8/8/7K", blocker("a8"), 1},
+        {"a marked wall pawn may not step ahead", "b6k/1p6/8/8/8/8/8/7K", markedBlocker("a8", "b7"), 0},
+        {"a marked wall pawn can take a white knight", "b6k/1p6/2N5/8/8/8/8/7K", markedBlocker("a8", "b7"), 1},
     });
 }
 

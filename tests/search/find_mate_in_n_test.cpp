@@ -311,6 +311,20 @@ TEST(SingleQueenTargets, BlackPawnsBlocked) {
         TestPosition tp(c.fen, 3);
         EXPECT_EQ(tp->AreAllBlackPawnsBlocked(), c.blocked) << c.fen;
     }
+    // A pawn with the set-up mark (0xA2) may not advance but may still take.
+    const struct {
+        const char* fen;
+        const char* pawn;
+        bool blocked;
+    } marked[] = {
+        {"k7/p7/2K5/8/8/8/7Q/8", "a7", true},
+        {"k7/8/2K5/2p5/1PP5/8/7Q/8", "c5", false},
+    };
+    for (const auto& c : marked) {
+        TestPosition tp(c.fen, 3);
+        tp->m_aSquares[Sq(c.pawn)] = uint8_t(BP | MARK);
+        EXPECT_EQ(tp->AreAllBlackPawnsBlocked(), c.blocked) << c.fen;
+    }
 }
 
 // The set-up entry leaves the state word of its last stage (flag 0) after a
