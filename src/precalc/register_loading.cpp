@@ -618,7 +618,6 @@ std::FILE* TGlobalRegister::OpenUpdateFile(const std::filesystem::path& path, ui
     std::FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) {
         std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
         f = std::fopen(path.c_str(), "wb");
         if (!f) return nullptr;
         constexpr uint64_t kPiece = 1 << 20;

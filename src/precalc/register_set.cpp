@@ -91,16 +91,6 @@ void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegist
 
 void TGlobalRegisterSet::UnloadRegister(TGlobalRegister* pRegister, bool bForce) {
     if (!pRegister) return;
-    // Out of the set first: no lookup can take a new use from here on.
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_csSet);
-        for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end(); ++it)
-            if (it->second == pRegister) {
-                m_mapRegisters.erase(it);
-                break;
-            }
-        UpdatePresentCodes();
-    }
     if (m_nGenerationsRunning.load() == 0 || bForce) {
         for (;;) {
             {
@@ -113,6 +103,18 @@ void TGlobalRegisterSet::UnloadRegister(TGlobalRegister* pRegister, bool bForce)
             }
             std::this_thread::yield();
         }
+    }
+    // Out of the set before it is freed, not after: during a generation a
+    // lookup hands a present register out without its use entry, so a set
+    // still holding it would hand out freed memory.
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_csSet);
+        for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end(); ++it)
+            if (it->second == pRegister) {
+                m_mapRegisters.erase(it);
+                break;
+            }
+        UpdatePresentCodes();
     }
     delete pRegister;
 }

@@ -487,6 +487,31 @@ TEST_F(RegisterSetTest, GenerationSwitchesCountingOff) {
     EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 0);
 }
 
+// An unload waits for the uses with the register still in the set: a lookup
+// meanwhile takes a use of the same register instead of loading the type anew.
+TEST_F(RegisterSetTest, UnloadKeepsTheRegisterFoundUntilItsUsesEnd) {
+    WriteFile(DataFile("Q"), QImage(4));
+    TestPosition p(kQPosition);
+    TGlobalRegister* r = GetGlobalRegister(&*p);
+    ASSERT_NE(r, nullptr);
+    std::atomic<bool> unloaded{false};
+    std::thread unloader([&] {
+        g_globalRegisterSet.UnloadRegister(r, false);
+        unloaded = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(unloaded.load());
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(r->m_nTypeCode), r);
+    TGlobalRegister* again = GetGlobalRegister(&*p);
+    EXPECT_EQ(again, r);
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 2);
+    g_globalRegisterSet.ReleaseRegister(r, false);
+    if (again && again != r) g_globalRegisterSet.ReleaseRegister(again, false);
+    if (again == r) g_globalRegisterSet.ReleaseRegister(r, false);
+    unloader.join();
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("Q")), nullptr);
+}
+
 TEST_F(RegisterSetTest, LookupsAndUnloadsFromSeveralThreads) {
     WriteFile(DataFile("Q"), QImage(4));
     std::atomic<int> wrong{0};
@@ -520,6 +545,10 @@ TEST_F(RegisterSetTest, LookupsAndUnloadsFromSeveralThreads) {
 TEST_F(RegisterSetTest, UpdateFileIsCreatedZeroFilled) {
     TGlobalRegister r(PositionTypeCodeOfString("Q"));
     const auto path = m_dir.Path() / "Precalc" / "new" / "Q.precalc.details";
+    // No folder is made for it: a missing one fails the open.
+    EXPECT_EQ(r.OpenUpdateFile(path, 5), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+    std::filesystem::create_directories(path.parent_path());
     std::FILE* f = r.OpenUpdateFile(path, 3 * 1048576 + 5);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::filesystem::file_size(path), 3u * 1048576 + 5);
