@@ -128,9 +128,11 @@ uint16_t MateLengthFromSuccessors(TChessboard& b, TGlobalRegister* own) {
             if (!reply.IsNull() && ChangesMaterial(*child, reply))
                 replyReg.Switch(GetGlobalRegisterByMaterialInSearch(grand));
             if (TGlobalRegister* r = replyReg.Get()) {
+                // A 2-bit register holds a generation's working states, not
+                // lengths: read as plies, a state would give a false mate length.
                 int u = r->m_bBitData ? -1 : r->IsMateByIndex(grand);
                 const uint8_t to = reply.m_nTo;
-                if (reply.m_nFrom - to == 16 && IsBlackPawnKind(grand->m_aSquares[to])) {
+                if (reply.m_nFrom - to == 16 && grand->m_aSquares[to] == BP) {
                     const bool left = FileOf(to) > 0 && grand->m_aSquares[to - 1] == WP;
                     const bool right = FileOf(to) < 7 && grand->m_aSquares[to + 1] == WP;
                     if (left || right) {

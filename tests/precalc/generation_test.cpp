@@ -147,6 +147,27 @@ TEST_F(QueenGenerationTest, SuccessorProbeAgreesWithStoredLengths) {
     EXPECT_GT(checked, 1000);
 }
 
+// A register under generation in the 2-bit form holds states, not lengths:
+// the probe over the successors finds no mate from it, only the mate in one
+// it needs no stored value for.
+TEST(SuccessorProbeTest, TwoBitStatesAreNoMateLengths) {
+    TGlobalRegister bits(PositionTypeCodeOfString("Q"));
+    bits.m_bBitData = 1;
+    ASSERT_TRUE(bits.AllocateData());
+    for (uint64_t i = 0; i < bits.GetIndexCount(); ++i) bits.SetMateByIndex(i, 3);
+    const struct {
+        const char* fen;
+        uint16_t plies;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/KQ6", 0},   // no mate in one: every reply's state is unknown
+        {"7k/8/6K1/8/8/8/Q7/8", 1},  // Qa8 mates at once
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 21);
+        EXPECT_EQ(p->GetMateLengthFromSuccessors(&bits), c.plies) << c.fen;
+    }
+}
+
 // A type already loaded is handed to any node; one not loaded only where
 // the plies left make loading pay.
 TEST_F(QueenGenerationTest, NodeGateHandsOutLoadedTypesAtAnyDepth) {
