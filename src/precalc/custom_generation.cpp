@@ -82,10 +82,6 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
     uint8_t* const data = reg.m_pData;
 
     const fs::path file = reg.GetFileName(0, false, false);
-    {
-        std::error_code error;
-        fs::create_directories(file.parent_path(), error);
-    }
     std::set<int8_t> capturable;
     for (unsigned i = 0; i < pawnList.m_nCount && i < 64; ++i) capturable.insert(int8_t(pawnList.m_aSquares[i]));
     const TChessboard original = start;

@@ -108,6 +108,7 @@ protected:
         LanguageId = 1;
         g_pWindowHost.store(&m_host);
         g_globalRegisterSet.m_nMemoryBudget = 1 << 26;
+        std::filesystem::create_directories(m_scope.Dir().Path() / "CustomPrecalc");
     }
     void TearDown() override {
         g_pWindowHost.store(nullptr);
@@ -129,6 +130,21 @@ constexpr const wchar_t* kMissingTypeBox =
 // black king's capture of the queen leads to a type without data, so the
 // run ends with the box that names it and a failure, keeping the saved
 // level and writing no ".lz4" file.
+// The run makes no folder for its data: without one the first level's save
+// fails with the box that names the file, and the run fails.
+TEST_F(CustomGenerationTest, MissingDataFolderFailsTheSaveWithItsBox) {
+    std::filesystem::remove_all(m_scope.Dir().Path() / "CustomPrecalc");
+    const TRun run = Generate(kBlockade);
+    EXPECT_EQ(run.m_nResult, 0);
+    const auto reg = BlockadeRegister(run.m_nCode);
+    const auto events = m_host.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().m_kind, L"information");
+    EXPECT_EQ(events.back().m_text, L"Error opening file " + reg->GetFileName(0, false, false).wstring());
+    EXPECT_EQ(events.back().m_caption, L"An error occurred during data generation");
+    EXPECT_FALSE(std::filesystem::exists(m_scope.Dir().Path() / "CustomPrecalc"));
+}
+
 TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStopsAtATypeWithoutData) {
     const TRun run = Generate(kBlockade);
     EXPECT_EQ(run.m_nResult, 0);
