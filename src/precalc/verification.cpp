@@ -59,8 +59,8 @@ TChessboard* SlotOfThisThread(TVerificationState& s, uint64_t index) {
     }
     // Once per run: a box per index would stop the run for every index.
     if (!s.m_bSlotWarningShown.exchange(true))
-        WindowHost().ShowInformation(L"Too many threads spawned by concurrency::parallel_for...",
-                                     BoxCaption(TBoxKind::Information, LanguageId.load()));
+        WindowHost().ShowWarning(L"Too many threads spawned by concurrency::parallel_for...",
+                                 BoxCaption(TBoxKind::Information, LanguageId.load()));
     return nullptr;
 }
 
@@ -108,10 +108,7 @@ void CheckIndexOn(TVerificationState& s, uint64_t index, int c, TChessboard* p) 
         std::lock_guard<std::mutex> guard(s.m_csFaults);
         // Asked under the lock: threads finding faults at once would each ask.
         if (s.m_nFixMode == -1 && c == 0)
-            s.m_nFixMode =
-                WindowHost().AskYesNo(L"Error encountered. Try fix?", BoxCaption(TBoxKind::Question, LanguageId.load()))
-                    ? 1
-                    : 0;
+            s.m_nFixMode = WindowHost().AskYesNo(L"Error encountered. Try fix?", L"Question") ? 1 : 0;
         const bool fixable = c == 0 || (g > 0 && g < c);
         const std::string log = VerificationLogName(s.m_sType, s.m_bSecondPass);
         if (std::FILE* f = std::fopen(log.c_str(), "at")) {

@@ -765,6 +765,35 @@ TEST_F(QueenRunTest, ThreadWithoutSlotWarnsAndLosesNoIndex) {
     EXPECT_EQ(SlotWarnings(), 1u);
 }
 
+// The boxes of a run in the user's language: the slot warning with the
+// warning icon and the localised caption, the fix question under the fixed
+// caption "Question".
+TEST_F(QueenRunTest, SlotWarningAndFixQuestionBoxes) {
+    const int32_t language = LanguageId.load();
+    LanguageId = 0;
+    m_run.m_nFixMode = -1;
+    VerifyPositionIndex(m_run, m_nGood); // this thread takes the only slot
+    CheckOnOtherThread(m_nFaulty);
+    VerifyDeferredIndexes(m_run);
+    LanguageId = language;
+    const struct {
+        const wchar_t* kind;
+        const wchar_t* text;
+        const wchar_t* caption;
+    } expected[] = {
+        {L"warning", L"Too many threads spawned by concurrency::parallel_for...", L"Informacja"},
+        {L"question", L"Error encountered. Try fix?", L"Question"},
+    };
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].m_kind, expected[i].kind) << i;
+        EXPECT_EQ(events[i].m_text, expected[i].text) << i;
+        EXPECT_EQ(events[i].m_caption, expected[i].caption) << i;
+    }
+    EXPECT_EQ(m_run.m_nFixMode, 1);
+}
+
 // The progress line comes when 500,000 indexes have been processed since
 // the last one, with the counters as they stand, and not before.
 TEST_F(QueenRunTest, ProgressLineEveryHalfMillionIndexes) {
