@@ -315,7 +315,7 @@ void VerifyTypeCommand(bool bPartial) {
     const int fixAnswer = Ask(L"Should program try to fix data, in case an error is encountered?\n\nNote: select CANCEL "
                               L"to ask later",
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : fixAnswer == QMessageBox::Cancel ? -1 : 0;
+    const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : 0;
     if (!TryBeginPrecalcJob()) {
         saved.Restore();
         return;

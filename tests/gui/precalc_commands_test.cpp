@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "gui/window_state.h"
+#include "precalc/data_checksum.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_jobs.h"
@@ -224,6 +226,36 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     // The result is the status line's alone: no box.
     for (const std::wstring& text : Texts(m_host)) EXPECT_EQ(text.find(L"Complete ("), std::wstring::npos);
     EXPECT_FALSE(Running(1));
+
+    // A stored mate turned into no mate, fixing answered Cancel: the fault is
+    // found and left, and no question comes at it.
+    const std::filesystem::path file = m_dir / "Precalc" / "Q.precalc";
+    {
+        std::fstream data(file, std::ios::in | std::ios::out | std::ios::binary);
+        uint64_t index = 1;
+        for (char v = 0; data.seekg(std::streamoff(index)) && data.get(v) && (v == 0 || uint8_t(v) == 255);) ++index;
+        ASSERT_TRUE(data.good());
+        data.seekp(std::streamoff(index));
+        data.put(0);
+    }
+    ASSERT_TRUE(WriteDataChecksum(file, "Q"));
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind("Q.precalc.", 0) == 0 &&
+            (entry.path().extension() == ".lz4" || entry.path().extension() == ".lzw"))
+            std::filesystem::remove(entry.path()); // a packed copy would be read instead
+    g_globalRegisterSet.ReleaseRegisters(false);
+    asked.clear();
+    TMainWindow::s_messageBoxHook = [&asked](const QString& text, const QString&, int, int) {
+        asked.push_back(text);
+        return int(QMessageBox::Cancel);
+    };
+    const size_t eventsBefore = m_host.Events().size();
+    m_pWindow->OnCommand(188);
+    ASSERT_TRUE(WaitForJob(60000));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(GetStatusMessage(), L"Complete (1 fault(s) found, 1 fixable, 0 fixed)");
+    const auto events = m_host.Events();
+    for (size_t i = eventsBefore; i < events.size(); ++i) EXPECT_NE(events[i].m_kind, L"question") << i;
 
     m_pWindow->OnCommand(175);
     const std::wstring line = GetStatusMessage();
