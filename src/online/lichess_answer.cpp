@@ -251,8 +251,9 @@ std::optional<int8_t> ReadResult(std::string_view body, size_t from, size_t limi
         const std::string_view value = SkipBlanks(body.substr(wdl));
         if (!value.empty()) {
             if (IsNullValue(value)) return LICHESS_UNKNOWN;
-            // The service's scale runs from -2 to 2.
-            const std::optional<int32_t> n = IntegerWithin(value, -2, 2);
+            // A value that is no number is refused: read as 0 it would mark a
+            // winning move a draw and drop it from the moves kept.
+            const std::optional<int32_t> n = LeadingInteger(value);
             if (!n) return std::nullopt;
             return int8_t(Sign(*n));
         }
@@ -264,7 +265,10 @@ std::optional<int8_t> ReadResult(std::string_view body, size_t from, size_t limi
 }
 
 // Distance to mate: nullopt when the key or its value is missing or not an
-// integer of 16 bits other than the "unknown" mark.
+// integer of 16 bits other than the "unknown" mark. Read in 16 bits a larger
+// number would wrap and turn a win into a loss, the mark would make a known
+// length unknown, and a fraction or an exponent would give another length:
+// each would keep or drop the wrong moves.
 std::optional<int16_t> ReadDtm(std::string_view body, size_t from, size_t limit) {
     const size_t key = FindKey(body, "dtm", from, limit);
     if (key == kNotFound) return std::nullopt;
@@ -276,14 +280,12 @@ std::optional<int16_t> ReadDtm(std::string_view body, size_t from, size_t limit)
     return int16_t(*n);
 }
 
-// Distance to zeroing: unknown without the key; nullopt when its value is
-// not an integer of 16 bits.
-std::optional<uint8_t> ReadDtz(std::string_view body, size_t from, size_t limit) {
+// Distance to zeroing: unknown without the key or with an empty value.
+uint8_t ReadDtz(std::string_view body, size_t from, size_t limit) {
     const size_t key = FindKey(body, "dtz", from, limit);
     if (key == kNotFound) return kLiChessNoDtz;
     const std::string_view value = SkipBlanks(body.substr(key));
-    if (value.empty() || IsNullValue(value)) return kLiChessNoDtz;
-    if (!IntegerWithin(value, -32768, 32767)) return std::nullopt;
+    if (value.empty()) return kLiChessNoDtz;
     return ParseLiChessDtz(value);
 }
 
@@ -306,7 +308,6 @@ bool ReadMove(std::string_view body, size_t keyEnd, size_t entryStart, size_t en
     case 'r': move.m_nPromotion = PK_ROOK; break;
     default: return false;
     }
-    if (move.m_nPromotion != 0 && (text.size() < 6 || text[5] != '"')) return false;
 
     bool fromCategory = false;
     const std::optional<int8_t> result = ReadResult(body, entryStart, entryEnd, fromCategory);
@@ -315,9 +316,7 @@ bool ReadMove(std::string_view body, size_t keyEnd, size_t entryStart, size_t en
     const std::optional<int16_t> dtm = ReadDtm(body, entryStart, entryEnd);
     if (!dtm) return false;
     move.m_shDtm = *dtm;
-    const std::optional<uint8_t> dtz = ReadDtz(body, entryStart, entryEnd);
-    if (!dtz) return false;
-    move.m_nDtz = *dtz;
+    move.m_nDtz = ReadDtz(body, entryStart, entryEnd);
     return true;
 }
 
@@ -340,9 +339,13 @@ int8_t ParseLiChessCategory(std::string_view text) {
 uint8_t ParseLiChessDtz(std::string_view text) {
     text = SkipBlanks(text);
     if (text.empty() || IsNullValue(text)) return kLiChessNoDtz;
-    const std::optional<int32_t> n = LeadingInteger(text);
-    if (!n) return kLiChessNoDtz;
-    const int32_t v = std::clamp<int32_t>(*n, -32768, 32767);
+    // The number taken as 16 bits.
+    const bool negative = text.front() == '-';
+    size_t i = negative ? 1 : 0;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return kLiChessNoDtz;
+    uint16_t bits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) bits = uint16_t(bits * 10 + (text[i] - '0'));
+    const int32_t v = int16_t(negative ? uint16_t(-bits) : bits);
     if (v >= 255) return 254;
     if (v >= 0) return uint8_t(v);
     if (v >= -255) return uint8_t(-v);
@@ -351,7 +354,10 @@ uint8_t ParseLiChessDtz(std::string_view text) {
 
 TLiChessAnswer ReadLiChessAnswer(std::string_view body) {
     TLiChessAnswer answer;
-    // Keys are searched, not parsed: only a well-formed body is searched.
+    // Keys are searched, not parsed: only a well-formed body is searched. A
+    // body cut short between two entries would otherwise read as a shorter
+    // list, and a move left out of the list is dropped from the moves kept:
+    // a key move would be missed.
     const TJsonShape shape = CheckJsonShape(body);
     if (!shape.m_bWellFormed) return UnknownAnswer();
     answer.m_shMoveCount = 0;
@@ -367,9 +373,7 @@ TLiChessAnswer ReadLiChessAnswer(std::string_view body) {
     const std::optional<int16_t> dtm = ReadDtm(body, 0, ownEnd);
     if (!dtm) return UnknownAnswer();
     answer.m_shDtm = *dtm;
-    const std::optional<uint8_t> dtz = ReadDtz(body, 0, ownEnd);
-    if (!dtz) return UnknownAnswer();
-    answer.m_nDtz = *dtz;
+    answer.m_nDtz = ReadDtz(body, 0, ownEnd);
 
     // The first "moves" key must be the object's own, its list one of moves.
     if (moves == kNotFound || moves != shape.m_nMovesKey + 8 || !shape.m_bMovesAreObjects) {
@@ -390,9 +394,9 @@ TLiChessAnswer ReadLiChessAnswer(std::string_view body) {
         answer.m_moves.push_back(move);
         entry = next;
     }
-    // One "uci" per entry of the list; and the side to move wins only with a
-    // move to make.
-    if (answer.m_moves.size() != shape.m_nMoveEntries || (answer.m_nWdl == LICHESS_WIN && answer.m_moves.empty())) {
+    // One "uci" per entry of the list: an entry the search skips would be a
+    // move left out.
+    if (answer.m_moves.size() != shape.m_nMoveEntries) {
         answer.m_moves.clear();
         answer.m_shMoveCount = -1;
         return answer;

@@ -158,6 +158,7 @@ uint8_t StartLiChessQueryThread(const TChessboard* pPosition, TLiChessCompletion
             }
         }).detach();
     } catch (...) {
+        // A slot left taken would make every later start refuse at once.
         ReleaseQuerySlot();
         throw;
     }
