@@ -98,8 +98,9 @@ bool TChessboard::IsKnightCheckCycleRepetition(uint8_t moves) const {
 
 bool TChessboard::HasMateInTwoWithMoveToSquare(uint8_t square) {
     // The child slots lie on the context's stack: without one there is
-    // nowhere to play. Fewer than three plies left: no mate in two fits,
-    // the replies' mate-in-one tests would all fail at the horizon.
+    // nowhere to play. With fewer than three plies left the horizon refuses
+    // every reply, and the test below would take any check onto the square
+    // for a mate.
     if (!m_pContext || m_shPliesLeft < 3) return false;
     TChessMove moves[64];
     const uint8_t count = m_bPieceSquaresValid ? GenerateWhiteMovesToSquareByPieceList(moves, square)

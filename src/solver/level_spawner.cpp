@@ -321,15 +321,14 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
             while (!locked && !(locked = g_csLevelStopRequests.try_lock())) {
                 if (IsStopAimedHere()) return PassStopOnAfterMate();
                 if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
+                // An ended sibling may have left a stop aimed at itself, which
+                // the lock's holder waits to see go: take it back at once.
                 if (item.m_nState.load() <= 0) break;
                 std::this_thread::yield();
             }
             if (!locked) continue;
             TRunRequest r = ReadRequest(m_problem);
-            // The wait also ends when the sibling leaves: a stop aimed at
-            // another thread may stand for long, and an ended sibling needs none.
-            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId &&
-                   item.m_nState.load() > 0) {
+            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId) {
                 if (r.m_nTarget == OwnId()) {
                     leaveStops();
                     return PassStopOnAfterMate();
