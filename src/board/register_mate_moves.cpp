@@ -7,6 +7,7 @@
 #include "register/short_mate_tests.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth_mates.h"
+#include "search/line_repetition.h"
 #include "search/search_context.h"
 
 namespace {
@@ -36,15 +37,16 @@ void ForEachRegisterMateMove(TChessboard& position, uint16_t bound, TOnFound&& o
 } // namespace
 
 uint8_t TChessboard::AreAllBlackRepliesMated(uint16_t plyBound) {
-    return short_mate_tests::JudgeBlackRepliesByRegisters(*this, plyBound,
-                                                          short_mate_tests::TReplyShortTest::MateInOne);
+    return short_mate_tests::JudgeBlackRepliesByRegisters(*this, plyBound, short_mate_tests::TReplyShortTest::MateInOne,
+                                                          &TChessboard::IsRegisterKeyExact);
 }
 
 void TChessboard::FindRegisterMateMove(TChessMove& outMove, uint16_t plyBound) {
     outMove = kNullMove;
-    // Only positions the register may key: no en passant or castling right
-    // hidden from the squares, a long problem, enough plies left.
-    if (!short_mate_tests::ProbeConditionsHold(*this)) return;
+    // Only positions the register may key: a long problem, enough plies left,
+    // no en passant or castling right hidden from the squares (castling
+    // judged over the whole line, moves above the search's root included).
+    if (!short_mate_tests::ProbeGateHolds(*this) || !IsRegisterKeyExact()) return;
     const uint16_t bound = plyBound != 0 ? plyBound : m_shPliesLeft;
     ForEachRegisterMateMove(*this, bound, [&](const TChessMove& move) {
         outMove = move;
@@ -55,7 +57,7 @@ void TChessboard::FindRegisterMateMove(TChessMove& outMove, uint16_t plyBound) {
 void TChessboard::FindRegisterMateMoves(TChessMove& outMove, std::vector<TChessMove>* pList, uint8_t* pCount) {
     if (pCount) *pCount = 0;
     if (!pList) outMove = kNullMove;
-    if (!short_mate_tests::ProbeConditionsHold(*this)) return;
+    if (!short_mate_tests::ProbeGateHolds(*this) || !IsRegisterKeyExact()) return;
     uint8_t answer;
     {
         TMoveRestrictionKeyMarker marker(*this);

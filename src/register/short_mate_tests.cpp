@@ -191,12 +191,15 @@ int JudgeCandidate(TChessboard& child, bool bSecondCheck, TChessMove& refuter) {
 
 } // namespace
 
-bool ProbeConditionsHold(const TChessboard& position) {
+bool ProbeGateHolds(const TChessboard& position) {
     if (!position.m_pProblem || !position.m_pContext || position.m_shPliesAtRoot < 10) return false;
     const TSearchContext& context = *position.m_pContext;
     const bool deepening = context.m_nDeepeningNesting != 0 && context.m_shDeepeningExtraMoves != 0;
-    if (position.m_shPliesLeft <= 2 && !deepening) return false;
-    return position.IsRegisterKeyEligible();
+    return position.m_shPliesLeft > 2 || deepening;
+}
+
+bool ProbeConditionsHold(const TChessboard& position) {
+    return ProbeGateHolds(position) && position.IsRegisterKeyEligible();
 }
 
 bool StoreConditionsHold(const TChessboard& position, bool refuseWhenCancelled) {
@@ -353,7 +356,8 @@ uint8_t AskPrecalculatedData(TChessboard& reply, uint16_t bound) {
 
 namespace short_mate_tests {
 
-uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, TReplyShortTest shortTest) {
+uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, TReplyShortTest shortTest,
+                                     bool (TChessboard::*keyTest)() const) {
     if (position.m_shPliesLeft == 0 || !position.m_pContext) return 255;
     // 0 and -1 both mean the plies left after the reply.
     const uint16_t bound =
@@ -374,7 +378,7 @@ uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, T
         if (result & 0x80) return 0;
         anyReply = true;
 
-        if (ProbeConditionsHold(*reply)) {
+        if (ProbeGateHolds(*reply) && ((*reply).*keyTest)()) {
             uint8_t answer;
             {
                 TMoveRestrictionKeyMarker marker(*reply);

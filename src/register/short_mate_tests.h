@@ -14,6 +14,9 @@ namespace short_mate_tests {
 // May the position be looked up: long problem, more than 2 plies left (or
 // inside quicker-mate deepening with extra moves), eligible key.
 bool ProbeConditionsHold(const TChessboard& position);
+// The same conditions without the key test, for callers that key the
+// position by a test of their own.
+bool ProbeGateHolds(const TChessboard& position);
 // May a verdict be stored: long problem, more than 2 plies left, no stop or
 // hand-over aimed at this thread, no pause to leave the move, no cancel by
 // the scheduler (unless `refuseWhenCancelled` is false), stores allowed,
@@ -101,7 +104,9 @@ enum class TReplyShortTest : uint8_t {
 // Black to move: 1 every legal reply is proven mated within the bound (0 or
 // -1: the plies left after the reply), 0 a reply is shown to escape (or
 // Black is stalemated), 255 a reply stays undecided. Replies are played in
-// the stack slot of the position's plies left.
-uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, TReplyShortTest shortTest);
+// the stack slot of the position's plies left. `keyTest` decides whether a
+// reply's position may be looked up (after the probe gate).
+uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, TReplyShortTest shortTest,
+                                     bool (TChessboard::*keyTest)() const = &TChessboard::IsRegisterKeyEligible);
 
 } // namespace short_mate_tests

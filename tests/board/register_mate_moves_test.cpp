@@ -248,3 +248,44 @@ TEST(FindRegisterMateMove, DataWithoutAValueProveNoReplyLost) {
     EXPECT_EQ(replies->AreAllBlackRepliesMated(0), 255);
     g_globalRegisterSet.PutRegister(code, previous);
 }
+
+// Castling is judged over the whole line above the position: a rook that
+// came back to h1 before the search's root started hides no right from the
+// squares only if it never left, so the register is not asked.
+TEST(FindRegisterMateMove, CastlingJudgedOverTheWholeLine) {
+    const char* const fen = "k7/pp6/8/8/8/8/8/4K2R"; // 1.Rh8 mate
+    struct TCase {
+        const char* m_name;
+        bool m_bRookArrived;   // the last move was Rh2-h1
+        bool m_bRootIsItself;  // the search's root is the position, below that move
+        const char* m_expected;
+    };
+    const TCase cases[] = {
+        {"king and rook unmoved", false, false, "h1h8"},
+        {"the rook came back below the root", true, false, ""},
+        {"the rook came back above the root", true, true, ""},
+    };
+    for (const TCase& c : cases) {
+        RegisteredPosition p(fen, 11);
+        if (c.m_bRookArrived) p.SetLastMove("h2", "h1");
+        if (c.m_bRootIsItself) p.m_pContext->m_pRootBoard = &*p;
+        TChessMove move{1, 2, 0, 0};
+        p->FindRegisterMateMove(move, 0);
+        EXPECT_EQ(move.IsNull() ? std::string() : MoveText(move), c.m_expected) << c.m_name;
+        std::vector<TChessMove> list;
+        uint8_t count = 9;
+        p.Plant(11, true);
+        p->FindRegisterMateMoves(move, &list, &count);
+        EXPECT_EQ(count, c.m_expected[0] ? 1 : 0) << c.m_name;
+    }
+    // A reply whose line moved the rook off h1 and back before the root is
+    // not looked up: the register's mate for it proves nothing.
+    for (bool rootIsItself : {false, true}) {
+        RegisteredPosition p("k7/8/8/8/8/8/8/4K2R", 4); // Black to move; only Kb8, Ka7, Kb7
+        p.SetLastMove("h2", "h1");
+        if (rootIsItself) p.m_pContext->m_pRootBoard = &*p;
+        for (const char* r : {"1k6/8/8/8/8/8/8/4K2R", "8/k7/8/8/8/8/8/4K2R", "8/1k6/8/8/8/8/8/4K2R"})
+            p.PlantFen(r, 3, true);
+        EXPECT_EQ(p->AreAllBlackRepliesMated(0), 255) << rootIsItself;
+    }
+}
