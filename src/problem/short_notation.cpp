@@ -151,9 +151,9 @@ uint8_t IsCheckmate(const TChessboard& position, bool classify) {
 // 0 plain, 1 model, 2 ideal. The labels keep to the composers' definitions:
 // a model mate is pure and economical (every white piece but the king and
 // pawns takes part), an ideal mate is a model mate in which every man of
-// both sides takes part. Counting guards alone would give a mate with a
-// guarded block, an idle black man or an idle white piece a label it does
-// not deserve; the three marked rules below keep that from happening.
+// both sides takes part. Counting guards alone would print " model mate" or
+// " ideal mate" under mates that are neither; the four marked rules below
+// keep that from happening.
 uint8_t ClassifyMate(const TChessboard& position) {
     const int king = position.BlackKingSquare();
     const int kf = FileOf(king), kr = RankOf(king);
@@ -170,7 +170,8 @@ uint8_t ClassifyMate(const TChessboard& position) {
             uint8_t attackers[64];
             const uint8_t n = b.ListWhiteAttackers(int8_t(f), int8_t(r), attackers);
             if (!own && IsBlackPiece(position.m_aSquares[SquareOf(f, r)])) {
-                // A square both blocked and guarded makes the mate impure.
+                // A square both blocked and guarded makes the mate impure:
+                // skipping it would print " model mate", or " ideal mate".
                 if (n != 0) return 0;
                 continue;
             }
@@ -180,7 +181,8 @@ uint8_t ClassifyMate(const TChessboard& position) {
     }
     b.m_aSquares[king] = position.m_aSquares[king];
 
-    // Ideal only when the black men take part as well.
+    // Ideal only when the black men take part as well: every white man
+    // guarding the field beside an idle black man would print " ideal mate".
     const bool blackTakesPart = DoesEveryBlackManTakePart(position, field);
     int whiteMen = 1;
     for (int i = PC_WQ; i <= PC_WP; i += 2) whiteMen += position.m_aPieceCounts[i];
@@ -200,10 +202,13 @@ uint8_t ClassifyMate(const TChessboard& position) {
             continue;
         const uint8_t kind = piece & 0x1F;
         // An idle white piece other than the king or a pawn leaves the mate
-        // uneconomical: plain, not model.
+        // uneconomical: plain, where " model mate" would be printed (in a
+        // double check too).
         if (kind != PK_KING && kind != PK_PAWN) return 0;
         idleKingOrPawn = true;
     }
+    // Pins that matter complete the white side; an idle black man would
+    // still print " ideal mate" without the last test.
     return doubleCheck || idleKingOrPawn || !blackTakesPart ? 1 : 2;
 }
 

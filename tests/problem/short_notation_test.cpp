@@ -106,6 +106,7 @@ TEST(ShortNotationTest, MateRecognitionAndQuality) {
         {"7k/5K2/8/8/8/8/8/7R", 2, 1, 3},         // every man takes part: ideal
         {"7k/5K2/8/8/8/8/p7/7R", 2, 1, 2},        // an idle black pawn: model (guards alone: ideal)
         {"R3k3/8/2n1K3/8/B7/8/8/8", 2, 1, 3},     // the pin keeps the knight from b8 and d8
+        {"R3k3/8/2n1K3/8/B7/8/7p/8", 2, 1, 2},    // the same pin and an idle black pawn: model (guards and pins alone: ideal)
         {"R3k3/3n4/4K3/8/B7/8/8/8", 2, 1, 1},     // the king guards the knight's square: plain (guards alone: ideal)
         {"R3k3/3p4/5K2/8/B7/8/8/8", 2, 1, 1},     // the bishop guards the pawn's square: plain
         {"R6k/5Npp/8/8/8/8/8/K7", 2, 1, 2},       // double check, the white king idle: model
