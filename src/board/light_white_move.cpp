@@ -34,6 +34,8 @@ bool TChessboard::MakeWhiteMoveRestrictedOutsideSearch(TChessMove& move) {
     const uint8_t from = move.m_nFrom, to = move.m_nTo;
     if (from >= 64 || to >= 64) return false;
     const uint8_t moving = squares[from];
+    // A move read from a file may fit no white piece: played, it would
+    // empty or overwrite the arrival square.
     if (!IsWhitePiece(moving)) return false;
 
     const uint8_t mode = m_nMoveRestriction & MR_MODE;
@@ -55,6 +57,8 @@ bool TChessboard::MakeWhiteMoveRestrictedOutsideSearch(TChessMove& move) {
         if (FileOf(from) == 4 && (fileStep == 2 || fileStep == -2)) {
             const bool kingSide = fileStep > 0;
             const uint8_t corner = kingSide ? kH1 : kA1, rookTo = kingSide ? kF1 : kD1;
+            // Only from e1: a king two files off elsewhere on the e-file
+            // would drag the h1 or a1 rook along as if it castled.
             if (to != (kingSide ? kG1 : kC1)) return false;
             // Castling rights come from the root and the line's history.
             if (!m_pParent || !m_pParent->IsSquareUntouchedSinceRoot(corner)) return false;
@@ -86,7 +90,10 @@ bool TChessboard::MakeWhiteMoveRestrictedOutsideSearch(TChessMove& move) {
 
     if (captured && !RecordWhiteCapture(move, captured, moving & 0x1F)) {
         // The search refuses a capture that leaves too little to mate, before
-        // the wrong-bishop step; here the move stands with its marks.
+        // the wrong-bishop step; here the move stands with its marks. Only
+        // the clearing half of that step can apply: White then has no pawn,
+        // so a pawn capture promoted to a bishop, which stands on the rook
+        // file's own corner colour when it arrives there.
         m_shSearchFlags |= SF_BARE_BLACK_KING;
         if ((moving & 0x1F) == PK_PAWN && FileOf(to) != 0 && FileOf(to) != 7)
             m_shStateFlags &= uint16_t(~STF_WRONG_BISHOP);

@@ -265,10 +265,14 @@ TEST(LightWhiteMove, NoPlyLeftKeepsTheCountAndTheCheckerByte) {
     EXPECT_EQ(copy.m_aSquares[Sq("a8")], WR);
 }
 
-TEST(LightWhiteMove, NoWhitePieceOnTheFromSquareIsRefused) {
+TEST(LightWhiteMove, MovesThatFitNoWhiteMoveAreRefused) {
     TestPosition tp("4k3/8/8/8/8/8/8/R3K3", 7);
     for (TChessMove m : {Mv("b1", "b2"), Mv("e8", "e7"), TChessMove{64, 3, 0, 0}})
         EXPECT_EQ(PlayLight(tp, *tp, m), nullptr) << MoveText(m);
+    // Two files along the e-file but not from e1: no castling, no rook moved.
+    TestPosition away("4k3/8/8/8/4K3/8/8/R6R", 7);
+    for (TChessMove m : {Mv("e4", "g4"), Mv("e4", "c4")})
+        EXPECT_EQ(PlayLight(away, *away, m), nullptr) << MoveText(m);
 }
 
 // ---- Random positions against the search's make-move ----
