@@ -364,6 +364,34 @@ TEST(PrecalculatedDataFlag, EveryVariantClearsWithoutData) {
     g_nMaxMemRatioForPrecalculatedData = savedRatio;
 }
 
+// Near the leaves only data already in memory are worth the flag: never
+// below 3 plies, and without a white queen never below 5.
+TEST(PrecalculatedDataFlag, FallbackKeepsDataInMemoryAboveTheLeaves) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool held; // a plain register of the piece set is in memory
+        bool flag;
+    } cases[] = {
+        {"7k/7p/8/8/8/8/8/KR6", 3, true, false}, {"7k/7p/8/8/8/8/8/KR6", 4, true, false},
+        {"7k/7p/8/8/8/8/8/KR6", 5, true, true},  {"7k/7p/8/8/8/8/8/KR6", 5, false, false},
+        {"7k/7p/8/8/8/8/8/KQ6", 2, true, false}, {"7k/7p/8/8/8/8/8/KQ6", 3, true, true},
+        {"7k/7p/8/8/8/8/8/KQ6", 4, true, true},  {"7k/7p/8/8/8/8/8/KQ6", 4, false, false},
+    };
+    TGlobalRegister plain;
+    plain.m_bLoaded = 1;
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const uint64_t code = tp->GetPositionTypeCode();
+        TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+        g_globalRegisterSet.PutRegister(code, c.held ? &plain : nullptr);
+        tp->m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+        tp->UpdatePrecalculatedDataFlag(Mv("a1", "a2"));
+        EXPECT_EQ((tp->m_shSearchFlags & SF_PRECALCULATED_DATA) != 0, c.flag) << c.fen << " " << c.plies;
+        g_globalRegisterSet.PutRegister(code, previous);
+    }
+}
+
 // ---- Safety of a checking piece ----
 
 TEST(WhiteCheckerSafety, IsWhiteCheckerSafe) {
