@@ -179,22 +179,21 @@ TEST(PositionAnalysis, UniqueBlackDefence) {
 
 TEST(PositionAnalysis, EvaluateAfterMoveCentreTerm) {
     const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
-    for (int plies : {255, 237}) {
-        TestPosition tp(start, plies);
-        tp.m_pContext->m_pRootBoard = &*tp;
-        TChessMove move = Mv("g1", "f3");
-        TChessboard* after = tp.Play(*tp, move);
-        ASSERT_NE(after, nullptr);
-        // Nf3 attacks d4 and e5, each counted twice; with 236 plies left after
-        // the move there is still a positional term, with 235 none.
-        EXPECT_EQ(after->EvaluateAfterMove(move), 20) << plies;
-    }
-    TestPosition tp(start, 236);
+    TestPosition tp(start, 237);
     tp.m_pContext->m_pRootBoard = &*tp;
     TChessMove move = Mv("g1", "f3");
     TChessboard* after = tp.Play(*tp, move);
     ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after->EvaluateAfterMove(move), 0);
+    // Nf3 attacks d4 and e5, each counted twice; from 236 plies left after
+    // the move on there is a positional term, with 235 none.
+    const struct {
+        uint16_t plies;
+        int score;
+    } cases[] = {{255, 20}, {237, 20}, {236, 20}, {235, 0}, {1, 0}};
+    for (const auto& c : cases) {
+        after->m_shPliesLeft = c.plies;
+        EXPECT_EQ(after->EvaluateAfterMove(move), c.score) << c.plies;
+    }
 }
 
 TEST(PositionAnalysis, ChooseEngineMoveKeepsFirstOfEqualScores) {
