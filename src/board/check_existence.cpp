@@ -16,6 +16,9 @@ struct TChecker {
     static constexpr uint8_t kOwn = W ? WHITE : BLACK;
     static constexpr uint8_t kEnemy = W ? BLACK : WHITE;
     static constexpr uint8_t kPawn = W ? WP : BP;
+    // A pawn by kind, the set-up's blocked mark (0x20) included: a marked pawn
+    // keeps its captures, only its straight advance is refused.
+    static bool IsPawnKind(uint8_t c) { return (c & 0xDF) == kPawn; }
     static constexpr uint8_t kKnight = W ? WN : BN;
     static constexpr uint8_t kEnemyPawn = W ? BP : WP;
     static constexpr int kForward = W ? 1 : -1;       // rank step of the own pawns
@@ -134,7 +137,8 @@ bool CanPromotionCheck(TChessboard& b, int from, int king) {
     const int ahead = from + 8 * C::kForward;
     int targets[3];
     int n = 0;
-    if (!sq[ahead]) targets[n++] = ahead;
+    const uint8_t pawn = sq[from];
+    if (!sq[ahead] && pawn == C::kPawn) targets[n++] = ahead;
     if (f > 0 && (sq[ahead - 1] & C::kEnemy) && ahead - 1 != king) targets[n++] = ahead - 1;
     if (f < 7 && (sq[ahead + 1] & C::kEnemy) && ahead + 1 != king) targets[n++] = ahead + 1;
 
@@ -143,7 +147,7 @@ bool CanPromotionCheck(TChessboard& b, int from, int king) {
         if (!(FileOf(to) == kf || RankOf(to) == kr || AreOnDiagonal(to, king))) continue;
         sq[from] = 0;
         const bool clear = IsBetweenEmpty(sq, to, king);
-        sq[from] = C::kPawn;
+        sq[from] = pawn;
         if (clear && C::IsLegal(b, from, to)) return true;
     }
     if (kr != C::kPromotingRank && kr != C::kPromotingRank - C::kForward) return false;
@@ -172,11 +176,11 @@ bool CanPawnCheckNextToKing(const TChessboard& b, int king) {
             for (int cs = -1; cs <= 1; cs += 2) {
                 if (!IsOnBoard(tf + cs, pr)) continue;
                 const int p = SquareOf(tf + cs, pr);
-                if (sq[p] == C::kPawn && C::IsLegal(b, p, t)) return true;
+                if (C::IsPawnKind(sq[p]) && C::IsLegal(b, p, t)) return true;
             }
         } else if (!sq[t]) {
             const int p = SquareOf(tf, pr);
-            if (sq[p] == C::kPawn) {
+            if (sq[p] == C::kPawn) { // exact code: a marked pawn may not push
                 if (C::IsLegal(b, p, t)) return true;
             } else if (!sq[p] && kr == (W ? 4 : 3)) {
                 const int p2 = p - 8 * C::kForward;
@@ -199,7 +203,7 @@ bool CanEnPassantCheckDirectly(TChessboard& b, int king) {
         const int f = FileOf(victim) + side;
         if (f < 0 || f > 7) continue;
         const int p = victim + side;
-        if (b.m_aSquares[p] == C::kPawn && !C::DoesEnPassantExposeOwnKing(b, p, landing)) return true;
+        if (C::IsPawnKind(b.m_aSquares[p]) && !C::DoesEnPassantExposeOwnKing(b, p, landing)) return true;
     }
     return false;
 }

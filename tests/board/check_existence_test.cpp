@@ -154,6 +154,32 @@ TEST(CheckExistence, NamedPositions) {
     }
 }
 
+// A black pawn the set-up marked as blocked (0xA2) still checks by its
+// captures, en passant included, but never by a push; the mark stays on it.
+TEST(CheckExistence, MarkedBlackPawnChecksOnlyByCapture) {
+    const struct {
+        const char* fen;
+        const char* pawn;
+        const char* lastFrom;
+        const char* lastTo;
+        bool expected;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/8/3p4/4N3/3K4/8", "d4", nullptr, nullptr, true, "capture onto the checking square"},
+        {"4k3/8/8/8/3p4/8/4K3/8", "d4", nullptr, nullptr, false, "push onto the checking square"},
+        {"4k3/8/8/8/3Pp3/8/4K3/8", "e4", "d2", "d4", true, "en passant lands checking"},
+        {"k7/8/8/8/8/8/1p6/7K", "b2", nullptr, nullptr, false, "promotion by a push"},
+        {"k7/8/8/8/8/8/1p6/2N4K", "b2", nullptr, nullptr, true, "promotion by a capture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " : " + c.why);
+        TestPosition tp(c.fen, kBlackToMove);
+        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
+        tp->m_aSquares[Sq(c.pawn)] = uint8_t(BP | MARK);
+        EXPECT_EQ(AskCanGiveCheck(*tp), c.expected);
+    }
+}
+
 TEST(CheckExistence, DoubleCheckCountsOnlyUnmaskingKingSteps) {
     // Rook and bishop check the black king; no capture of either counts.
     TestPosition noLine("4r3/8/8/8/4k3/8/2B5/K3R3", kBlackToMove);
