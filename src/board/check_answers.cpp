@@ -14,6 +14,9 @@ struct TAnswerer {
     static constexpr uint8_t kOwn = W ? WHITE : BLACK;
     static constexpr uint8_t kPawn = W ? WP : BP;
     static constexpr uint8_t kEnemyPawn = W ? BP : WP;
+    // A pawn by kind, the set-up's blocked mark (0x20) included: a marked
+    // pawn keeps its captures, en passant too.
+    static bool IsPawnKind(uint8_t c) { return (c & 0xDF) == kPawn; }
     static constexpr int kForward = W ? 1 : -1;
     static constexpr int kLastRank = W ? 7 : 0;
     static constexpr int kEnPassantRank = W ? 4 : 3;
@@ -109,7 +112,7 @@ bool CanTakeCheckerEnPassantWithCheck(TChessboard& b, int checker, int king) {
         const int f = FileOf(checker) + side;
         if (f < 0 || f > 7) continue;
         const int from = checker + side;
-        if (b.m_aSquares[from] != A::kPawn) continue;
+        if (!A::IsPawnKind(b.m_aSquares[from])) continue;
         // The full exposure test: the capturer's pin alone misses a diagonal
         // through the taken pawn onto the own king.
         const TChessMove move = MakeMove(uint8_t(from), uint8_t(landing));

@@ -168,6 +168,7 @@ TEST(CheckExistence, MarkedBlackPawnChecksOnlyByCapture) {
         {"4k3/8/8/8/3p4/4N3/3K4/8", "d4", nullptr, nullptr, true, "capture onto the checking square"},
         {"4k3/8/8/8/3p4/8/4K3/8", "d4", nullptr, nullptr, false, "push onto the checking square"},
         {"4k3/8/8/8/3Pp3/8/4K3/8", "e4", "d2", "d4", true, "en passant lands checking"},
+        {"8/8/8/2k5/3Pp3/8/4K3/8", "e4", "d2", "d4", true, "in check: checking pawn taken en passant with check"},
         {"k7/8/8/8/8/8/1p6/7K", "b2", nullptr, nullptr, false, "promotion by a push"},
         {"k7/8/8/8/8/8/1p6/2N4K", "b2", nullptr, nullptr, true, "promotion by a capture"},
     };
