@@ -39,6 +39,7 @@ TEST(EnPassantCapturers, OfADoubleStep) {
         const char* from;
         const char* to;
         const char* expected;
+        const char* marked = nullptr; // a pawn the set-up marked as blocked
     } rows[] = {
         {"h-file: only the left neighbour", "4k3/8/8/8/6p1/8/7P/4K3", 1, "h2", "h4", "g4"},
         {"a-file: only the right neighbour", "4k3/8/8/8/1p6/8/P7/4K3", 1, "a2", "a4", "b4"},
@@ -48,9 +49,11 @@ TEST(EnPassantCapturers, OfADoubleStep) {
         {"a piece between on the diagonal", "8/8/k7/8/2np1p2/8/4P3/4KB2", 1, "e2", "e4", "d4 f4"},
         {"black double step", "4k3/4p3/8/3P1P2/8/8/8/4K3", 2, "e7", "e5", "d5 f5"},
         {"black double step discovers a check", "4k3/K3p2r/8/3P1P2/8/8/8/8", 2, "e7", "e5", ""},
+        {"a marked pawn still takes en passant", "4k3/8/8/8/3p1p2/8/4P3/4K3", 1, "e2", "e4", "d4 f4", "f4"},
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, row.plies);
+        if (row.marked) p->m_aSquares[Sq(row.marked)] = uint8_t(BP | MARK);
         const TChessboard before = *p;
         uint8_t out[2] = {255, 255};
         const uint8_t n = p->ListEnPassantCapturersOfDoubleStep(Mv(row.from, row.to), out);
