@@ -41,7 +41,8 @@ bool TChessboard::IsBishopPocketSealed(const uint8_t* squares, int8_t file, int8
             if (IsVisited(visited, s)) continue;
             if (!IsBishopPocketSealed(squares, int8_t(f), int8_t(r), path, uint8_t(depth + 1), pawns, visited))
                 return false;
-        } else if (IsBlackPawnKind(code) && r > 0 && squares[SquareOf(f, r - 1)] == WP) {
+        } else if (code == BP && r > 0 && squares[SquareOf(f, r - 1)] == WP) {
+            // Exact code: a marked pawn does not bound the pocket.
             if (f > 0 && (IsBlackPiece(squares[SquareOf(f - 1, r)]) || IsWhitePiece(squares[SquareOf(f - 1, r - 1)])))
                 return false;
             if (f < 7 && (IsBlackPiece(squares[SquareOf(f + 1, r)]) || IsWhitePiece(squares[SquareOf(f + 1, r - 1)])))

@@ -154,7 +154,7 @@ bool TChessboard::IsBlackKingNearOwnAdvancedPawn() const {
     if (m_nBlackKingRank >= 4) return false;
     const int king = BlackKingSquare();
     for (int s = 0; s < 64; ++s) {
-        if (!IsBlackPawnKind(m_aSquares[s])) continue;
+        if (m_aSquares[s] != BP) continue; // exact code: a marked pawn is not looked at
         if (s >= 24) return false;
         const int distance = KingDistance(s, king);
         if (distance <= 1) return true;

@@ -30,7 +30,7 @@ void TChessboard::ActivateDontLetFigureUnblock() {
             if (square >= 64) return;
             const uint8_t code = m_aSquares[square];
             if (code == BN || code == BB) ++minors;
-            if (IsBlackPawnKind(code)) ++pawns;
+            if (code == BP) ++pawns; // exact code: a marked pawn is not counted
         };
         for (uint8_t i = 0; i < count; ++i) {
             m_aWatchedFigures[i] = ctx->m_aWatchedFigureSquares[i];

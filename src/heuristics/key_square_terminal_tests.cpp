@@ -115,7 +115,7 @@ bool TChessboard::IsKeySquareCheckMateInTwo() {
         if (made == 0) continue;
         if (made == 255) return false;
         uint8_t capturers[40];
-        if (IsBlackPawnKind(moving)) {
+        if (moving == BP) { // exact code: a marked pawn's move is judged as any piece's
             if (to == key) return false;
             if (RankOf(to) != 0) continue;
             if (child.ListLegalWhiteCapturers(Fi(to), Ra(to), capturers) == 0) return false;

@@ -19,7 +19,7 @@ namespace {
 template <typename Hit> bool DoesBlackPieceHit(const TChessboard& b, uint8_t square, Hit hits) {
     const uint8_t code = b.m_aSquares[square];
     const int f0 = FileOf(square), r0 = RankOf(square);
-    if (IsBlackPawnKind(code)) {
+    if (code == BP) { // exact code: a marked pawn hits nothing here
         if (r0 == 0) return false;
         return (f0 > 0 && hits(SquareOf(f0 - 1, r0 - 1))) || (f0 < 7 && hits(SquareOf(f0 + 1, r0 - 1)));
     }

@@ -247,6 +247,7 @@ TEST(KingFlightSquares, NearOwnAdvancedPawn) {
     struct Case {
         const char* fen;
         bool expected;
+        const char* marked = nullptr; // a pawn the set-up marked as blocked
     } cases[] = {
         {"8/8/8/8/p3p3/3k4/8/K7", false},  // lowest pawn on the 4th rank stops the scan
         {"8/8/8/8/p3p3/3k4/2p5/K7", true}, // c2 next to the king comes first
@@ -255,10 +256,12 @@ TEST(KingFlightSquares, NearOwnAdvancedPawn) {
         {"8/8/8/8/8/3k4/1p6/2K5", false},  // two away, attacked and not defended
         {"8/8/8/8/8/2nk4/1p6/2K5", false}, // the c3 knight does not guard b2
         {"8/8/8/8/8/b2k4/1p6/2K5", true},  // attacked but guarded by the a3 bishop
+        {"8/8/8/8/8/3k4/2p5/K7", false, "c2"}, // a marked pawn is not looked at
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, kBlackToMove);
+        if (c.marked) tp->m_aSquares[Sq(c.marked)] = uint8_t(BP | MARK);
         EXPECT_EQ(tp->IsBlackKingNearOwnAdvancedPawn(), c.expected);
     }
 }

@@ -28,16 +28,19 @@ TEST(WatchActivation, FurtherFiguresJoinTheListWhileThereIsRoom) {
         const char* name;
         std::vector<uint8_t> listed, extra, expected;
         uint8_t minors, pawnFlag;
+        const char* marked = nullptr; // a pawn the set-up marked as blocked
     } cases[] = {
         {"only further figures", {}, Squares({"b8", "c8", "a7"}), Squares({"b8", "c8", "a7"}), 2, 1},
         {"a listed figure is not added twice", Squares({"c7", "b8"}), Squares({"b8", "c8"}),
          Squares({"c7", "b8", "c8"}), 2, 0},
         {"the list stops at eight", Squares({"a1", "b1", "c1", "d1", "e1", "f1", "h1"}), Squares({"c8", "a7"}),
          Squares({"a1", "b1", "c1", "d1", "e1", "f1", "h1", "c8"}), 1, 0},
+        {"a marked pawn is no watched pawn", {}, Squares({"b8", "a7"}), Squares({"b8", "a7"}), 1, 0, "a7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPosition tp(kFen, 3);
+        if (c.marked) tp->m_aSquares[Sq(c.marked)] = uint8_t(BP | MARK);
         TSearchContext& ctx = *tp.m_pContext;
         ctx.m_nWatchedFigureCount = uint8_t(c.listed.size());
         for (size_t i = 0; i < c.listed.size(); ++i) ctx.m_aWatchedFigureSquares[i] = c.listed[i];

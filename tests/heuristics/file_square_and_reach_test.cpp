@@ -124,6 +124,13 @@ TEST(BishopPocket, SealedAndOpen) {
     pawns.Clear();
     EXPECT_FALSE(TChessboard::IsBishopPocketSealed(unblocked->m_aSquares, 2, 7, path, 0, pawns, visited))
         << "the d7 pawn has no white pawn in front";
+
+    TestPosition marked("2b1k3/1p1p4/1P1P4/8/8/8/8/4K3", 2);
+    marked->m_aSquares[Sq("d7")] = uint8_t(BP | MARK);
+    std::memset(visited, 0, sizeof(visited));
+    pawns.Clear();
+    EXPECT_FALSE(TChessboard::IsBishopPocketSealed(marked->m_aSquares, 2, 7, path, 0, pawns, visited))
+        << "a pawn marked as blocked does not bound the pocket";
 }
 
 // One-step moves of a white piece that leave a line: the line's two

@@ -48,6 +48,7 @@ TEST(LightReplyServices, HitTests) {
         const char* fen;
         const char* square;
         bool officer, nearKing;
+        bool marked = false; // the piece on the square is a pawn the set-up marked as blocked
     } cases[] = {
         // The pawn on c7 does not stop the rook's ray to the knight on g7.
         {"8/r1P3N1/7k/8/8/8/8/2K5", "a7", true, true},
@@ -62,10 +63,14 @@ TEST(LightReplyServices, HitTests) {
         {"8/8/8/8/8/8/7k/r4K2", "a1", false, true},
         // Black's own knight ends the ray.
         {"7k/8/8/8/8/8/8/r1n2R1K", "a1", false, false},
+        // A pawn hits the knight diagonally in front of it, a marked pawn nothing.
+        {"7k/6p1/5N2/8/8/8/8/K7", "g7", true, true},
+        {"7k/6p1/5N2/8/8/8/8/K7", "g7", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 9);
+        if (c.marked) pos->m_aSquares[Sq(c.square)] = uint8_t(BP | MARK);
         EXPECT_EQ(DoesBlackPieceHitWhiteOfficer(*pos, Sq(c.square)), c.officer);
         EXPECT_EQ(DoesBlackPieceHitWhiteNearBlackKing(*pos, Sq(c.square)), c.nearKing);
     }
