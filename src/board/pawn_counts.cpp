@@ -5,7 +5,6 @@
 #include "board/chessboard.h"
 
 uint8_t TChessboard::CountBlackPawnsNearPromotion(bool thirdRank) const {
-    if (m_aPieceCounts[PC_BP] == 0) return 0;
     const int top = thirdRank ? 24 : 16; // a1..h2, or a1..h3
     uint8_t n = 0;
     for (int s = 0; s < top; ++s)
@@ -34,7 +33,8 @@ bool TChessboard::IsWhitePawnObstructedByBlackPawns(int8_t file, int8_t rank) co
 
 namespace {
 
-// Pawns of one code in the box of half-width radius + 1 round the black king.
+// Pawns of one colour, by kind (a pawn the set-up marked as blocked
+// included), in the box of half-width radius + 1 round the black king.
 uint8_t CountPawnsInBox(const TChessboard& b, uint8_t code, uint8_t radius, bool raiseThirdRankBound) {
     const int reach = radius + 1;
     const int f0 = std::max(0, b.m_nBlackKingFile - reach), f1 = std::min(7, b.m_nBlackKingFile + reach);
@@ -44,14 +44,16 @@ uint8_t CountPawnsInBox(const TChessboard& b, uint8_t code, uint8_t radius, bool
     uint8_t n = 0;
     for (int r = r0; r <= r1; ++r)
         for (int f = f0; f <= f1; ++f)
-            if (b.m_aSquares[SquareOf(f, r)] == code) ++n;
+            if ((b.m_aSquares[SquareOf(f, r)] & 0xDF) == code) ++n;
     return n;
 }
 
 } // namespace
 
 uint8_t TChessboard::CountBlackPawnsNearBlackKing(uint8_t radius) const {
-    return m_aPieceCounts[PC_BP] ? CountPawnsInBox(*this, BP, radius, false) : 0;
+    // No pawn of either code: the box holds none. The piece count alone would
+    // miss a marked pawn.
+    return CountPawnsInBox(*this, BP, radius, false);
 }
 
 uint8_t TChessboard::CountWhitePawnsNearBlackKing(uint8_t radius) const {

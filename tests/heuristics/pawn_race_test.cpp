@@ -119,6 +119,39 @@ TEST(PawnCounts, AheadNearKingAndDistance) {
     }
 }
 
+// Every pawn count sees a pawn the set-up marked as blocked as a black pawn,
+// also when the piece counts, which leave a marked pawn out, show none.
+TEST(PawnCounts, CountAPawnMarkedAsBlocked) {
+    auto markAll = [](TestPosition& p) {
+        for (int s = 0; s < 64; ++s)
+            if (p->m_aSquares[s] == BP) p->m_aSquares[s] = uint8_t(BP | MARK);
+        p->m_aPieceCounts[PC_BP] = 0;
+    };
+    {
+        TestPosition p("8/8/3ppp2/4k3/2p5/8/8/K7", 2);
+        markAll(p);
+        EXPECT_EQ(p->CountBlackPawnsNearBlackKing(0), 3);
+        EXPECT_EQ(p->CountBlackPawnsNearBlackKing(1), 4);
+    }
+    {
+        TestPosition p("k7/8/8/8/8/p7/1pp5/7K", 1);
+        markAll(p);
+        EXPECT_EQ(p->CountBlackPawnsNearPromotion(false), 2);
+        EXPECT_EQ(p->CountBlackPawnsNearPromotion(true), 3);
+    }
+    {
+        TestPosition p("k7/8/8/3p4/4p3/8/4P3/7K", 3);
+        markAll(p);
+        EXPECT_EQ(p->CountBlackPawnsAhead(4, 1), 2); // e4 ahead, d5 beside
+        EXPECT_TRUE(p->IsWhitePawnObstructedByBlackPawns(3, 1));
+    }
+    {
+        TestPosition p("k7/8/4p3/3p4/4P3/8/8/K7", 3);
+        markAll(p);
+        EXPECT_EQ(p->MinWhitePawnPromotionDistance(), 4);
+    }
+}
+
 } // namespace
 // Under the figure watch a black kind whose pieces are all blocked is out of
 // play as if Black had none: the rook walled in on h8 leaves the b-pawn's
