@@ -2137,9 +2137,12 @@ public:
     // The 64 squares fit a FEN placement (digits: squares empty or with a
     // black pawn). A pattern that is not eight ranks of eight squares fails.
     static bool MatchesFenRowPattern(const uint8_t* squares, std::string_view pattern);
-    // Form 2 (the relaxation's) does not ask that Black be left without a
-    // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
-    bool CanWhiteForcePromotion(int form = 1);
+    // The forms of the forced-promotion test, by what a sixth-rank pawn's
+    // step must leave Black: no move at all, no checking move (the position
+    // services' form), or anything (the relaxation's form 2). One body,
+    // heuristics/forced_promotion.cpp; the replies are judged in the same form.
+    enum : int { FP_BLACK_WITHOUT_MOVE = 1, FP_ANY_BLACK_REPLY = 2, FP_BLACK_WITHOUT_CHECK = 3 };
+    bool CanWhiteForcePromotion(int form = FP_BLACK_WITHOUT_MOVE);
     bool IsBlockedPawnStructure();
     bool IsBishopNearBlackKing(uint8_t bishopSquare, uint8_t kingSquare) const;
     bool CanBishopStepToCentre(uint8_t bishopSquare);

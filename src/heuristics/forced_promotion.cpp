@@ -96,7 +96,9 @@ bool TChessboard::CanWhiteForcePromotion(int form) {
     if (IsWhiteToMove())
         return forced_promotion::CanWhiteToMoveForcePromotion(
             *this, HasSafeWhitePromotion(),
-            form == 2 ? forced_promotion::kForcedPromotionRule2 : forced_promotion::kForcedPromotionRule);
+            form == FP_ANY_BLACK_REPLY       ? forced_promotion::kForcedPromotionRule2
+            : form == FP_BLACK_WITHOUT_CHECK ? forced_promotion::kForcedPromotionNoCheckRule
+                                             : forced_promotion::kForcedPromotionRule);
     // Every reply must leave White the promotion; the replies' own test needs
     // a further slot, so too few plies left answer no.
     if (m_shPliesLeft < 2 || !HasChildSlot(*this)) return false;

@@ -25,6 +25,14 @@ inline constexpr TSixthRankRule kForcedPromotionRule{.m_bLiftPawn = true,
                                                      .m_bKingBesideDecides = false,
                                                      .m_bBlackWithoutMove = true,
                                                      .m_bKingBesideNeedsEmptyPath = true};
+// The position services' form: after the step Black must have no checking
+// move.
+inline constexpr TSixthRankRule kForcedPromotionNoCheckRule{.m_bLiftPawn = true,
+                                                            .m_bEmptyPromotionSquare = true,
+                                                            .m_bKingBesideDecides = false,
+                                                            .m_bBlackWithoutMove = true,
+                                                            .m_bOnlyChecksCount = true,
+                                                            .m_bKingBesideNeedsEmptyPath = true};
 // The second form of the forced-promotion test (the relaxation's).
 inline constexpr TSixthRankRule kForcedPromotionRule2{.m_bLiftPawn = true,
                                                       .m_bEmptyPromotionSquare = true,

@@ -36,7 +36,7 @@ bool IsOnOpenLineToKing(const uint8_t* sq, int s, int kf, int kr) {
 
 bool TChessboard::IsWhitePromotionUnpreventable() {
     if (!HasWhitePawnOnBoard(*this)) return false;
-    if (HasChildRoom(*this) && CanWhiteForcePromotion()) return true;
+    if (HasChildRoom(*this) && CanWhiteForcePromotion(FP_BLACK_WITHOUT_CHECK)) return true;
     const uint8_t* n = m_aPieceCounts;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] != 0) return false;
     for (int s = 0; s < 64; ++s) {
@@ -60,7 +60,7 @@ bool TChessboard::CanWhiteCaptureAndForcePromotion(uint8_t square) {
     const uint8_t n = GenerateLegalWhiteCapturesOnSquare(square, captures);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
-        if (child.MakeWhiteMove(captures[i]) && child.CanWhiteForcePromotion()) return true;
+        if (child.MakeWhiteMove(captures[i]) && child.CanWhiteForcePromotion(FP_BLACK_WITHOUT_CHECK)) return true;
     }
     return false;
 }
@@ -80,7 +80,7 @@ bool TChessboard::CanWhiteForcePromotionWithoutPiece(uint8_t square) {
                                   IsSquareAttackedByWhite(m_nBlackKingFile, m_nBlackKingRank);
     if (!exposesBlackKing) {
         const bool room = IsWhiteToMove() ? HasChildRoom(*this) : m_shPliesLeft >= 2 && HasChildRoom(*this);
-        answer = room && CanWhiteForcePromotion();
+        answer = room && CanWhiteForcePromotion(FP_BLACK_WITHOUT_CHECK);
     }
     PutPiece(square, code);
     m_nWhiteChecker = savedChecker;

@@ -33,7 +33,7 @@ void TChessboard::DecideDoubleFFMCycle() {
         return;
     }
     if (!(h & SH_DONTLETBLACKQUEENCHECKTWICE) || !(h & promoted) || CountBlackPawnsOnLowRanks(1) < 3) return;
-    if (CanWhiteForcePromotion()) return;
+    if (CanWhiteForcePromotion(FP_BLACK_WITHOUT_CHECK)) return;
     const uint8_t king = BlackKingSquare();
     m_aSquares[king] = 0;
     const uint8_t flights = CountBlackKingFlightSquares();
@@ -55,7 +55,8 @@ void TChessboard::DecideDoubleFFMCycle() {
 bool TChessboard::IsLockedForSingleQueenMate(uint8_t) {
     if (BlackOfficers(*this) <= 1) return false;
     const uint8_t* n = m_aPieceCounts;
-    const bool queenOrPromotion = n[PC_WQ] == 1 || (n[PC_WQ] == 0 && IsWhiteToMove() && CanWhiteForcePromotion());
+    const bool queenOrPromotion =
+        n[PC_WQ] == 1 || (n[PC_WQ] == 0 && IsWhiteToMove() && CanWhiteForcePromotion(FP_BLACK_WITHOUT_CHECK));
     const bool lonePawn = WhiteOfficers(*this) == 0 && n[PC_WP] == 1;
     if (!queenOrPromotion && !lonePawn) return false;
     const uint8_t queen = FirstSquareOf(*this, WQ);

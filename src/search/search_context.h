@@ -588,7 +588,7 @@ struct TSearchThreadData {
     uint8_t m_nRootImmobileWhiteFigures;
     uint8_t m_bWhiteQueenTrapped;
     uint16_t m_shRootWhiteMaterial;
-    uint16_t m_shRootBlackMaterial;
+    uint16_t m_shRootBlackMaterial;        // also m_shBlackMaterial
     uint16_t m_shRootWhitePawnsOnSeventh;
     uint8_t m_nLastTrialPlyBound;         // ply bound of the last trial search
     // During a one-figure trial: the other watched figures that are black

@@ -142,6 +142,44 @@ TEST(ForcedPromotion, SecondFormLetsBlackKeepAMove) {
     EXPECT_TRUE(bare->CanWhiteForcePromotion(2));
 }
 
+// What a sixth-rank step must leave Black: no move at all, no checking move,
+// or anything.
+TEST(ForcedPromotion, FormsByWhatTheStepLeavesBlack) {
+    const struct {
+        const char* fen;
+        bool withoutMove, withoutCheck, anyReply;
+    } cases[] = {
+        // e6-e7: the knight keeps its moves, Nc2 among them checks.
+        {"k7/8/4P3/8/8/4n3/8/K7", false, false, true},
+        // b6-b7: king and knight keep moves, none of them checks.
+        {"7k/8/1P6/8/n7/8/8/7K", false, true, true},
+        // e6-e7 leaves Black no move.
+        {"k7/3N4/1K2P3/8/8/8/8/8", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 3);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanWhiteForcePromotion(TChessboard::FP_BLACK_WITHOUT_MOVE), c.withoutMove);
+        EXPECT_EQ(tp->CanWhiteForcePromotion(TChessboard::FP_BLACK_WITHOUT_CHECK), c.withoutCheck);
+        EXPECT_EQ(tp->CanWhiteForcePromotion(TChessboard::FP_ANY_BLACK_REPLY), c.anyReply);
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
+
+// The promotion services count a step after which Black has quiet moves but
+// no check; the knight on a4 keeps the bare-king tail out.
+TEST(ForcedPromotion, ServicesCountAStepThatLeavesBlackNoCheck) {
+    TestPosition tp("7k/8/1P6/8/n7/8/8/7K", 3);
+    EXPECT_TRUE(tp->IsWhitePromotionUnpreventable());
+    // The a8 bishop guards b7 until it is taken off.
+    TestPosition guarded("b6k/8/1P6/8/n7/8/8/7K", 3);
+    const TChessboard before = *guarded;
+    EXPECT_FALSE(guarded->IsWhitePromotionUnpreventable());
+    EXPECT_TRUE(guarded->CanWhiteForcePromotionWithoutPiece(Sq("a8")));
+    EXPECT_TRUE(SameBytes(before, *guarded));
+}
+
 TEST(BlackPromotionGain, Cases) {
     const struct {
         const char* fen;

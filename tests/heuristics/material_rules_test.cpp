@@ -183,6 +183,9 @@ TEST(DoubleFindForcedMateCycle, Decisions) {
          SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDQUEENMOVE, 2, 0, false, 0},
         {"queen-check path, White promotes by force", "7k/1P4pp/8/8/4K3/8/ppp5/7N",
          SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDQUEENMOVE, 2, 0, false, 0},
+        // d6-d7 leaves Black quiet moves but no check: a forced promotion.
+        {"queen-check path, a sixth-rank step leaves Black no check", "7k/6pp/3P4/8/4K3/8/ppp5/7N",
+         SH_DONTLETBLACKQUEENCHECKTWICE | SH_DONTLETPROMOTEDQUEENMOVE, 2, 0, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
