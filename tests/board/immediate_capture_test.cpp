@@ -40,6 +40,26 @@ TEST(ImmediateCapture, ValueAfterWhiteMove) {
     }
 }
 
+// The black king steps from g7 to h8: a hanging piece it left behind counts,
+// one next to h8 stays guarded by the king.
+TEST(ImmediateCapture, KingStepLeavesAPieceHanging) {
+    const struct {
+        const char* fen;
+        int expected;
+    } cases[] = {
+        {"8/6k1/5b2/3N4/8/8/8/K7", 3},   // f6 hangs to the knight
+        {"8/6k1/5b2/3N3n/8/8/8/K7", 0},  // f6 guarded by the h5 knight
+        {"R5b1/6k1/8/8/8/8/8/K7", 0},    // g8 is attacked but next to h8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->TestBlackKingStepTo(7, 7), c.expected);
+        EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)));
+    }
+}
+
 TEST(ImmediateCapture, LoneHeavyPieceIsRemembered) {
     TestPosition tp("4k3/3Q4/8/8/8/8/8/K7", 8);
     tp.SetLastMove("a2", "a1");
