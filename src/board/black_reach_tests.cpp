@@ -67,11 +67,13 @@ bool PawnReaches(TChessboard& b, uint8_t f, uint8_t t) {
     const int e = FileOf(f), r = RankOf(f), g = FileOf(t), d = RankOf(t);
     auto white = [&](int file, int rank) { return IsOnBoard(file, rank) && IsWhitePiece(s[SquareOf(file, rank)]); };
     auto free = [&](int to) { return !b.DoesBlackMoveBreakPin(f, uint8_t(to)); };
+    const bool mayAdvance = s[f] == BP; // a marked pawn may not advance
     if (d <= 4 && std::abs(g - e) <= 2) {
         if (d == r - 2 && std::abs(g - e) == 2 && white(e + (g - e) / 2, r - 1) && free(f - 8 + (g - e) / 2))
             return true;
-        if (std::abs(g - e) == 1 && d == r - 2 && s[f - 8] == 0 && free(f - 8)) return true;
-        if (std::abs(g - e) == 1 && d == r - 3 && r == 6 && s[f - 8] == 0 && s[f - 16] == 0 && free(f - 16))
+        if (mayAdvance && std::abs(g - e) == 1 && d == r - 2 && s[f - 8] == 0 && free(f - 8)) return true;
+        if (mayAdvance && std::abs(g - e) == 1 && d == r - 3 && r == 6 && s[f - 8] == 0 && s[f - 16] == 0 &&
+            free(f - 16))
             return true;
         if (g == e && d == r - 2)
             for (int side = -1; side <= 1; side += 2)
@@ -81,7 +83,7 @@ bool PawnReaches(TChessboard& b, uint8_t f, uint8_t t) {
         for (int side = -1; side <= 1; ++side) {
             if (!IsOnBoard(e + side, 0)) continue;
             const int x = SquareOf(e + side, 0);
-            if (x == t || (side == 0 ? s[x] != 0 : !IsWhitePiece(s[x])) || !free(x)) continue;
+            if (x == t || (side == 0 ? s[x] != 0 || !mayAdvance : !IsWhitePiece(s[x])) || !free(x)) continue;
             if (b.IsPathClearWithSquareEmptied(Fi(f), Ra(f), Fi(x), Ra(x), Fi(t), Ra(t))) return true;
         }
     }

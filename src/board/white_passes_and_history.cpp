@@ -37,7 +37,7 @@ bool TChessboard::HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const {
         const TChessboard* d = r->m_pParent;
         if (d->m_move.m_nTo == square) {
             square = d->m_move.m_nFrom;
-            if (d->m_pParent && d->m_pParent->m_aSquares[square] == BP) return true;
+            if (d->m_pParent && IsBlackPawnKind(d->m_pParent->m_aSquares[square])) return true;
         }
         r = d->m_pParent;
     }

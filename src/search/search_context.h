@@ -275,7 +275,8 @@ struct TSearchThreadData {
     // also m_pIterativeStartPosition, m_pDeepeningOuterPosition
     const TChessboard* m_pDeepeningOuterBoard;
     // also m_shDeepeningCut, m_shDeepeningMoveOffset (of the precalculated-data flag),
-    // m_shQuickerMatePly
+    // m_shQuickerMatePly, m_shQuickerMateDepth (the capture bookkeeping's name;
+    // the problem's field of that name is its quicker-mate look-ahead)
     uint16_t m_shDeepeningCutMoves;
     // what a longer register or precalc mate may exceed the plies by; also
     // m_shQuickerMateMoveOffset, m_shQuickerMateCounter, m_shDeepeningOffset,

@@ -307,14 +307,10 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
         const TItem& item = m_items[e];
         if (e == mateItem) continue;
         bool aimed = false; // this spawner aimed a stop at the item
+        // Only the sibling's turn asks whether it still runs: a refused aim
+        // or a reissue aims at it again, and its end clears the state after.
+        if (item.m_nState.load() <= 0) continue;
         for (;;) {
-            if (item.m_nState.load() <= 0) {
-                // A worker that split its own node passes the stop on to its
-                // workers and aims it back at itself; once it has ended, the
-                // stop aimed at it would hold every other spawner's stop.
-                if (aimed) WithdrawStopAimedAt(item.m_nThreadId);
-                break;
-            }
             // The lock is taken without blocking: a stop aimed at this thread
             // (its own spawner stopping it) must not wait for it.
             bool locked = !serial;
@@ -326,7 +322,13 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t 
                 if (item.m_nState.load() <= 0) break;
                 std::this_thread::yield();
             }
-            if (!locked) continue;
+            if (!locked) {
+                // A worker that split its own node passes the stop on to its
+                // workers and aims it back at itself; once it has ended, the
+                // stop aimed at it would hold every other spawner's stop.
+                if (aimed) WithdrawStopAimedAt(item.m_nThreadId);
+                break;
+            }
             TRunRequest r = ReadRequest(m_problem);
             while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId) {
                 if (r.m_nTarget == OwnId()) {

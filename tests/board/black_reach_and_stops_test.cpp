@@ -42,6 +42,29 @@ TEST(BlackReachTests, PieceAttacksSquareAfterMove) {
     }
 }
 
+// A pawn marked as blocked takes but does not advance: the routes that
+// begin with a push are closed to it.
+TEST(BlackReachTests, AMarkedPawnReachesOnlyByTaking) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* target;
+        bool plain, marked;
+    } cases[] = {
+        {"4k3/4p3/8/8/8/8/8/K7", "e7", "d5", true, false},   // e6 first
+        {"4k3/8/8/8/8/8/2p5/K7", "c2", "h6", true, false},   // promotes on c1 first
+        {"4k3/4p3/3N4/8/8/8/8/K7", "e7", "c5", true, true},  // takes on d6
+    };
+    for (const auto& c : cases) {
+        for (bool marked : {false, true}) {
+            TestPosition tp(c.fen, 8);
+            if (marked) tp->m_aSquares[Sq(c.from)] = BP | 0x20;
+            EXPECT_EQ(tp->CanBlackPieceAttackSquareAfterMove(Sq(c.from), Sq(c.target)), marked ? c.marked : c.plain)
+                << c.fen << (marked ? " marked" : "");
+        }
+    }
+}
+
 TEST(BlackReachTests, AnyPieceReachesSquare) {
     const struct {
         const char* fen;

@@ -127,6 +127,11 @@ struct Script {
     bool passOn[64] = {};
     // Once stopped, place a stop of every thread (the window's stop).
     bool stopAllWhenStopped[64] = {};
+    // Wait for a stop aimed at another thread (id 999), then after the delay
+    // (ms) give its result; `foreignEnded` counts the workers that did.
+    bool afterForeignStop[64] = {};
+    int foreignDelayMs[64] = {};
+    std::atomic<int> foreignEnded{0};
     std::atomic<bool> passedOn{false}, lockHeld{false}, passOnEnded{false};
     bool takeMoves = true;
     std::atomic<int> taken[kMaxMoves] = {};
@@ -174,6 +179,19 @@ uint8_t ScriptedWorker(TChessboard& node) {
             }
             std::this_thread::yield();
         }
+    }
+    if (s.afterForeignStop[k]) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!(problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == 999)) {
+            if (Clock::now() > deadline) {
+                ++s.faults;
+                return 0;
+            }
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.foreignDelayMs[k]));
+        ++s.foreignEnded;
+        return s.results[k];
     }
     if (s.block[k]) {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -414,6 +432,36 @@ TEST(LevelSpawner, AStopAimedAtTheSpawnerIsPassedToEachWorkerAndStaysInForce) {
     EXPECT_EQ(s.script.faults.load(), 0);
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+}
+
+// After a mate, a sibling still running at its turn is stopped once the stop
+// aimed at another thread has gone, even when it ends meanwhile; the state is
+// then set back to run, a pause placed meanwhile with it.
+TEST(LevelSpawner, ASiblingThatEndsWhileAnotherStopStandsIsStillStoppedAndCleared) {
+    ScriptedSplit s(2);
+    s.script.takeMoves = false;
+    s.script.afterForeignStop[0] = s.script.afterForeignStop[1] = true;
+    s.script.results[0] = MR_MATE;
+    s.script.foreignDelayMs[1] = 100;
+    std::thread other([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (s.script.entered.load() < 2 && Clock::now() < deadline) std::this_thread::yield();
+        s.m_problem.LockRunState();
+        s.m_problem.m_nStopTargetId = 999;
+        s.m_problem.m_nRunState = RS_STOP;
+        s.m_problem.UnlockRunState();
+        while (s.script.foreignEnded.load() < 2 && Clock::now() < deadline) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The other thread's stop is over; the window pauses meanwhile.
+        s.m_problem.LockRunState();
+        s.m_problem.m_nStopTargetId = -1;
+        s.m_problem.m_nRunState = RS_PAUSE;
+        s.m_problem.UnlockRunState();
+    });
+    EXPECT_EQ(s.Split(), MR_MATE);
+    other.join();
+    EXPECT_EQ(s.script.faults.load(), 0);
+    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_RUN);
 }
 
 TEST(LevelSpawner, AStopOfEveryThreadThatComesWhileTheStopIsPassedOnStaysAStopOfEveryThread) {
