@@ -1361,7 +1361,7 @@ public:
     bool ApplyPostMoveRules() { return RefusingPostMoveRule() == 0; }
     // The same rules: 0 keeps the move, else the SH_* bit of the rule that
     // rejects it (for the search-tree log).
-    uint32_t RefusingPostMoveRule();
+    uint32_t RefusingPostMoveRule(bool admission = false);
     // Per-node hooks (search/node_hooks.cpp).
     bool IsRepetitionApartFromSquare() const;
     uint8_t CountUnwatchedBlackOfficers() const;

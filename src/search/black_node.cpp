@@ -173,7 +173,11 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                 child->m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ZUGZWANGTRIANGLES);
                 child->m_nHeuristicStateWord = child->ComputeHeuristicStateWord();
             }
-            TryOneColourReduction(*this, *child);
+            if constexpr (Mode == 2) {
+                if (m_nRootKind == 1) child->ApplyOneColorReduction();
+            } else {
+                TryOneColourReduction(*this, *child);
+            }
 
             bool mated = false;
             if (p > 2 && child->m_shPliesAtRoot > 9 && child->IsRegisterKeyEligible()) {
@@ -199,9 +203,8 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                                                                   child->m_nSpecialHeuristics,
                                                                   child->m_nHeuristicStateWord);
                     else
-                        return problem.LookupPositionCost(child->m_shPliesLeft, *child,
-                                                          child->m_nSpecialHeuristics,
-                                                          child->m_nHeuristicStateWord);
+                        return problem.CreditSearchCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                                                        child->m_nHeuristicStateWord);
                 };
                 if (IsMateResult(answer) &&
                     (!problem.m_bDefenceAnalysis || ctx.m_nDeepeningNesting != 0 || creditCost())) {

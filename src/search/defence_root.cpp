@@ -212,9 +212,8 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
                         }
                         // Without a recorded cost the reply is searched so that its cost is measured.
                         if (!search && ctx.m_nDeepeningNesting == 0 &&
-                            !problem.LookupPositionCost(child->m_shPliesLeft, *child,
-                                                        child->m_nSpecialHeuristics,
-                                                        child->m_nHeuristicStateWord))
+                            !problem.CreditSearchCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                                                      child->m_nHeuristicStateWord))
                             search = true;
                     }
                     if (!search) {

@@ -29,7 +29,7 @@ bool HasBlackOfficer(const TChessboard& b) {
 bool TChessboard::IsRepetitionApartFromSquare() const {
     if (((m_nMoveRestriction & MR_BLACK_LOSSES) >> 4) != 1 || (m_nMoveRestriction & MR_WHITE_LOSSES) != 0) return false;
     const TSearchContext& ctx = *m_pContext;
-    if (!IsBlackPawnKind(ctx.m_aCapturedPieces[0])) return false;
+    if (ctx.m_aCapturedPieces[0] != BP) return false; // a marked pawn taken there does not count
     const uint8_t s = ctx.m_aCaptureSquares[0];
     if (s >= 64) return false;
     if (KingDistance(s, BlackKingSquare()) > 1 && s >= 16) return false;

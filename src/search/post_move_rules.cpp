@@ -160,7 +160,7 @@ bool SurroundRuleKeeps(TChessboard& b, uint8_t captured) {
 
 // Watched and promoted figures after a reply the cut-off test marked: 0, or
 // the bit of the rule that rejects the move.
-uint32_t RefusingPromotedFigureRule(TChessboard& b) {
+uint32_t RefusingPromotedFigureRule(TChessboard& b, bool admission) {
     const TSearchContext& ctx = *b.m_pContext;
     if (b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
         const int count = std::min<int>(ctx.m_nWatchedFigureCount, 8);
@@ -183,7 +183,9 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b) {
     // node, whose move is Black's. The walk only reads.
     TChessboard& blackMoved = const_cast<TChessboard&>(node);
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE) && piece == BQ) {
-        const uint8_t gate = b.m_pProblem ? b.m_pProblem->m_bCheckPromotedQueenHistory : 0;
+        const uint8_t gate = !b.m_pProblem ? 0
+                             : admission   ? uint8_t(b.m_pProblem->m_startMaterial[9] != 0)
+                                           : b.m_pProblem->m_bCheckPromotedQueenHistory;
         if (gate == 0 || blackMoved.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
     }
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && !IsBlackPawnKind(piece) &&
@@ -272,9 +274,9 @@ bool KeepsFreeKingInCheck(const TChessboard& child) {
 
 } // namespace post_move_rules
 
-uint32_t TChessboard::RefusingPostMoveRule() {
+uint32_t TChessboard::RefusingPostMoveRule(bool admission) {
     if (!HasSpecialHeuristic(kPostMoveRuleHeuristics) || m_nRootKind != 1) return 0;
-    return post_move_rules::RefusingRule(*this);
+    return post_move_rules::RefusingRule(*this, admission);
 }
 
 bool TChessboard::IsWhiteMoveRefusedByHeuristics() {
@@ -283,7 +285,7 @@ bool TChessboard::IsWhiteMoveRefusedByHeuristics() {
     return post_move_rules::RefusingRule(*this) != 0;
 }
 
-uint32_t post_move_rules::RefusingRule(TChessboard& b) {
+uint32_t post_move_rules::RefusingRule(TChessboard& b, bool admission) {
     // A position outside a search has no node or context to read from.
     if (!b.m_pParent || !b.m_pContext || b.m_move.m_nFrom >= 64 || b.m_move.m_nTo >= 64) return 0;
     const TSearchContext& ctx = *b.m_pContext;
@@ -310,11 +312,14 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
 
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
         if (ctx.m_bPromotedFigureRules) {
-            if (const uint32_t rule = RefusingPromotedFigureRule(b)) return rule;
+            if (const uint32_t rule = RefusingPromotedFigureRule(b, admission)) return rule;
         }
-        if (b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&
+        if (!admission && b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&
             IsWhiteOfficer(node.m_pParent->m_aSquares[node.m_move.m_nTo]))
             b.m_shStateFlags |= STF_WHITE_OFFICER_LOST;
     }
+    if (admission && node.m_pParent && node.m_move.m_nTo < 64 && b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&
+        IsWhiteOfficer(node.m_pParent->m_aSquares[node.m_move.m_nTo]))
+        b.m_shStateFlags |= STF_WHITE_OFFICER_LOST;
     return 0;
 }

@@ -26,7 +26,11 @@ namespace post_move_rules {
 
 // The rules themselves, without the white node's gate: 0 keeps the move,
 // else the SH_* bit of the rule that refuses it. Each rule needs its own bit.
-uint32_t RefusingRule(TChessboard& child);
+// The drivers' admission test (admission true) differs from the white
+// node's rules in two places: a black queen's move counts as a promoted
+// queen's when the start position had no black queen, and the lost-figure
+// flag is set after any black capture of a white officer, marked or not.
+uint32_t RefusingRule(TChessboard& child, bool admission = false);
 
 // The flight limit L of the surround rule before the not-in-check additions;
 // the child is Black to move, not in double check.

@@ -601,7 +601,9 @@ int TWhiteNode<L, M, N>::SetUpScheduler() {
         if (aimed && state == RS_STOP && IsStopConfirmed(m_pr, m_c)) return 0;
         if (aimed && state == RS_HAND_OVER) {
             if (m_pr.m_shHandOverMoveNumber > int(m_p)) return 0;
-            break; // taken by the move loop of this node
+            // This node's own move loop takes the hand-over; sleeping on it
+            // here would never end, as no other thread serves it.
+            break;
         }
         if (pause != 1 && !aimed) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -862,8 +864,8 @@ int TWhiteNode<L, M, N>::RunScheduled(int& i, TChessboard& child) {
         // The scheduler is retired for this list: the first candidate is
         // waited for, the later ones are searched here.
         while (r == kSlotRunning) {
-            if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
             r = m_pRecord->WaitForCandidate(0);
+            if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         }
         if (r < kSlotRunning) {
             RaiseStopPly(uint16_t(m_p - 1), m_pRecord->WaitSlotFinished(0));

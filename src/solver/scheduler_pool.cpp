@@ -92,7 +92,7 @@ uint8_t SearchCandidate(TChessboard& p, TSearchContext& worker) {
     const bool strictEdge = p.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && worker.m_bStrictKingOnEdge;
     const bool relaxed = p.m_shPliesLeft > 16 && int(p.m_shPliesAtRoot) - int(p.m_shPliesLeft) <= 9 &&
                          p.m_nRootKind < 2 && !strictEdge && (p.m_shStateFlags & 0x18) == 0 &&
-                         p.IsHeuristicsFallbackPosition();
+                         p.IsChildEdgeKingFallbackDue();
     if (relaxed) {
         const uint8_t r = log ? p.FindMateBlackFallback<1, 0>() : p.FindMateBlackFallback<0, 0>();
         if (IsMateResult(r)) return r;

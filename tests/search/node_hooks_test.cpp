@@ -20,6 +20,7 @@ TEST(NodeHooks, RepetitionApartFromACapturedPawnSquare) {
         {"4k3/3p4/8/8/8/8/8/4K3", 0x10, BP, "d7", true},
         {"4k3/3p4/8/8/8/8/8/4K3", 0x20, BP, "d7", false}, // two captures
         {"4k3/3p4/8/8/8/8/8/4K3", 0x10, BN, "d7", false}, // not a pawn
+        {"4k3/3p4/8/8/8/8/8/4K3", 0x10, uint8_t(BP | MARK), "d7", false}, // a blocked-marked pawn
         {"4k3/3p4/8/8/8/8/8/4K3", 0x14, BP, "d7", false}, // further restriction count
         {"4k3/8/8/8/8/8/1p6/4K3", 0x10, BP, "b2", true},  // far, but on the first two ranks
         {"4k3/8/8/8/8/1p6/8/4K3", 0x10, BP, "b3", false}, // far from the king

@@ -36,25 +36,32 @@ TEST(AdmitWhiteMove, LoggingFormRecordsTheDecidingHeuristic) {
     }
 }
 
-// The drivers apply the white node's rules as they stand: a lost officer is
-// marked only after a reply the cut-off test marked, and with the problem's
-// promoted-queen gate set only a queen traced back to a pawn is held.
-TEST(AdmitWhiteMove, FollowsTheWhiteNodesRules) {
+// The drivers' test departs from the white node's rules twice: any black
+// capture of a white officer marks the loss (the node marks it only after a
+// reply the cut-off test marked), and a black queen's move is held when the
+// start position had no black queen, whatever the problem's history gate.
+TEST(AdmitWhiteMove, LostOfficerAndPromotedQueenByTheStartPosition) {
     const struct {
         const char* label;
         const char* fen;
         uint8_t captured; // by Black's last move a8-a2
         bool marked;
         uint32_t heuristics;
+        uint8_t startBlackQueens;
         bool admitted;
-        bool lostFlag;
+        bool lostFlag;     // the drivers' test
+        bool nodeLostFlag; // the white node's rules
     } cases[] = {
         {"officer lost after a marked reply", "7k/8/8/8/8/8/r7/4K3", WB, true,
-         SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, true, true},
+         SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, 0, true, true, true},
         {"officer lost after an unmarked reply", "7k/8/8/8/8/8/r7/4K3", WB, false,
-         SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, true, false},
-        {"queen move with the gate set and no pawn history", "7k/8/8/8/8/8/q7/4K3", 0, true,
-         SH_DONTLETPROMOTEDQUEENMOVE, true, false},
+         SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, 0, true, true, false},
+        {"pawn lost: no mark", "7k/8/8/8/8/8/r7/4K3", WP, false, SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, 0,
+         true, false, false},
+        {"queen move, no black queen at the start", "7k/8/8/8/8/8/q7/4K3", 0, true, SH_DONTLETPROMOTEDQUEENMOVE, 0,
+         false, false, false},
+        {"queen move, a black queen at the start, no pawn history", "7k/8/8/8/8/8/q7/4K3", 0, true,
+         SH_DONTLETPROMOTEDQUEENMOVE, 1, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -62,15 +69,20 @@ TEST(AdmitWhiteMove, FollowsTheWhiteNodesRules) {
         tp.SetLastMove("a8", "a2", c.captured);
         if (c.marked) tp->m_move.m_nPromotion |= 0x80;
         tp->m_nRootKind = 1;
-        tp.m_problem.m_bCheckPromotedQueenHistory = 1;
+        tp.m_problem.m_bCheckPromotedQueenHistory = 0; // nothing fills it
+        tp.m_problem.m_startMaterial[9] = c.startBlackQueens;
         tp.m_pContext->m_bPromotedFigureRules = 1;
         tp->m_nSpecialHeuristics = c.heuristics;
         TChessboard* child = tp.Play(*tp, Mv("e1", "f1"));
         ASSERT_TRUE(child);
         ASSERT_EQ(child->m_nSpecialHeuristics, c.heuristics);
         child->m_shStateFlags |= 1; // one black promotion so far
+        const TChessboard before = *child;
         EXPECT_EQ(AdmitWhiteMove<false>(*child), c.admitted);
         EXPECT_EQ((child->m_shStateFlags & 0x2000) != 0, c.lostFlag);
+        *child = before;
+        child->ApplyPostMoveRules();
+        EXPECT_EQ((child->m_shStateFlags & 0x2000) != 0, c.nodeLostFlag) << "the white node's rules";
     }
 }
 
