@@ -483,15 +483,6 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             }
             const TChessMove move = moves[k];
 
-            // Decided moves keep their exact result in every later pass, the
-            // FindForcedMate cycle included: a key proved under one state word
-            // is not searched again under the next (the workers never take a
-            // decided move again either).
-            if (!(results[k] & 0x80)) {
-                if (kind >= 1) problem.IncrementProgress();
-                continue;
-            }
-
             // The FindForcedMate root and the SH_ZUGZWANG move list.
             if (kind >= 1) {
                 if (root.HasSpecialHeuristic(SH_FINDFORCEDMATE) && nPlies > 3) {
@@ -522,6 +513,12 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     problem.IncrementProgress();
                     continue;
                 }
+            }
+
+            // Decided moves keep their exact result in every later pass.
+            if (!(results[k] & 0x80)) {
+                if (kind >= 1) problem.IncrementProgress();
+                continue;
             }
 
             // The child.

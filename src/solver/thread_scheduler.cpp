@@ -252,9 +252,8 @@ bool TSchedulerRecord::IsOnActivePath() {
     for (const TSchedulerRecord* a = m_pParent; a; a = a->m_pParent) {
         const int count = a->m_nCandidateCount.load(std::memory_order_acquire);
         for (int s = 0; s < count; ++s) {
-            if (!a->IsRunning(s)) continue;
             if (a->m_aSlotPaused[s].load(std::memory_order_acquire)) return false;
-            break;
+            if (a->IsRunning(s)) break;
         }
     }
     return true;

@@ -436,6 +436,47 @@ TEST_F(ThreadScheduler, QuantaFollowTheLevelAndTheCandidatesRank) {
     }
 }
 
+// A record's first candidate runs at the full priority only when, in every
+// ancestor, the first slot that is paused or running is running unpaused; a
+// paused flag left on a finished slot counts as paused.
+TEST_F(ThreadScheduler, ActivePathStopsAtTheFirstPausedOrRunningSlot) {
+    struct Slot {
+        int slot;
+        bool running;
+        bool finished;
+        bool paused;
+    };
+    const struct {
+        const char* label;
+        std::initializer_list<Slot> slots;
+        bool active;
+    } cases[] = {
+        {"first slot running", {{0, true, false, false}, {1, true, false, true}}, true},
+        {"first slot running paused", {{0, true, false, true}, {1, true, false, false}}, false},
+        {"idle slot passed, then a paused one", {{1, true, false, true}}, false},
+        {"finished slot still marked paused", {{0, true, true, true}, {1, true, false, false}}, false},
+        {"nothing running or paused", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TFakeRecord parent(0, 1, 0);
+        parent.SetRunning({});
+        for (const Slot& s : c.slots) {
+            parent.m_pRecord->m_aNotLaunched[s.slot] = s.running ? 0 : 1;
+            parent.m_pRecord->m_aFinished[s.slot] = s.finished ? 1 : 0;
+            parent.m_pRecord->m_aSlotPaused[s.slot] = s.paused ? 1 : 0;
+        }
+        TSchedulerRecord* child = TSchedulerRecord::Construct(*parent.m_root.m_pRoot, parent.m_pRecord, 0);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->IsOnActivePath(), c.active);
+        delete child;
+        for (const Slot& s : c.slots) {
+            parent.m_pRecord->m_aFinished[s.slot] = 0;
+            parent.m_pRecord->m_aSlotPaused[s.slot] = 0;
+        }
+    }
+}
+
 TEST_F(ThreadScheduler, PicksFinishedCandidatesFirstAndWeighsRunningOnes) {
     TFakeRecord fake(0, 1, 0);
     TSchedulerRecord& r = *fake.m_pRecord;
