@@ -76,6 +76,10 @@ struct TWhiteMoveAnalysis {
     // move map, which the root filter forwards; no analysis step makes one.
     uint8_t m_bRecordRequest;
     std::array<uint8_t, 24> m_aRecordPart;
+    // The answer positions of the move, which the root filter gathers to find
+    // answers that several root moves share; no analysis step lists any.
+    const std::array<uint8_t, 64>* m_pAnswerEntries;
+    uint8_t m_nAnswerEntries;
 
     // Every field zero, the inputs set, both running minima at 0x7FFF. The
     // promoting-pawn square defaults to 0xFF, not zero: zero is a1, which the

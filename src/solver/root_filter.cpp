@@ -380,6 +380,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
 
     TAnswerCountMap keyMap, answerCountMap;
     std::map<TChessMove, uint8_t, TMoveKindLess> infoMap;
+    std::map<TSquareBytes, std::vector<TChessMove>> answerEntryMap;
 
     for (uint8_t i = 0; i < count; ++i) {
         TChessMove& move = moves[i];
@@ -436,6 +437,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
                 (startWhitePieces == 6 && m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ] >= 3))
                 rec.m_bMaterialLoss = 0;
             if (startPieces >= 13) AdjustAnswersForLineMobility(move, &n);
+            for (uint8_t e = 0; e < rec.m_nAnswerEntries; ++e) answerEntryMap[rec.m_pAnswerEntries[e]].push_back(move);
         }
         // Penalty for a piece en prise; a pawn near the king taken is worth more.
         int p = 0;
@@ -500,9 +502,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         TMoveSetResult added;
         for (uint8_t i = 0; i < n; ++i) MoveMapFind(priority, added, stored[i]);
     }
-    // The analysis record carries no answer entries, so no answer is known to
-    // be shared between root moves and the problem's shared-answer map stays
-    // as it is.
+    for (const auto& [entry, sharing] : answerEntryMap)
+        if (sharing.size() > 1) problem.m_sharedAnswerMap[entry] = sharing;
 
     // Sea snake.
     bool seaSnake = false;
