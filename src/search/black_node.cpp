@@ -132,14 +132,6 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
 
     bool anyLegal = false;
     TChessboard* const child = &ctx.m_aBoardStack[p];
-    // Replies an earlier pass proved mated after this root move.
-    TRootReplyMates* known = nullptr;
-    if (Mode == 0 && ctx.m_pRootReplyMates && ctx.m_pRootReplyMates->m_pNode == this &&
-        ctx.m_nDeepeningNesting == 0 && ctx.m_nMiniSearchNesting == 0 && !problem.m_bDefenceAnalysis)
-        known = ctx.m_pRootReplyMates;
-    const auto remember = [&](const TChessMove& reply) {
-        if (known && !ctx.m_bMateBeyondIteration) known->Add(reply);
-    };
     for (;;) {
         if (!fullPath) count = NextReplyBatch(*this, replies, nextSquare, inCheck, moreBatches);
         ctx.m_aMoveCountByPly[p] = uint8_t(count);
@@ -154,10 +146,6 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                 if (!TakeHandOver(problem, ctx)) return MR_NO_MATE;
             }
 
-            if (known && known->Contains(replies[i])) {
-                anyLegal = true;
-                continue;
-            }
             *child = *this;
             child->m_pParent = this;
             const uint8_t made = child->MakeBlackMove(replies[i], fullPath);
@@ -209,7 +197,6 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                 if (IsMateResult(answer) &&
                     (!problem.m_bDefenceAnalysis || ctx.m_nDeepeningNesting != 0 || creditCost())) {
                     if constexpr (LogMoves != 0) child->LogSearchTreeText("Mate found (pos.in temp.reg.)");
-                    remember(replies[i]);
                     continue;
                 }
             }
@@ -261,7 +248,6 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                 }
                 mated = true;
             }
-            remember(replies[i]);
 
             // A mate that took a promoted piece also answers the other
             // promotions of the same pawn move; the ordinary node keeps them

@@ -194,34 +194,6 @@ void TSearchContext::CloseMovesLog() {
     m_pMovesLog = nullptr; // an inherited file stays open for its owner
 }
 
-bool TRootReplyMates::Contains(const TChessMove& move) const {
-    for (uint16_t i = 0; i < m_nCount; ++i)
-        if (IsSameMove(m_aMoves[i], move)) return true;
-    return false;
-}
-
-void TRootReplyMates::Add(const TChessMove& move) {
-    if (m_nCount < kMaxMoves && !Contains(move)) m_aMoves[m_nCount++] = move;
-}
-
-void TRootReplyMates::AddAll(const TRootReplyMates& other) {
-    for (uint16_t i = 0; i < other.m_nCount; ++i) Add(other.m_aMoves[i]);
-}
-
-bool MayCarryReplyMates(const TChessboard& root, const TChessboard& child) {
-    return !root.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (root.m_nMoveRestriction & MR_MODE) == 0 &&
-           (child.m_nMoveRestriction & MR_MODE) == 0;
-}
-
-TRootReplyMatesInUse::TRootReplyMatesInUse(TSearchContext& context, TRootReplyMates* pMates,
-                                           const TChessboard& child)
-    : m_context(context) {
-    if (pMates) pMates->m_pNode = &child;
-    m_context.m_pRootReplyMates = pMates;
-}
-
-TRootReplyMatesInUse::~TRootReplyMatesInUse() { m_context.m_pRootReplyMates = nullptr; }
-
 void TSearchContext::AssignThreadData(const TSearchContext& source) {
     if (&source == this) return;
     m_bDriverEntriesFlag = source.m_bDriverEntriesFlag;

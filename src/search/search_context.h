@@ -40,36 +40,6 @@ struct TMemoReturn {
 }
 struct TSearchContext;
 
-// The Black replies to one root move that a pass proved mated. A mate is a
-// mate under any heuristic set, so later passes of the same solve take them
-// as proved. Filled and read only by the node it names.
-struct TRootReplyMates {
-    const TChessboard* m_pNode = nullptr; // the root move's child in this pass
-    uint16_t m_nCount = 0;
-    TChessMove m_aMoves[kMaxMoves];
-
-    bool Contains(const TChessMove& move) const;
-    void Add(const TChessMove& move);
-    void AddAll(const TRootReplyMates& other);
-};
-
-// One-colour play takes Black's bishop off or cages it, so its mates are
-// no mates of the real position: such passes neither keep nor take them.
-bool MayCarryReplyMates(const TChessboard& root, const TChessboard& child);
-
-// Lends a root move's proved replies to the context for one search of the
-// move's child, which the record then names; null lends none.
-class TRootReplyMatesInUse {
-public:
-    TRootReplyMatesInUse(TSearchContext& context, TRootReplyMates* pMates, const TChessboard& child);
-    ~TRootReplyMatesInUse();
-    TRootReplyMatesInUse(const TRootReplyMatesInUse&) = delete;
-    TRootReplyMatesInUse& operator=(const TRootReplyMatesInUse&) = delete;
-
-private:
-    TSearchContext& m_context;
-};
-
 // The moves of a node split over threads. Every worker takes its moves only
 // through TakeNextMoveIndex, so each move is searched by exactly one thread.
 struct TSharedMoveList {
@@ -741,9 +711,6 @@ struct TSearchContext : TSearchThreadData {
     std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;
 
     uint64_t m_nPrivateCounter = 0; // not copied by clones
-    // The proved replies of the root move being searched, or null. Not
-    // copied by clones: only this thread's root child reads it.
-    TRootReplyMates* m_pRootReplyMates = nullptr;
     // Keys found at the true root by the single-queen target search; it only
     // grows, so whoever starts a solve empties it. Not copied by clones.
     std::vector<TChessMove> m_aTargetSearchKeys; // also m_rootMateMoves

@@ -338,23 +338,7 @@ bool SolveRootWorker(TRootWorker& worker) {
                     if (!allowed) {
                         closeMove(openValue);
                     } else {
-                        // A copy of what earlier searches of the move proved, merged back after.
-                        const bool carry =
-                            MayCarryReplyMates(board, *child) && index < owner.m_aRootReplyMates.size();
-                        TRootReplyMates known;
-                        if (carry) {
-                            std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-                            known = owner.m_aRootReplyMates[index];
-                        }
-                        uint8_t r;
-                        {
-                            const TRootReplyMatesInUse inUse(context, carry ? &known : nullptr, *child);
-                            r = child->FindMateBlack<LogMoves, 0>();
-                        }
-                        if (carry) {
-                            std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-                            owner.m_aRootReplyMates[index].AddAll(known);
-                        }
+                        uint8_t r = child->FindMateBlack<LogMoves, 0>();
                         if (r >= 1 && r <= 127) r = 1;
                         if (r == 1) {
                             key = true;

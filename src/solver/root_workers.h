@@ -13,7 +13,6 @@
 
 #include "board/chessboard.h"
 #include "problem/worker_position.h"
-#include "search/search_context.h"
 
 struct TRootWorker;
 
@@ -29,8 +28,6 @@ struct TStartPosition {
     std::vector<uint8_t> m_aRootMoveSearchers;
     std::vector<uint8_t> m_aRootMoveLevel;
     std::vector<TRootWorker*> m_apWorkers;
-    // Per move, the Black replies its searches proved mated (under m_rootMoveLock).
-    std::vector<TRootReplyMates> m_aRootReplyMates;
     // Guards the four per-move vectors while the workers run.
     std::mutex m_rootMoveLock;
 

@@ -343,8 +343,6 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     // Pass set-up.
     uint8_t results[kMaxMoves + 64];
     std::memset(results, 255, sizeof(results));
-    // The replies each root move's passes proved mated, made at the first search.
-    std::vector<TRootReplyMates> replyMates;
     int openCount = count;
     const uint8_t firstKind = (clearOnStart && bFreshRegister) ? nFirstRootKind : 0;
     const TChessboard saved = root;
@@ -442,13 +440,9 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                             if (problem.m_nHandOverMode == 1) {
                                 std::swap(moves[i - 1], moves[i]);
                                 std::swap(results[i - 1], results[i]);
-                                if (!replyMates.empty()) std::swap(replyMates[i - 1], replyMates[i]);
                             } else {
                                 std::rotate(moves + i - 1, moves + i, moves + count);
                                 std::rotate(results + i - 1, results + i, results + count);
-                                if (!replyMates.empty())
-                                    std::rotate(replyMates.begin() + i - 1, replyMates.begin() + i,
-                                                replyMates.begin() + count);
                             }
                             context.m_aMoveCountByPly[plies] = count;
                             context.m_apMoveListByPly[plies] = moves;
@@ -559,16 +553,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     }
                 }
                 if (kind == 1 && reached) child->ApplyOneColorReduction();
-                TRootReplyMates* mates = nullptr;
-                if (MayCarryReplyMates(root, *child)) {
-                    if (replyMates.empty()) replyMates.resize(size_t(count));
-                    mates = &replyMates[size_t(k)];
-                }
-                uint8_t r;
-                {
-                    const TRootReplyMatesInUse inUse(context, mates, *child);
-                    r = child->FindMateBlack<LogMoves, 0>();
-                }
+                uint8_t r = child->FindMateBlack<LogMoves, 0>();
                 if (r >= 1 && r <= 127) r = 1;
                 // A move handed over meanwhile was not searched to its end.
                 if (problem.m_nRunState.load() == RS_HAND_OVER && IsAimedAt(problem, context)) r = 255;

@@ -304,7 +304,6 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     start.m_aRootMoveResult.assign(count, 254);
     start.m_aRootMoveSearchers.assign(count, 0);
     start.m_aRootMoveLevel.assign(count, 0);
-    start.m_aRootReplyMates.resize(size_t(count));
     // Set once here: the workers share it with the progress count.
     problem.m_nRootMoveCount = count;
     context.m_aMoveCountByPly[plies] = count;

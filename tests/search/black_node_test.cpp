@@ -165,57 +165,6 @@ TEST(BlackNode, OneColourPassIsSearchedLikeAReply) {
     EXPECT_EQ((tp->FindMateBlack<0, 0>()), 1);
 }
 
-// The replies an earlier pass proved mated after a root move: the node
-// records each mated reply and takes the record as proof, but only at the
-// node the record names.
-TEST(BlackNode, RepliesProvedMatedAreRecordedAndTakenOnlyAtTheirNode) {
-    const TAfterWhiteMove key = {"k7/8/2K5/8/8/8/8/7R", "h1", "g1", 0, 1, "waiting rook key"};
-    const TAfterWhiteMove other = {"k7/8/2K5/8/8/8/8/7R", "c6", "d6", 0, 0, "king steps away"};
-    TRootReplyMates proved;
-    {
-        TestPosition tp(key.fen, 5);
-        TChessboard* child = tp.Play(*tp, Mv(key.from, key.to));
-        ASSERT_NE(child, nullptr);
-        {
-            const TRootReplyMatesInUse inUse(*child->m_pContext, &proved, *child);
-            EXPECT_EQ(proved.m_pNode, child);
-            EXPECT_EQ((child->FindMateBlack<0, 0>()), 1);
-        }
-        EXPECT_EQ(child->m_pContext->m_pRootReplyMates, nullptr);
-        ASSERT_EQ(proved.m_nCount, 2); // Ka7 and Kb8
-        EXPECT_TRUE(proved.Contains(Mv("a8", "a7")));
-        EXPECT_TRUE(proved.Contains(Mv("a8", "b8")));
-    }
-    for (const bool named : {true, false}) {
-        TestPosition tp(other.fen, 5);
-        TChessboard* child = tp.Play(*tp, Mv(other.from, other.to));
-        ASSERT_NE(child, nullptr);
-        // Every reply marked proved: the node believes the record it names.
-        TRootReplyMates record;
-        TChessMove replies[kMaxMoves];
-        const int count = black_node::GenerateAllBlackReplies(*child, replies);
-        ASSERT_EQ(count, 3); // Ka7, Kb7 and Kb8
-        for (int i = 0; i < count; ++i) record.Add(replies[i]);
-        const TRootReplyMatesInUse inUse(*child->m_pContext, &record, named ? *child : *tp);
-        EXPECT_EQ((child->FindMateBlack<0, 0>()), named ? 1 : 0) << (named ? "named" : "another node");
-    }
-}
-
-TEST(BlackNode, OneColourPlayKeepsNoProvedReplies) {
-    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 5);
-    TChessboard* child = tp.Play(*tp, Mv("h1", "g1"));
-    ASSERT_NE(child, nullptr);
-    EXPECT_TRUE(MayCarryReplyMates(*tp, *child));
-    child->m_nMoveRestriction = 1; // reduced to light squares
-    EXPECT_FALSE(MayCarryReplyMates(*tp, *child));
-    child->m_nMoveRestriction = 0;
-    tp->m_nMoveRestriction = 3; // caged black bishop at the root
-    EXPECT_FALSE(MayCarryReplyMates(*tp, *child));
-    tp->m_nMoveRestriction = 0;
-    tp->m_nSpecialHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
-    EXPECT_FALSE(MayCarryReplyMates(*tp, *child));
-}
-
 // Requests of the controlling thread, after the key of a mate in two.
 TEST(BlackNode, StopPauseAndHandOverRequests) {
     const TAfterWhiteMove key = kMatesInTwo[0];

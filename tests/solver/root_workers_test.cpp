@@ -55,7 +55,6 @@ struct TPublishedStart {
         m_start.m_aRootMoveResult.assign(n, 254);
         m_start.m_aRootMoveSearchers.assign(n, 0);
         m_start.m_aRootMoveLevel.assign(n, 0);
-        m_start.m_aRootReplyMates.resize(n);
         root.m_pProblem->m_nRootMoveCount = uint8_t(n);
     }
     ~TPublishedStart() {
