@@ -260,8 +260,9 @@ bool TSchedulerRecord::IsOnActivePath() {
 }
 
 namespace {
-// The root position of the thread that searches the candidate: the worker is
-// cloned from its context, whose stack holds the candidate's line. A split
+// The root position of the thread that searches the candidate (the context's
+// m_pThreadRoot, derived here rather than stored): the worker is cloned from
+// its context, whose stack holds the candidate's line. A split
 // worker's m_pRootBoard is the solve root, which the spawning thread's
 // context owns; a clone of that context would search that thread's stale
 // positions in the candidate's place.
@@ -469,6 +470,9 @@ void TSchedulerRecord::TakeHandOver(uint8_t slot) {
 }
 
 int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
+    // Finished candidates give their contexts back now: held until the record
+    // ends, a long candidate list would keep every finished worker's stack and
+    // run the solve past its memory allowance.
     ReleaseFinishedWorkers();
     if (m_aFinished[slot].load(std::memory_order_acquire)) return m_aResult[slot].load(std::memory_order_acquire);
     m_awaitedSlots.set(slot);
