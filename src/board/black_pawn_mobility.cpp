@@ -31,7 +31,8 @@ bool TChessboard::CanBlackPawnMove(uint8_t square) {
     auto held = [&](bool alongLine) {
         return pinnable && !alongLine && IsPinLineToBlackKing(int8_t(f), int8_t(r));
     };
-    if (!m_aSquares[SquareOf(f, r - 1)] && !held(f == kf)) return true;
+    // a marked pawn may not advance
+    if (m_aSquares[square] == BP && !m_aSquares[SquareOf(f, r - 1)] && !held(f == kf)) return true;
     if (f > 0 && IsWhitePiece(m_aSquares[SquareOf(f - 1, r - 1)]) && !held(r - kr == f - kf)) return true;
     if (f < 7 && IsWhitePiece(m_aSquares[SquareOf(f + 1, r - 1)]) && !held(r - kr == kf - f)) return true;
     if (r != 3) return false;
@@ -48,7 +49,9 @@ bool TChessboard::CanBlackPawnMove(uint8_t square) {
 
 bool TChessboard::CanBlackPawnMoveUnblockFigure() {
     const TSearchContext* ctx = m_pContext;
-    if (!ctx || ctx->m_nWatchedFigureCount == 0 || m_aPieceCounts[PC_BP] == 0) return false;
+    // Black has no pawn: the scan below finds none (the piece counts leave a
+    // marked pawn out, so they cannot answer it).
+    if (!ctx || ctx->m_nWatchedFigureCount == 0) return false;
     const int blocked = std::min<int>(ctx->m_nBlockedFigureCount, int(sizeof(ctx->m_aBlockedFigureSquares)));
     for (int k = 0; k < blocked; ++k) {
         const uint8_t a = ctx->m_aBlockedFigureSquares[k];

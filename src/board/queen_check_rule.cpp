@@ -139,6 +139,8 @@ int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
             return 1;
         }
     }
+    // The copy below lives on the context's stack and reads the problem: a
+    // bare position without them would dereference null.
     if (!m_pProblem || !m_pContext) return 0;
     TChessProblem& problem = *m_pProblem;
     if (problem.m_bReachedPositionSearch) return 1;
@@ -146,6 +148,8 @@ int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
     for (uint8_t code : m_aSquares) men += code != 0;
     const int slot = men <= 6 ? 16 : 14;
     TChessboard& copy = m_pContext->m_aBoardStack[slot];
+    // The position itself stands in that slot: the copy would overwrite the
+    // position under analysis.
     if (&copy == this) return 1;
 
     // The root drivers' size of the problem's register.

@@ -33,6 +33,13 @@ TEST(BlackPawnMove, PinsAllowOnlyMovesAlongThePinLine) {
         TestPosition tp(r.fen, 2);
         EXPECT_EQ(tp->CanBlackPawnMove(Sq(r.pawn)), r.expected);
     }
+    // A pawn marked as blocked may take but not push.
+    TestPosition marked("4k3/8/8/4p3/8/8/8/4K3", 2);
+    marked->m_aSquares[Sq("e5")] = BP | 0x20;
+    EXPECT_FALSE(marked->CanBlackPawnMove(Sq("e5")));
+    TestPosition markedTakes("4k3/8/8/4p3/3N4/8/8/4K3", 2);
+    markedTakes->m_aSquares[Sq("e5")] = BP | 0x20;
+    EXPECT_TRUE(markedTakes->CanBlackPawnMove(Sq("e5")));
     // On the a-file under the rook's pin the capture to b3 is refused.
     TestPosition blocked("8/8/k7/8/p7/RN6/8/7K", 2);
     EXPECT_FALSE(blocked->CanBlackPawnMove(Sq("a4")));
