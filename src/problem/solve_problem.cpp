@@ -48,6 +48,23 @@ namespace {
 constexpr const char* kRegressionLogName = "RegressionTest.log";
 constexpr uint8_t kMissingHeuristicResult = 127;
 
+// The first move of the problem's main variant, taken when the pass starts:
+// the result line is judged against it, whatever the interface language is
+// by the time the line is written.
+struct TMainLine {
+    TChessMove m_move{0, 0, 0, 0};
+    std::string m_sText;
+    std::wstring m_sWideText;
+
+    void Take(const TChessProblem& problem) {
+        const TProblemVariant* main = problem.GetMainVariant();
+        if (!main || main->m_moves.empty()) return;
+        m_move = main->m_moves.front().m_move;
+        m_sText = main->m_moves.front().m_sText;
+        m_sWideText = Utf8ToWide(m_sText);
+    }
+};
+
 // Problems whose online-tablebase query is in flight.
 std::mutex g_waitingListMutex;
 std::deque<TChessProblem*> g_waitingList;
@@ -288,7 +305,7 @@ std::string FoundMovesText(const std::vector<TChessMove>& moves, const TChessboa
 }
 
 void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& result, const TChessboard& start,
-                     int64_t elapsed, uint8_t mirrored, uint8_t regressionFlag,
+                     const TMainLine& mainLine, int64_t elapsed, uint8_t mirrored, uint8_t regressionFlag,
                      TRegressionAliveCallback isRegressionAlive) {
     const std::string suffix = Format(" M%d", regressionFlag ? int(mirrored) : 0);
     g_nLastSolveMilliseconds = elapsed;
@@ -318,7 +335,7 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
             passed = SameMoveSet(result, problem.m_answerMoves.m_moves);
         else
             passed = main->m_moves.empty() ||
-                     (result.size() == 1 && SameMoveKind(result[0], main->m_moves.front().m_move));
+                     (result.size() == 1 && SameMoveKind(result[0], mainLine.m_move));
         if (passed) {
             line = Format("[%s] Test #%d%s ok (%lld msec).\n", head.c_str(), number, suffix.c_str(), ms);
         } else {
@@ -547,6 +564,8 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
                               : 0;
     clearPassFlags();
     int requestedThreads = 0;
+    TMainLine mainLine;
+    mainLine.Take(problem);
 
     const uint8_t mirrored = problem.m_bMirrorPass;
     problem.m_bMirrorPass = 0;
@@ -699,7 +718,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             return result;
         }
         ClearLiChessAnswerMap();
-        WriteResultLine(problem, result, *start, elapsed, mirrored, regressionFlag, isRegressionAlive);
+        WriteResultLine(problem, result, *start, mainLine, elapsed, mirrored, regressionFlag, isRegressionAlive);
     }
 
     if (!window && !registerHit) {

@@ -552,6 +552,29 @@ TEST_F(SolveProblemRegression, LineGoesToTheLogWithTheMirroredMarker) {
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - begin).count(), 50);
 }
 
+// The interface language switched while the problem is solved: the line is
+// judged against the main variant the solve started with.
+TEST_F(SolveProblemRegression, MainVariantIsTheOneOfTheSolveStart) {
+    const int32_t savedLanguage = LanguageId.load();
+    LanguageId = 1;
+    TTestWindow window;
+    auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
+    TProblemVariant english, polish;
+    english.m_sName = MainVariantName(1);
+    english.m_moves.push_back(TVariantMove{TChessMove{38, 53, 0, 0}, "Ng5-f7", L""});
+    polish.m_sName = MainVariantName(0);
+    polish.m_moves.push_back(TVariantMove{TChessMove{38, 44, 0, 0}, "Ng5-e6", L""});
+    problem->m_variants[english.m_sName] = english;
+    problem->m_variants[polish.m_sName] = polish;
+    problem->m_pfnPassCallback = [](TChessProblem*, int) { LanguageId = 0; };
+    std::vector<TChessMove> result;
+    g_bAlive = true;
+    SolveProblem(*problem, result, &window, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+    LanguageId = savedLanguage;
+    const std::string log = ReadLog();
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(Test #1 M0 ok \()"))) << log;
+}
+
 TEST(SolveProblemWindow, MirrorOnlyWithoutRegressionDoesNothing) {
     TTestWindow window;
     auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
