@@ -1357,11 +1357,12 @@ public:
 
     // ---- Position services: post-move rules and per-node hooks (board/) ----
     // Post-move rules of the white node (search/post_move_rules.cpp): false
-    // rejects White's move; called on the child, Black to move.
-    bool ApplyPostMoveRules() { return RefusingPostMoveRule() == 0; }
-    // The same rules: 0 keeps the move, else the SH_* bit of the rule that
-    // rejects it (for the search-tree log).
-    uint32_t RefusingPostMoveRule(bool admission = false);
+    // rejects White's move; called on the child, Black to move. pRule gets 0
+    // or the SH_* bit of the rule that rejects it (for the search-tree log).
+    bool ApplyPostMoveRules(uint32_t* pRule = nullptr);
+    // The same rules in the form of the drivers' admission test: 0 keeps the
+    // move, else the SH_* bit of the rule that refuses it.
+    uint32_t RefusingPostMoveRule();
     // Per-node hooks (search/node_hooks.cpp).
     bool IsRepetitionApartFromSquare() const;
     uint8_t CountUnwatchedBlackOfficers() const;

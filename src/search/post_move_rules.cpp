@@ -127,7 +127,7 @@ void ClearSweepingRookAfterOfficerCapture(TChessboard& b, uint8_t captured) {
 }
 
 // The king-surround rule; false rejects the move.
-bool SurroundRuleKeeps(TChessboard& b, uint8_t captured) {
+bool SurroundRuleKeeps(TChessboard& b, uint8_t captured, bool everyRook) {
     const TSearchContext& ctx = *b.m_pContext;
     if (ctx.m_bEdgeFlightsOnce) return !b.HasBlackKingMoreFlightsThanEdgeOnce(2);
     if (b.m_nBlackChecker == 64) return true;
@@ -152,7 +152,7 @@ bool SurroundRuleKeeps(TChessboard& b, uint8_t captured) {
         const int heavy = c[PC_WQ] + (c[PC_WR] ? 1 : 0);
         const uint8_t flag = heavy >= 2 ? 1 : heavy == 1 ? (b.CanWhitePawnPromoteSafely() ? 1 : 0) : 0;
         const uint8_t n = b.CountBlackKingFlightsWithPatterns(limit, flag);
-        return n <= limit || post_move_rules::KeepsFreeKingWithoutCheck(b, n, limit, flag);
+        return n <= limit || post_move_rules::KeepsFreeKingWithoutCheck(b, n, limit, flag, everyRook);
     }
     const uint8_t n = b.CountBlackKingFlightsWithPatterns(limit, 254);
     return n <= limit || post_move_rules::KeepsFreeKingInCheck(b);
@@ -215,7 +215,7 @@ uint8_t SurroundLimit(const TChessboard& child) {
     return uint8_t(limit);
 }
 
-bool CanWhiteRookCutOffKing(const TChessboard& child) {
+bool CanWhiteRookCutOffKing(const TChessboard& child, bool everyRook) {
     uint8_t rooks[10]; // two and every promoted one
     int count = 0;
     if (child.m_bPieceSquaresValid) {
@@ -225,7 +225,8 @@ bool CanWhiteRookCutOffKing(const TChessboard& child) {
             if (s < 64 && child.m_aSquares[s] == WR) rooks[count++] = s;
         }
     } else {
-        for (uint8_t s = 0; s < 64 && count < int(sizeof rooks); ++s)
+        const int wanted = everyRook ? int(sizeof rooks) : 1;
+        for (uint8_t s = 0; s < 64 && count < wanted; ++s)
             if (child.m_aSquares[s] == WR) rooks[count++] = s;
     }
     const uint8_t king = child.BlackKingSquare();
@@ -244,11 +245,11 @@ bool CanWhiteRookCutOffKing(const TChessboard& child) {
     return false;
 }
 
-bool KeepsFreeKingWithoutCheck(TChessboard& child, uint8_t n, uint8_t limit, uint8_t flag) {
+bool KeepsFreeKingWithoutCheck(TChessboard& child, uint8_t n, uint8_t limit, uint8_t flag, bool everyRook) {
     const uint8_t* c = child.m_aPieceCounts;
     if (HasWhiteWonQueenBack(child, CapturedByWhite(child))) return true;
     const int edge = child.BlackKingEdgeDistance();
-    if (limit < 3 && n == limit + 1 && c[PC_WR] && edge == 1 && CanWhiteRookCutOffKing(child) &&
+    if (limit < 3 && n == limit + 1 && c[PC_WR] && edge == 1 && CanWhiteRookCutOffKing(child, everyRook) &&
         !child.HasBlackKingCentralFlight())
         return true;
     if (const TChessboard* node = child.m_pParent) {
@@ -274,18 +275,27 @@ bool KeepsFreeKingInCheck(const TChessboard& child) {
 
 } // namespace post_move_rules
 
-uint32_t TChessboard::RefusingPostMoveRule(bool admission) {
+bool TChessboard::ApplyPostMoveRules(uint32_t* pRule) {
+    const uint32_t rule = HasSpecialHeuristic(kPostMoveRuleHeuristics) && m_nRootKind == 1
+                              ? post_move_rules::RefusingRule(*this, TPostMoveRuleForm::kWhiteNode)
+                              : 0;
+    if (pRule) *pRule = rule;
+    return rule == 0;
+}
+
+uint32_t TChessboard::RefusingPostMoveRule() {
     if (!HasSpecialHeuristic(kPostMoveRuleHeuristics) || m_nRootKind != 1) return 0;
-    return post_move_rules::RefusingRule(*this, admission);
+    return post_move_rules::RefusingRule(*this, TPostMoveRuleForm::kAdmission);
 }
 
 bool TChessboard::IsWhiteMoveRefusedByHeuristics() {
     // Nothing is refused, and the child is left alone, without heuristics.
     if (m_nSpecialHeuristics == 0 || SpecialHeuristicsOff.load(std::memory_order_relaxed) != 0) return false;
-    return post_move_rules::RefusingRule(*this) != 0;
+    return post_move_rules::RefusingRule(*this, TPostMoveRuleForm::kRefusal) != 0;
 }
 
-uint32_t post_move_rules::RefusingRule(TChessboard& b, bool admission) {
+uint32_t post_move_rules::RefusingRule(TChessboard& b, TPostMoveRuleForm form) {
+    const bool admission = form == TPostMoveRuleForm::kAdmission;
     // A position outside a search has no node or context to read from.
     if (!b.m_pParent || !b.m_pContext || b.m_move.m_nFrom >= 64 || b.m_move.m_nTo >= 64) return 0;
     const TSearchContext& ctx = *b.m_pContext;
@@ -298,13 +308,15 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b, bool admission) {
     }
 
     if (b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
-        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMCycleTwice) && !SurroundRuleKeeps(b, captured))
+        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMCycleTwice) && !SurroundRuleKeeps(b, captured, form != TPostMoveRuleForm::kWhiteNode))
         return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-    // A bishop standing on the arrival square, a promoted one too.
-    if ((b.m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge &&
-        b.m_aSquares[b.m_move.m_nTo] == WB) {
+    // The refusal form watches the bishop standing on the arrival square, a
+    // promoted one too; the others the bishop that moved.
+    const bool bishop = form == TPostMoveRuleForm::kRefusal ? b.m_aSquares[b.m_move.m_nTo] == WB
+                                                            : node.m_aSquares[b.m_move.m_nFrom] == WB;
+    if ((b.m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge && bishop) {
         const uint8_t king = b.BlackKingSquare();
         if (AreOnDiagonal(b.m_move.m_nFrom, king) && !AreOnDiagonal(b.m_move.m_nTo, king))
             return SH_DONTLEAVEMAINDIAGONAL;

@@ -755,7 +755,13 @@ int TWhiteNode<L, M, N>::PlayCandidate(int i, TChessboard*& pChild) {
 
     // Post-move rules of the special heuristics.
     if ((child.m_nSpecialHeuristics & kPostMoveHeuristics) && m_b.m_nRootKind == 1) {
-        if (const uint32_t rule = child.RefusingPostMoveRule()) {
+        // The node without entry probes runs the drivers' admission test.
+        uint32_t rule = 0;
+        if constexpr (N)
+            rule = child.RefusingPostMoveRule();
+        else
+            child.ApplyPostMoveRules(&rule);
+        if (rule != 0) {
             ++m_nDoubtful;
             LogResult(child, MR_DOUBTFUL, int32_t(rule));
             return 0;

@@ -7,7 +7,7 @@
 template <bool LogMoves, bool WriteLine>
 bool AdmitWhiteMove(TChessboard& c) {
     // The white node's post-move rules decide; the drivers add only the log.
-    const uint32_t bit = c.RefusingPostMoveRule(true);
+    const uint32_t bit = c.RefusingPostMoveRule();
     if (bit == 0) return true;
     if constexpr (LogMoves) {
         c.m_pContext->m_nCutOffHeuristicBit = int32_t(bit);

@@ -36,6 +36,7 @@ TEST(PostMoveRules, SweepingRookRefusals) {
     const RookCase cases[] = {
         {"7k/8/7n/8/6p1/8/8/R3K3", "a1", "a3", 0, true},   // first pawn above the rook's rank
         {"7k/8/7n/8/8/8/6p1/R3K3", "a1", "a3", 0, false},  // first pawn on the 2nd rank
+        {"7k/8/7n/8/8/6p1/8/R3K3", "a1", "a3", 0, false},  // first pawn on the rook's own rank
         {"7k/8/7n/8/8/8/6p1/R3K3", "a1", "a3", 1, true},   // in deepening only edge-line rooks are examined
         {"7k/8/8/8/8/8/6p1/R3K3", "a1", "a3", 0, true},    // Black has no officer, White has one
         {"7k/8/8/2b5/6p1/8/8/R3K3", "a1", "a3", 0, false}, // the bishop can take the rook
@@ -109,24 +110,33 @@ TEST(PostMoveRules, StrictEdgeBishopMustKeepTheKingsDiagonals) {
     }
 }
 
-TEST(PostMoveRules, StrictEdgeRuleHoldsAPromotionToABishopToo) {
-    // c7 is on the black king's diagonal, c8 off both: the bishop that stands
-    // on c8 after the move is refused, a promoted one as well.
+TEST(PostMoveRules, StrictEdgeRuleWatchesTheBishopThatMovedOrTheOneThatStands) {
+    // c7 and d6 are on the black king's diagonal, c8 and e7 off both. The
+    // white node and the drivers' admission test refuse a bishop that moved
+    // so; the refutation search's form a bishop standing there after the
+    // move, a promoted one as well.
     const struct {
         const char* fen;
         const char* from;
+        const char* to;
         uint8_t promotion;
-        bool keep;
-    } cases[] = {{"8/2P5/8/4k3/8/8/8/4K3", "c7", PK_BISHOP, false},
-                 {"8/2P5/8/4k3/8/8/8/4K3", "c7", PK_KNIGHT, true},
-                 {"8/2B5/8/4k3/8/8/8/4K3", "c7", 0, false}};
+        bool refusedByNode; // and by the admission test
+        bool refusedByRefusal;
+    } cases[] = {{"8/2P5/8/4k3/8/8/8/4K3", "c7", "c8", PK_BISHOP, false, true},
+                 {"8/2P5/8/4k3/8/8/8/4K3", "c7", "c8", PK_KNIGHT, false, false},
+                 {"8/8/3B4/4k3/8/8/8/4K3", "d6", "e7", 0, true, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.from + c.to);
         TestPosition tp(c.fen, kNodePlies);
         tp.m_pContext->m_bStrictKingOnEdge = true;
         TChessboard* child =
-            PlayArmed(tp, Mv(c.from, "c8", c.promotion), SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL);
-        ASSERT_NE(child, nullptr) << c.fen;
-        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen;
+            PlayArmed(tp, Mv(c.from, c.to, c.promotion), SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL);
+        ASSERT_NE(child, nullptr);
+        uint32_t rule = 0;
+        EXPECT_EQ(child->ApplyPostMoveRules(&rule), !c.refusedByNode);
+        EXPECT_EQ(rule, c.refusedByNode ? uint32_t(SH_DONTLEAVEMAINDIAGONAL) : 0u);
+        EXPECT_EQ(child->RefusingPostMoveRule() != 0, c.refusedByNode);
+        EXPECT_EQ(child->IsWhiteMoveRefusedByHeuristics(), c.refusedByRefusal);
     }
 }
 
@@ -294,6 +304,7 @@ TEST(PostMoveRules, RookCutOffOfTheKing) {
     const struct {
         const char* fen;
         bool cuts;
+        bool firstRookCuts = cuts; // without the table
     } cases[] = {
         {"8/1k6/8/8/8/8/8/K6R", true},
         // The queen covers both b1 and h7.
@@ -301,16 +312,19 @@ TEST(PostMoveRules, RookCutOffOfTheKing) {
         // Only the corners of the rook's lines with the king's count: taking
         // the pawn that shields the king on its own rank does not.
         {"8/1k2p2R/8/8/8/8/8/K7", false},
-        // The first rook finds nothing; the second one does, with the table
-        // and without it (square order).
-        {"8/1k6/8/8/8/3q4/8/K2R2R1", true},
+        // The first rook finds nothing; the second one does. Without the
+        // table the white node's form tries only the first rook in square
+        // order, the other forms every rook.
+        {"8/1k6/8/8/8/3q4/8/K2R2R1", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, 4);
-        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cuts);
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp, false), c.cuts);
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp, true), c.cuts);
         tp->m_bPieceSquaresValid = 0;
-        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cuts);
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp, false), c.firstRookCuts);
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp, true), c.cuts);
     }
 }
 
