@@ -113,9 +113,13 @@ struct TSolutionSlot {
     std::atomic<uint8_t> m_nPublishedCount{0};
     std::atomic<uint8_t> m_bInUse{0};
     TChessMove m_aMoves[255] = {};
+
+    // Also IsMoveListed.
+    bool Contains(const TChessMove& move) const;
 };
 // The slot lists the move (same from, to and promotion kind).
 bool IsMoveListed(const TSolutionSlot& slot, const TChessMove& move);
+inline bool TSolutionSlot::Contains(const TChessMove& move) const { return IsMoveListed(*this, move); }
 constexpr int kSolutionSlotCount = 4;
 // Takes a free slot for the problem (none when all four are taken).
 bool AcquireSolutionSlot(TChessProblem& problem);

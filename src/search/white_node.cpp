@@ -330,8 +330,12 @@ int TWhiteNode<L, M, N>::ProbeRegister() {
 template <int L, int M, bool N>
 int TWhiteNode<L, M, N>::SelfStopWhenRootMoveSolved() {
     const TSolutionSlot* slot = m_pr.m_pSolutionSlot;
-    if (!slot || slot->m_nPublishedCount.load(std::memory_order_acquire) == 0 || !IsMoveListed(*slot, m_c.m_rootMove))
-        return kGoOn;
+    if (!slot || slot->m_nPublishedCount.load(std::memory_order_acquire) == 0) return kGoOn;
+    if constexpr (N) {
+        if (!IsMoveListed(*slot, m_c.m_rootMove)) return kGoOn;
+    } else {
+        if (!slot->Contains(m_c.m_rootMove)) return kGoOn;
+    }
     while (!m_pr.RequestRunState(RS_STOP, int16_t(m_c.m_nThreadId))) {
         if (IsStopInForce(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return 0;
         std::this_thread::yield();
