@@ -17,12 +17,14 @@ struct TReplyStatistics {
     uint32_t m_nElapsedMs;   // 32-bit millisecond ticks, wrapping
     uint8_t m_bShortMate;    // mated quickly (known short mate or quicker-mate probe)
 };
+using TMoveStatistics = TReplyStatistics;
 
 // The root's records in the order the replies were finished.
 struct TReplyStatisticsList {
     std::vector<TReplyStatistics> m_records;
     TChessProblem* m_pProblem = nullptr;
 };
+using TMoveStatisticsList = TReplyStatisticsList;
 
 // The measurement of one reply, from the moment it was made.
 struct TReplyMeasurement {
