@@ -427,6 +427,30 @@ TEST_F(TemporaryRegisterTest, RoomCheckFreesSpaceWhenFull) {
     EXPECT_GE(GetLastRemovedPlyCount(), 5);
 }
 
+// Each clean-up starts two plies below the count the last one removed up to:
+// it repeats that round before it goes on to longer results.
+TEST_F(TemporaryRegisterTest, CleanUpResumesTwoPliesBelowTheLastRemovedCount) {
+    TempRegisterLimitMiB.store(1); // 7,973 entries
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(4096, true);
+    constexpr uint32_t kEnough = 4200; // a round that removes more than 4,096 results is enough
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    for (uint32_t i = 0; i < kEnough; ++i) reg.Insert(11, MakeBoard(100000 + i), false);
+    for (uint32_t i = 0; i < 3000; ++i) reg.Insert(21, MakeBoard(i), false);
+    ASSERT_TRUE(reg.EmptySomeDataWhenRegisterFull(false));
+    ASSERT_EQ(GetLastRemovedPlyCount(), 11) << "the first clean-up climbs from 5 to the 11-ply results";
+    ASSERT_EQ(Entry(reg, MakeBoard(100000)).first, 0xFFFF);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    for (uint32_t i = 0; i < kEnough; ++i) reg.Insert(9, MakeBoard(200000 + i), false);
+    for (uint32_t i = 0; i < 500; ++i) reg.Insert(11, MakeBoard(300000 + i), false);
+    ASSERT_TRUE(reg.EmptySomeDataWhenRegisterFull(false));
+    // The round at 9 plies frees enough: the 11-ply results stay.
+    EXPECT_EQ(GetLastRemovedPlyCount(), 9);
+    EXPECT_EQ(Entry(reg, MakeBoard(200000)).first, 0xFFFF);
+    for (uint32_t i = 0; i < 500; i += 37) EXPECT_EQ(Entry(reg, MakeBoard(300000 + i)).second, 11) << i;
+}
+
 // A full register keeps no doubtful result that its clean-up found no room
 // for: a stream of stores less than 64 ms apart postpones every clean-up, and
 // the stores must not pass the limit meanwhile.
