@@ -12,7 +12,6 @@
 #include "register/temporary_register.h"
 #include "search/ffm_candidates.h"
 #include "search/search_context.h"
-#include "search/search_results.h"
 
 namespace fixed_depth_mates {
 
@@ -67,10 +66,6 @@ bool SearchFixedDepth(TChessboard& position, uint16_t depth, TChessMove* pMateMo
     const int count = GenerateWhiteMoves(position, moves);
     bool doubtful = false;
     for (int i = 0; i < count; ++i) {
-        // The depth-7 tests nest: each is short alone, a whole stack of them
-        // under many threads is not, and a stop the user asked for must act at
-        // once. A stopped test ends as doubtful, and nothing is stored.
-        if (IsStopOfEveryThread(position.m_pProblem)) return false;
         *child = position;
         child->m_pParent = &position;
         if (!child->MakeWhiteMove(moves[i])) continue;

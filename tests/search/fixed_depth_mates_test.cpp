@@ -218,11 +218,10 @@ TEST(FixedDepthMates, ExactTableAnswersAndStores) {
     }
 }
 
-// A stop of the whole solve ends the exhaustive tests at once, without a
-// mate and without a stored verdict. A stop aimed at this thread lets them
-// finish but keeps their verdict out of the register; one aimed at another
-// thread changes nothing. Once the stop is spent the tests answer as before.
-TEST(FixedDepthMates, StopOfEveryThreadEndsTheTestsWithoutAVerdict) {
+// The tests are short enough to finish: a stop, of this thread or of every
+// thread, does not end them; it only keeps their verdict out of the register.
+// A stop aimed at another thread lets the verdict be stored.
+TEST(FixedDepthMates, StopKeepsTheVerdictOutOfTheRegisterButNotTheAnswer) {
     const struct {
         const char* fen;
         int plies;
@@ -242,7 +241,7 @@ TEST(FixedDepthMates, StopOfEveryThreadEndsTheTestsWithoutAVerdict) {
             int16_t target;
             bool mate;
             bool stored;
-        } stops[] = {{-1, false, false}, {own, true, false}, {int16_t(own + 1), true, true}};
+        } stops[] = {{-1, true, false}, {own, true, false}, {int16_t(own + 1), true, true}};
         for (const auto& stop : stops) {
             SCOPED_TRACE(stop.target);
             p.Register().Clear(0, true);
