@@ -2,6 +2,7 @@
 // does Black still have a reply that the mate does not answer once the
 // pattern's restriction is lifted? Both answer true for such a defence.
 #include "heuristics/sea_snake_common.h"
+#include "search/light_promotion_tests.h"
 
 namespace {
 
@@ -129,8 +130,9 @@ bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() {
             continue;
         }
         if (!tracked) return true;
-        // The tracked piece moved quietly.
-        if (child->HasSafeWhitePromotion()) continue;
+        // The tracked piece moved quietly. A second pawn may back the
+        // capture of a checker too.
+        if (light_promotion::FindSafeWhitePromotion(*child, true) != 0) continue;
         if (LeavesTrackedSquares(*this, r)) return true;
         if (!child->HasDecisiveWhiteCheck(u, v)) return true;
     }

@@ -27,8 +27,9 @@ struct CheckLine {
     TestPosition m_root;
     TChessboard* m_pAfterEvasion = nullptr;
 
-    CheckLine(const char* fen, const char* checkFrom, const char* checkTo, const char* evFrom, const char* evTo)
-        : m_root(fen, 6) {
+    CheckLine(const char* fen, const char* checkFrom, const char* checkTo, const char* evFrom, const char* evTo,
+              uint16_t plies = 6)
+        : m_root(fen, plies) {
         m_root.m_pContext->m_seaSnakeParams = TSeaSnakeParameters::Fresh();
         TChessboard* checked = m_root.Play(*m_root, Mv(checkFrom, checkTo));
         if (!checked || checked->m_nWhiteChecker == kNoSquare) return;
@@ -97,5 +98,27 @@ TEST(SeaSnakeReplyTests, SeaSnakeLineAgreesWithNaiveSolver) {
 TEST(SeaSnakeReplyTests, SingleEscapeCheckAnswersTheCheckersMove) {
     CheckLine line("5r1k/8/6K1/2Q5/8/6p1/8/8", "f8", "g8", "g6", "h6");
     ASSERT_NE(line.m_pAfterEvasion, nullptr);
+    EXPECT_FALSE(line.m_pAfterEvasion->AreAllBlackRepliesMatedInSeaSnakeLine());
+}
+
+// After Rb6+ Kxb6 every black piece move but Nc8+ is mated at once (Qxh7). The
+// knight leaves its two squares and is not mated, but b7xc8 promotes
+// safely: the rook a8 guards c8 and the pawn d7 backs the capture, so the
+// line leaves Black no defence.
+TEST(SeaSnakeReplyTests, PawnBackedCaptureOfTheCheckerAnswersTheTrackedPiece) {
+    CheckLine line("r6k/nP1P2pp/K7/6N1/2B5/3Q4/8/1r6", "b1", "b6", "a6", "b6", 4);
+    ASSERT_NE(line.m_pAfterEvasion, nullptr);
+    TSeaSnakeParameters& tracked = line.m_root.m_pContext->m_seaSnakeParams;
+    tracked.m_nPendulumSquare1 = Sq("a7");
+    tracked.m_nPendulumSquare2 = Sq("b5");
+    tracked.m_nPendulumPieceCode = BN;
+    const brute_force::Position after = ToBrute(*line.m_pAfterEvasion);
+    brute_force::Solver solver;
+    for (const brute_force::Move& m : brute_force::LegalMoves(after)) {
+        if (after.squares[m.from] == BP && after.squares[m.to] == 0) continue; // pawn pushes are not asked
+        const bool check = m.from == Sq("a7") && m.to == Sq("c8");
+        SCOPED_TRACE(brute_force::MoveText(m));
+        EXPECT_EQ(solver.WhiteMates(brute_force::MakeMove(after, m), 1), !check);
+    }
     EXPECT_FALSE(line.m_pAfterEvasion->AreAllBlackRepliesMatedInSeaSnakeLine());
 }
