@@ -1137,10 +1137,19 @@ public:
 
     // ---- Heuristic predicates, part A: pawn-structure walks (heuristics/black_pawn_chain_walk.cpp,
     // heuristics/square_region_around.cpp) ----
-    // The top level of the black pawn walk (same contract as
-    // TraceBlackPawnCaptureChainFrom, which it shares its body with).
+    // The top level of the black pawn walk. It shares its body with
+    // TraceBlackPawnCaptureChainFrom, whose rules differ for a white piece
+    // beside the path and a pinned boxed-in attacker of a white pawn there.
     bool TraceBlackPawnCaptureChain(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
                                     uint8_t& rook, int8_t rookTest, bool skipFirstRank);
+    // The walk's second copy, asked for a white pawn beside the path: the
+    // top level's arguments and rules.
+    template <int Copy>
+    bool TraceBlackPawnCaptureChain(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                                    uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
+        static_assert(Copy == 2);
+        return TraceBlackPawnCaptureChain(file, rank, known, held, rook, rookTest, skipFirstRank);
+    }
     // Adds (file, rank) to the set and runs the region walk for its open
     // neighbours: 0 a region cannot be covered, 2 one needed covering, else 1.
     uint8_t TestSquareRegionAround(int8_t file, int8_t rank, TSquareList& set, TSquareList& used, TSquareList& cover,

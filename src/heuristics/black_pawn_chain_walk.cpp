@@ -56,14 +56,16 @@ bool IsSideFileSettled(const TChessboard& b, int file, int rank) {
     return true;
 }
 
-// A direct white attacker of the square, not king or pawn, shut in by its
-// own pieces (the right side's form of the immobile-attacker test).
-bool IsAttackedByBoxedInWhitePiece(TChessboard& b, int file, int rank) {
+// A white attacker of the square, not king or pawn, shut in by its own
+// pieces; x-rays never count, an attacker pinned against its king only when
+// `pinnedCount` (the top level's right side asks every direct attacker).
+bool IsAttackedByBoxedInWhitePiece(TChessboard& b, int file, int rank, bool pinnedCount = false) {
     uint8_t list[64];
     const uint8_t n = b.ListWhiteAttackersWithXRays(int8_t(file), int8_t(rank), list);
     for (uint8_t i = 0; i < n; ++i) {
-        const uint8_t s = list[i];
-        if (s >= 64 || b.m_aSquares[s] == WK || b.m_aSquares[s] == WP) continue;
+        if (list[i] >= (pinnedCount ? 128 : 64)) continue;
+        const uint8_t s = list[i] & 63;
+        if (b.m_aSquares[s] == WK || b.m_aSquares[s] == WP) continue;
         if (b.IsWhitePieceBlockedByOwnPieces(s)) return true;
     }
     return false;
@@ -92,12 +94,17 @@ TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareLi
             return TSide::Held;
         }
         const bool immobile = side < 0 ? b.IsSquareAttackedByImmobileWhiteFigure(int8_t(sf), int8_t(e))
-                                       : IsAttackedByBoxedInWhitePiece(b, sf, e);
+                                       : IsAttackedByBoxedInWhitePiece(b, sf, e, !stepRule);
         if (immobile) return TSide::Next;
         TSquareList local;
         local.m_nCount = 0;
-        if (b.TraceBlackPawnCaptureChainFrom(int8_t(sf), int8_t(e), known, local, rook, rookTest, skipFirstRank))
-            return TSide::Next;
+        // Each form walks on from the white pawn under its own rules.
+        const bool onward =
+            stepRule ? b.TraceBlackPawnCaptureChainFrom(int8_t(sf), int8_t(e), known, local, rook, rookTest,
+                                                        skipFirstRank)
+                     : b.TraceBlackPawnCaptureChain<2>(int8_t(sf), int8_t(e), known, local, rook, rookTest,
+                                                       skipFirstRank);
+        if (onward) return TSide::Next;
         if (pin_safe::IsStepSafe(b, sq, -side, 1, true) && !known.Contains(sq) && IsSideFileSettled(b, sf, e)) {
             held.Insert(sq);
             return TSide::Held;

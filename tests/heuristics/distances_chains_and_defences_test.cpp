@@ -186,6 +186,17 @@ TEST(BlackPawnChainWalk, Table) {
         {"the knight on d5 shields the pawn from the bishop: no pin, both stop", "6k1/8/4p3/3N4/2B5/4P3/8/7K", "e6",
          -1, false, ""},
         {"unpinned: a knight two ranks down stops both", "6k1/8/4p3/8/3N4/4P3/8/7K", "e6", -1, false, ""},
+        // The white pawn e6 beside d7, with the black pawn e7 above it: each
+        // form walks on from e6 under its own pin rule. The recursive form
+        // stops at the knight and holds d7 by e6; the top level's copy passes
+        // the knight to the pawn e3, and d7 is held by the pawn d6.
+        {"the walk from the side pawn keeps its form's pin rule", "6k1/3pp3/3PP3/8/2BN4/4P3/8/7K", "d7", -1, true,
+         "e6", false, 1, "d6"},
+        // The knight g7, pinned against the white king by the bishop d4 and
+        // shut in by its own pieces, attacks e6: the top level counts it, the
+        // recursive form counts only unpinned attackers.
+        {"a pinned boxed-in attacker of the side pawn", "4Q2K/3pp1N1/3PP3/5R1B/3b4/8/k7/8", "d7", -1, false, "",
+         false, 1, "d6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
