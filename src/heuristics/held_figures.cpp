@@ -132,8 +132,6 @@ bool TChessboard::IsBlackFigureHeldByWhite(uint8_t square, uint8_t, TSquareList&
         TChessMove move = moves[i];
         if (m.MakeBlackMove(move, false) != 1) continue;
         const uint8_t to = moves[i].m_nTo;
-        // A test that keeps no move of its own names no answering piece.
-        found = TChessMove{kNoSquare, kNoSquare, 0, 0};
         uint8_t v;
         if (m.FindMateInOne()) {
             const TChessMove mating = found;
@@ -152,7 +150,9 @@ bool TChessboard::IsBlackFigureHeldByWhite(uint8_t square, uint8_t, TSquareList&
             failed = true;
             continue;
         }
-        if (found.m_nFrom < 64) {
+        // A test that keeps no move of its own leaves the slot as the last
+        // keeping search left it; an empty slot names no piece.
+        if (!found.IsNull() && found.m_nFrom < 64) {
             // The king taking the figure is no hold: it may not be free to.
             if (m.m_aSquares[found.m_nFrom] == WK && found.m_nTo == to) {
                 failed = true;

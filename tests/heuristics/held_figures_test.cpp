@@ -96,3 +96,40 @@ TEST(HeldFigures, AnswerKindIsNeverLowered) {
 }
 
 } // namespace
+
+namespace {
+
+// The five-ply test keeps no move of its own: each knight move it answers
+// reads the move the last keeping search left behind. The rook's move names
+// the rook; a king move onto c6 makes Nc6 an answer by the king's capture.
+TEST(HeldFigures, QuickMateReadsTheMoveKeptBefore) {
+    const struct {
+        const char* label;
+        const char* kept; // the move in the found-move slot before the call
+        bool expected;
+        const char* held;
+        int kind;
+    } cases[] = {
+        {"the rook's move kept", "e1e8", true, "h2 e1", 1},
+        {"a king move onto c6 kept", "h1c6", false, "h2", 0},
+        {"nothing kept", "a1a1", true, "h2", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p("kn6/pp6/8/8/8/8/7B/4R2K", 6);
+        p->m_pContext->m_foundMateMove = Mv(std::string(c.kept));
+        THeldLists lists(true);
+        auto& [held, mates, backed] = lists;
+        uint8_t kind = 0;
+        EXPECT_EQ(p->IsBlackFigureHeldByWhite(Sq("b8"), 0, held, mates, backed, &kind), c.expected);
+        EXPECT_EQ(ListText(held), c.held);
+        EXPECT_EQ(kind, c.kind);
+    }
+    // Each knight move is mated in two (Re8+ Nb8 Rxb8), none in one.
+    for (const char* after : {"k7/pp6/2n5/8/8/8/7B/4R2K", "k7/pp1n4/8/8/8/8/7B/4R2K", "k7/pp6/n7/8/8/8/7B/4R2K"}) {
+        EXPECT_TRUE(brute_force::MatesWithin(after, 2)) << after;
+        EXPECT_FALSE(brute_force::MatesWithin(after, 1)) << after;
+    }
+}
+
+} // namespace
