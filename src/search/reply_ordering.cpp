@@ -247,6 +247,8 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessb
 // True when the register's verdict ends the node (m_nResult set).
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
+    // A position without its problem has no register: asking would read
+    // through a null pointer.
     if (m_facts.m_bShallow14 || m_node.m_shPliesAtRoot <= 9 || !m_node.m_pProblem) return false;
     if (child.m_shPliesLeft <= 2 && !(m_ctx.m_nDeepeningNesting != 0 && m_ctx.m_shDeepeningExtraMoves != 0))
         return false;

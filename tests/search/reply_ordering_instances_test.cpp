@@ -538,3 +538,27 @@ TEST(ReplyInstanceCheckSurvival, SurvivingRepliesComeFirstInDeepNodes) {
 }
 
 } // namespace
+
+// A position set up outside a solve has no problem and so no register to
+// ask: the instances order its replies as they do under a problem whose
+// register knows none of them.
+TEST(ReplyInstanceRegister, PositionWithoutProblem) {
+    auto order = [](auto sort, bool withProblem) {
+        TestPosition pos("7k/6pp/8/8/8/8/5PPP/R5K1", 14);
+        pos->m_shSearchFlags = 0;
+        if (!withProblem) pos->m_pProblem = nullptr;
+        return sort(pos, nullptr);
+    };
+    auto same = [&](auto sort) {
+        const TOrdered with = order(sort, true), without = order(sort, false);
+        ASSERT_GT(with.result, 0);
+        ASSERT_EQ(without.result, with.result);
+        for (int i = 0; i < with.result; ++i) {
+            EXPECT_TRUE(reply_fixture::SameReply(without.moves[i], with.moves[i])) << i;
+            EXPECT_EQ(without.moves[i].m_nScore, with.moves[i].m_nScore) << i;
+        }
+    };
+    same(OrderWithout<0, 1, 1>);
+    same(OrderWithout<0, 0, 1>);
+    same(OrderWithout<0, 0, 0>);
+}
