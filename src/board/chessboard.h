@@ -2413,6 +2413,7 @@ public:
     // White to move: the piece has a legal move that does not simply lose it
     // (static exchange estimates, nothing played); false for the king.
     bool HasWhitePieceSafeMove(uint8_t square);
+    bool CanWhitePieceMove(uint8_t square) { return HasWhitePieceSafeMove(square); }
     bool HasWhitePieceSafeMoveInCheck(uint8_t square);
     // Black, to answer the white move (not made), wins the moved piece.
     bool CanBlackWinPawnMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);

@@ -1997,7 +1997,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
         if (applied && r.checks) {
             bool penalty;
             if (r.piece == PK_KNIGHT) {
-                penalty = f.m_bShallow || !c.HasWhitePieceSafeMove(q);
+                penalty = f.m_bShallow || !c.CanWhitePieceMove(q);
                 if (penalty) r.P -= 3;
             } else if (f.m_bShallow) {
                 penalty = true;
@@ -2012,7 +2012,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
                 const bool queenTakes =
                     c.m_nWhiteChecker == r.to && (f.m_bInstanceRules ? CanQueenTake(c, q, r.to)
                                                                      : !c.CanBlackCaptureWithPieceRemoved(F(r.to), R(r.to), q));
-                penalty = !kingTakes && !queenTakes && !c.HasWhitePieceSafeMove(q);
+                penalty = !kingTakes && !queenTakes && !c.CanWhitePieceMove(q);
                 if (penalty) r.P -= 2;
             }
             if (penalty && Officers(c, 0) <= 2) r.P -= 1;
