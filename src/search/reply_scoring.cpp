@@ -524,8 +524,10 @@ void ScoreQueenWinnableByCheck(TReply& r) {
     const uint8_t q = FirstSquareHolding(c, BQ);
     if (q == kNoSquare) return;
     // Not attacked, or only by pieces worth at least as much while she is
-    // defended: the en-prise test over every white attacker.
-    if (!IsBlackEnPrise(c, q, false) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
+    // defended. The common rules weigh every white attacker; the instances
+    // with their own rules keep only the rooks under the sweeping-rook mark,
+    // as their other en-prise tests do.
+    if (!IsBlackEnPrise(c, q, r.facts.m_bInstanceRules) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
 }
 
 void ScorePromotionSquareUnmasked(TReply& r) {

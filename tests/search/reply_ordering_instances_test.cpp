@@ -266,10 +266,10 @@ const TInstanceCase kInstanceCases[] = {
     {"king nearer seven pawns, one sum wraps", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "h7", 0, -32},
     {"king nearer seven pawns, both sums wrap", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "g8", 0, 0},
     // Qd5 stands where Bxd5+ wins her. Under the sweeping-rook heuristic
-    // only White's rooks count as her attackers: every instance finds her
-    // safe and charges the invitation (S += 1). Without the heuristic every
-    // instance sees the bishop.
-    {"queen a check wins, sweeping rook", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, 0, SH_SWEEPINGWHITEROOK},
+    // the others count only White's rooks as her attackers, find her safe
+    // and charge the invitation (S += 1); the plain instance sees the
+    // bishop. Without the heuristic every instance sees it.
+    {"queen a check wins, sweeping rook", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, -1, SH_SWEEPINGWHITEROOK},
     {"queen a check wins", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, 0},
     // Bxe4 takes White's only rook, which was winning the e7 knight. The
     // knight's relief costs its class: the others raise it by the node's
