@@ -1866,10 +1866,12 @@ void ScorePromotableWhitePawn(TReply& r) {
     if (light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) != 0) return;
     const uint8_t w = f.m_nPromotableWhitePawn, checker = c.m_nWhiteChecker;
     // The promotion is still held when White answers the check and a pawn
-    // then goes through.
+    // then goes through; only the common rules let a second pawn back the
+    // capture of the checker.
     if (r.to != w && c.m_aSquares[w + 8] == 0 && !light_promotion::IsPromotionPinned(c, w, uint8_t(w + 8)) &&
         checker < 64 && c.CanWhitePlayToSquare(checker, 0) &&
-        light_promotion::FindSafeWhitePromotionPastCheck(c, light_promotion::TBacking::OnlyWhenTaken, true))
+        light_promotion::FindSafeWhitePromotionPastCheck(c, light_promotion::TBacking::OnlyWhenTaken,
+                                                          !f.m_bInstanceRules))
         return;
     // A lone guard of the promotion square that White can reach does not stop it.
     uint8_t guards[64];

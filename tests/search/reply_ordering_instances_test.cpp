@@ -271,6 +271,14 @@ const TInstanceCase kInstanceCases[] = {
     // bishop. Without the heuristic every instance sees it.
     {"queen a check wins, sweeping rook", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, -1, SH_SWEEPINGWHITEROOK},
     {"queen a check wins", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, 0},
+    // Re8+ stops d7, which could promote in the node. White, in check, can
+    // only take the checker, which the g7 knight guards: the plain instance
+    // lets f7 back the capture and keeps the promotion; the others do not
+    // and charge the stop, as d8 has two guards (the rook and, through e7,
+    // the f6 bishop): P -= 8. The twin's rook guards d8 alone, and White can
+    // take it.
+    {"checker taken only with a backing pawn", "K7/3PrPn1/4kb2/8/8/8/8/8", 14, "e7", "e8", 0, 32},
+    {"checker taken only with a backing pawn, lone guard", "K7/3PrPn1/4k3/8/8/8/8/8", 14, "e7", "e8", 0, 0},
     // Bxe4 takes White's only rook, which was winning the e7 knight. The
     // knight's relief costs its class: the others raise it by the node's
     // material (a rook on the board: 2), the plain instance by the reply
