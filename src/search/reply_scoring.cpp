@@ -422,7 +422,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                         TChessMove take{cwk, checker, 0, 0};
                         if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
                             r.P -= fewOfficers ? 2 : 1;
-                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, false);
+                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, f.m_bInstanceRules);
                         }
                     }
                 }
@@ -1911,10 +1911,16 @@ bool CanQueenTake(TChessboard& c, uint8_t q, uint8_t to) {
 }
 
 // In the node Black could already take the queen; while Black is in check
-// from elsewhere only the king can.
-bool WasQueenExposed(TChessboard& n, uint8_t q) {
-    if (n.m_nBlackChecker == kNoSquare || n.m_nBlackChecker == q) return BlackCanTake(n, q);
+// from elsewhere only the king can. Out of check the instances with their
+// own rules ask White's cover of her square with the black king in place.
+bool WasQueenExposed(TChessboard& n, uint8_t q, bool instanceRules) {
     const uint8_t bk = n.BlackKingSquare();
+    if (n.m_nBlackChecker == kNoSquare || n.m_nBlackChecker == q) {
+        if (!instanceRules) return BlackCanTake(n, q);
+        if (KingDistance(bk, q) == 1 && !n.IsSquareAttackedByWhite(F(q), R(q))) return true;
+        uint8_t out = kNoSquare;
+        return n.FindUnpinnedBlackAttackerExceptKing(F(q), R(q), &out) != 0;
+    }
     return KingDistance(bk, q) == 1 && !n.IsSquareAttackedByWhiteWithSquareEmptied(F(q), R(q), bk);
 }
 
@@ -1961,7 +1967,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
         attacks = onPinLine || !c.IsPinLineToBlackKing(F(r.to), R(r.to));
     }
     if (attacks) {
-        const bool exposed = WasQueenExposed(r.node, q);
+        const bool exposed = WasQueenExposed(r.node, q, f.m_bInstanceRules);
         bool applied = true, trapTest = true;
         if (slider && f.m_bShallow) {
             // The instances with their own rules call the attack old whenever
