@@ -52,7 +52,8 @@ bool OnLineThrough(uint8_t a, uint8_t b, uint8_t c) {
 
 // Whether a legal move that left the black king in check (`child`) is one the
 // first pass lists for the piece: the moved piece attacks the king from its
-// new square (a promoted pawn as its new piece), a castling
+// new square (a promoted pawn as its new piece; a pawn's push or capture only
+// against a king two ranks above it), a castling
 // whose rook checks along its file, an en passant capture, or, while the piece
 // masks a white line piece, a move off that line (a rook only off a diagonal,
 // a bishop only off a rank or file).
@@ -69,8 +70,13 @@ bool IsFirstPassCheckCandidate(const TChessboard& b, const TChessboard& child, c
         return FileOf(king) == FileOf(rookTo) && child.DoesPieceAttackSquare(king, rookTo);
     }
     case WP: {
+        // An en passant capture that checks either attacks the king from its
+        // new square or opens a line through one of the two emptied squares.
         if (FileOf(to) != FileOf(from) && b.m_aSquares[to] == 0) return true;
-        return child.DoesPieceAttackSquare(king, to) || offLine;
+        if (RankOf(to) == 7) return child.DoesPieceAttackSquare(king, to) || offLine;
+        // A push or capture is listed only against a king two ranks above the
+        // pawn: a double step checking a king three ranks up is not.
+        return (RankOf(king) == RankOf(from) + 2 && child.DoesPieceAttackSquare(king, to)) || offLine;
     }
     case WQ: return child.DoesPieceAttackSquare(king, to);
     case WR: return child.DoesPieceAttackSquare(king, to) || (masks && !straight);

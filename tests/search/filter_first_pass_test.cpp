@@ -1167,6 +1167,11 @@ TEST(FilterFirstPass, PieceCheckTestCountsOnlyThePieceOwnCheckingMoves) {
         {"castling whose rook checks on the f-file", "5k2/8/8/8/8/8/8/4K2R", 1, "e1", true, 1},
         {"black to move: after a black pass", "7k/8/8/4N3/8/8/8/K7", 2, "e5", true, 1},
         {"black to move and in check: no pass", "4k3/8/8/8/8/8/8/K3R3", 2, "a1", false, -1},
+        // A pawn checks by push or capture only a king two ranks above it.
+        {"pawn push checking a king two ranks above", "8/8/8/8/3k4/8/4P3/K7", 1, "e2", true, 1},
+        {"double step checking a king three ranks above", "8/8/8/3k4/8/8/4P3/K7", 1, "e2", false, 1},
+        {"double step off a bishop's diagonal", "8/6k1/8/8/8/8/1P6/B6K", 1, "b2", true, 1},
+        {"promotion to a checking knight", "8/4P3/3k4/8/8/8/8/K7", 1, "e7", true, 1},
     };
     for (const auto& c : cases) {
         testing_support::TestPosition p(c.fen, c.plies);
