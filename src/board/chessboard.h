@@ -2158,12 +2158,11 @@ public:
     bool CanBishopStepToCentre(uint8_t bishopSquare);
     void RefreshSeaSnakeRegion();
     // The refresh's steps: the parameter block (the triangle move, the
-    // pendulum and tempo-piece searches; true when they succeed), then the
-    // guard map and the idle-pawn list its work lists give.
-    bool AnalyseSeaSnakeRegion(struct TSeaSnakeParameters& block, struct TSeaSnakeWork& work,
-                               std::vector<struct TSeaSnakeRouteStep>& route);
-    static void BuildSeaSnakePieceMap(const struct TSeaSnakeWork& work,
-                                      std::map<uint8_t, std::map<uint8_t, TSquareList>>& map, TSquareList& squares);
+    // pendulum search and the checks of its squares), then the guard map and
+    // the idle-pawn list built from that block and its work lists.
+    void AnalyseSeaSnakeRegion(struct TSeaSnakeParameters& block, struct TSeaSnakeWork& work);
+    void BuildSeaSnakePieceMap(const struct TSeaSnakeParameters& block, struct TSeaSnakeWork& work,
+                               std::map<uint8_t, std::map<uint8_t, TSquareList>>& map, TSquareList& squares);
     void PrepareSeaSnakeContainers() { RefreshSeaSnakeRegion(); }
     void ResetTablebaseState();
 

@@ -305,10 +305,8 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
     return true;
 }
 
-bool RunSeaSnakePendulumSteps(TChessboard& b, TSeaSnakeParameters& out, TSeaSnakeWork& w,
-                              std::vector<TSeaSnakeRouteStep>& route) {
+void RunSeaSnakePendulumSearch(TChessboard& b, TSeaSnakeParameters& out, TSeaSnakeWork& w) {
     out = TSeaSnakeParameters::Fresh();
-    route.clear();
     // The pendulum is looked for with the white king on its triangle square.
     const int8_t kingFile = b.m_nWhiteKingFile, kingRank = b.m_nWhiteKingRank;
     uint8_t triangle = kNoSquare;
@@ -339,6 +337,12 @@ bool RunSeaSnakePendulumSteps(TChessboard& b, TSeaSnakeParameters& out, TSeaSnak
         w.m_guards.Clear();
         w.m_loose.Clear();
     }
+}
+
+bool RunSeaSnakePendulumSteps(TChessboard& b, TSeaSnakeParameters& out, TSeaSnakeWork& w,
+                              std::vector<TSeaSnakeRouteStep>& route) {
+    route.clear();
+    RunSeaSnakePendulumSearch(b, out, w);
     if (out.m_nPendulumSquare2 >= 64) return false;
     return b.CollectSeaSnakeTempoPieces(out, w.m_keyWhite, w.m_guards, w.m_pawns, w.m_loose, w.m_pieceMap, route,
                                         out);

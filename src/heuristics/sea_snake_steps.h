@@ -14,8 +14,12 @@ struct TSeaSnakeWork {
     TSeaSnakePieceMap m_pieceMap;
 };
 
-// The white king's triangle move, the pendulum search, the checks of the
-// pendulum squares and the tempo pieces; true when the last succeeded. The
-// position is left as it was.
+// The white king's triangle move, the pendulum search and the checks of the
+// pendulum squares; the work lists keep what the search found. The position
+// is left as it was.
+void RunSeaSnakePendulumSearch(TChessboard& b, TSeaSnakeParameters& out, TSeaSnakeWork& work);
+
+// The search above, then the tempo pieces while the pendulum stands; true
+// when the last succeeded.
 bool RunSeaSnakePendulumSteps(TChessboard& b, TSeaSnakeParameters& out, TSeaSnakeWork& work,
                               std::vector<TSeaSnakeRouteStep>& route);

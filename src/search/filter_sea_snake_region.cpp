@@ -12,12 +12,19 @@
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
-bool TChessboard::AnalyseSeaSnakeRegion(TSeaSnakeParameters& block, TSeaSnakeWork& work,
-                                        std::vector<TSeaSnakeRouteStep>& route) {
-    return RunSeaSnakePendulumSteps(*this, block, work, route);
+void TChessboard::AnalyseSeaSnakeRegion(TSeaSnakeParameters& block, TSeaSnakeWork& work) {
+    RunSeaSnakePendulumSearch(*this, block, work);
 }
 
-void TChessboard::BuildSeaSnakePieceMap(const TSeaSnakeWork& work, TSeaSnakePieceMap& map, TSquareList& squares) {
+// The guard duties and idle pawns are collected also when the pendulum
+// squares were given up: the block then names no pinned rook, so no piece
+// can be the tempo bishop, but the duties against the loose pieces stand.
+void TChessboard::BuildSeaSnakePieceMap(const TSeaSnakeParameters& block, TSeaSnakeWork& work,
+                                        TSeaSnakePieceMap& map, TSquareList& squares) {
+    TSeaSnakeParameters record = block;
+    std::vector<TSeaSnakeRouteStep> route;
+    CollectSeaSnakeTempoPieces(block, work.m_keyWhite, work.m_guards, work.m_pawns, work.m_loose, work.m_pieceMap,
+                               route, record);
     map = work.m_pieceMap;
     squares = work.m_pawns;
 }
@@ -36,14 +43,12 @@ void TChessboard::RefreshSeaSnakeRegion() {
         // The detection's own steps, from the given squares: the white king's
         // triangle move, the pendulum search and the checks of its squares,
         // then the white pieces' guard duties. The record they build stays
-        // local; the guard map and the idle-pawn list are kept, as far as
-        // the steps got.
+        // local; the guard map and the idle-pawn list are kept.
         TSeaSnakeParameters block;
         TSeaSnakeWork work;
-        std::vector<TSeaSnakeRouteStep> route;
         TSquareList idle{};
-        AnalyseSeaSnakeRegion(block, work, route);
-        BuildSeaSnakePieceMap(work, pieces, idle);
+        AnalyseSeaSnakeRegion(block, work);
+        BuildSeaSnakePieceMap(block, work, pieces, idle);
         // Both readers of the idle pawns see the same list, as after the
         // detection.
         c.m_aSeaSnakePawnSquares = idle;

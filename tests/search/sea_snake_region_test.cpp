@@ -112,3 +112,33 @@ TEST(RefreshSeaSnakeRegion, NoSquaresOrSquaresNotGiven) {
         EXPECT_EQ(p.m_pContext->m_aSeaSnakeSquares.m_nCount, 1);
     }
 }
+
+// Given squares whose second one holds a white piece give the pendulum up;
+// the guard map and the idle-pawn list are still built from the loose
+// pieces: the rook is White's only guard of d4 and d8 against the knight,
+// and the a2 pawn, with a black pawn ahead on its file, is idle.
+TEST(RefreshSeaSnakeRegion, GuardMapAndIdlePawnsWhenThePendulumIsGivenUp) {
+    TestPosition p("7k/8/p1n5/8/8/8/P7/K2R4", 17);
+    TSeaSnakeParameters given = TSeaSnakeParameters::Fresh();
+    given.m_nPendulumSquare2 = Sq("c6");
+    given.m_nPendulumSquare1 = Sq("a2");
+    p.m_pContext->m_seaSnakeParams = given;
+    p.m_pContext->m_bSeaSnakeParamsGiven = 1;
+
+    p->RefreshSeaSnakeRegion();
+
+    ASSERT_NE(Region(p), nullptr);
+    const auto& pieces = p.m_problem.m_seaSnakePieces;
+    ASSERT_EQ(pieces.size(), 1u);
+    ASSERT_EQ(pieces.count(Sq("d1")), 1u);
+    const auto& duties = pieces.at(Sq("d1"));
+    ASSERT_EQ(duties.count(Sq("c6")), 1u);
+    const TSquareList& squares = duties.at(Sq("c6"));
+    EXPECT_EQ(squares.m_nCount, 2);
+    EXPECT_TRUE(squares.Contains(Sq("d4")));
+    EXPECT_TRUE(squares.Contains(Sq("d8")));
+    for (const TSquareList* list : {&p.m_pContext->m_aSeaSnakeSquares, &p.m_pContext->m_aSeaSnakePawnSquares}) {
+        EXPECT_EQ(list->m_nCount, 1);
+        EXPECT_TRUE(list->Contains(Sq("a2")));
+    }
+}
