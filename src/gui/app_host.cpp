@@ -179,6 +179,10 @@ void TAppHost::ShowWarning(const std::wstring& text, const std::wstring& caption
     Invoke([&] { RunBox(owned ? m_window.data() : nullptr, QMessageBox::Warning, text, caption, QMessageBox::Ok); });
 }
 
+void TAppHost::ShowError(const std::wstring& text, const std::wstring& caption) {
+    Invoke([&] { RunBox(m_window.data(), QMessageBox::Critical, text, caption, QMessageBox::Ok); });
+}
+
 void TAppHost::PrepareProblemForDisplay(TChessProblem& problem) {
     Invoke([&] {
         if (m_onPrepareProblem) m_onPrepareProblem(problem);

@@ -38,6 +38,7 @@ public:
     void PrepareProblemForDisplay(TChessProblem& problem) override;
     // TWindowHost
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) override;
+    void ShowError(const std::wstring& text, const std::wstring& caption) override;
     void ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) override;
     void ShowPlainMessage(const std::wstring& text, const std::wstring& caption, bool owned = true) override;
     TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override;

@@ -73,11 +73,13 @@ void ShowInformation(const std::wstring& text) { WindowHost().ShowInformation(te
 
 // A question on the GUI thread through the window's box (its test hook
 // answers in tests); Yes/No/Cancel as QMessageBox buttons.
-int Ask(const std::wstring& text, QMessageBox::StandardButtons buttons) {
+int Ask(const std::wstring& text, QMessageBox::StandardButtons buttons, const std::wstring& caption) {
     if (!g_pPrecalcWindow) return QMessageBox::No;
-    return g_pPrecalcWindow->ShowMessageBox(QString::fromStdWString(text),
-                                            QString::fromStdWString(Caption(TBoxKind::Question)),
+    return g_pPrecalcWindow->ShowMessageBox(QString::fromStdWString(text), QString::fromStdWString(caption),
                                             QMessageBox::Question, int(buttons));
+}
+int Ask(const std::wstring& text, QMessageBox::StandardButtons buttons) {
+    return Ask(text, buttons, Caption(TBoxKind::Question));
 }
 
 bool OnGuiThread() {
@@ -314,7 +316,7 @@ void VerifyTypeCommand(bool bPartial) {
     }
     const int fixAnswer = Ask(L"Should program try to fix data, in case an error is encountered?\n\nNote: select CANCEL "
                               L"to ask later",
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, L"Question");
     const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : 0;
     if (!TryBeginPrecalcJob()) {
         saved.Restore();

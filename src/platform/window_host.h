@@ -34,6 +34,9 @@ public:
     // A warning box (the exclamation icon); blocks until closed. `owned`
     // false makes a box without owner window (start-up boxes).
     virtual void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) = 0;
+    // An error box (the error icon); blocks until closed. A host without its
+    // own error box shows a warning.
+    virtual void ShowError(const std::wstring& text, const std::wstring& caption) { ShowWarning(text, caption); }
     // An information box without owner window; a host without windows shows
     // it as any other information box.
     virtual void ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) {
@@ -95,6 +98,7 @@ public:
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool) override {
         Record(L"warning", text, caption);
     }
+    void ShowError(const std::wstring& text, const std::wstring& caption) override { Record(L"error", text, caption); }
     void ShowPlainMessage(const std::wstring& text, const std::wstring& caption, bool) override {
         Record(L"message", text, caption);
     }

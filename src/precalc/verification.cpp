@@ -59,7 +59,7 @@ TChessboard* SlotOfThisThread(TVerificationState& s, uint64_t index) {
     }
     // Once per run: a box per index would stop the run for every index.
     if (!s.m_bSlotWarningShown.exchange(true))
-        WindowHost().ShowWarning(L"Too many threads spawned by concurrency::parallel_for...",
+        WindowHost().ShowError(L"Too many threads spawned by concurrency::parallel_for...",
                                  BoxCaption(TBoxKind::Information, LanguageId.load()));
     return nullptr;
 }

@@ -561,14 +561,15 @@ uint8_t TChessboard::FindQuickerMateAuto() {
 }
 
 // The deepening of the Black-defence analysis: without the limit every depth
-// up to two plies below the position's own, else the automatic cap. Neither
-// its nodes nor its proof count reach the counters; no last-resort probes.
+// up to two plies below the position's own, else the automatic cap. Its
+// nodes do not reach the node counter; mode 2 also gives back the proof
+// count, mode 1 leaves it. No last-resort probes.
 template <int Mode> uint8_t TChessboard::FindQuickerMateAuto() {
     static_assert(Mode == 1 || Mode == 2, "the ordinary deepening is the non-template member");
     TSearchContext& ctx = *m_pContext;
     if (ctx.m_nMiniSearchNesting) return 0;
 
-    TDeepeningScope scope(*this, true);
+    TDeepeningScope scope(*this, Mode == 2);
     int n = m_shPliesLeft - 2;
     if (m_pProblem && m_pProblem->m_bLimitQuickerMate) {
         n = ComputeAutoCap(*this);

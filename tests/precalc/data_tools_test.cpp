@@ -781,7 +781,7 @@ TEST_F(QueenRunTest, SlotWarningAndFixQuestionBoxes) {
         const wchar_t* text;
         const wchar_t* caption;
     } expected[] = {
-        {L"warning", L"Too many threads spawned by concurrency::parallel_for...", L"Informacja"},
+        {L"error", L"Too many threads spawned by concurrency::parallel_for...", L"Informacja"},
         {L"question", L"Error encountered. Try fix?", L"Question"},
     };
     const auto events = m_host.Events();
