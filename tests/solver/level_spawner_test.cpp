@@ -422,18 +422,6 @@ TEST(LevelSpawner, AStopOfEveryThreadEndsTheWorkers) {
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), -1);
 }
 
-TEST(LevelSpawner, AStopAimedAtTheSpawnerIsPassedToEachWorkerAndStaysInForce) {
-    ScriptedSplit s(6);
-    for (int k = 0; k < 6; ++k) s.script.block[k] = true;
-    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
-    std::thread stopper(StopWhenAllEntered, std::ref(s), 6, own);
-    EXPECT_EQ(s.Split(), MR_NO_MATE);
-    stopper.join();
-    EXPECT_EQ(s.script.faults.load(), 0);
-    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
-    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
-}
-
 // After a mate, a sibling still running at its turn is stopped once the stop
 // aimed at another thread has gone, even when it ends meanwhile; the state is
 // then set back to run, a pause placed meanwhile with it.
@@ -464,32 +452,34 @@ TEST(LevelSpawner, ASiblingThatEndsWhileAnotherStopStandsIsStillStoppedAndCleare
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_RUN);
 }
 
-TEST(LevelSpawner, AStopOfEveryThreadThatComesWhileTheStopIsPassedOnStaysAStopOfEveryThread) {
-    ScriptedSplit s(4);
-    for (int k = 0; k < 4; ++k) s.script.block[k] = true;
-    s.script.stopAllWhenStopped[0] = true;
-    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
-    std::thread stopper(StopWhenAllEntered, std::ref(s), 4, own);
-    EXPECT_EQ(s.Split(), MR_NO_MATE);
-    stopper.join();
-    EXPECT_EQ(s.script.faults.load(), 0);
-    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
-    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), -1);
-}
-
-TEST(LevelSpawner, AStopPassedOnStaysInForceWhenTheLastWorkerTakesItsOwnStopBack) {
-    // The last worker's end lowers the stop aimed at it: the spawner still
-    // leaves its own stop standing, or its thread would search on.
-    ScriptedSplit s(3);
-    for (int k = 0; k < 3; ++k) s.script.block[k] = true;
-    s.script.selfStopWhenStopped[2] = true;
-    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
-    std::thread stopper(StopWhenAllEntered, std::ref(s), 3, own);
-    EXPECT_EQ(s.Split(), MR_NO_MATE);
-    stopper.join();
-    EXPECT_EQ(s.script.faults.load(), 0);
-    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
-    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+// A stop aimed at the spawner reaches each worker in turn and then stands
+// aimed at the spawner again, also when the last worker takes its own stop
+// back as it ends; a stop of every thread that comes meanwhile stays one.
+TEST(LevelSpawner, AStopAimedAtTheSpawnerIsPassedToEachWorkerAndStaysInForce) {
+    enum Late { kNone, kLastTakesItsOwnBack, kStopOfEveryThread };
+    const struct {
+        const char* what;
+        int workers;
+        Late late;
+    } cases[] = {
+        {"each worker in turn", 6, kNone},
+        {"the last worker takes its own stop back", 3, kLastTakesItsOwnBack},
+        {"a stop of every thread comes meanwhile", 4, kStopOfEveryThread},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedSplit s(c.workers);
+        for (int k = 0; k < c.workers; ++k) s.script.block[k] = true;
+        if (c.late == kLastTakesItsOwnBack) s.script.selfStopWhenStopped[c.workers - 1] = true;
+        if (c.late == kStopOfEveryThread) s.script.stopAllWhenStopped[0] = true;
+        const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+        std::thread stopper(StopWhenAllEntered, std::ref(s), c.workers, own);
+        EXPECT_EQ(s.Split(), MR_NO_MATE);
+        stopper.join();
+        EXPECT_EQ(s.script.faults.load(), 0);
+        EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
+        EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), c.late == kStopOfEveryThread ? int16_t(-1) : own);
+    }
 }
 
 TEST(LevelSpawner, NothingStartsForAnEmptyListOrAStopInForce) {
