@@ -104,8 +104,8 @@ uint8_t TChessboard::ListWhitePiecesOffTarget(const TChessboard& target, const T
                         excused = target.CanBlackPawnReachSquare(int8_t(f), int8_t(r), free.m_aSquares[i]);
                 } else {
                     for (int p = 0; p < 64 && !excused; ++p)
-                        // a marked pawn may not advance
-                        excused = m_aSquares[p] == BP && target.CanBlackPawnReachSquare(int8_t(f), int8_t(r), uint8_t(p));
+                        excused = IsBlackPawnKind(m_aSquares[p]) &&
+                                  target.CanBlackPawnReachSquare(int8_t(f), int8_t(r), uint8_t(p));
                 }
                 if (excused) continue;
             }
@@ -123,7 +123,7 @@ uint8_t TChessboard::ListBlackPiecesOffTarget(const TChessboard& target, const T
             const uint8_t s = SquareOf(f, r);
             const uint8_t code = m_aSquares[s];
             if (!IsBlackPiece(code) || target.m_aSquares[s] == code) continue;
-            if (code == BP) { // a marked pawn may not advance
+            if (IsBlackPawnKind(code)) {
                 // Without free squares a displaced black pawn is never excused.
                 int used = -1;
                 for (uint8_t i = 0; i < spare.m_nCount && used < 0; ++i) {
