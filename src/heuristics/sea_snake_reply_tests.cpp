@@ -43,8 +43,11 @@ TReplyVerdict PlayAndTest(TChessboard& b, const TChessMove& reply, bool tracked,
     return mated ? TReplyVerdict::Mated : TReplyVerdict::Unmated;
 }
 
-bool IsQuietPawnMove(const TChessboard& b, const TChessMove& m) {
-    return b.m_aSquares[m.m_nFrom] == BP && b.m_aSquares[m.m_nTo] == 0;
+// A black pawn's move onto an empty square: the first member asks the
+// exact code 0x82, the line's member a pawn of either kind.
+bool IsQuietPawnMove(const TChessboard& b, const TChessMove& m, bool anyPawn = false) {
+    const uint8_t code = b.m_aSquares[m.m_nFrom];
+    return (anyPawn ? IsBlackPawnKind(code) : code == BP) && b.m_aSquares[m.m_nTo] == 0;
 }
 
 // A black pawn on `from` may go to `to` without leaving a pin line of its king.
@@ -106,7 +109,7 @@ bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() {
     bool played = false, skipped = false;
     for (int i = 0; i < n; ++i) {
         const TChessMove r = replies[i];
-        if ((r.m_nFrom == u && r.m_nTo == v) || IsQuietPawnMove(*this, r)) {
+        if ((r.m_nFrom == u && r.m_nTo == v) || IsQuietPawnMove(*this, r, true)) {
             skipped = true;
             continue;
         }
