@@ -127,10 +127,11 @@ struct Script {
     bool passOn[64] = {};
     // Once stopped, place a stop of every thread (the window's stop).
     bool stopAllWhenStopped[64] = {};
-    // Wait for a stop aimed at another thread (id 999), then after the delay
-    // (ms) give its result; `foreignEnded` counts the workers that did.
+    // Wait for a stop aimed at another thread (id 999), then give its result;
+    // `foreignEnded` counts the workers that did. With `endWhenStopLockHeld`
+    // it ends only once someone (the spawner after a mate) holds the stop lock.
     bool afterForeignStop[64] = {};
-    int foreignDelayMs[64] = {};
+    bool endWhenStopLockHeld[64] = {};
     std::atomic<int> foreignEnded{0};
     std::atomic<bool> passedOn{false}, lockHeld{false}, passOnEnded{false};
     bool takeMoves = true;
@@ -189,7 +190,17 @@ uint8_t ScriptedWorker(TChessboard& node) {
             }
             std::this_thread::yield();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(s.foreignDelayMs[k]));
+        // A failed try_lock means the lock is held; a successful one is
+        // given back at once, and the spawner tries again.
+        while (s.endWhenStopLockHeld[k]) {
+            if (!g_csLevelStopRequests.try_lock()) break;
+            g_csLevelStopRequests.unlock();
+            if (Clock::now() > deadline) {
+                ++s.faults;
+                return 0;
+            }
+            std::this_thread::yield();
+        }
         ++s.foreignEnded;
         return s.results[k];
     }
@@ -430,7 +441,9 @@ TEST(LevelSpawner, ASiblingThatEndsWhileAnotherStopStandsIsStillStoppedAndCleare
     s.script.takeMoves = false;
     s.script.afterForeignStop[0] = s.script.afterForeignStop[1] = true;
     s.script.results[0] = MR_MATE;
-    s.script.foreignDelayMs[1] = 100;
+    // Worker 1 ends while the spawner, holding the stop lock, waits for the
+    // foreign stop to go.
+    s.script.endWhenStopLockHeld[1] = true;
     std::thread other([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
         while (s.script.entered.load() < 2 && Clock::now() < deadline) std::this_thread::yield();
@@ -440,10 +453,12 @@ TEST(LevelSpawner, ASiblingThatEndsWhileAnotherStopStandsIsStillStoppedAndCleare
         s.m_problem.UnlockRunState();
         while (s.script.foreignEnded.load() < 2 && Clock::now() < deadline) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // The other thread's stop is over; the window pauses meanwhile.
+        // The other thread's stop is over; the window pauses meanwhile. The
+        // state goes first, as the problem's setters write it: the target
+        // first would show the spawner's unlocked look a stop of every thread.
         s.m_problem.LockRunState();
-        s.m_problem.m_nStopTargetId = -1;
         s.m_problem.m_nRunState = RS_PAUSE;
+        s.m_problem.m_nStopTargetId = -1;
         s.m_problem.UnlockRunState();
     });
     EXPECT_EQ(s.Split(), MR_MATE);
