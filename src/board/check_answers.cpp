@@ -16,7 +16,7 @@ struct TAnswerer {
     static constexpr uint8_t kEnemyPawn = W ? BP : WP;
     // A pawn by kind, the set-up's blocked mark (0x20) included: a marked
     // pawn keeps its captures, en passant too.
-    static bool IsPawnKind(uint8_t c) { return (c & 0xDF) == kPawn; }
+    static bool IsPawnKind(uint8_t c) { return IsPawnKindOf(c, kPawn); }
     static constexpr int kForward = W ? 1 : -1;
     static constexpr int kLastRank = W ? 7 : 0;
     static constexpr int kEnPassantRank = W ? 4 : 3;

@@ -18,7 +18,7 @@ struct TChecker {
     static constexpr uint8_t kPawn = W ? WP : BP;
     // A pawn by kind, the set-up's blocked mark (0x20) included: a marked pawn
     // keeps its captures, only its straight advance is refused.
-    static bool IsPawnKind(uint8_t c) { return (c & 0xDF) == kPawn; }
+    static bool IsPawnKind(uint8_t c) { return IsPawnKindOf(c, kPawn); }
     static constexpr uint8_t kKnight = W ? WN : BN;
     static constexpr uint8_t kEnemyPawn = W ? BP : WP;
     static constexpr int kForward = W ? 1 : -1;       // rank step of the own pawns

@@ -72,6 +72,8 @@ inline constexpr bool IsWhitePiece(uint8_t c) { return (c & 0x40) != 0; }
 inline constexpr bool IsBlackPiece(uint8_t c) { return (c & 0x80) != 0; }
 // A black pawn, whether or not the set-up marked it blocked (0xA2).
 inline constexpr bool IsBlackPawnKind(uint8_t c) { return (c & 0x9F) == 0x82; }
+// A pawn of the colour of `pawn` (WP or BP), marked blocked (0x20) or not.
+inline constexpr bool IsPawnKindOf(uint8_t c, uint8_t pawn) { return (c & 0xDF) == pawn; }
 inline constexpr bool IsWhiteDiagonalSlider(uint8_t c) { return (c & 0x44) == 0x44; }
 inline constexpr bool IsWhiteStraightSlider(uint8_t c) { return (c & 0x48) == 0x48; }
 inline constexpr bool IsBlackDiagonalSlider(uint8_t c) { return (c & 0x84) == 0x84; }

@@ -40,7 +40,7 @@ uint8_t TChessboard::ListEnPassantCapturersOfDoubleStep(const TChessMove& move, 
     const int rank = white ? 3 : 4;
     const uint8_t enemyPawn = white ? BP : WP;
     // By kind: a pawn the set-up marked as blocked (0x20) still takes en passant.
-    auto isEnemyPawn = [&](int s) { return (m_aSquares[s] & 0xDF) == enemyPawn; };
+    auto isEnemyPawn = [&](int s) { return IsPawnKindOf(m_aSquares[s], enemyPawn); };
     uint8_t n = 0;
     if (f > 0 && isEnemyPawn(SquareOf(f - 1, rank))) out[n++] = SquareOf(f - 1, rank);
     if (f < 7 && isEnemyPawn(SquareOf(f + 1, rank))) out[n++] = SquareOf(f + 1, rank);

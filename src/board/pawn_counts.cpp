@@ -44,7 +44,7 @@ uint8_t CountPawnsInBox(const TChessboard& b, uint8_t code, uint8_t radius, bool
     uint8_t n = 0;
     for (int r = r0; r <= r1; ++r)
         for (int f = f0; f <= f1; ++f)
-            if ((b.m_aSquares[SquareOf(f, r)] & 0xDF) == code) ++n;
+            if (IsPawnKindOf(b.m_aSquares[SquareOf(f, r)], code)) ++n;
     return n;
 }
 

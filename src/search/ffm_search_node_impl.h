@@ -43,7 +43,7 @@ constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate dep
 // The members of these instance blocks report a node to the search observer
 // without stamping the thread's progress tick.
 constexpr bool ReportsWithoutTick(uint8_t block) {
-    return block == 3 || block == 8 || block == 6 || block == 12 || block == 13 || block == 17 || block == 19;
+    return block == 3 || block == 6 || block == 8 || block == 12 || block == 13 || block == 17 || block == 19;
 }
 
 // The members of this instance block judge a lone undefended queen attacker
@@ -82,7 +82,7 @@ constexpr int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 
 
 // The node's stages that serve every instance alike (ffm_search_node.cpp).
 bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly);
-// `mayProbe`: more than 9 plies from the root and the position's key test holds.
+// The node's verdict from the probe's answer (ProbeTemporaryRegister's code).
 uint8_t ProbeRegister(TChessboard& b, uint8_t answer);
 uint8_t LookUpTemporaryRegister(TChessboard& b, uint16_t plies);
 } // namespace ffm_node

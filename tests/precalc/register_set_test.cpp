@@ -506,8 +506,7 @@ TEST_F(RegisterSetTest, UnloadKeepsTheRegisterFoundUntilItsUsesEnd) {
     EXPECT_EQ(again, r);
     EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 2);
     g_globalRegisterSet.ReleaseRegister(r, false);
-    if (again && again != r) g_globalRegisterSet.ReleaseRegister(again, false);
-    if (again == r) g_globalRegisterSet.ReleaseRegister(r, false);
+    if (again) g_globalRegisterSet.ReleaseRegister(again, false);
     unloader.join();
     EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("Q")), nullptr);
 }
