@@ -32,6 +32,8 @@ struct TKingRegion : TLockedSquareListMap {
     TKingRegion(const TKingRegion& other);
     TKingRegion& operator=(const TKingRegion& other);
 };
+// The route searches' name for an entry.
+using TKingRegionEntry = TKingRegion;
 
 // One lock for the caches of every problem: finds, stores and extensions,
 // and a whole build, which keeps the other threads waiting for its result.

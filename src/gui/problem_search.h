@@ -21,6 +21,8 @@ struct TProblemSearchResults {
     uint8_t m_nSimilarState = 0;
     std::wstring m_sError;
 };
+// The find dialog's name for the same record.
+using TProblemSearchResult = TProblemSearchResults;
 extern TProblemSearchResults g_problemSearchResults;
 void ResetSearchResults(TProblemSearchResults& results);
 

@@ -88,17 +88,17 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     const int bq = c[PC_BQ], br = c[PC_BR], bb = c[PC_BB], bn = c[PC_BN], bp = c[PC_BP];
     const int wOff = WhiteOfficers(*this), bOff = BlackOfficers(*this);
     const int ewq = wq - adjust;
-    const int ewOff = wOff - adjust;
+    const int ewOff = wOff - adjust; // also EWOff
     const int men = 2 + wOff + bOff + wp + bp;
-    const int eMen = men - adjust - adjustBlack;
-    const int ebOff = bOff - adjustBlack;
-    const int ebMat = Material(c, 1);
-    const int ewMat = Material(c, 0);
-    const bool few = HasBlackKingFewOwnNeighbours();
-    const int edgeDist = BlackKingEdgeDistance();
+    const int eMen = men - adjust - adjustBlack; // also EMen
+    const int ebOff = bOff - adjustBlack; // also EBOff
+    const int ebMat = Material(c, 1); // also EBMat
+    const int ewMat = Material(c, 0); // also EWMat
+    const bool few = HasBlackKingFewOwnNeighbours(); // also EFew
+    const int edgeDist = BlackKingEdgeDistance(); // also BKEdgeDist
     const bool onEdge = edgeDist == 0;
     const int bk = BlackKingSquare();
-    const bool corner = IsCornerSquare(bk);
+    const bool corner = IsCornerSquare(bk); // also BKCorner
     const int kingDist = KingDistance(WhiteKingSquare(), bk);
     const int plies = m_shPliesLeft;
     bool rookAlone = false; // also RookAlone

@@ -53,16 +53,16 @@ struct THeuristicAnalysisRun {
     bool m_bQueenTrapped = false; // also QueenTrapped
     uint8_t m_nWQ = 0;   // white queens
     uint8_t m_nWQR = 0;  // white queens and rooks
-    uint8_t m_nWOff = 0; // white officers
-    uint8_t m_nPieces = 0, m_nPawns = 0, m_nWPieces = 0, m_nWPawns = 0;
-    uint8_t m_nBPieces = 0; // black men other than pawns, king included
-    uint8_t m_nBMen = 0;
+    uint8_t m_nWOff = 0; // white officers; also WOff
+    uint8_t m_nPieces = 0, m_nPawns = 0, m_nWPieces = 0, m_nWPawns = 0; // also WPieces, WPawns
+    uint8_t m_nBPieces = 0; // black men other than pawns, king included; also BPieces
+    uint8_t m_nBMen = 0; // also BMen
     uint8_t m_nMen = 0;
-    uint8_t m_nBKFlights = 0; // the black king lifted
-    int m_nWMat = 0, m_nBMat = 0;
+    uint8_t m_nBKFlights = 0; // the black king lifted; also BKFlights
+    int m_nWMat = 0, m_nBMat = 0; // also WMat, BMat
     uint8_t m_nKingDist = 0; // also KingDist
-    bool m_bBKCorner = false;
-    uint8_t m_nBKEdgeDist = 0;
+    bool m_bBKCorner = false; // also BKCorner
+    uint8_t m_nBKEdgeDist = 0; // also BKEdgeDist
     bool m_bQGK = false;        // queen-guarded squares far from the black king
     bool m_bOneDefender = false;   // also OneDefender
     bool m_bFewNeighbours = false; // also FewNeighbours

@@ -25,3 +25,6 @@ struct TExchangeLists {
     uint8_t TakeLeastValuableBlackCapturer() { return PopCheapestAttackerB(); }
     uint8_t EvaluateWhiteRecapture(uint8_t a) { return GetExchangeGain(a); }
 };
+
+// The immediate-capture evaluation's name for the same record.
+using TExchangeRecord = TExchangeLists;

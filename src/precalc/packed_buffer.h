@@ -1,7 +1,7 @@
 // The packed random-access buffer as the register holds and probes it; the
 // buffers themselves (reading and packing) implement this interface.
 //
-// Packed image and file (little-endian): a 32-byte header (total size, bit 63
+// Packed image and file (little-endian): a 32-byte header, TPackedDataHeader (total size, bit 63
 // set in a file coded from the plain dictionary; element count; elements per
 // block; user value; flags; two zero fields), one 64-bit offset per block,
 // then the blocks, each coded on its own so that one element costs the decode

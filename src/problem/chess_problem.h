@@ -91,6 +91,10 @@ struct TThreadedPosition : TChessboard {
         m_shThreadCount = threads;
     }
 };
+// The names of the same record as the problem's start position and as the
+// root engine record of a threaded solve.
+using TThreadedStartPosition = TThreadedPosition;
+using TThreadedRoot = TThreadedPosition;
 
 // Settings of one pass of a hybrid or brute-force solve.
 struct TSolveSettings {
@@ -200,7 +204,7 @@ public:
     int32_t m_nGlobRegMB = -1;
     uint8_t m_bGenerationRun = 0; // 1 once the generation driver has prepared its data
     uint8_t m_bStopRelaxHeuristicsOnFirstSolution = 0;
-    std::wstring m_description;
+    std::wstring m_description; // also m_sDescription
     uint8_t m_nSolveModeRequest = 0; // 0: the preparation chooses
     uint8_t m_nThreadsRequested = 0;
     std::atomic<uint8_t> m_bStopRelaxing{0}; // set by the stop rules, read by root workers

@@ -73,6 +73,8 @@ struct TPool {
     }
 };
 
+// The two block pools of the temporary register (TRegisterBlockPools), with
+// one cap for both.
 TPool<TRegisterInlineBlock> g_blockPool;
 TPool<TRegisterSortedVector> g_vectorPool;
 std::atomic<size_t> g_nPoolLimit{524288};

@@ -96,3 +96,5 @@ struct TWhiteMoveAnalysis {
     }
 };
 static_assert(std::is_trivially_copyable_v<TWhiteMoveAnalysis>);
+// The node move filter's name for the same record.
+using TMoveAnalysis = TWhiteMoveAnalysis;

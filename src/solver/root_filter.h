@@ -25,6 +25,8 @@ using TAnswerCountMap = std::map<int, std::vector<TChessMove>>;
 // Mate key -> moves (1..32766 mate in that many plies, 32767 a win of unknown
 // length, -32768 unknown, 0 no mate).
 struct TKnownResultMap : std::map<int16_t, TMoveSet> {};
+// The tablebase stage's name for the same map.
+using TLiChessMoveMap = TKnownResultMap;
 
 // Fills the map from an online-tablebase answer: false for no answer or one
 // that carries no moves.
