@@ -47,8 +47,8 @@ std::string EnvironmentValue(const char* name) {
 bool AskAboutInterruptedAnalysis(TWindowHost& host) {
     std::error_code error;
     const std::filesystem::path registerPath = GetAutoSaveRegisterPath();
-    // A dump whose writer still runs (another instance of this program), or
-    // one the user declined (no writer named), is not an interrupted analysis.
+    // A dump whose writer still runs (another instance of this program) is
+    // not an interrupted analysis.
     if (!IsInterruptedAutoSavePending()) return false;
     const std::wstring caption = BoxCaption(TBoxKind::Information, LanguageId);
     const std::filesystem::path problemPath = GetAutoSaveProblemPath();
@@ -56,11 +56,9 @@ bool AskAboutInterruptedAnalysis(TWindowHost& host) {
         host.ShowInformation(InterruptedAnalysisInfoText(registerPath.wstring()), caption);
         return false;
     }
-    if (host.AskYesNo(InterruptedAnalysisQuestionText(registerPath.wstring()), caption)) return true;
-    // Declined: the dump stays where the question's advice says (to be read
-    // with the menu), and without a writer it is not offered again.
-    WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "ProcessId", "");
-    return false;
+    // Declined: the dump stays as it is (to be read with the menu); the
+    // question comes again at the next start until the user removes it.
+    return host.AskYesNo(InterruptedAnalysisQuestionText(registerPath.wstring()), caption);
 }
 
 bool IsDisplayAvailable(std::string& reason) {

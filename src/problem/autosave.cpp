@@ -144,8 +144,9 @@ bool IsInterruptedAutoSavePending() {
     if (!IsFile(GetAutoSaveRegisterPath())) return false;
     TIniFile ini;
     ini.Load(GetAutoSaveSettingsPath());
+    // No writer named: nothing shows that it still runs, so it is offered.
     std::optional<std::string> id = ini.Get(kSection, "ProcessId");
-    if (!id || id->empty()) return false;
+    if (!id || id->empty()) return true;
     return !IsOtherInstance(ini);
 }
 

@@ -320,7 +320,7 @@ TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
 
 // No drops the interrupted analysis: the question does not come back at
 // the next start, and the dump stays in the file its advice names.
-TEST(AppResume, DeclinedAnalysisIsNotOfferedAgain) {
+TEST(AppResume, DeclinedAnalysisIsOfferedAgainAtTheNextStart) {
     TInterruptedAutoSave autosave("quorvane_resume_no_");
     THeadlessWindowHost host(false);
     EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
@@ -331,7 +331,8 @@ TEST(AppResume, DeclinedAnalysisIsNotOfferedAgain) {
     EXPECT_FALSE(fs::exists(GetAutoSaveRetiredPath()));
 
     EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
-    EXPECT_EQ(host.Events().size(), 1u);
+    ASSERT_EQ(host.Events().size(), 2u);
+    EXPECT_EQ(host.Events()[1].m_kind, L"question");
 }
 
 namespace {

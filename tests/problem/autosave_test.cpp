@@ -213,7 +213,8 @@ TEST_F(AutoSaveTest, ProcessCheckLeavesDumpsOfOtherProcessesAlone) {
     TIniFile().Save(GetAutoSaveSettingsPath());
     RetireOwnAutoSave(true);
     EXPECT_TRUE(fs::exists(GetAutoSaveRegisterPath()));
-    EXPECT_FALSE(IsInterruptedAutoSavePending());
+    // Nothing names a writer that still runs: it is offered.
+    EXPECT_TRUE(IsInterruptedAutoSavePending());
 
     // A process that has ended: its dump is an interrupted analysis, kept by
     // the process check, retired without it.
