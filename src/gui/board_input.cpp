@@ -382,8 +382,16 @@ void TMainWindow::ClickThreadCount(int y, const QRect& button) {
 
 int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines) {
     const int32_t n = int32_t(std::min<uint32_t>(lines, 32767));
-    if (forward) return current == -1 ? int16_t(1) : current >= n ? int16_t(-1) : int16_t(current + 1);
-    return current == -1 ? int16_t(n) : current <= 1 ? int16_t(-1) : int16_t(current - 1);
+    // A selection made while more lines ran walks on past the count; only
+    // the ends of the 16-bit range turn to "all" instead of wrapping round.
+    if (forward) {
+        if (current == -1) return 1;
+        if (current == n || current == INT16_MAX) return -1;
+        return int16_t(current + 1);
+    }
+    if (current == -1) return int16_t(n);
+    if (current == 1 || current == INT16_MIN) return -1;
+    return int16_t(current - 1);
 }
 
 uint32_t ThreadSelectorLineCount(uint64_t threads, unsigned levels, bool doubling, uint64_t workers) {

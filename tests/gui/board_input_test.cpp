@@ -377,6 +377,8 @@ TEST_F(BoardInputTest, ViewedThreadSelectorCyclesThroughTheLines) {
     } const cases[] = {
         {-1, true, 3, 1}, {1, true, 3, 2}, {3, true, 3, -1}, {-1, false, 3, 3},
         {3, false, 3, 2}, {1, false, 3, -1}, {-1, true, 1, 1}, {1, true, 1, -1},
+        // A selection above the lines that run now walks on; back from it too.
+        {5, true, 2, 6}, {5, false, 2, 4}, {32767, true, 2, -1},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(NextSelectedProgressLine(c.current, c.forward, c.lines), c.expected)
