@@ -231,7 +231,7 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
             const int hovered = ProgressPanel().HoveredLine();
             const int depth = hovered < int(lines.size()) ? lines[size_t(hovered)].m_shDepth : 1;
             const TChessProblem* problem = CurrentProblem();
-            const int levels = problem ? problem->m_shSchedulerLevels : 0;
+            const int levels = problem ? int(problem->m_nSchedulerLevelsInUse) : 0;
             const bool manual = EnableManualEngineControl.load() != 0;
             const bool reorder = depth != 1 && !(levels != 0 && (depth & 1) && depth <= 2 * levels + 1) && manual;
             std::vector<TPopupItemState> items = TableItems(TPopupMenu::Progress);
