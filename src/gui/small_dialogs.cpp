@@ -68,7 +68,8 @@ TOneFieldDialog::TOneFieldDialog(TMainWindow& owner, int editId) : QDialog(&owne
 }
 
 std::string TOneFieldDialog::FieldText() const {
-    return TrimSpaces(m_pField->text().left(1023).toStdString());
+    // The field is read as into a buffer of 1,023 characters with its terminator.
+    return TrimSpaces(m_pField->text().left(1022).toStdString());
 }
 
 int TOneFieldDialog::Message(const QString& text) {
