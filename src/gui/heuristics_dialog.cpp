@@ -490,7 +490,7 @@ void THeuristicsDialog::FillHeuristicsDialog() {
     SetCheckBox(1211, s & SH_SWEEPINGWHITEROOK);
     SetCheckBox(1174, s & SH_SKIPWORSTWHITEMOVES);
     SetCheckBox(1300, s & SH_KEYLINE);
-    if (p && (s & SH_KEYLINE) && p->m_nHeuristicParamByte < 8)
+    if (p && (s & SH_KEYLINE))
         m_edits[1310]->setText(QString(QChar('A' + p->m_nHeuristicParamByte)));
     SetCheckBox(1320, s & SH_KEYDIAGONAL);
     if (p && (s & SH_KEYDIAGONAL)) {
@@ -811,7 +811,9 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     // Sea snake.
     if (p.m_seaSnakeMoves.empty()) SetBit(b, SH_SEASNAKE, IsCheckBoxChecked(1360));
     c.m_bSeaSnakeParamsGiven = IsCheckBoxChecked(1360);
-    // The user asked for the sea snake: the search detects it later, also after "only after" moves.
+    // The root filter's sea-snake detection option comes from the dialog, and
+    // this box is the dialog's only sea-snake switch: the user asked for the
+    // sea snake, so the search detects it later, also after "only after" moves.
     c.m_bSeaSnakeDetection = IsCheckBoxChecked(1360);
     if (IsCheckBoxChecked(1360)) {
         TSeaSnakeParameters& squares = c.m_seaSnakeParams;
@@ -1066,7 +1068,10 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         result = RunHeuristicsDialog(position, count, moves);
     } else {
         // The dialog runs on the GUI thread; this thread waits, and gives up
-        // (Cancel) when the problem is stopped meanwhile.
+        // (Cancel) when the problem is stopped meanwhile: without that, a stop
+        // (Stop, opening a file, quitting) would wait for the user to answer a
+        // dialog of a solve already stopped, as long as the dialog stays open;
+        // with it the stop waits at most 100 ms.
         auto request = std::make_shared<TDialogRequest>();
         PostQueuedTask(
             GuiThreadTaskReceiver(),
