@@ -1369,6 +1369,8 @@ public:
     // rejects White's move; called on the child, Black to move. pRule gets 0
     // or the SH_* bit of the rule that rejects it (for the search-tree log).
     bool ApplyPostMoveRules(uint32_t* pRule = nullptr);
+    // The doubtful-mate test's name for the same rules: true when they reject.
+    bool IsMateDoubtful() { return !ApplyPostMoveRules(); }
     // The same rules in the form of the drivers' admission test: 0 keeps the
     // move, else the SH_* bit of the rule that refuses it.
     uint32_t RefusingPostMoveRule();

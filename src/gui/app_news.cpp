@@ -89,6 +89,9 @@ void ProcessNewsText(std::string_view pageText, TWindowHost& host, const std::st
     }
 }
 
+// The page is fetched on its own thread and its box comes when it arrives: a
+// fetch before the window would hold the start-up for the network's whole
+// time-out when the host cannot be reached.
 bool StartNewsMessage(TNewsFetch& fetch, TWindowHost& host,
                       const std::filesystem::path& optionsIniPath) {
     // Read here: the news comes before the other settings are read.

@@ -20,7 +20,7 @@ std::string DoubtfulTestText(const TChessboard& position) {
     std::string text;
     SpecialHeuristicsToText(text, copy, 1);
     const bool doubtful =
-        (copy.m_shPliesLeft & 1) ? TestSpecialHeuristicsCutOff<0>(&copy, nullptr) != 0 : !copy.ApplyPostMoveRules();
+        (copy.m_shPliesLeft & 1) ? TestSpecialHeuristicsCutOff<0>(&copy, nullptr) != 0 : copy.IsMateDoubtful();
     return text + " " + (doubtful ? "Doubtful" : "No");
 }
 

@@ -238,8 +238,8 @@ bool IsPlausibleForPrecalculatedData(const TChessboard& b) {
 
 // The register of the board's position type, with a use. The paint takes
 // only a register already loaded (bLoad false) and asks the load for after
-// it: reading a type's file inside the paint would hold the window for the
-// whole read.
+// it: reading a type's file inside the paint freezes the window (no repaint,
+// no command, not even Stop) for the whole read of a file of many megabytes.
 TGlobalRegister* AcquireGlobalRegisterForPosition(const TChessboard& board, bool bLoad, bool* pRetry) {
     return bLoad ? GetGlobalRegisterUnlessBusy(&board, pRetry) : AcquireLoadedGlobalRegister(&board, pRetry);
 }

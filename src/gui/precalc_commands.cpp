@@ -97,8 +97,10 @@ void Redraw() {
 TChessboard* ShownBoard() { return WindowState().m_pShownPosition.load(); }
 
 // Refuses a data command while a run goes or a problem is being solved: the
-// runs go in the background (a run takes minutes), so the window stays open
-// to a second command that a blocking run would never have seen. A run beside
+// runs go in the background, because a run on the window's thread, with no
+// message dispatch inside its wait, leaves the window unable to repaint or
+// take the Stop command for the run's length (minutes or hours); so the window
+// stays open to a second command that a blocking run would never have seen. A run beside
 // another problem's solve would free that solve's registers under it: the run
 // counts as a generation, so the solve's lookups take no use count, and the
 // run's release of every register deletes the ones in use as well.

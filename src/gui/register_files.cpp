@@ -197,6 +197,8 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
         path = WidePath(chosen);
     } else {
         path = GetDefaultRegisterFileName(*problem);
+        // The folder is made as the tablebase cache writer makes its own: on a
+        // fresh installation the default save could otherwise never be written.
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
     }

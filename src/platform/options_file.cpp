@@ -32,6 +32,10 @@ std::string CutToCharacters(const std::string& text, size_t maxChars) {
 
 constexpr int64_t kInt32Max = 2147483647;
 
+// A stored value outside its key's range is read as the nearest bound, not
+// by its low bits: the low bits of an out-of-range number are an arbitrary
+// value (Threads=256 would read as 0 threads, a huge AutoSaveMB as a negative
+// size).
 constexpr TSettingRange kSettingRanges[] = {
     {"LanguageId", 0, 2},
     {"SchedulerLevels", 0, 9},
