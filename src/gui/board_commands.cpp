@@ -170,14 +170,6 @@ void RunStartPositionTransform(Refused refused, Transform transform) {
     RepaintAndRefresh();
 }
 
-// The position of the list of moves at a ply index, or null.
-const TChessboard* PositionAtPly(const TChessboard* shown, int index) {
-    std::vector<const TChessboard*> line;
-    for (const TChessboard* p = shown; p && p->m_pParent; p = p->m_pParent) line.push_back(p);
-    std::reverse(line.begin(), line.end());
-    return index >= 0 && size_t(index) < line.size() ? line[size_t(index)] : nullptr;
-}
-
 void SetProblemType(bool selfmate) {
     TChessProblem* problem = CurrentProblem();
     if (!problem) return;
@@ -348,8 +340,8 @@ void ShowPositionSummary(const TChessboard& diagram) {
 
 void NewGameProblem() {
     TMainWindowState& state = WindowState();
-    CloseDescriptionEdit(false);
-    CloseCommentEdit(false);
+    CloseDescriptionEditor(false);
+    CloseMoveCommentEditor(false);
     if (s_window && AskSaveChanges(*s_window) == 1) return;
     auto problem = std::make_shared<TChessProblem>();
     TChessboard* start = problem->m_pStartPosition;
@@ -370,7 +362,7 @@ void NewGameProblem() {
     }
     ShowProblem(start, false, false);
     SetSetupFinished(false);
-    LoadProblemEditCopy(true);
+    SnapshotCurrentProblem(true);
     RepaintAndRefresh();
 }
 
@@ -473,16 +465,18 @@ void ShowPositionInNewInstance() {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     if (!shown) return;
     const TChessboard* start = problem && problem->m_pStartPosition ? problem->m_pStartPosition : shown;
-    int index = g_nContextMenuPlyIndex;
-    const TChessboard* position = PositionAtPly(shown, index);
-    if (!position) {
-        position = shown;
+    // The position of the progress line under the mouse when the menu opened.
+    int index = -1;
+    uint8_t squares[64];
+    if (!GetPreview(index, squares)) {
+        // The line went (the analysis moved on) before the command came: the
+        // board's position, which the window shows again, with its own plies.
+        std::memcpy(squares, shown->m_aSquares, 64);
         index = int(shown->m_shPliesAtRoot) - int(shown->m_shPliesLeft) - 1;
     }
     const int left = std::max(0, int(start->m_shPliesAtRoot) - index - 1);
     const std::wstring text = PositionToProblemText(uint16_t(index + 1), uint16_t(left),
-                                                    problem ? problem->m_description : std::wstring(),
-                                                    position->m_aSquares);
+                                                    problem ? problem->m_description : std::wstring(), squares);
     if (text.empty()) return;
     const std::string prefix = problem ? std::to_string(problem->m_nNumber) + "_" : std::string();
     std::string path = prefix;

@@ -56,14 +56,6 @@ bool SetClipboardText(TMainWindow& window, const QString& text) {
     return false;
 }
 
-// The previewed progress line: its index and the squares the board shows.
-bool GetPreview(int& line, uint8_t squares[64]) {
-    std::lock_guard status(g_csWindowState);
-    if (g_shPreviewLine < 0 || !ProgressPanel().PreviewSquares(squares)) return false;
-    line = g_shPreviewLine;
-    return true;
-}
-
 std::string PlacementOfSquares(const TChessboard& model, const uint8_t squares[64]) {
     TChessboard copy = model;
     std::memcpy(copy.m_aSquares, squares, 64);
@@ -126,6 +118,13 @@ void ReturnBoardToStart() {
 }
 
 } // namespace
+
+bool GetPreview(int& line, uint8_t squares[64]) {
+    std::lock_guard status(g_csWindowState);
+    if (g_shPreviewLine < 0 || !ProgressPanel().PreviewSquares(squares)) return false;
+    line = g_shPreviewLine;
+    return true;
+}
 
 bool CopyTextToClipboard(TMainWindow& window, const std::string& text) {
     return SetClipboardText(window, QString::fromUtf8(text.data(), qsizetype(text.size())));

@@ -653,6 +653,57 @@ TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
     g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
+// The new instance opens the position of the progress line under the mouse,
+// with the plies of that line, not the board's.
+TEST_F(BoardCommandsTest, NewInstanceGetsThePositionOfTheHoveredProgressLine) {
+    TChessProblem& problem = AddProblem(3, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TProgressLineEntry line{};
+    line.m_move = TChessMove{7, 15, 0, 0};
+    line.m_sText = "Qh1-h2";
+    line.m_shPliesLeft = 3;
+    line.m_shDepth = 1;
+    std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
+    line.m_aSquares[15] = line.m_aSquares[7];
+    line.m_aSquares[7] = 0;
+    {
+        std::lock_guard lock(g_csWindowState);
+        g_progressPanelData.m_bPlainTextMode = false;
+        g_bShowStatusText = 1;
+        g_sStatusText = L"Solving";
+        g_progressPanelData.m_pFiguresProblem = &problem;
+        g_aProgressLine = {line};
+    }
+    const QRect panel(QPoint(55, 470), QPoint(610, 502));
+    QImage image(640, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    ProgressPanel().Paint(painter, panel, problem.m_pStartPosition, QPoint(435, 130));
+    painter.end();
+    ASSERT_EQ(ProgressPanel().PaintedLines().size(), 1u);
+    const TRect r = ProgressPanel().PaintedLines()[0].m_rect;
+    bool bRedraw = false;
+    ProgressPanel().HitTest(int16_t(panel.left() + (r.left + r.right) / 2), int16_t(panel.top() + (r.top + r.bottom) / 2),
+                            &bRedraw);
+    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+
+    const fs::path working = fs::current_path();
+    fs::current_path(m_dir);
+    m_window->OnCommand(252);
+    fs::current_path(working);
+    ProgressPanel().MouseLeft(&bRedraw);
+    {
+        std::lock_guard lock(g_csWindowState);
+        g_aProgressLine.clear();
+        g_progressPanelData.m_pFiguresProblem = nullptr;
+    }
+    ASSERT_EQ(m_started.size(), 1u);
+    std::ifstream file(m_dir / fs::path(m_started[0]), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    // The queen on h2 after one ply: "After 1 move(s)" and #2 left.
+    EXPECT_NE(text.str().find("k7/8/1K6/8/8/8/7Q/8"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("After 1* move(s)"), std::string::npos) << text.str();
+}
+
 TEST_F(BoardCommandsTest, PositionSummaryCountsPiecesAndTheIdNamesThePosition) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/8", 3);
     ShowPositionSummary(*problem.m_pStartPosition);
