@@ -210,12 +210,24 @@ bool RenameReplacing(const fs::path& from, const fs::path& to) {
     return true;
 }
 
-bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::FILE*)>& write,
-                           const std::function<void()>& beforeReplace) {
-    // Renamed over a link, the temporary would take the link's place and
-    // leave the file it points to as it was.
-    const fs::path target = ResolveSaveTarget(path);
-    if (target.empty()) return false;
+namespace {
+// The temporary of `target`, written and renamed over it. With `bOwnFile`
+// the name is never followed and only a regular file under it is replaced.
+TOwnFileReplace ReplaceTarget(const fs::path& path, const fs::path& target, bool bOwnFile,
+                              const std::function<bool(std::FILE*)>& write,
+                              const std::function<void()>& beforeReplace) {
+    struct stat old {};
+    bool bOldFile = false;
+    if (bOwnFile) {
+        if (::lstat(target.c_str(), &old) == 0) {
+            if (!S_ISREG(old.st_mode)) return TOwnFileReplace::NotARegularFile;
+            bOldFile = true;
+        } else if (errno != ENOENT) {
+            return TOwnFileReplace::Failed;
+        }
+    } else {
+        bOldFile = ::stat(target.c_str(), &old) == 0;
+    }
     fs::path pattern = target;
     pattern += kSaveTemporaryMark;
     pattern += "XXXXXX";
@@ -226,14 +238,13 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
         std::lock_guard<std::mutex> lock(g_replacementLock);
         RemoveStaleReplacementsOf(target);
         fd = ::mkstemp(name.data());
-        if (fd < 0) return false;
+        if (fd < 0) return TOwnFileReplace::Failed;
         inFlight.emplace(fd);
     }
     const fs::path temp(name);
     // mkstemp makes the file private: the replacement keeps the rights of the
     // file it replaces, a new file gets the usual ones.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    if (bOldFile) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         ::fchmod(fd, 0666 & ~ProcessUmask());
@@ -242,7 +253,7 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
     if (!file) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return false;
+        return TOwnFileReplace::Failed;
     }
     bool ok = false;
     try {
@@ -265,14 +276,36 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return TOwnFileReplace::Failed;
     }
     if (beforeReplace) beforeReplace();
+    // Something else may have taken the name meanwhile; the rename itself
+    // never follows it, so at worst that entry of the folder is replaced.
+    struct stat now {};
+    if (bOwnFile && ::lstat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        ::unlink(temp.c_str());
+        return TOwnFileReplace::NotARegularFile;
+    }
     if (!RenameReplacing(temp, target)) {
         ::unlink(temp.c_str());
-        return false;
+        return TOwnFileReplace::Failed;
     }
-    return true;
+    return TOwnFileReplace::Replaced;
+}
+} // namespace
+
+bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::FILE*)>& write,
+                           const std::function<void()>& beforeReplace) {
+    // Renamed over a link, the temporary would take the link's place and
+    // leave the file it points to as it was.
+    const fs::path target = ResolveSaveTarget(path);
+    if (target.empty()) return false;
+    return ReplaceTarget(path, target, false, write, beforeReplace) == TOwnFileReplace::Replaced;
+}
+
+TOwnFileReplace ReplaceOwnFileAtomically(const fs::path& path, const std::function<bool(std::FILE*)>& write,
+                                         const std::function<void()>& beforeReplace) {
+    return ReplaceTarget(path, path, true, write, beforeReplace);
 }
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {

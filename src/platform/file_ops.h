@@ -38,6 +38,16 @@ std::filesystem::path ResolveSaveTarget(const std::filesystem::path& path);
 bool ReplaceFileAtomically(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,
                            const std::function<void()>& beforeReplace = {});
 
+// ReplaceFileAtomically for a file whose name the program makes in a folder
+// of its own: nothing at the name is followed. A link (even to a regular
+// file), a FIFO, a device, a folder or a socket there is left as it is and
+// the answer is NotARegularFile; a regular file, or no file, under the name
+// is replaced as above.
+enum class TOwnFileReplace { Replaced, Failed, NotARegularFile };
+TOwnFileReplace ReplaceOwnFileAtomically(const std::filesystem::path& path,
+                                         const std::function<bool(std::FILE*)>& write,
+                                         const std::function<void()>& beforeReplace = {});
+
 // Removes the temporaries that killed saves of `path` left, as
 // ReplaceFileAtomically does first: for a file that is opened again before
 // it is saved.

@@ -55,6 +55,45 @@ bool NamesFile(const fs::path& path) {
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
+// A regular file under the name itself (a link is not followed).
+bool NamesRegularFileItself(const fs::path& path) {
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+}
+
+// A copy of the regular file `from` under the new name `to`; neither name is
+// followed, and nothing that stands at `to` is replaced.
+void CopyOwnFile(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return;
+    struct stat opened {};
+    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(in);
+        return;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, opened.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (ssize_t got; ok && (got = ::read(in, buffer, sizeof(buffer))) != 0;) {
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put > 0) done += put;
+            else ok = put < 0 && errno == EINTR;
+        }
+    }
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) ::unlink(to.c_str());
+}
+
 void BackupPath(const fs::path& named, bool bDeleteOld, bool bKeepFile = false) {
     // Through a link the backup goes beside the file the link points to,
     // the file a save replaces, and is named after it.
@@ -335,6 +374,18 @@ void BackupFileToBAK(const std::string& path, bool bDeleteOld, bool bKeepFile) {
 }
 
 void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile) { BackupPath(WidePath(path), true, bKeepFile); }
+
+void BackupOwnFileToBAK(const std::filesystem::path& path) {
+    if (!NamesRegularFileItself(path)) return;
+    fs::path backup = path;
+    backup += ".BAK";
+    std::error_code ec;
+    if (NamesRegularFileItself(backup)) fs::remove(backup, ec);
+    // Whatever else stands under the backup's name stays, and this save goes
+    // without a backup: only that name is ever read back.
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), 0) == 0 || errno == EEXIST) return;
+    CopyOwnFile(path, backup);
+}
 
 bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile) {
     const fs::path folder("tmp");

@@ -75,6 +75,11 @@ bool ReadWholeFile(const std::wstring& path, std::unique_ptr<char[]>& buffer, in
 // replaces the file afterwards never leaves the name without a whole file.
 void BackupFileToBAK(const std::string& path, bool bDeleteOld, bool bKeepFile = false);
 void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile = false);
+// BackupFileToBAK (path, true, true) for a file whose name the program makes
+// in a folder of its own: no name is followed, only a regular file is backed
+// up, and only under path + ".BAK"; an old backup there is removed when it is
+// a regular file, anything else there stays and no backup is made.
+void BackupOwnFileToBAK(const std::filesystem::path& path);
 // Writes "UTF-8\n\n" and the text into the first free "tmp/<base><n>.cp"
 // (with "x" appended when bCommentFile), creating "tmp" when needed; on
 // success `base` becomes the file's path. With no text the file is empty.

@@ -476,15 +476,20 @@ bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vect
     // Written aside and renamed over the old file, which becomes the .BAK
     // (a link, so the name never goes missing): a kill at any moment leaves
     // a whole file under the name. A file read as damaged is not backed up,
-    // the .BAK stays the whole copy.
-    const bool bSaved = ReplaceFileAtomically(
+    // the .BAK stays the whole copy. The name is ours: whatever else stands
+    // there (a link, a device, a FIFO, a folder) is not ours to replace or
+    // write through, and the result goes unsaved.
+    const TOwnFileReplace saved = ReplaceOwnFileAtomically(
         path,
         [&bytes](std::FILE* f) { return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
         [&] {
-            if (!bDamaged.load()) BackupFileToBAK(path.string(), true, true);
+            if (!bDamaged.load()) BackupOwnFileToBAK(path);
         });
-    if (bSaved) bDamaged.store(false);
-    return bSaved;
+    if (saved == TOwnFileReplace::NotARegularFile)
+        WriteGuiLog("Not saved: %s is not a regular file; it was left as it is.", path.string().c_str());
+    if (saved != TOwnFileReplace::Replaced) return false;
+    bDamaged.store(false);
+    return true;
 }
 
 bool TChessboardRegister<bool>::WriteSolvedPositions() {

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/chessboard.h"
@@ -606,39 +608,160 @@ TEST_F(SolvedRegisterFiles, AKilledSaveLeavesTheOldStoreWhole) {
     }
 }
 
-// A store reached through a symbolic link in another folder: the save
-// replaces the file the link points to and keeps the link, the backup goes
-// beside that file, and a damaged store is read back from that backup.
-TEST_F(SolvedRegisterFiles, AStoreThroughALinkKeepsItsBackupBesideTheFileWritten) {
+// A store reached through a symbolic link in another folder is read as the
+// file the link points to, and a damaged one from the backup beside that file.
+TEST_F(SolvedRegisterFiles, AStoreThroughALinkIsReadWithTheBackupBesideTheFileItPointsTo) {
     const TChessboard p = Board(kProblemPlacement);
+    TRegister source;
+    source.m_bNoFiles = 1;
+    source.Insert(3, NumberedBoard(1), true, nullptr, false);
+    source.Insert(3, NumberedBoard(2), true, nullptr, false);
+    const std::vector<uint8_t> old = source.SaveSolvedPositions();
     TRegister reg;
     reg.SetProblemPosition(&p);
     const fs::path store = reg.GetSolvedPositionsFileName();
-    reg.Insert(3, NumberedBoard(1), true, nullptr, true);
-    reg.Insert(3, NumberedBoard(2), true, nullptr, true);
-    const std::vector<uint8_t> old = ReadBytes(store);
-    ASSERT_FALSE(old.empty());
     const fs::path real = m_dir / "elsewhere" / store.filename();
-    fs::create_directories(real.parent_path());
-    fs::rename(store, real);
-    fs::remove(WithBak(store));
+    WriteBytes(real, std::vector<uint8_t>(old.begin(), old.end() - 30));
+    WriteBytes(WithBak(real), old);
+    fs::create_directories(store.parent_path());
     fs::create_symlink(real, store);
 
-    reg.Insert(3, NumberedBoard(3), true, nullptr, true);
-    EXPECT_TRUE(fs::is_symlink(store));
-    EXPECT_EQ(ReadBytes(WithBak(real)), old);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(WithBak(store)))) << "no backup beside the link";
-    const std::vector<uint8_t> saved = ReadBytes(real);
-    ASSERT_GT(saved.size(), old.size());
-
-    // Damaged behind the link: the backup beside the file is read.
-    WriteBytes(real, std::vector<uint8_t>(saved.begin(), saved.end() - 30));
     TRegister reread;
     reread.SetProblemPosition(&p);
     EXPECT_EQ(reread.GetRecordCount(), 2u);
     const std::vector<std::wstring> warnings = Warnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(L"backup copy (.BAK) was read"), std::wstring::npos) << warnings[0];
+}
+
+namespace {
+
+struct TWroteOutsideTheTestFolder {};
+
+// What stands under `root`, links not followed: each name with its kind and
+// a link's target or a regular file's bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> seen;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status();
+        std::string& what = seen[it->path().lexically_relative(root).string()];
+        what = std::to_string(int(st.type())) + ":";
+        if (fs::is_symlink(st)) what += fs::read_symlink(it->path()).string();
+        else if (fs::is_regular_file(st)) {
+            const std::vector<uint8_t> bytes = ReadBytes(it->path());
+            what.append(bytes.begin(), bytes.end());
+        }
+    }
+    return seen;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// The stores' names are the program's own: whatever else stands under such a
+// name (a link to a user's file, to a device, to a FIFO, to a folder or to
+// nothing; a FIFO or a folder itself) is neither followed nor replaced. Each
+// refused save is one line of the log, and the result stays in the register.
+TEST_F(SolvedRegisterFiles, AStoreNeverWritesThroughWhatStandsAtItsName) {
+    enum class EAtTheName { LinkToAFile, LinkToDevNull, LinkToAFifo, LinkToAFolder, DanglingLink, Fifo, Folder };
+    const struct {
+        const char* what;
+        EAtTheName at;
+    } kinds[] = {
+        {"a link to a user's file elsewhere", EAtTheName::LinkToAFile},
+        {"a link to /dev/null", EAtTheName::LinkToDevNull},
+        {"a link to a FIFO elsewhere", EAtTheName::LinkToAFifo},
+        {"a link to a folder elsewhere", EAtTheName::LinkToAFolder},
+        {"a dangling link", EAtTheName::DanglingLink},
+        {"a FIFO", EAtTheName::Fifo},
+        {"a folder", EAtTheName::Folder},
+    };
+    struct stat devNull {};
+    ASSERT_EQ(::lstat("/dev/null", &devNull), 0);
+    ASSERT_TRUE(S_ISCHR(devNull.st_mode));
+    // Were a save to follow a link out of the test's folder (to /dev), it is
+    // stopped with its temporary gone before any backup or rename.
+    SetFileWriteHookForTests([this](const fs::path&, std::FILE* f) {
+        const fs::path temp = fs::read_symlink("/proc/self/fd/" + std::to_string(::fileno(f)));
+        if (temp.string().rfind(m_dir.string() + "/", 0) != 0) {
+            ::unlink(temp.c_str());
+            throw TWroteOutsideTheTestFolder{};
+        }
+    });
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessMove key = Mv("b1", "b8");
+    TMoveVector moves;
+    moves.m_moves = {key};
+    for (const bool bPositions : {true, false}) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(bPositions ? "positions, " : "problem record, ") + k.what);
+            fs::remove_all("SolvedProblemsDB");
+            fs::remove_all("elsewhere");
+            std::remove((m_dir / "chessGUI.log").c_str());
+            TRegister reg;
+            reg.SetProblemPosition(&p);
+            const fs::path store = bPositions ? reg.GetSolvedPositionsFileName() : reg.GetProblemRecordFileName();
+            fs::create_directories(store.parent_path());
+            const fs::path elsewhere = m_dir / "elsewhere";
+            fs::create_directories(elsewhere / "neighbour");
+            WriteBytes(elsewhere / "neighbour.txt", {'k', 'e', 'p', 't'});
+            switch (k.at) {
+            case EAtTheName::LinkToAFile:
+                WriteBytes(elsewhere / "notes.txt", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'});
+                fs::create_symlink(elsewhere / "notes.txt", store);
+                break;
+            case EAtTheName::LinkToDevNull: fs::create_symlink("/dev/null", store); break;
+            case EAtTheName::LinkToAFifo:
+                ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+                fs::create_symlink(elsewhere / "pipe", store);
+                break;
+            case EAtTheName::LinkToAFolder: fs::create_symlink(elsewhere / "neighbour", store); break;
+            case EAtTheName::DanglingLink: fs::create_symlink(elsewhere / "gone", store); break;
+            case EAtTheName::Fifo: ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); break;
+            case EAtTheName::Folder:
+                fs::create_directories(store);
+                WriteBytes(store / "inside", {'x'});
+                break;
+            }
+            const auto before = Snapshot(m_dir);
+
+            // Two solves: the second one would lose what the first moved aside.
+            for (int solve = 0; solve < 2; ++solve) {
+                try {
+                    if (bPositions) {
+                        reg.Insert(uint16_t(3 + 2 * solve), NumberedBoard(uint32_t(1 + solve)), true, nullptr, true);
+                    } else {
+                        reg.RecordFirstSolution(solve ? nullptr : &key, uint16_t(3 + 2 * solve), 5);
+                        EXPECT_FALSE(reg.RecordAllSolutions(moves, uint16_t(3 + 2 * solve), 9));
+                    }
+                } catch (const TWroteOutsideTheTestFolder&) {
+                    ADD_FAILURE() << "the save went out of the test's folder";
+                }
+            }
+            std::map<std::string, std::string> after = Snapshot(m_dir);
+            after.erase("chessGUI.log");
+            EXPECT_EQ(after, before) << "nothing at the name or behind it changed";
+            EXPECT_EQ(CountOf(Log(), "Not saved: " + store.string()), bPositions ? 2u : 4u) << Log();
+            if (bPositions) {
+                EXPECT_EQ(reg.FindMate(3, NumberedBoard(1)), 1) << "the results stay in the register";
+                EXPECT_EQ(reg.FindMate(5, NumberedBoard(2)), 1);
+            } else {
+                EXPECT_TRUE(reg.IsAllSolutionsRecordValid(5));
+                EXPECT_TRUE(reg.IsFirstSolutionRecordValid(5));
+            }
+            struct stat now {};
+            ASSERT_EQ(::lstat("/dev/null", &now), 0);
+            EXPECT_TRUE(S_ISCHR(now.st_mode) && now.st_rdev == devNull.st_rdev) << "/dev/null is still the device";
+            EXPECT_NE(::lstat("/dev/null.BAK", &now), 0);
+        }
+    }
+    SetFileWriteHookForTests(nullptr);
 }
 
 // A cut or damaged store (an older version's kill, a broken disk) is
