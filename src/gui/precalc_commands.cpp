@@ -367,22 +367,12 @@ void VerifyFilesCommand(bool bFromShownType) {
             // switched off for the run.
             UseDataPackedForRandomAccess = 0;
             GlobalRegisterForceDiskAccess = 0;
-            // The main board shows each type as it is checked: command 199
-            // resumes from the type the board shows.
-            const auto show = [](const TChessboard& board) {
-                WindowHost().Invoke([&board] {
-                    TChessboard* shown = ShownBoard();
-                    if (shown && shown->m_shPliesAtRoot != shown->m_shPliesLeft) {
-                        ReturnToStartPosition(true, false);
-                        shown = ShownBoard();
-                    }
-                    if (!shown || shown->m_shPliesAtRoot != shown->m_shPliesLeft) return;
-                    std::memcpy(shown->m_aSquares, board.m_aSquares, sizeof shown->m_aSquares);
-                    shown->TrySetUpFromSquares(false);
-                    Redraw();
-                });
-            };
-            VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show,
+            // The types checked are not put on the main board: it shows the
+            // current problem's own start position, so each type would
+            // become the problem's edit (change mark on, no undo), which the
+            // next save writes over the problem and a change of problem asks
+            // to save. The log names each type checked.
+            VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), nullptr,
                                        ShowVerificationProgress);
         },
         [saved] { saved.Restore(); }, false); // marked solving per type checked, by the check itself

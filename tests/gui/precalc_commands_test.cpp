@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "gui/app_window_hooks.h"
 #include "gui/precalc_commands.h"
+#include "gui/problem_files.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "gui/window_state.h"
@@ -599,18 +601,67 @@ TEST_F(PrecalcDefaultSettingsTest, GenerationAndVerificationWorkWithTheDefaultSe
     ASSERT_TRUE(WaitForJob(60000));
     EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
     EXPECT_FALSE(Running(1));
+}
 
-    // The check of all files shows the type it checks on the main board
-    // (kings on f8 and h8, the rook from a2), from which 199 resumes.
-    m_pWindow->OnCommand(189);
-    ASSERT_TRUE(WaitForJob(60000));
-    const TChessboard* shown = WindowState().m_pShownPosition.load();
-    ASSERT_NE(shown, nullptr);
-    for (int square = 0; square < 64; ++square) {
-        const int expected = square == 61 ? WK : square == 63 ? BK : square == 8 ? WR : 0; // f8, h8, a2
-        EXPECT_EQ(int(shown->m_aSquares[square]), expected) << square;
+// The rook problem opened from a file in the test's folder, with the rook
+// data generated from the window.
+class PrecalcProblemFileTest : public PrecalcDefaultSettingsTest {
+protected:
+    void SetUp() override {
+        PrecalcDefaultSettingsTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_file = m_dir / "problems.cp";
+        std::ofstream(m_file) << kRookProblem;
+        OpenProblemFile(*m_pWindow, m_file.wstring(), false);
+        ASSERT_EQ(WindowState().m_collection.m_path, m_file.wstring());
+        ASSERT_NE(CurrentProblem(), nullptr);
+        m_pWindow->OnCommand(172);
+        ASSERT_TRUE(WaitForJob(60000));
+        ASSERT_FALSE(m_host.Events().empty());
+        ASSERT_EQ(m_host.Events().back().m_text, L"Success");
+        TChessboard* start = CurrentProblem()->m_pStartPosition;
+        ASSERT_EQ(WindowState().m_pShownPosition.load(), start);
+        std::memcpy(m_aStart, start->m_aSquares, 64);
+        ASSERT_FALSE(IsProblemModified());
+        ASSERT_TRUE(WindowState().m_undo.empty());
     }
-    EXPECT_FALSE(Running(1));
+    bool ShowsTheProblem() const {
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        return shown && std::memcmp(shown->m_aSquares, m_aStart, 64) == 0 &&
+               std::memcmp(CurrentProblem()->m_pStartPosition->m_aSquares, m_aStart, 64) == 0;
+    }
+    // Saves and tells whether the file still holds the rook problem as read.
+    bool SavedFileHoldsTheProblem() {
+        m_pWindow->OnCommand(638);
+        std::ifstream in(m_file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("FEN: 8/8/8/3k4/8/8/8/R3K3") != std::string::npos && text.find("1 #3") != std::string::npos;
+    }
+
+    std::filesystem::path m_file;
+    uint8_t m_aStart[64] = {};
+};
+
+// The check of all files, and its resume from the type shown, check the
+// rook data and leave the problem as it was: its position, no change mark,
+// no undo entry, and the next save writes the problem as read.
+TEST_F(PrecalcProblemFileTest, TheCheckOfAllFilesLeavesTheProblemAsItWas) {
+    for (const int id : {189, 199}) {
+        SCOPED_TRACE(id);
+        std::filesystem::remove(m_dir / "chessGUI.log");
+        m_pWindow->OnCommand(id);
+        ASSERT_TRUE(WaitForJob(60000));
+        std::ifstream in(m_dir / "chessGUI.log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("Verification of precalculated data for position type R complete - all OK"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(Running(1));
+        EXPECT_TRUE(ShowsTheProblem());
+        EXPECT_FALSE(IsProblemModified());
+        EXPECT_TRUE(WindowState().m_undo.empty());
+        EXPECT_TRUE(SavedFileHoldsTheProblem());
+    }
 }
 
 } // namespace
