@@ -378,6 +378,17 @@ void VerifyFilesCommand(bool bFromShownType) {
         [saved] { saved.Restore(); }, false); // marked solving per type checked, by the check itself
 }
 
+// The tools that put another position of the type on the board change the
+// problem itself when the board shows its start position: the position
+// before goes into the undo history, so that Undo gives the problem back.
+void RecordStartPositionChange(const TChessboard& before) {
+    const TChessProblem* problem = CurrentProblem();
+    const TChessboard* shown = ShownBoard();
+    if (!problem || !shown || shown != problem->m_pStartPosition) return;
+    if (std::memcmp(before.m_aSquares, shown->m_aSquares, sizeof before.m_aSquares) == 0) return;
+    PushUndoEntry(before, true);
+}
+
 void MaxMateCommand(bool bPrevious) {
     if (RefusedWhileBusy(false)) return;
     TChessProblem* problem = CurrentProblem();
@@ -389,8 +400,10 @@ void MaxMateCommand(bool bPrevious) {
                              L"Ця функція доступна лише в початковій позиції задачі."));
         return;
     }
+    const TChessboard before = *shown;
     const TPrecalcToolAnswer answer = ShowMaxMatePosition(
         *shown, bPrevious, [](const std::wstring& text) { return Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes; });
+    RecordStartPositionChange(before);
     // Moves played from the old position no longer belong to the new one.
     if (answer.m_kind == TPrecalcToolAnswer::EKind::Status) ReturnToStartPosition(true, false);
     ShowToolAnswer(answer);
@@ -407,7 +420,9 @@ void StepPositionCommand(int step) {
     if (RefusedWhileBusy(false)) return;
     TChessboard* shown = ShownBoard();
     if (!shown) return;
+    const TChessboard before = *shown;
     const TPrecalcToolAnswer answer = StepPositionOfType(*shown, step);
+    RecordStartPositionChange(before);
     if (answer.m_kind != TPrecalcToolAnswer::EKind::Nothing) {
         ShowToolAnswer(answer);
         return;
@@ -421,11 +436,13 @@ void PasteByIndexCommand() {
     TChessboard* shown = ShownBoard();
     std::string text;
     if (!shown || !GetClipboardTextAnsi(text)) return;
+    const TChessboard before = *shown;
     try {
         ShowToolAnswer(PastePositionOfTypeByIndex(*shown, text));
     } catch (const std::exception& e) {
         ShowInformation(Utf8ToWide(e.what()));
     }
+    RecordStartPositionChange(before);
     Redraw();
 }
 

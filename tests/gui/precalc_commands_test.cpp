@@ -3,6 +3,8 @@
 // data are verified and read by the information tools.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -662,6 +664,38 @@ TEST_F(PrecalcProblemFileTest, TheCheckOfAllFilesLeavesTheProblemAsItWas) {
         EXPECT_TRUE(WindowState().m_undo.empty());
         EXPECT_TRUE(SavedFileHoldsTheProblem());
     }
+}
+
+// The tools that put another position of the type on the problem's board
+// record the problem's position first: Undo brings the problem back, with
+// no change left to save.
+TEST_F(PrecalcProblemFileTest, AnotherPositionOfTheTypeIsUndoneToTheProblem) {
+    // The index of the position after the problem's in index order.
+    m_pWindow->OnCommand(181);
+    m_pWindow->OnCommand(175);
+    const std::wstring line = GetStatusMessage();
+    const size_t at = line.find(L"index of this position: ");
+    ASSERT_NE(at, std::wstring::npos) << WideToUtf8(line);
+    const std::wstring index = line.substr(at + 24, line.find(L')', at) - at - 24);
+    TChessboard& start = *CurrentProblem()->m_pStartPosition;
+    std::memcpy(start.m_aSquares, m_aStart, 64);
+    start.TrySetUpFromSquares(true);
+    WindowState().m_undo.clear();
+    ASSERT_TRUE(ShowsTheProblem());
+    QGuiApplication::clipboard()->setText(QString::fromStdWString(index));
+
+    for (const int id : {173, 181, 182, 205}) {
+        SCOPED_TRACE(id);
+        m_pWindow->OnCommand(id);
+        ASSERT_FALSE(ShowsTheProblem());
+        EXPECT_TRUE(IsProblemModified());
+        EXPECT_EQ(WindowState().m_undo.size(), 1u);
+        m_pWindow->OnCommand(208);
+        EXPECT_TRUE(ShowsTheProblem());
+        EXPECT_FALSE(IsProblemModified());
+        EXPECT_TRUE(WindowState().m_undo.empty());
+    }
+    EXPECT_TRUE(SavedFileHoldsTheProblem());
 }
 
 } // namespace
