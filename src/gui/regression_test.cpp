@@ -401,6 +401,12 @@ void RegressionCommand(TMainWindow& window, bool bQuick) {
         QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
+    // The test shows every problem in turn, and while it runs a change of
+    // problem discards the changes without a question: the current
+    // problem's changes are asked about first, and Cancel keeps them and
+    // starts nothing.
+    const uint8_t kept = AskSaveChanges(window);
+    if (kept != 0 && kept != 255) return;
     if (g_regressionThread.joinable()) g_regressionThread.join();
     std::error_code ec;
     std::filesystem::remove("RegressionTest.log.BAK", ec);

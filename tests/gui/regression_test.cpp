@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +16,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "gui/board_commands.h"
 #include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/problem_files.h"
 #include "gui/regression_test.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -22,6 +29,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/problem_file.h"
+#include "problem/sort_indications.h"
 #include "problem/tags_variants.h"
 #include "platform/gui_log.h"
 #include "problem/text_utils.h"
@@ -333,6 +341,139 @@ TEST_F(RegressionTest, PlaceholderTablebaseAnswerDoesNotCoverAProblem) {
     LichessLevels = savedLevels;
     ClearLiChessAnswerMap();
     EXPECT_EQ(ReadText(m_dir / "RegressionTest.log"), "RequiresSyzygy not satisfied\n");
+}
+
+} // namespace
+
+namespace {
+
+// The window's host as the program has it: what another thread asks of the
+// window runs on the GUI thread (Invoke waits for it), served while the test
+// pumps the events.
+class TGuiThreadHost : public THeadlessWindowHost {
+public:
+    using THeadlessWindowHost::THeadlessWindowHost;
+    void Invoke(std::function<void()> task) override {
+        if (!task) return;
+        if (IsGuiThread()) task();
+        else QMetaObject::invokeMethod(QCoreApplication::instance(), task, Qt::BlockingQueuedConnection);
+    }
+    void Post(std::function<void()> task) override {
+        if (!task) return;
+        if (IsGuiThread()) task();
+        else QMetaObject::invokeMethod(QCoreApplication::instance(), task, Qt::QueuedConnection);
+    }
+    bool IsGuiThread() const override {
+        return QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+};
+
+constexpr const char* kTwoProblems = R"(UTF-8
+
+7 #2 AllSolutions
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+	Answer:  Kf6-f7
+}
+
+19 #3 AllSolutions
+{
+	Description: Pawn key with promotion to follow
+	FEN: 7k/5K2/6P1/8/8/8/8/8
+	Answer:  g6-g7
+}
+)";
+
+// The test shows every problem of the file, and while it runs a change of
+// problem drops the changes unasked: the current problem's unsaved change
+// (a shifted position, a sort indication) is asked about before the test
+// starts. Cancel starts nothing and keeps the change; No drops it and Yes
+// saves it, as a change of problem would, and the test runs.
+TEST_F(RegressionTest, TheCurrentProblemsChangesAreAskedAboutBeforeTheTest) {
+    const std::wstring changesQuestion = L"There are changes in the current problem.\nDo you want to save them?";
+    struct TCase {
+        int command;
+        bool shift; // else a sort indication
+        int answer;
+    } const cases[] = {
+        {184, true, QMessageBox::Cancel}, {215, false, QMessageBox::Cancel}, {215, true, QMessageBox::No},
+        {184, false, QMessageBox::No},    {184, true, QMessageBox::Yes},     {215, false, QMessageBox::Yes},
+    };
+    TGuiThreadHost host(false);
+    g_pWindowHost.store(&host);
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
+    g_nSolveTimeLimit = -1;
+    const fs::path file = m_dir / "problems.cp";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << (c.shift ? " shift " : " sort ") << c.answer);
+        ResetWindowState();
+        std::ofstream(file) << kTwoProblems;
+        fs::remove(m_dir / "RegressionTest.log");
+        auto window = std::make_unique<TMainWindow>();
+        std::vector<QString> asked;
+        TMainWindow::s_messageBoxHook = [&](const QString& text, const QString&, int, int) {
+            asked.push_back(text);
+            if (text.toStdWString() == changesQuestion) return c.answer;
+            return int(text.startsWith("Regression tests are usually") ? QMessageBox::No : QMessageBox::Yes);
+        };
+        OpenProblemFile(*window, file.wstring(), false);
+        ASSERT_EQ(WindowState().m_collection.m_path, file.wstring());
+        window->m_commandBindings.navigateToProblem(19, true, true, true);
+        TChessProblem& problem = *CurrentProblem();
+        ASSERT_EQ(problem.m_nNumber, 19u);
+        if (c.shift) ShiftPositionCommand(-1);
+        else ParseSortIndications(problem.m_sortIndications, "1. g6-g7");
+        ASSERT_TRUE(IsProblemModified());
+        const std::vector<uint8_t> changed(problem.m_pStartPosition->m_aSquares,
+                                           problem.m_pStartPosition->m_aSquares + 64);
+        const std::string changedText = SortIndicationsToText(problem.m_sortIndications);
+        asked.clear();
+
+        window->OnCommand(c.command);
+        // Not asserted: a test that started must be waited for.
+        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked.back().toStdWString(), changesQuestion);
+        if (c.answer == QMessageBox::Cancel) {
+            EXPECT_FALSE(g_bRegressionTestRunning.load());
+            EXPECT_FALSE(g_bRegressionThreadAlive.load());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((g_bRegressionTestRunning.load() || g_bRegressionThreadAlive.load()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(g_bRegressionThreadAlive.load()) << "the test did not end";
+        StopRegressionTestAndWait();
+
+        const std::string log = ReadText(m_dir / "RegressionTest.log");
+        const std::string saved = ReadText(file);
+        TChessProblem& after = *WindowState().m_collection.m_problems.at(19);
+        const std::vector<uint8_t> squares(after.m_pStartPosition->m_aSquares, after.m_pStartPosition->m_aSquares + 64);
+        const std::string indications = SortIndicationsToText(after.m_sortIndications);
+        if (c.answer == QMessageBox::Cancel) {
+            // Nothing ran, and the change is still there to be saved.
+            EXPECT_TRUE(log.empty()) << log;
+            EXPECT_EQ(CurrentProblem(), &after);
+            EXPECT_TRUE(IsProblemModified());
+            EXPECT_EQ(squares, changed);
+            EXPECT_EQ(indications, changedText);
+        } else {
+            EXPECT_NE(log.find("Test #7 M0 ok"), std::string::npos) << log;
+            EXPECT_NE(log.find("Test #19 M0 "), std::string::npos) << log;
+            const bool kept = c.answer == QMessageBox::Yes;
+            EXPECT_EQ(c.shift ? squares == changed : indications == changedText, kept);
+            EXPECT_FALSE(IsProblemModified());
+            EXPECT_EQ(saved.find("FEN: 7k/5K2/6P1/8/8/8/8/8") == std::string::npos, kept && c.shift) << saved;
+            EXPECT_EQ(saved.find("g6-g7") != saved.rfind("g6-g7"), kept && !c.shift) << saved;
+        }
+        TMainWindow::s_messageBoxHook = nullptr;
+        window.reset();
+    }
+    LanguageId = language;
+    g_pWindowHost.store(&m_host);
 }
 
 } // namespace
