@@ -375,7 +375,6 @@ void NewProblemFile(TMainWindow& window) { OpenProblemFile(window, std::wstring(
 bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing, bool* pDeclinedDuplicate) {
     TMainWindowState& state = WindowState();
     TProblemCollection& collection = state.m_collection;
-    bool watchClosed = false;
     try {
         if (const std::optional<int> current = CurrentProblemNumber()) {
             const std::wstring same = FindSamePositionProblem(collection.m_problems, *current);
@@ -419,10 +418,8 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing, bool* pDeclinedDup
         }
         // The own write is not an outside change.
         collection.CloseWatch();
-        watchClosed = true;
         WriteProblemFile(WidePath(collection.m_path), collection.m_problems, &collection.m_skipped);
         collection.WatchFile();
-        watchClosed = false;
         LoadProblemEditCopy(false);
         window.update();
         if (g_mainWindowFlags.m_bDescriptionEditorOpen.load() && state.m_hooks.m_closeDescriptionEditor)
@@ -432,11 +429,11 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing, bool* pDeclinedDup
         return true;
     } catch (const TProblemFileTooLarge&) {
         // The writer has told the user why; the file on disk is unchanged.
-        if (watchClosed) collection.WatchFile();
+        // The watch stays closed after any failed write; the time of the
+        // last read stays too, so the next save still asks before it goes
+        // over a change made meanwhile.
         return false;
     } catch (...) {
-        // A failed write keeps watching the file as it stands.
-        if (watchClosed) collection.WatchFile();
         ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
                        Caption(TBoxKind::Error));
         return false;

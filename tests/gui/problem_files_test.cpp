@@ -527,6 +527,8 @@ TEST_F(ProblemFilesTest, SaveClosesTheMoveCommentEditor) {
 
 // A save the reader could not open again is told once, by the writer's box
 // in the user's language, and leaves the file and the edits as they were.
+// The watch stays closed after the failed write; a change by another
+// program meanwhile is still asked for by the next save.
 TEST_F(ProblemFilesTest, ASaveTooLargeToReopenIsToldOnceAndKeepsTheFile) {
     const fs::path file = Write("big.cp", FileText({{1, 2, kF1, "one"}}));
     const std::string old = ReadText(file);
@@ -542,7 +544,24 @@ TEST_F(ProblemFilesTest, ASaveTooLargeToReopenIsToldOnceAndKeepsTheFile) {
     EXPECT_EQ(m_host.Events()[0].m_text.rfind(L"Pliku nie zapisano: ", 0), 0u);
     EXPECT_EQ(ReadText(file), old);
     EXPECT_TRUE(IsProblemModified());
-    EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), file);
+    EXPECT_TRUE(m_window->OutsideChangeWatch()->Path().empty());
+
+    const std::string outside = FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "theirs"}});
+    const auto read = fs::last_write_time(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << outside;
+    fs::last_write_time(file, read + std::chrono::seconds(1));
+    EXPECT_FALSE(m_window->OutsideChangeWatch()->Poll());
+    EXPECT_EQ(m_host.Events().size(), 1u);
+    LanguageId = 1;
+    m_answers = {QMessageBox::No};
+    m_window->OnCommand(638);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.rfind(L"The opened file has been changed by an external application since it was "
+                                    L"read.",
+                                    0),
+              0u);
+    EXPECT_EQ(ReadText(file), outside);
+    EXPECT_TRUE(IsProblemModified());
 }
 
 TEST_F(ProblemFilesTest, ASamePositionElsewhereIsAskedForAndNoWritesNothing) {
