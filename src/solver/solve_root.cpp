@@ -369,6 +369,15 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         reduced = false;
     };
 
+    // The engine's progress display, after a move searched or recorded.
+    auto reportProgress = [&]() {
+        if (!pSolutions) return;
+        if (TSearchObserverCallback observer = GetSearchObserverCallback()) {
+            observer(&root, nullptr);
+            context.m_nLastProgressTick = TickCount64();
+        }
+    };
+
     uint8_t result = 0;
     // Records move k; true when the solve ends here.
     auto record = [&](const TChessMove& move) -> bool {
@@ -388,11 +397,11 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     // Passes.
     while (root.m_nRootKind <= 2) {
         if (nFirstRootKind == 2 && root.m_nRootKind == 1) root.m_nRootKind = 2;
-        // With every heuristic switched off the heuristic pass would only
-        // run the reply ordering's cut-offs and leave its answers doubtful:
-        // the reference search is the final pass alone, as on several threads.
-        if (root.m_nRootKind == 1 && root.m_nSpecialHeuristics == 0 &&
-            (SpecialHeuristicsOff.load() != 0 || problem.IsPlainSearchPass()))
+        // With every heuristic switched off (the test switch) the heuristic
+        // pass would only run the reply ordering's cut-offs and leave its
+        // answers doubtful: the reference search is the final pass alone, as
+        // on several threads.
+        if (root.m_nRootKind == 1 && root.m_nSpecialHeuristics == 0 && SpecialHeuristicsOff.load() != 0)
             root.m_nRootKind = 2;
         if (root.m_nRootKind == 2) {
             if (bStopBeforeFinalPass && !root.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED))
@@ -495,6 +504,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                             undoReduction();
                             return 1;
                         }
+                        reportProgress();
                     } else {
                         ++openCount;
                     }
@@ -566,12 +576,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
 
             // Bookkeeping after the move.
             if (results[k] & 0x80) ++openCount;
-            if (pSolutions) {
-                if (TSearchObserverCallback observer = GetSearchObserverCallback()) {
-                    observer(&root, nullptr);
-                    context.m_nLastProgressTick = TickCount64();
-                }
-            }
+            reportProgress();
             if (kind >= 1) problem.IncrementProgress();
         }
 

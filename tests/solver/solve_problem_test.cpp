@@ -626,8 +626,9 @@ TEST(SolveProblemHybrid, HybridRunsBothPassesAndWritesOneLine) {
 }
 
 // The brute-force pass is the plain search: no FindForcedMate cycle, no
-// restricted pass, no special heuristic in any pass of its account, on one
-// thread (SolveRoot) and on the threads the pass chooses itself.
+// special heuristic in any pass of its account (a heuristic pass runs with
+// the empty set), on one thread (SolveRoot) and on the threads the pass
+// chooses itself.
 TEST(SolveProblemHybrid, TheBruteForcePassRunsNoSpecialHeuristic) {
     for (int threads : {1, 255}) {
         SCOPED_TRACE(threads);
@@ -646,9 +647,7 @@ TEST(SolveProblemHybrid, TheBruteForcePassRunsNoSpecialHeuristic) {
         for (const TPassAccountRow& row : problem->m_passAccount.Rows()) {
             if (row.m_nNodes == 0) continue;
             searched += row.m_nNodes;
-            EXPECT_TRUE(row.m_kind == EPassKind::Final || row.m_kind == EPassKind::QuickProof ||
-                        row.m_kind == EPassKind::Other)
-                << PassKindName(row.m_kind);
+            EXPECT_NE(row.m_kind, EPassKind::FFMCycle) << PassKindName(row.m_kind);
             EXPECT_EQ(row.m_nSet, 0u) << PassKindName(row.m_kind);
             EXPECT_EQ(row.m_nWord, 0u) << PassKindName(row.m_kind);
         }

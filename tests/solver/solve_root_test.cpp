@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "heuristics/forced_find_forced_mate.h"
 #include "platform/settings.h"
 #include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
@@ -206,6 +207,60 @@ TEST(SolveRoot, EveryHeuristicOffSearchesTheFinalPassAlone) {
     SpecialHeuristicsOff = savedOff;
     EXPECT_EQ(Texts(keys), (std::set<std::string>{"g5h6", "g5g6", "g5f6"}));
     EXPECT_EQ(g_observedKinds & ~1u, 1u << 2);
+}
+
+TEST(SolveRoot, ABruteForcePassRunsTheHeuristicPassWithItsEmptySet) {
+    // A brute-force pass switches every heuristic off, but the driver's
+    // passes stay: a caller that may ask for threads runs the heuristic pass.
+    TPassRecord plain;
+    plain.m_nPlainSearchPasses = 1;
+    SetSearchObserverCallback(&RecordRootKind);
+    g_observedKinds = 0;
+    TestPosition tp("7k/8/8/6K1/8/8/8/R7", 5);
+    tp.m_problem.m_pPassRecord = &plain;
+    tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    tp->PrepareSolvingStart(5, true);
+    std::vector<TChessMove> keys;
+    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 5, &keys, false, true, true, false, false, 1), 1);
+    SetSearchObserverCallback(nullptr);
+    tp.m_problem.m_pPassRecord = nullptr;
+    EXPECT_EQ(tp->m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(Texts(keys), (std::set<std::string>{"g5h6", "g5g6", "g5f6"}));
+    EXPECT_NE(g_observedKinds & (1u << 1), 0u);
+}
+
+namespace {
+
+// Progress-display calls on the root while the heuristic pass runs.
+std::atomic<int> g_rootProgressCalls{0};
+const TChessboard* g_pProgressRoot = nullptr;
+void CountRootProgress(TChessboard* pPosition, std::string* text) {
+    if (pPosition == g_pProgressRoot && !text && pPosition->m_nRootKind == 1) ++g_rootProgressCalls;
+}
+
+} // namespace
+
+TEST(SolveRoot, AKeyProvedByTheFindForcedMateRootRefreshesTheProgressDisplay) {
+    // FindForcedMate forced on, its own pass only: every key of the heuristic
+    // pass comes from the FindForcedMate root, and each one is shown; the
+    // moves it leaves open are not.
+    TForcedFindForcedMate forced;
+    forced.m_nKind = 3;
+    forced.m_nVerify = 0;
+    forced.m_bOnlyFFMPass = 1;
+    SetForcedFindForcedMate(forced);
+    SetSearchObserverCallback(&CountRootProgress);
+    g_rootProgressCalls = 0;
+    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 5); // twelve keys in three moves
+    g_pProgressRoot = &tp.m_board;
+    std::vector<TChessMove> keys;
+    EXPECT_EQ(SolveAll(tp, 5, keys), 1);
+    SetSearchObserverCallback(nullptr);
+    SetForcedFindForcedMate(TForcedFindForcedMate{});
+    g_pProgressRoot = nullptr;
+    EXPECT_EQ(keys.size(), 12u);
+    EXPECT_GE(g_rootProgressCalls.load(), 1);
+    EXPECT_LE(g_rootProgressCalls.load(), int(keys.size()));
 }
 
 TEST(SolveRoot, PrepareOnlyReturns255WithoutSearching) {
