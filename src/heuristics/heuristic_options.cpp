@@ -177,15 +177,14 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
             squares[count++] = square;
         i += 2;
     }
-    for (int k = 0; k < count; ++k)
+    // Refusals (list full, square already watched) are not errors. A bad
+    // file letter stops the first pass: the pawns before it stay watched.
+    for (int k = 0; k < count; ++k) {
         if (squares[k] < 0 || squares[k] > 63) throw TPredefinedTextError("Invalid square");
-    // Refusals (list full, square already watched) are not errors.
+        if (position.m_aSquares[squares[k]] == BP) position.AddWatchedFigure(uint8_t(squares[k]));
+    }
     for (int k = 0; k < count; ++k)
-        if (IsBlackPawnKind(position.m_aSquares[squares[k]]))
-            position.AddWatchedFigure(uint8_t(squares[k]));
-    for (int k = 0; k < count; ++k)
-        if (!IsBlackPawnKind(position.m_aSquares[squares[k]]))
-            position.AddWatchedFigure(uint8_t(squares[k]));
+        if (position.m_aSquares[squares[k]] != BP) position.AddWatchedFigure(uint8_t(squares[k]));
 }
 
 // "LFQMDepth(#n)" in moves or "LFQMDepth(plies)".

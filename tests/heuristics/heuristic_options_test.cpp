@@ -302,10 +302,15 @@ TEST_F(PredefinedHeuristics, WatchedFigureTexts) {
     ApplyPredefinedHeuristicTexts(*once, {"DLFU(h1, h1 ,h1)", "DLFU(e8"});
     EXPECT_EQ(WatchedInContext(*once), std::vector<uint8_t>{Sq("h1")});
 
-    // A pawn named after a knight is watched first.
+    // A pawn named after a knight is watched first; a pawn the set-up marked
+    // (0xA2) is not the pawn code and waits with the knight.
     TestPosition order("4k3/8/8/3p4/8/8/8/4K2n", 9);
     ApplyPredefinedHeuristicTexts(*order, {"DLFU(H1,d5)"});
     EXPECT_EQ(WatchedInContext(*order), (std::vector<uint8_t>{Sq("d5"), Sq("h1")}));
+    TestPosition marked("4k3/8/8/3p4/8/8/8/4K2n", 9);
+    marked->m_aSquares[Sq("d5")] = uint8_t(BP | MARK);
+    ApplyPredefinedHeuristicTexts(*marked, {"DLFU(H1,d5)"});
+    EXPECT_EQ(WatchedInContext(*marked), (std::vector<uint8_t>{Sq("h1"), Sq("d5")}));
     EXPECT_TRUE(m_host.Events().empty());
 }
 
@@ -325,16 +330,16 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at "
          L"index 1: h",
          L"Informacja", {}},
-        // The whole list is checked before any square is watched.
+        // The pawns listed before a bad file letter are watched, the others not.
         {"DLFU(d5,z1)", 2,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
-         L"Інформація", {}},
+         L"Інформація", {Sq("d5")}},
         {"DLFU(z1,d5)", 0,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
          L"Informacja", {}},
         {"DLFU(h1,d5,i1)", 1,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
-         L"Information", {}},
+         L"Information", {Sq("d5")}},
         {"DLFU(i1)", 7, L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
          L"Information", {}},
     };
@@ -343,8 +348,7 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
         g_pWindowHost.store(&host);
         LanguageId = c.language;
         TestPosition tp("4k3/8/8/3p4/8/8/8/4K2n", 9);
-        // Texts before the error stay applied, those after it are skipped;
-        // the failing list watches nothing.
+        // Texts before the error stay applied, those after it are skipped.
         ApplyPredefinedHeuristicTexts(*tp, {"AssertBKS", c.text, "ExtEdge"});
         EXPECT_EQ(tp->m_nSpecialHeuristics & ~uint32_t(SH_DONTLETFIGUREUNBLOCK), SH_ASSERTBLACKKINGSURROUNDED)
             << c.text;
