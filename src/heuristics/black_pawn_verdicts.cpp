@@ -160,7 +160,9 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     }
     // The first attacker pinned against its king (marked) leaves the pawn standing.
     uint8_t attacker = kNoSquare;
-    if (!b.FindWhiteAttackerExceptKingMarkingPins(a, rank, &attacker) || attacker >= 64) return 1;
+    const bool found = form == TVerdictForm::Threatening ? b.FindWhiteAttackerExceptKingMarkingPins(a, rank, &attacker)
+                                                          : b.FindFirstWhiteAttackerExceptKing(a, rank, &attacker);
+    if (!found || attacker >= 64) return 1;
     if (b.m_aSquares[s] != BP || Officers(b, 0) != 1) {
         stop = threat;
         return taken;
