@@ -88,6 +88,8 @@ bool TChessboard::DoesCheckingCaptureKeepSquare(uint8_t square, TChessMove move)
     if (!child.IsSquareAttackedByWhite(bf, br)) return false;
     if (child.IsSquareAttackedByBlackExceptKing(tf, tr)) return false;
     if (KingDistance(child.BlackKingSquare(), to) == 1 && !child.IsSquareAttackedByWhite(tf, tr)) return false;
+    // With the plies used up every evasion is refused, so one that spoils
+    // the square would go unseen and any check would read as keeping it.
     if (child.m_shPliesLeft == 0) return false;
     TChessMove evasions[kMaxMoves];
     const uint8_t n = child.GenerateBlackCheckEvasions(evasions);

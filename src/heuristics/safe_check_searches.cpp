@@ -108,10 +108,10 @@ bool TChessboard::IsWhiteCheckSafe(uint8_t arrival) {
         if (FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
         if (m_aSquares[arrival] == WP && r == 3 && m_move.m_nFrom == arrival - 16 && m_move.m_nTo == arrival &&
             !IsWhiteToMove()) {
-            if (f > 0 && m_aSquares[arrival - 1] == BP &&
+            if (f > 0 && IsBlackPawnKind(m_aSquares[arrival - 1]) &&
                 !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(arrival - 1), uint8_t(arrival - 8))))
                 return false;
-            if (f < 7 && m_aSquares[arrival + 1] == BP &&
+            if (f < 7 && IsBlackPawnKind(m_aSquares[arrival + 1]) &&
                 !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(arrival + 1), uint8_t(arrival - 8))))
                 return false;
         }

@@ -50,6 +50,14 @@ TEST(ForcingCheckLines, Rows) {
          [](TChessboard& b) { return b.FindMateWithExtensions(1, kNoSquare, kNoSquare); }, false},
         {"a mate in two", checkThenMate, 5,
          [](TChessboard& b) { return b.FindMateWithExtensions(3, kNoSquare, kNoSquare); }, true},
+        // Ra8+ keeps b8; Black's only answers are king moves, Kxd7 among them
+        // when the knight stands there.
+        {"every evasion keeps the square", "4k3/8/8/8/8/8/8/R5K1", 3,
+         [](TChessboard& b) { return b.DoesCheckingCaptureKeepSquare(Sq("b8"), Mv("a1", "a8")); }, true},
+        {"an evasion takes a white piece", "4k3/3N4/8/8/8/8/8/R5K1", 3,
+         [](TChessboard& b) { return b.DoesCheckingCaptureKeepSquare(Sq("b8"), Mv("a1", "a8")); }, false},
+        {"no ply left for the evasions", "4k3/3N4/8/8/8/8/8/R5K1", 1,
+         [](TChessboard& b) { return b.DoesCheckingCaptureKeepSquare(Sq("b8"), Mv("a1", "a8")); }, false},
     };
     for (const Row& row : rows) {
         TestPosition p(row.fen, row.plies);

@@ -97,6 +97,17 @@ TEST(WhiteSafeChecks, CheckerSafety) {
     }
 }
 
+// A pawn the set-up marked blocked (0xA2) may still take: a double step
+// beside it that it can take en passant is no safe check.
+TEST(WhiteSafeChecks, AMarkedPawnTakesEnPassant) {
+    TestPosition tp("8/8/8/3k4/3p4/8/4P3/K3R3", 3);
+    tp->m_aSquares[Sq("d4")] = uint8_t(BP | MARK);
+    TChessboard* child = tp.Play(*tp, Mv("e2", "e4"));
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->m_nBlackChecker, 255);
+    EXPECT_FALSE(child->IsWhiteCheckSafe(Sq("e4")));
+}
+
 // The line Re8+ Kh7 Re1 Kh8 leaves White to repeat Re8+.
 struct RepetitionLine {
     TestPosition tp{"7k/6p1/8/7p/8/8/8/4R1K1", 9};
