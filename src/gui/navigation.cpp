@@ -306,18 +306,23 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     if (!keepRunning) ReleaseProblemMemory(true);
 
     SetPositionSettingFlag(false);
-    if (AskSaveChangesForNavigation(keepRunning) != 0) return;
+    const uint8_t saved = AskSaveChangesForNavigation(keepRunning);
+    if (saved != 0 && saved != 255) return;
     WaitWhileFoundMoveIsStored();
     g_nMainVariantRunState = 0;
 
     TMainWindowState& state = WindowState();
     TProblemMap& problems = state.m_collection.m_problems;
+    // 255: the never-saved problem, the last one, was dropped and the last
+    // problem left is current. A chosen number is still gone to; a step, or
+    // the dropped number itself, ends there.
+    const bool arrived = saved == 255 && (!absolute || problems.count(target) == 0);
     TChessProblem* current = CurrentProblem();
     if (absolute) {
-        if (!current || int(current->m_nNumber) != target) MakeCurrent(problems.find(target), record);
+        if (!arrived && (!current || int(current->m_nNumber) != target)) MakeCurrent(problems.find(target), record);
     } else {
         CloseSelectors();
-        if (current) {
+        if (current && !arrived) {
             const auto it = state.m_currentProblem;
             if (target < 0) {
                 MakeCurrent(it == problems.begin() ? std::prev(problems.end()) : std::prev(it), record);
@@ -358,7 +363,10 @@ void CreateNewProblem() {
         TChessProblem* problem = CurrentProblem();
         ResetProgressPanelText(problem ? int(problem->m_nNumber) : -1);
     }
-    if (AskSaveChangesForNavigation(keepRunning) != 0) return;
+    // 255: the never-saved problem was dropped with its changes; the new
+    // problem asked for is made all the same.
+    const uint8_t saved = AskSaveChangesForNavigation(keepRunning);
+    if (saved != 0 && saved != 255) return;
     CloseSelectors();
     WaitWhileFoundMoveIsStored();
     TChessProblem* problem = AppendNewProblem(true);

@@ -302,6 +302,17 @@ uint8_t AskSaveChanges(TMainWindow& window) {
     }
     ClearFoundMoves(-1);
     const bool dropped = DiscardProblemChanges();
+    if (dropped) {
+        // Position setting, the piece in hand and the undo steps were the
+        // dropped problem's: kept, they would edit the problem shown now.
+        TMainWindow::TMouseInput& in = window.m_mouseInput;
+        in.bSetupFinished = true;
+        in.nPieceInHand = 0;
+        in.nSelectedSquare = in.nHighlightedSquare = in.nDragHoverSquare = -1;
+        ClearUndoHistory(WindowState().m_undo);
+        ClearUndoHistory(WindowState().m_redo);
+        window.UpdateMenuState();
+    }
     window.update();
     return dropped ? 255 : 0;
 }

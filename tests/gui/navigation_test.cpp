@@ -255,18 +255,22 @@ TEST_F(NavigationTest, NextOnTheLastProblemOffersANewOneThatCanBeDroppedAgain) {
     EXPECT_EQ(Current(), 9);
 
     // Left for the first or the last problem (Ctrl+Home, Ctrl+End), the
-    // dropped problem ends the command on the last problem.
-    for (const int command : {685, 686}) {
-        SCOPED_TRACE(command);
+    // command ends on the first problem, or on the last one left.
+    const struct {
+        int command, current;
+    } ends[] = {{685, 3}, {686, 9}};
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.command);
         m_window->OnCommand(160);
         m_answers = {QMessageBox::Yes};
         m_window->OnCommand(145);
         ASSERT_EQ(Current(), 10);
         m_answers = {QMessageBox::No};
-        m_window->OnCommand(command);
+        m_window->OnCommand(c.command);
         EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
-        EXPECT_EQ(Current(), 9);
+        EXPECT_EQ(Current(), c.current);
         EXPECT_EQ(WindowState().m_pShownPosition.load(), CurrentProblem()->m_pStartPosition);
+        EXPECT_FALSE(IsPositionSettingMode());
     }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -831,6 +837,157 @@ TEST_F(ProblemFilesTest, OpeningLeavesTheViewingHistoryEmpty) {
     m_window->OnCommand(167); // back: no earlier entry
     ASSERT_NE(CurrentProblem(), nullptr);
     EXPECT_EQ(CurrentProblem()->m_nNumber, 4u);
+}
+
+// ---- Leaving a changed problem ----
+
+namespace {
+
+constexpr const char* kF5 = "7k/8/6K1/8/8/8/8/R7";
+constexpr const char* kPasted = "7k/8/5K2/8/8/8/8/R7";
+
+std::string FiveProblems() {
+    return FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}, {4, 2, kF4, "four"},
+                     {5, 2, kF5, "five"}});
+}
+
+// A release on the board of the window: the palette's white queen, then b3.
+void PutQueenOnB3(TMainWindow& window) {
+    window.HandleMainWindowButtonUp(430 + 32 + 5, 40, false, false, false);
+    window.HandleMainWindowButtonUp(75, 305, false, false, false);
+}
+
+// The problems of the file on disk: number, placement and description.
+std::map<int, std::pair<std::string, std::wstring>> FileProblems(const fs::path& path) {
+    TProblemMap problems;
+    LoadProblemFile(path, problems, false, nullptr, nullptr);
+    std::map<int, std::pair<std::string, std::wstring>> read;
+    for (const auto& [number, problem] : problems)
+        read[number] = {ToFENString(*problem->GetStartPosition(), true), problem->m_description};
+    return read;
+}
+
+} // namespace
+
+// Ctrl+N on the last problem of a file of five, after a new problem 6 got a
+// queen or after problem 5 got one: what is shown, where a pasted problem
+// goes, and what a save writes. A change goes only into the problem shown,
+// and after No that is a new empty problem.
+TEST_F(ProblemFilesTest, ANewProblemAfterTheChangesQuestionIsTheOneEdited) {
+    const std::string kings = "4k3/8/8/8/8/8/8/4K3";
+    const std::string newWithQueen = "4k3/8/8/8/8/1Q6/8/4K3";
+    const std::string fiveWithQueen = "7k/8/6K1/8/8/1Q6/8/R7";
+    const struct {
+        const char* name;
+        bool fromNewProblem;
+        int answer;
+        int shown;
+        std::string shownPlacement;
+        std::map<int, std::string> saved; // the file after the paste and Ctrl+S
+    } cases[] = {
+        {"new, Yes", true, QMessageBox::Yes, 7, kings,
+         {{1, kF1}, {2, kF2}, {3, kF3}, {4, kF4}, {5, kF5}, {6, newWithQueen}, {7, kPasted}}},
+        {"new, No", true, QMessageBox::No, 6, kings, {{1, kF1}, {2, kF2}, {3, kF3}, {4, kF4}, {5, kF5}, {6, kPasted}}},
+        {"new, Cancel", true, QMessageBox::Cancel, 6, newWithQueen,
+         {{1, kF1}, {2, kF2}, {3, kF3}, {4, kF4}, {5, kF5}, {6, kPasted}}},
+        {"changed 5, Yes", false, QMessageBox::Yes, 6, kings,
+         {{1, kF1}, {2, kF2}, {3, kF3}, {4, kF4}, {5, fiveWithQueen}, {6, kPasted}}},
+        {"changed 5, No", false, QMessageBox::No, 6, kings,
+         {{1, kF1}, {2, kF2}, {3, kF3}, {4, kF4}, {5, kF5}, {6, kPasted}}},
+        {"changed 5, Cancel", false, QMessageBox::Cancel, 5, fiveWithQueen,
+         {{1, kF1}, {2, kF2}, {3, kF3}, {4, kF4}, {5, kPasted}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Write("five.cp", FiveProblems());
+        Open(file);
+        m_window->OnCommand(686); // Ctrl+End
+        if (c.fromNewProblem) {
+            m_window->OnCommand(636); // Ctrl+N
+            ASSERT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        } else {
+            m_window->OnCommand(137); // position setting
+        }
+        ASSERT_TRUE(IsPositionSettingMode());
+        PutQueenOnB3(*m_window);
+        ASSERT_TRUE(IsProblemModified());
+        ASSERT_NE(m_window->m_mouseInput.nPieceInHand, 0);
+
+        m_boxes.clear();
+        m_answers = {c.answer};
+        m_window->OnCommand(636); // Ctrl+N
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(int(CurrentProblem()->m_nNumber), c.shown);
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), CurrentProblem()->GetStartPosition());
+        EXPECT_EQ(PlacementOf(c.shown), c.shownPlacement);
+        EXPECT_TRUE(IsPositionSettingMode());
+        // A piece in hand stays only with the problem it was taken for.
+        EXPECT_EQ(m_window->m_mouseInput.nPieceInHand != 0, c.answer == QMessageBox::Cancel);
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("#2\n{  Description: pasted\n  FEN: ") +
+                                              QString::fromLatin1(kPasted) + QStringLiteral("\n}"));
+        m_window->OnCommand(620); // Ctrl+V
+        EXPECT_EQ(PlacementOf(c.shown), kPasted);
+        EXPECT_EQ(CurrentProblem()->m_description, L"pasted");
+        m_window->OnCommand(638); // Ctrl+S
+        EXPECT_EQ(m_boxes.size(), 1u);
+        std::map<int, std::string> saved;
+        for (const auto& [number, problem] : FileProblems(file)) {
+            saved[number] = problem.first;
+            EXPECT_EQ(problem.second == L"pasted", number == c.shown) << number;
+        }
+        EXPECT_EQ(saved, c.saved);
+        m_answers.clear();
+    }
+}
+
+// Every command that drops a never-saved problem after No ends on a problem
+// the user chose, with nothing of the dropped one left to edit it: no
+// position setting, no piece in hand, no undo step.
+TEST_F(ProblemFilesTest, ADroppedNewProblemLeavesNothingToEditAnotherProblemWith) {
+    const struct {
+        const char* name;
+        int command;
+        int current;
+    } cases[] = {
+        {"next", 145, 5},  {"previous", 146, 5}, {"first", 685, 1},
+        {"last", 686, 5},  {"chooser", 634, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Write("five.cp", FiveProblems());
+        Open(file);
+        m_window->OnCommand(686);
+        m_window->OnCommand(636);
+        ASSERT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        PutQueenOnB3(*m_window);
+        ASSERT_FALSE(WindowState().m_undo.empty());
+
+        m_boxes.clear();
+        m_answers = {QMessageBox::No};
+        m_window->OnCommand(c.command);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5}));
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(int(CurrentProblem()->m_nNumber), c.current);
+        EXPECT_FALSE(IsPositionSettingMode());
+
+        // Clicks on the palette and on an empty square change nothing, nor
+        // does Ctrl+Z.
+        PutQueenOnB3(*m_window);
+        EXPECT_FALSE(IsProblemModified()) << "the clicks";
+        m_window->OnCommand(208);
+        EXPECT_FALSE(IsProblemModified()) << "Ctrl+Z";
+        EXPECT_EQ(PlacementOf(c.current), FileProblems(file).at(c.current).first);
+        m_window->OnCommand(638);
+        const std::map<int, std::pair<std::string, std::wstring>> five = {
+            {1, {kF1, L"one"}}, {2, {kF2, L"two"}}, {3, {kF3, L"three"}}, {4, {kF4, L"four"}}, {5, {kF5, L"five"}}};
+        EXPECT_EQ(FileProblems(file), five);
+        CloseProblemSelector();
+        m_answers.clear();
+    }
 }
 
 // ---- Appending and removing ----
