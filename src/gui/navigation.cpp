@@ -182,14 +182,13 @@ uint8_t AskSaveChangesForNavigation(bool keepRunning) {
     if (!g_pWindow) return 1;
     if (!keepRunning) return AskSaveChanges(*g_pWindow);
     if (!IsProblemModified()) return 0;
-    if (!g_mainWindowFlags.m_bProblemSelectorOpen.load()) {
-        const int answer = Box(Tr(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
-                                  L"There are changes in the current problem.\nDo you want to save them?",
-                                  L"У поточній проблемі є зміни.\nЗберегти їх?"),
-                               Caption(TBoxKind::Question), QMessageBox::Question,
-                               QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok) return 1;
-    }
+    // Asked also while the problem chooser is open: a save nobody was asked
+    // for writes over the file.
+    const int answer = Box(Tr(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
+                              L"There are changes in the current problem.\nDo you want to save them?",
+                              L"У поточній проблемі є зміни.\nЗберегти їх?"),
+                           Caption(TBoxKind::Question), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok) return 1;
     bool keptEditing = false, declined = false;
     // A declined duplicate cannot be dropped while it is solved: it stays
     // shown with its edits.

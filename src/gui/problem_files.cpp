@@ -275,8 +275,10 @@ bool StopSolvingBeforeFileChange(TMainWindow& window, bool withRegression) {
 
 uint8_t AskSaveChanges(TMainWindow& window) {
     if (!IsProblemModified()) return 0;
-    bool save = g_mainWindowFlags.m_bProblemSelectorOpen.load() != 0;
-    if (!save && !g_bRegressionTestRunning.load()) {
+    // Asked also while the problem chooser is open: the Return that confirms
+    // a number is no answer to it, and a silent save writes over the file.
+    bool save = false;
+    if (!g_bRegressionTestRunning.load()) {
         const int answer = Box(window,
                                Tr(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
                                   L"There are changes in the current problem.\nDo you want to save them?",

@@ -990,6 +990,64 @@ TEST_F(ProblemFilesTest, ADroppedNewProblemLeavesNothingToEditAnotherProblemWith
     }
 }
 
+// A change made while the problem chooser is open (a click on the window
+// leaves it open), then a number and Return in the chooser: the question is
+// on screen before anything is written, and its answer decides.
+TEST_F(ProblemFilesTest, ReturnInTheProblemChooserAsksBeforeSavingTheChanges) {
+    const struct {
+        const char* name;
+        bool solving;
+        int answer;
+        int current;
+        bool written;
+        std::wstring description; // of problem 1 afterwards
+    } cases[] = {
+        {"Yes", false, QMessageBox::Yes, 3, true, L"edited"},
+        {"No", false, QMessageBox::No, 3, false, L"one"},
+        {"Cancel", false, QMessageBox::Cancel, 1, false, L"edited"},
+        {"solving, OK", true, QMessageBox::Ok, 3, true, L"edited"},
+        {"solving, Cancel", true, QMessageBox::Cancel, 1, false, L"edited"},
+    };
+    const auto fixtureHook = TMainWindow::s_messageBoxHook;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file =
+            Write("chooser.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}}));
+        Open(file);
+        const std::string before = ReadText(file);
+        std::vector<bool> writtenAtQuestion;
+        TMainWindow::s_messageBoxHook = [&](const QString& text, const QString& caption, int icon, int buttons) {
+            writtenAtQuestion.push_back(ReadText(file) != before);
+            return fixtureHook(text, caption, icon, buttons);
+        };
+        m_window->OnCommand(634); // Ctrl+G
+        QComboBox* chooser = ProblemSelectorBox();
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(m_boxes.empty());
+        CurrentProblem()->m_description = L"edited";
+        if (c.solving) SetProblemSolving(true, 1);
+
+        m_answers = {c.answer};
+        chooser->setEditText(QStringLiteral("3"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(chooser->lineEdit(), &enter);
+        SetProblemSolving(false, 1);
+        TMainWindow::s_messageBoxHook = fixtureHook;
+
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+        EXPECT_EQ(m_boxes[0].buttons, c.solving ? int(QMessageBox::Ok | QMessageBox::Cancel)
+                                                : int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+        EXPECT_EQ(writtenAtQuestion, std::vector<bool>{false});
+        EXPECT_EQ(int(CurrentProblem()->m_nNumber), c.current);
+        EXPECT_EQ(ReadText(file) != before, c.written);
+        EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, c.description);
+        DiscardProblemChanges(); // the next case opens its file without a question
+        m_boxes.clear();
+        m_answers.clear();
+    }
+}
+
 // ---- Appending and removing ----
 
 TEST_F(ProblemFilesTest, AppendNumbersNewPositionsAfterTheHighestAndListsOtherLengths) {
