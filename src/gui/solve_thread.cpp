@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -281,8 +282,40 @@ void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vect
     ReportSolveResult(problem, keys, copy, mode);
 }
 
+// The status the solve command found, for a solve that ends before it
+// searched; noted by the command for the problem it hands to the thread.
+std::mutex g_statusBeforeStartLock;
+const TChessProblem* g_pStatusBeforeStartProblem = nullptr;
+std::wstring g_sStatusBeforeStart;
+
+std::wstring TakeStatusBeforeStart(const TChessProblem& problem) {
+    {
+        std::lock_guard<std::mutex> hold(g_statusBeforeStartLock);
+        if (g_pStatusBeforeStartProblem == &problem) {
+            g_pStatusBeforeStartProblem = nullptr;
+            return std::move(g_sStatusBeforeStart);
+        }
+    }
+    return GetStatusMessage();
+}
+
+// The heuristics were refused in the dialog: nothing was searched, so
+// nothing is reported; the status goes back to what it was.
+void EndRefusedSolve(TChessProblem& problem, const std::wstring& statusBefore) {
+    const int32_t number = int32_t(problem.m_nNumber);
+    SetProblemSolving(false, number);
+    if (IsProblemCurrent(&problem)) {
+        g_bCurrentProblemAnalysed = 0;
+        SetStatusMessage(statusBefore);
+    } else if (!IsCurrentProblemBeingSolved()) {
+        g_bCurrentProblemAnalysed = 0;
+    }
+    WindowHost().Repaint(false);
+}
+
 void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     const int32_t number = int32_t(problem.m_nNumber);
+    const std::wstring statusBefore = TakeStatusBeforeStart(problem);
     // A new solve asks for its heuristics again.
     ResetSolveHeuristicSettings(problem.m_nNumber);
     g_nHeuristicsDialogMs = 0;
@@ -360,6 +393,10 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     }
     SetProblemClockRunning(number, false);
     ChangeBusyCount(0);
+    if (problem.m_bHeuristicsRefused) {
+        EndRefusedSolve(problem, statusBefore);
+        return;
+    }
     const bool stopped = problem.m_bStoppedFromOutside.load() != 0;
     const uint8_t mode = SolveLogMode(problem, bruteForce);
     // The brute-force phase may have built the start position anew.
@@ -373,6 +410,13 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
 }
 
 } // namespace
+
+void NoteStatusBeforeSolveStart(const TChessProblem& problem) {
+    std::wstring status = GetStatusMessage();
+    std::lock_guard<std::mutex> hold(g_statusBeforeStartLock);
+    g_pStatusBeforeStartProblem = &problem;
+    g_sStatusBeforeStart = std::move(status);
+}
 
 void SolveThreadProc() {
     TChessProblem* problem = CurrentSolverThreadProblem();

@@ -15,6 +15,9 @@ struct TSolveStatistics;
 
 // Works on g_pStartingProblem.
 void SolveThreadProc();
+// Called by the solve command before it changes the status: a solve of the
+// problem that ends unsearched (heuristics refused) puts this status back.
+void NoteStatusBeforeSolveStart(const TChessProblem& problem);
 
 // One line in "chessGUI.log": the placement, " #n", the mode part and ": "
 // followed by the format with the text in place of its "%s". Mode 1 all

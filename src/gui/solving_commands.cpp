@@ -317,6 +317,7 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         problem->m_nSolveMode = uint8_t((allSolutions ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION) |
                                         (problem->m_nThreadCount > 1 ? SM_THREADED : 0) | SM_KEEP_ONCE);
         g_pStartingProblem = problem;
+        NoteStatusBeforeSolveStart(*problem);
         if (ClearRegisterOnStartSolving.load() && g_bLookUpSolvedPositions.load() == 0) {
             g_bClearingRegister = 1;
             SetStatusMessage(ClearingRegisterText());

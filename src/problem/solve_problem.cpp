@@ -493,6 +493,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
                                       int32_t requiredHeuristics, uint8_t regressionFlag,
                                       TRegressionAliveCallback isRegressionAlive) {
     result.clear();
+    problem.m_bHeuristicsRefused = 0;
     problem.EnsureSearchContext();
     TScopedValue<int32_t> requiredScope(problem.m_nRequiredHeuristics, requiredHeuristics);
     TScopedValue<uint8_t> autoSaveScope(problem.m_bAutoSaveAllowed, uint8_t(1));
@@ -683,6 +684,19 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         }
     }
 
+    // Heuristics refused in the dialog: the search never ran, so there is
+    // nothing to record or report.
+    if (problem.m_bHeuristicsRefused) {
+        result.clear();
+        problem.m_foundSolutions.m_moves.clear();
+        if (!window) {
+            problem.m_tempRegister.Clear(0, false);
+            g_globalRegisterSet.ReleaseRegisters(false);
+        }
+        RetireOwnAutoSave(true);
+        return result;
+    }
+
     // ---- After the search ----
     int64_t finish = int64_t(TickCount64());
     result = found;
@@ -753,7 +767,8 @@ std::vector<TChessMove>& SolveProblemHybrid(TChessProblem& problem, std::vector<
         problem.m_pSolveSettings = nullptr;
     }
 
-    if (!hybrid || !problem.m_bStoppedFromOutside.load()) {
+    // Refused heuristics end the solve as a stop does.
+    if (!hybrid || (!problem.m_bStoppedFromOutside.load() && !problem.m_bHeuristicsRefused)) {
         TScopedValue<uint8_t> secondPass(problem.m_bHybridSecondPass, uint8_t(1));
         problem.m_nHybridStage = 2;
         problem.m_nSolveMode = 6;

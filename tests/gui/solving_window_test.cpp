@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -190,6 +191,69 @@ TEST_F(SolvingWindowTest, SelectHeuristicsOpensTheDialogOnceWithoutThePromptSett
     SolveWith(677, 7);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
+    PromptHeuristics = prompt;
+}
+
+// Problem 40 has a key (Nd7-f8); a Cancel or an Escape in the heuristics
+// dialog searches nothing, so it must not be told as a search that found
+// none: no result box, no log line, the status as it stood, no second phase.
+TEST_F(SolvingWindowTest, CancelInTheHeuristicsDialogStartsNothingAndReportsNothing) {
+    const uint8_t prompt = PromptHeuristics.load();
+    PromptHeuristics = 0;
+    struct TCase {
+        int command;
+        bool escape; // else the Cancel button
+    };
+    const TCase cases[] = {{677, false}, {677, true}, {679, false}, {679, true}, {288, false}, {288, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + (c.escape ? " Escape" : " Cancel"));
+        ResetSolveHeuristicSettings(40);
+        const size_t logBefore = LogText().size();
+        const size_t boxesBefore = Boxes().size();
+        int shown = 0;
+        g_fnRunDialog = [&shown, &c](QDialog& d) {
+            auto* dialog = dynamic_cast<THeuristicsDialog*>(&d);
+            if (!dialog) return 0;
+            ++shown;
+            if (c.escape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(dialog, &escape);
+                return d.result();
+            }
+            dialog->OnCancel();
+            return 2;
+        };
+        // The hybrid command's question answered No: the dialog for its first phase.
+        TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) {
+            return int(QMessageBox::No);
+        };
+        Show(40);
+        SetStatusMessage(L"status before the solve");
+        SolveWith(c.command, 40);
+        EXPECT_EQ(shown, 1);
+        const std::string log = LogText().substr(logBefore);
+        EXPECT_EQ(log.find("Engine has completed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Engine stopped"), std::string::npos) << log;
+        const std::vector<std::wstring> boxes = Boxes();
+        EXPECT_EQ(boxes.size(), boxesBefore) << WideToUtf8(boxes.back());
+        EXPECT_EQ(GetStatusMessage(), L"status before the solve");
+        EXPECT_FALSE(Running(40));
+        EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), ProblemOf(40).m_pStartPosition);
+        EXPECT_EQ(ProblemOf(40).m_nHybridStage, c.command == 288 ? 1 : 0) << "no brute-force phase";
+        TMainWindow::s_messageBoxHook = nullptr;
+    }
+    // Accepted, the same solve finds and reports the key.
+    ResetSolveHeuristicSettings(40);
+    g_fnRunDialog = [](QDialog& d) {
+        auto* dialog = dynamic_cast<THeuristicsDialog*>(&d);
+        if (!dialog) return 0;
+        return dialog->OnOk() ? 1 : 2;
+    };
+    Show(40);
+    SolveWith(677, 40);
+    EXPECT_NE(GetStatusMessage().find(L"Nd7-f8"), std::wstring::npos) << WideToUtf8(GetStatusMessage());
+    EXPECT_NE(LogText().find("Engine has completed: Nd7-f8"), std::string::npos) << LogText();
     PromptHeuristics = prompt;
 }
 

@@ -32,6 +32,7 @@
 #include "solver/console_observer.h"
 #include "solver/solve_status.h"
 #include "solver/pass_account.h"
+#include "solver/root_filter.h"
 #include "platform/settings.h"
 #include "support/brute_force_solver.h"
 #include "support/fen_letters.h"
@@ -575,6 +576,50 @@ TEST_F(SolveProblemRegression, MainVariantIsTheOneOfTheSolveStart) {
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(Test #1 M0 ok \()"))) << log;
 }
 
+// A #4 with the key Nd7-f8, long enough for the root-move filter to offer
+// the heuristics.
+constexpr const char* kFilteredFourMover = "1B5b/1p1N4/1Pp5/2P3p1/K1pk3p/2N5/2nP1p2/1b3B2";
+
+std::atomic<int> g_nHeuristicsAsked{0};
+int RefuseHeuristics(TChessboard*, uint8_t, TChessMove*) {
+    ++g_nHeuristicsAsked;
+    return 2;
+}
+
+// The user refused the heuristics: nothing was searched, so the run writes
+// no line, neither "No solution" nor a "failed" line with nothing found.
+TEST_F(SolveProblemRegression, RefusedHeuristicsWriteNoLine) {
+    for (bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        auto problem = MakeProblem(kFilteredFourMover, 4, false);
+        if (answer) {
+            problem->m_nOptionFlags |= OF_ANSWER;
+            problem->m_answerMoves.m_moves = {Mv("d7", "f8")};
+        }
+        problem->m_pfnAskHeuristics = RefuseHeuristics;
+        g_nHeuristicsAsked = 0;
+        g_nRootFilterState = 1;
+        g_bAlive = true;
+        std::vector<TChessMove> result;
+        testing::internal::CaptureStdout();
+        SolveProblem(*problem, result, nullptr, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_nHeuristicsAsked.load(), 1);
+        EXPECT_TRUE(result.empty());
+        EXPECT_EQ(ReadLog(), "");
+
+        // Accepted next time, the same solve finds the key and writes its line.
+        problem->m_pfnAskHeuristics = nullptr;
+        testing::internal::CaptureStdout();
+        SolveProblem(*problem, result, nullptr, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(UciSet(result), UciSet({"d7f8"}));
+        EXPECT_NE(ReadLog().find(answer ? "Test #1 M0 ok" : "Prob.#1 M0 Nd7-f8"), std::string::npos) << ReadLog();
+        fs::remove("RegressionTest.log");
+    }
+    g_nRootFilterState = 0;
+}
+
 TEST(SolveProblemWindow, MirrorOnlyWithoutRegressionDoesNothing) {
     TTestWindow window;
     auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
@@ -718,6 +763,33 @@ TEST(SolveProblemHybrid, AStopInTheFirstPassSkipsTheBruteForcePass) {
     EXPECT_EQ(problem->m_bHybridSecondPass, 0);
     EXPECT_EQ(problem->m_pSolveSettings, nullptr);
     EXPECT_EQ(problem->m_bPassIdle.load(), 1);
+}
+
+// Heuristics refused in the heuristic pass of a hybrid solve end the solve:
+// the brute-force pass does not start in their place.
+TEST(SolveProblemHybrid, RefusedHeuristicsSkipTheBruteForcePass) {
+    class TPhaseWindow : public TTestWindow {
+    public:
+        std::atomic<int> m_nBruteForcePasses{0};
+        void PrepareProblemForDisplay(TChessProblem& problem) override {
+            ++m_nBruteForcePasses;
+            problem.PrepareForSolving(0);
+        }
+    } window;
+    auto problem = MakeProblem(kFilteredFourMover, 4, false);
+    problem->m_pfnAskHeuristics = RefuseHeuristics;
+    problem->PrepareForSolving(0);
+    g_nHeuristicsAsked = 0;
+    g_nRootFilterState = 1;
+    std::vector<TChessMove> result;
+    int64_t elapsed = 0;
+    SolveProblemHybrid(*problem, result, elapsed, nullptr, false, &window, 2, false, nullptr, nullptr);
+    g_nRootFilterState = 0;
+    EXPECT_EQ(g_nHeuristicsAsked.load(), 1);
+    EXPECT_EQ(window.m_nBruteForcePasses.load(), 0);
+    EXPECT_TRUE(result.empty());
+    EXPECT_EQ(problem->m_nHybridStage, 1);
+    EXPECT_EQ(problem->m_pSolveSettings, nullptr);
 }
 
 // ---- The solved-positions register ----
