@@ -23,6 +23,7 @@
 #include "gui/problem_files.h"
 #include "gui/register_files.h"
 #include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
 #include "online/lichess_client.h"
@@ -292,15 +293,27 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
         if (run == 1 && (problem.m_nOptionFlags & OF_NOMIRROR)) continue;
         ShowFromStart(problem);
         const std::wstring description = problem.m_description;
+        // The status after the mirror run goes back to the one of the
+        // diagram that is shown again.
+        std::wstring status;
         if (run == 1) {
-            OnGui([&problem, &description] {
-                if (problem.m_pStartPosition) problem.m_pStartPosition->MirrorFiles();
+            bool mirrored = true;
+            OnGui([&problem, &description, &status, &mirrored] {
+                status = GetStatusMessage();
+                if (!problem.m_pStartPosition) return;
+                // The image of a position with castling possibilities cannot
+                // castle: it is another problem, left out.
+                if (!problem.m_pStartPosition->MirrorFiles()) {
+                    problem.m_pStartPosition->MirrorFiles();
+                    mirrored = false;
+                    return;
+                }
                 MirrorMoves(problem.m_answerMoves.m_moves);
                 problem.m_bMirrored = 1;
                 problem.m_description = L"Mirror: " + description;
-                if (CurrentProblem() == &problem && problem.m_pStartPosition)
-                    ShowProblem(problem.m_pStartPosition, false, true);
+                if (CurrentProblem() == &problem) ShowProblem(problem.m_pStartPosition, false, true);
             });
+            if (!mirrored || !problem.m_pStartPosition) continue;
         }
         const bool allSolutions = (problem.m_nOptionFlags & OF_ALLSOLUTIONS) != 0;
         problem.m_bMirrorPass = uint8_t(run);
@@ -324,7 +337,7 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
 
         WaitUntilIdle();
         ShowFromStart(problem);
-        OnGui([&problem, &description, run, main, unmirrored] {
+        OnGui([&problem, &description, &status, run, main, unmirrored] {
             if (run == 1) {
                 // Only a variant this run mirrored goes back.
                 if (unmirrored) *main = *unmirrored;
@@ -332,8 +345,10 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
                 MirrorMoves(problem.m_answerMoves.m_moves);
                 problem.m_description = description;
                 problem.m_bMirrored = 0;
-                if (CurrentProblem() == &problem && problem.m_pStartPosition)
+                if (CurrentProblem() == &problem && problem.m_pStartPosition) {
                     ShowProblem(problem.m_pStartPosition, false, true);
+                    SetStatusMessage(status);
+                }
             }
             problem.m_tempRegister.Clear(0, false);
         });

@@ -16,11 +16,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "board/chessboard.h"
 #include "gui/board_commands.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/problem_files.h"
 #include "gui/regression_test.h"
+#include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
 #include "online/lichess_client.h"
@@ -175,7 +177,7 @@ constexpr const char* kMirrorProblems = R"(UTF-8
 11 #2 AllSolutions
 {
 	Description: Single rook key
-	FEN: 2k5/8/8/8/8/8/1Q6/R3K3
+	FEN: 2k5/8/8/8/8/8/1Q6/R4K2
 	Answer:  Ra1-a7
 }
 
@@ -213,10 +215,20 @@ TEST_F(RegressionTest, MirrorRunsFollowTheMirrorOptionsAndRestoreTheProblems) {
     }
 }
 
-// The main variant's Black reply is a castling: the mirror cuts the variant
-// there, so the mirror run has no reply to check, and the variant comes back
-// whole afterwards.
-constexpr const char* kCastlingVariantProblem = R"(UTF-8
+// Positions with castling possibilities are left out of the mirror runs
+// (their image could not castle): problem 1 is solved once, and problem 5,
+// mirror only with a castling in its main variant, not at all. Both come
+// back unchanged.
+constexpr const char* kCastlingProblems = R"(UTF-8
+
+1 #2 AllSolutions
+//!VARIANTS
+//!{Main variant} Ra1-a7 Kc8-d8 Qb2-b8
+//!ENDVARIANTS
+{
+	Description: White may castle
+	FEN: 2k5/8/8/8/8/8/1Q6/R3K3
+}
 
 5 #2 AllSolutions MirrorOnly GUICHECKBESTDEFENCE 1
 //!VARIANTS
@@ -228,23 +240,66 @@ constexpr const char* kCastlingVariantProblem = R"(UTF-8
 }
 )";
 
-TEST_F(RegressionTest, AMirrorRunCutsTheMainVariantAtACastlingAndRestoresItWhole) {
-    OpenFile(kCastlingVariantProblem);
-    TChessProblem& problem = *WindowState().m_collection.m_problems.at(5);
-    const TProblemVariant* main = problem.GetMainVariant();
-    ASSERT_NE(main, nullptr);
-    ASSERT_EQ(main->m_moves.size(), 3u);
-    const TProblemVariant before = *main;
+TEST_F(RegressionTest, MirrorRunsLeaveOutPositionsWithCastlingPossibilities) {
+    OpenFile(kCastlingProblems);
+    std::map<int, std::pair<std::vector<uint8_t>, std::wstring>> before;
+    std::map<int, TProblemVariant> variants;
+    for (const auto& [number, problem] : WindowState().m_collection.m_problems) {
+        before[number] = {std::vector<uint8_t>(problem->m_pStartPosition->m_aSquares,
+                                               problem->m_pStartPosition->m_aSquares + 64),
+                          problem->m_description};
+        ASSERT_NE(problem->GetMainVariant(), nullptr) << number;
+        variants[number] = *problem->GetMainVariant();
+    }
     RunTest(false, true);
     const std::string log = ReadText(m_dir / "RegressionTest.log");
-    EXPECT_NE(log.find("Test #5 M1 "), std::string::npos) << log;
-    EXPECT_EQ(log.find("Error in best defence"), std::string::npos) << log;
-    main = problem.GetMainVariant();
-    ASSERT_NE(main, nullptr);
-    ASSERT_EQ(main->m_moves.size(), before.m_moves.size());
-    for (size_t i = 0; i < before.m_moves.size(); ++i) {
-        EXPECT_EQ(main->m_moves[i].m_sText, before.m_moves[i].m_sText) << i;
-        EXPECT_TRUE(IsSameMove(main->m_moves[i].m_move, before.m_moves[i].m_move)) << i;
+    EXPECT_TRUE(std::regex_match(log, std::regex("^\\[[^\\]\n]*\\] Test #1 M0 ok \\(\\d+ msec\\)\\.\n$"))) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    for (const auto& [number, problem] : WindowState().m_collection.m_problems) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(std::vector<uint8_t>(problem->m_pStartPosition->m_aSquares,
+                                       problem->m_pStartPosition->m_aSquares + 64),
+                  before[number].first);
+        EXPECT_EQ(problem->m_description, before[number].second);
+        EXPECT_EQ(problem->m_bMirrored, 0);
+        const TProblemVariant* main = problem->GetMainVariant();
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(main->m_moves.size(), variants[number].m_moves.size());
+        for (size_t i = 0; i < main->m_moves.size(); ++i) {
+            EXPECT_EQ(main->m_moves[i].m_sText, variants[number].m_moves[i].m_sText) << i;
+            EXPECT_TRUE(IsSameMove(main->m_moves[i].m_move, variants[number].m_moves[i].m_move)) << i;
+        }
+    }
+}
+
+// The mirror run's key (Kc6-c7) belongs to the image, not to the diagram
+// shown once the problem is put back: the status is the diagram's again.
+TEST_F(RegressionTest, AfterAMirrorRunTheStatusBelongsToTheDiagramShown) {
+    struct TCase {
+        const char* options;
+        const wchar_t* status; // what the status starts with afterwards
+    };
+    const TCase cases[] = {
+        {"", L"Kf6-f7 ("},                           // the key of the real diagram's run
+        {" MirrorOnly", L"status before the test"}, // no run of the real diagram
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string file = std::string("UTF-8\n\n7 #2 AllSolutions") + c.options +
+                                 "\n{\n\tDescription: King key with a threat\n\tFEN: 7k/8/5K2/8/8/8/8/6R1\n"
+                                 "\tAnswer:  Kf6-f7\n}\n";
+        OpenFile(file.c_str());
+        fs::remove(m_dir / "RegressionTest.log");
+        SetStatusMessage(L"status before the test");
+        RunTest(false, true);
+        EXPECT_NE(ReadText(m_dir / "RegressionTest.log").find("Test #7 M1 ok"), std::string::npos);
+        const std::wstring status = GetStatusMessage();
+        EXPECT_EQ(status.rfind(c.status, 0), 0u) << WideToUtf8(status);
+        EXPECT_EQ(status.find(L"Kc6"), std::wstring::npos) << WideToUtf8(status);
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown, CurrentProblem()->m_pStartPosition);
+        EXPECT_EQ(shown->m_aSquares[SquareOf(5, 5)], WK);
     }
 }
 
