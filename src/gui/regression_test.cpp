@@ -316,21 +316,22 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
             if (!mirrored || !problem.m_pStartPosition) continue;
         }
         const bool allSolutions = (problem.m_nOptionFlags & OF_ALLSOLUTIONS) != 0;
+        TProblemVariant* main = problem.GetMainVariant();
+        // The solve judges its key by the main variant's first move, so the
+        // image is mirrored before the solve starts. Mirroring cuts the
+        // variant at a castling move, and mirroring it back would lose the
+        // cut entries for good: the run keeps the variant as it was and puts
+        // it back afterwards.
+        std::shared_ptr<const TProblemVariant> unmirrored;
+        if (main && run == 1)
+            OnGui([main, &unmirrored] {
+                unmirrored = std::make_shared<const TProblemVariant>(*main);
+                main->MirrorFiles();
+            });
         problem.m_bMirrorPass = uint8_t(run);
         StartSolvingOnGui(allSolutions);
 
-        TProblemVariant* main = problem.GetMainVariant();
-        const bool checks = main && (problem.m_nOptionFlags & (OF_GUICHECK | OF_GUICHECKBESTDEFENCE));
-        // Mirroring cuts the variant at a castling move, and mirroring it
-        // back would lose the cut entries for good: the run keeps the
-        // variant as it was and puts it back afterwards.
-        std::shared_ptr<const TProblemVariant> unmirrored;
-        if (checks) {
-            if (run == 1)
-                OnGui([main, &unmirrored] {
-                    unmirrored = std::make_shared<const TProblemVariant>(*main);
-                    main->MirrorFiles();
-                });
+        if (main && (problem.m_nOptionFlags & (OF_GUICHECK | OF_GUICHECKBESTDEFENCE))) {
             const std::vector<TVariantMove> variant = main->m_moves;
             CheckMainVariant(problem, variant, allSolutions);
         }

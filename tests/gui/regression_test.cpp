@@ -272,6 +272,39 @@ TEST_F(RegressionTest, MirrorRunsLeaveOutPositionsWithCastlingPossibilities) {
     }
 }
 
+// Without an answer the main variant is the reference of the result line:
+// the mirror run is judged by its image (Rh1-h7), as the answer is, and the
+// variant comes back as it was.
+constexpr const char* kMainVariantProblem = R"(UTF-8
+
+3 #2 AllSolutions
+//!VARIANTS
+//!{Main variant} Ra1-a7 Kc8-d8 Qb2-b8
+//!ENDVARIANTS
+{
+	Description: Single rook key in the main variant
+	FEN: 2k5/8/8/8/8/8/1Q6/R4K2
+}
+)";
+
+TEST_F(RegressionTest, AMirrorRunIsJudgedByTheMirroredMainVariant) {
+    OpenFile(kMainVariantProblem);
+    TChessProblem& problem = *WindowState().m_collection.m_problems.at(3);
+    ASSERT_NE(problem.GetMainVariant(), nullptr);
+    const TProblemVariant before = *problem.GetMainVariant();
+    RunTest(false, true);
+    const std::string log = ReadText(m_dir / "RegressionTest.log");
+    const std::regex expected(
+        "^\\[[^\\]\n]*\\] Test #3 M0 ok \\(\\d+ msec\\)\\.\n"
+        "\\[[^\\]\n]*\\] Test #3 M1 ok \\(\\d+ msec\\)\\.\n$");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+    const TProblemVariant* main = problem.GetMainVariant();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->m_moves.size(), before.m_moves.size());
+    for (size_t i = 0; i < before.m_moves.size(); ++i)
+        EXPECT_TRUE(IsSameMove(main->m_moves[i].m_move, before.m_moves[i].m_move)) << i;
+}
+
 // The mirror run's key (Kc6-c7) belongs to the image, not to the diagram
 // shown once the problem is put back: the status is the diagram's again.
 TEST_F(RegressionTest, AfterAMirrorRunTheStatusBelongsToTheDiagramShown) {
