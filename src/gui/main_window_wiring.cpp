@@ -36,8 +36,8 @@ void SetStatusText(const std::wstring& text) {
 
 void TMainWindow::InitWiring() {
     m_pOutsideChangeWatch = new TOutsideChangeWatch(this);
-    // No question while a solver thread or a file opening is under way, or
-    // while the previous question is still open.
+    // No question while a solver thread, a file opening or a problem search
+    // is under way, or while the previous question is still open.
     m_pOutsideChangeWatch->m_canAsk = [this] { return !IsSolverStartPending() && !m_bAskingReload; };
     m_pOutsideChangeWatch->m_onChanged = [this] { OnOutsideChange(); };
 

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "board/chessboard.h"
+#include "gui/solving_state.h"
 #include "gui/window_state.h"
 #include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
@@ -166,6 +167,12 @@ TRelaxationStep RelaxProblemHeuristics(int number, int8_t& verify) {
 }
 
 void SearchProblems(const TProblemSearchArgs& a) {
+    // The progress serves the window's events: a reload asked meanwhile
+    // would free the problems the loop walks, so the question waits.
+    struct TSearching {
+        TSearching() { g_solverStartIndicators.m_bProblemSearch = 1; }
+        ~TSearching() { g_solverStartIndicators.m_bProblemSearch = 0; }
+    } searching;
     TQuickModeHold quick(a.m_bForcedSafeModeOnly);
     TSearchLogs logs;
     ResetSearchResults(g_problemSearchResults);

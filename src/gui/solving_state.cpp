@@ -28,5 +28,6 @@ bool IsSolverStartPending() {
     const TSolverStartIndicators& s = g_solverStartIndicators;
     return g_mainWindowFlags.m_bSolveStartPending.load() != 0 || s.m_nMateSearchStarting.load() != 0 ||
            s.m_nBlackDefenceStarting.load() != 0 || s.m_nThreadsStarting.load() != 0 ||
-           s.m_bRegressionStarting.load() != 0 || s.m_bFileOpening.load() != 0;
+           s.m_bRegressionStarting.load() != 0 || s.m_bFileOpening.load() != 0 ||
+           s.m_bProblemSearch.load() != 0;
 }

@@ -52,15 +52,17 @@ extern std::atomic<int64_t> g_nBlackDefenceThreads;
 extern std::atomic<int64_t> g_nMateSearchThreads;
 extern std::atomic<int64_t> g_nMoveAnimations;
 
-// What is under way while a solver thread starts: the message loop asks no
-// question about an outside change of the open file meanwhile. The main
-// solving thread's start flag is g_mainWindowFlags.m_bSolveStartPending.
+// What is under way while a solver thread starts (or the window opens a file
+// or searches its problems): the message loop asks no question about an
+// outside change of the open file meanwhile. The main solving thread's start
+// flag is g_mainWindowFlags.m_bSolveStartPending.
 struct TSolverStartIndicators {
     std::atomic<int64_t> m_nMateSearchStarting{0};   // mate-search threads in their start phase
     std::atomic<int64_t> m_nBlackDefenceStarting{0}; // Black-defence threads in their start phase
     std::atomic<int64_t> m_nThreadsStarting{0};      // solver threads created, not yet running
     std::atomic<uint8_t> m_bRegressionStarting{0};   // the regression thread is being started
     std::atomic<uint8_t> m_bFileOpening{0};          // the window is opening a problem file
+    std::atomic<uint8_t> m_bProblemSearch{0};        // a search walks the open collection's problems
 };
 extern TSolverStartIndicators g_solverStartIndicators;
 // Any of the indicators above, or the main solving thread's start flag.

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "gui/app_reload.h"
 #include "gui/find_dialog.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
@@ -375,6 +378,56 @@ TEST_F(FindDialogTest, BadExpressionAndHeuristicChoices) {
         for (std::string line; std::getline(log, line);) lines.push_back(line);
         EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3", "7"}));
     }
+}
+
+// An outside change of the open file that comes while a search by
+// heuristics walks the problems (the progress serves the window's events)
+// is asked about once the search is over: a reload meanwhile would free the
+// problems the search stands on.
+TEST_F(FindDialogTest, AnOutsideChangeDuringASearchByHeuristicsIsAskedAfterIt) {
+    // Enough problems for the search to show its progress.
+    std::vector<std::string> analysed = {"1", "2", "3", "7"};
+    for (int number = 11; number <= 22; ++number) {
+        Add({number, kProblems[1].placement, 3, L"more", {}});
+        analysed.push_back(std::to_string(number));
+    }
+    const std::filesystem::path file = m_dir / "open.cp";
+    std::ofstream(file) << "x";
+    m_window->WatchOpenFile(file.wstring());
+    // Records whether a search ran at each question or warning; answers No.
+    struct TRecordingHost : THeadlessWindowHost {
+        std::vector<bool> m_whileSearching;
+        bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+            m_whileSearching.push_back(g_bProblemSearchRunning.load());
+            return THeadlessWindowHost::AskYesNo(text, caption);
+        }
+        void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned) override {
+            m_whileSearching.push_back(g_bProblemSearchRunning.load());
+            THeadlessWindowHost::ShowWarning(text, caption, owned);
+        }
+    } host;
+    TWindowHost* const previous = g_pWindowHost.exchange(&host);
+    bool changedWhileSearching = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        changedWhileSearching = g_bProblemSearchRunning.load();
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+        m_window->OutsideChangeWatch()->Poll();
+    });
+    {
+        TFindDialog dialog(*m_window);
+        dialog.Combo(845)->setCurrentIndex(0);
+        EXPECT_TRUE(dialog.OnOk());
+    }
+    EXPECT_TRUE(changedWhileSearching) << "the change did not come during the search";
+    EXPECT_TRUE(host.m_whileSearching.empty()) << "asked while the search ran";
+    std::ifstream log("SearchHeuristics.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    EXPECT_EQ(lines, analysed);
+    // The watch's next look asks.
+    EXPECT_TRUE(m_window->OutsideChangeWatch()->Poll());
+    EXPECT_EQ(host.m_whileSearching, std::vector<bool>{false});
+    g_pWindowHost = previous;
 }
 
 // The analysis of a problem starts from the state a new solve starts from:

@@ -247,8 +247,8 @@ TEST_F(ProblemFilesTest, TheShownPositionOfAnOpenedFileIsAskedOfTheTablebase) {
     }
 }
 
-// The window asks about an outside change only while no solver start and no
-// file opening is under way.
+// The window asks about an outside change only while no solver start, no
+// file opening and no problem search is under way.
 TEST_F(ProblemFilesTest, OutsideChangeWaitsForEverySolverStartAndTheFileOpening) {
     TSolverStartIndicators& s = g_solverStartIndicators;
     const std::function<bool()>& canAsk = m_window->OutsideChangeWatch()->m_canAsk;
@@ -261,6 +261,7 @@ TEST_F(ProblemFilesTest, OutsideChangeWaitsForEverySolverStartAndTheFileOpening)
         [&s](int v) { s.m_nThreadsStarting = v; },
         [&s](int v) { s.m_bRegressionStarting = uint8_t(v); },
         [&s](int v) { s.m_bFileOpening = uint8_t(v); },
+        [&s](int v) { s.m_bProblemSearch = uint8_t(v); },
     };
     for (size_t i = 0; i < indicators.size(); ++i) {
         indicators[i](1);
