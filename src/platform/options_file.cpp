@@ -87,8 +87,15 @@ std::string TrimmedText(const std::string& text) {
 // One line of "chessGUI.log" for a stored value the reader did not take as
 // it stands: the key, the stored text, why, and the value used instead.
 void NoteSetting(std::string_view key, const std::string& stored, const char* why, int64_t used) {
-    const std::string note =
-        std::string(key) + "=" + TrimmedText(stored) + " " + why + ", " + std::to_string(used) + " used";
+    // A NUL byte would end the note at the value: it is written as "\0".
+    std::string shown;
+    for (const char c : TrimmedText(stored)) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    const std::string note = std::string(key) + "=" + shown + " " + why + ", " + std::to_string(used) + " used";
     WriteGuiLog("options.ini: %s", note.c_str());
 }
 

@@ -393,8 +393,9 @@ TEST_F(OptionsTest, TempRegisterLimitIsPassedOnOnlyWhenItChanges) {
 }
 
 TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
+    using namespace std::string_literals;
     const struct {
-        const char* line;
+        std::string line;
         std::string_view key;
         int64_t value;    // the setting afterwards
         const char* note; // the log line after "options.ini: "
@@ -421,6 +422,9 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
         {"Threads=1000", "Threads", 64, "Threads=1000 is out of range, 64 used"},
         {"Threads=0", "Threads", 1, "Threads=0 is out of range, 1 used"},
         {"Threads=x4", "Threads", 4, "Threads=x4 is not a number, 4 used"},
+        // A NUL byte in the value is shown, not taken for the end of the note.
+        {"Threads=4\0junk"s, "Threads", 4, "Threads=4\\0junk is not a plain number, 4 used"},
+        {"Threads=\0" "8"s, "Threads", 4, "Threads=\\08 is not a number, 4 used"},
         // Read as a flag: every stored value but 1 gives 1 and is logged.
         {"MultithreadingLevels=0", "MultithreadingLevels", 1, "MultithreadingLevels=0 is out of range, 1 used"},
         {"MultithreadingLevels=65", "MultithreadingLevels", 1, "MultithreadingLevels=65 is out of range, 1 used"},
