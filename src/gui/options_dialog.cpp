@@ -260,6 +260,10 @@ QString FormatPrecalculatedDataMemory(int percent) {
 
 QString FormatTemporaryDataMemory(int percent) {
     if (percent < 0) return FormatMemory(uint64_t(TempRegisterLimitMiB.load()) << 20);
+    // A ratio below the smallest is applied as the smallest: the memory shown
+    // is the one that will be used.
+    const int64_t smallest = SettingRange("MaxMemRatioForTempReg").m_nMin;
+    if (percent < smallest) percent = int(smallest);
     return FormatMemory(uint64_t(percent) * g_fnOptionsPhysicalMemory() / 100);
 }
 

@@ -17,7 +17,8 @@ class QRadioButton;
 class TMainWindow;
 
 // The memory that a percent of the physical memory stands for ("163 MB",
-// "8.0 GB"); -1: the current budget.
+// "8.0 GB"); -1: the current budget. The temporary data's percent 0 stands
+// for 1, the ratio it is applied as.
 QString FormatPrecalculatedDataMemory(int percent);
 QString FormatTemporaryDataMemory(int percent);
 // The physical memory the dialog computes with; tests replace it.

@@ -342,9 +342,11 @@ TEST_F(DialogsTest, OptionsTemporaryRatioOfZeroIsTheSmallest) {
     const std::filesystem::path savedLog = GetGuiLogPath();
     SetGuiLogPath(dir / "chessGUI.log");
     bool applied = false;
+    QString shown;
     {
         TOptionsDialog dialog(*m_window);
         dialog.Edit(951)->setText(QStringLiteral("0"));
+        shown = dialog.Label(952)->text();
         bool changed = false;
         applied = dialog.ApplyOptionsDialog(changed);
     }
@@ -355,6 +357,8 @@ TEST_F(DialogsTest, OptionsTemporaryRatioOfZeroIsTheSmallest) {
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(MaxMemRatioForTempReg.load(), 1);
     EXPECT_EQ(TempRegisterLimitMiB.load(), 163u);
+    // The memory beside the field is the one that is then used.
+    EXPECT_EQ(shown, QStringLiteral("163 MB"));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("options dialog: MaxMemRatioForTempReg=0 is out of range, 1 used"), std::string::npos)
         << log[0];
