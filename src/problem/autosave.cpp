@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/ini_file.h"
 #include "platform/process_info.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/problem_file.h"
@@ -18,6 +20,7 @@
 #include "register/register_dump.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
+#include "search/search_results.h"
 #include "platform/ticks.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +54,26 @@ bool IsOtherInstance(const TIniFile& ini) {
 
 const TChessboard* ShownPosition(const TChessProblem& problem) {
     return problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
+}
+
+// A dump that could not be written (a full disk): the analysis goes on with
+// an older autosave, or none. Every failure is logged, the first of the run
+// also shown.
+void ReportFailedAutoSave(const fs::path& dump) {
+    WriteGuiLog("Autosave failed: %s could not be written; an earlier autosave stays as it was.", dump.c_str());
+    const std::wstring path = Utf8ToWide(dump.string());
+    const std::wstring text = SelectTextByLanguage(
+        L"Nie udało się wykonać autozapisu analizy: zapis do pliku " + path +
+            L" nie powiódł się (dysk może być pełny). Wcześniejszy autozapis, jeśli jest, pozostaje bez zmian.\n"
+            L"Kolejne nieudane autozapisy są odnotowywane tylko w chessGUI.log.",
+        L"The analysis could not be autosaved: writing to " + path +
+            L" failed (the disk may be full). An earlier autosave, if any, stays as it was.\n"
+            L"Further failed autosaves are noted in chessGUI.log only.",
+        L"Не вдалося автоматично зберегти аналіз: запис у файл " + path +
+            L" не вдався (можливо, диск заповнений). Попереднє автозбереження, якщо є, залишається без змін.\n"
+            L"Подальші невдалі автозбереження записуються лише в chessGUI.log.");
+    // Queued: the autosave runs on a search thread.
+    PostNoticeOnce("autosave-failed", TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, LanguageId.load()));
 }
 
 } // namespace
@@ -173,7 +196,11 @@ void RunAutoSave(TChessProblem& problem) {
     problem.m_nLastAutoSaveTick = TickCount32();
     // The settings come first: a dump without them offers no resume.
     WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
-    if (result == 0) return;
+    if (result == 0) {
+        // A stop ends the dump on purpose.
+        if (!IsStopOfEveryThread(&problem)) ReportFailedAutoSave(pending);
+        return;
+    }
     // The previous dump becomes the retired one while keeping its name until
     // the new one is renamed over it: a crash at any step leaves a whole
     // "AutoSave.tmpReg".

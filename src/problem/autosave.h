@@ -56,6 +56,8 @@ bool ClaimAutoSave();
 // failed).
 bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg);
 // The same without the interval and settings checks (the problem's files).
+// A dump that fails other than by a stop is a line of "chessGUI.log" and,
+// the first time in a run, a warning box.
 void RunAutoSave(TChessProblem& problem);
 // Lets the register clean-up run AutoSaveIfDue. The program calls it once at
 // start; until then no autosave is written.

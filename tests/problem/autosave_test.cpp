@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -10,9 +11,11 @@
 #include <unistd.h>
 
 #include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/ini_file.h"
 #include "platform/process_info.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/autosave.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -20,6 +23,7 @@
 #include "problem/sort_indications.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
+#include "support/log_lines.h"
 #include "platform/ticks.h"
 
 namespace fs = std::filesystem;
@@ -348,6 +352,53 @@ TEST_F(AutoSaveTest, KillDuringTheRotationKeepsAWholeDumpAndTheResumeOffer) {
             break;
         }
     }
+}
+
+// The disk fills while an autosave's dump is written: the earlier dump
+// stays, every failed autosave is a line of "chessGUI.log" and the first
+// of the run a box; a stopped one is none.
+TEST_F(AutoSaveTest, AFailedDumpIsLoggedAndShownOncePerRun) {
+    const fs::path savedLog = GetGuiLogPath();
+    SetGuiLogPath(m_root / "chessGUI.log");
+    THeadlessWindowHost host;
+    TWindowHost* const previous = g_pWindowHost.exchange(&host);
+    ForgetPostedNotices();
+    TChessProblem problem;
+    SetUpMateInTwo(problem);
+    RunAutoSave(problem);
+    const std::string whole = ReadAll(GetAutoSaveRegisterPath());
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(testing_support::ReadLines(m_root / "chessGUI.log").empty());
+
+    SetFileWriteHookForTests([](const fs::path& target, std::FILE* written) {
+        if (target != GetAutoSavePendingPath()) return;
+        // From here on every write of the dump meets a full disk.
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        ::dup2(full, ::fileno(written));
+        ::close(full);
+        std::fputc('x', written);
+    });
+    RunAutoSave(problem);
+    RunAutoSave(problem);
+    // A stop ends the dump on purpose: no failure.
+    problem.m_nRunState = RS_STOP;
+    RunAutoSave(problem);
+    SetFileWriteHookForTests(nullptr);
+    ForgetPostedNotices();
+    g_pWindowHost = previous;
+    SetGuiLogPath(savedLog);
+
+    EXPECT_EQ(ReadAll(GetAutoSaveRegisterPath()), whole);
+    EXPECT_FALSE(fs::exists(GetAutoSavePendingPath()));
+    const std::vector<std::string> log = testing_support::ReadLines(m_root / "chessGUI.log");
+    ASSERT_EQ(log.size(), 2u);
+    for (const std::string& line : log)
+        EXPECT_NE(line.find("Autosave failed: " + GetAutoSavePendingPath().string()), std::string::npos) << line;
+    const std::vector<THeadlessWindowHost::TEvent> boxes = host.Events();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].m_kind, L"warning");
+    EXPECT_NE(boxes[0].m_text.find(L"could not be autosaved"), std::wstring::npos);
 }
 
 TEST_F(AutoSaveTest, ClaimWritesThisProcessIntoTheSettings) {
