@@ -254,6 +254,8 @@ TEST_F(SolvingProgressTest, ThePanelShowsTheMemoryOfTheGlobalRegisters) {
     ASSERT_TRUE(WriteDataChecksum(file, "Q"));
 
     TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    // One level whatever the setting another suite left: "Thrds=1".
+    shown.m_nMultithreadingLevels = 1;
     TChessboard* start = shown.m_pStartPosition;
     auto registersText = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(510));
