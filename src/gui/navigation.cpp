@@ -431,14 +431,14 @@ bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], 
     }
 }
 
-void TogglePositionSettingMode() {
+bool TogglePositionSettingMode() {
     TChessProblem* problem = CurrentProblem();
-    if (!problem || !problem->m_pStartPosition || !g_pWindow) return;
+    if (!problem || !problem->m_pStartPosition || !g_pWindow) return false;
     if (IsCurrentProblemBeingSolved()) {
         ShowInformation(Tr(L"Narzędzie niedostępne podczas analizy pozycji",
                            L"The tool is unavailable when engine is analysing a position",
                            L"Інструмент недоступний, коли двигун аналізує позицію "));
-        return;
+        return false;
     }
     TMainWindowState& state = WindowState();
     TChessboard* start = problem->m_pStartPosition;
@@ -446,7 +446,7 @@ void TogglePositionSettingMode() {
         // Leaving: the position becomes the root of a solve; one that cannot
         // be is reported, and the mode is left all the same.
         SetPositionSettingFlag(false);
-        PrepareSolveRoot(*start, SetUpPlies(*problem));
+        const bool accepted = PrepareSolveRoot(*start, SetUpPlies(*problem));
         problem->m_solvedRegister.SetProblemPosition(start, problem);
         ResetProgressPanelText(int(problem->m_nNumber));
         ResetMoveInput();
@@ -454,7 +454,7 @@ void TogglePositionSettingMode() {
         if (problem->m_shPendingQueries.load() == 0 && !g_mainWindowFlags.m_bProblemSelectorOpen.load())
             StartLiChessQueryThread(start, OnTablebaseAnswer);
         RefreshMenus();
-        return;
+        return accepted;
     }
     ClearFoundMoves(int(problem->m_nNumber));
     if (problem->m_nProblemType == 4) {
@@ -467,7 +467,7 @@ void TogglePositionSettingMode() {
                    L"буде втрачено)"),
                 Caption(TBoxKind::Question), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel);
         // Cancel: nothing is edited, play goes on.
-        if (answer != QMessageBox::Ok) return;
+        if (answer != QMessageBox::Ok) return false;
         const TChessboard* shown = problem->m_pCurrentPosition;
         if (shown && shown != start) std::copy(shown->m_aSquares, shown->m_aSquares + 64, start->m_aSquares);
         start->TrySetUpFromSquares(true);
@@ -475,6 +475,7 @@ void TogglePositionSettingMode() {
     ShowProblem(start, false, true);
     PreparePositionSetting();
     RefreshMenus();
+    return true;
 }
 
 void ShowThreadButtonInfo() {

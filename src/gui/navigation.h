@@ -30,9 +30,10 @@ bool CanCloseProgram();
 inline bool ConfirmQuit() {
     return CanCloseProgram();
 }
-// Leaving the mode refuses a position that cannot start a solve: the error
-// is shown and the mode stays on.
-void TogglePositionSettingMode();
+// Leaving the mode checks that the position can start a solve: a refused
+// one is reported and the mode is left all the same. False when the
+// position was refused or the mode could not be switched.
+bool TogglePositionSettingMode();
 // The plies a solve of the problem's start position begins with (its
 // stipulation made odd).
 uint16_t SetUpPlies(const TChessProblem& problem);

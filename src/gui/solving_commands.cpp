@@ -26,6 +26,7 @@
 #include "gui/engine_move_thread.h"
 #include "gui/main_window.h"
 #include "gui/mate_search_thread.h"
+#include "gui/navigation.h"
 #include "gui/progress_panel.h"
 #include "gui/solve_thread.h"
 #include "gui/solving_commands_threads.h"
@@ -126,7 +127,7 @@ TChessboard* ShownPositionOf(const TChessProblem& problem) {
 
 // Ends the position-setting mode of the board before a solve of the start
 // position, as the position-setting command does; false when the position
-// was refused.
+// was refused (the mode is left even then, so the mode flag cannot tell).
 bool EndPositionSettingMode(const TChessProblem& problem, const TChessboard* shown) {
     if (shown != problem.m_pStartPosition) return true;
     bool accepted = true;
@@ -134,8 +135,7 @@ bool EndPositionSettingMode(const TChessProblem& problem, const TChessboard* sho
         TMainWindow* window = g_pSolvingWindow.data();
         if (!window || window->m_mouseInput.bSetupFinished) return;
         if (window->IsCommandBound(kPositionSettingCommand)) {
-            window->OnCommand(kPositionSettingCommand);
-            accepted = window->m_mouseInput.bSetupFinished;
+            accepted = TogglePositionSettingMode();
         } else {
             window->m_mouseInput.bSetupFinished = true;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "gui/inplace_editors.h"
 #include "gui/problem_links.h"
 #include "gui/progress_panel.h"
+#include "gui/solving_commands.h"
 #include "solver/solve_status.h"
 #include "problem/text_utils.h"
 #include "gui/main_window.h"
@@ -498,6 +500,29 @@ TEST_F(BoardCommandsTest, ATransformThatLeavesNoSolvablePositionStaysInPositionS
     m_window->OnCommand(137); // the reason is shown, and the mode is left
     EXPECT_FALSE(IsPositionSettingMode());
     EXPECT_EQ(m_host.Events().size(), warnings + 1);
+}
+
+TEST_F(BoardCommandsTest, ASolveOfARefusedDiagramStopsAtTheRefusalAndTheTransformCanBeUndone) {
+    // The rotation turns the pawn of a2 onto b8; the solve command leaves
+    // position setting, which refuses the diagram: nothing is started.
+    TChessProblem& problem = AddProblem(1, "4k3/8/8/8/8/8/P7/4K3", 3);
+    if (IsPositionSettingMode()) m_window->OnCommand(137);
+    m_window->OnCommand(139);
+    ASSERT_TRUE(IsPositionSettingMode());
+    m_window->OnCommand(140);
+    EXPECT_FALSE(IsCurrentProblemBeingSolved());
+    m_window->OnCommand(208);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "4k3/8/8/8/8/8/P7/4K3");
+    // A solve thread would report the same diagram a second time.
+    for (int i = 0; i < 200 && CountSolverThreads(1) != 0; ++i) {
+        QCoreApplication::processEvents();
+        usleep(5000);
+    }
+    QCoreApplication::processEvents();
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_text, L"Pawns cannot occupy 1st nor 8th line of the chessboard.");
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) {
