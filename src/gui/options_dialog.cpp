@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -269,11 +270,14 @@ QString FormatTemporaryDataMemory(int percent) {
 
 bool ReadUnsignedFromControl(const QLineEdit* edit, uint32_t& value) {
     const std::string text = TrimSpaces(edit->text().left(254).toStdString());
-    if (text.empty() || text.size() > 9) return false;
+    if (text.empty()) return false;
     uint32_t v = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
-        v = v * 10 + uint32_t(c - '0');
+        // Saturates: a wrapped 32-bit value could fall back inside a range
+        // ("4294967346" would read as 50) and be applied.
+        const uint64_t next = uint64_t(v) * 10 + uint32_t(c - '0');
+        v = next > UINT32_MAX ? UINT32_MAX : uint32_t(next);
     }
     value = v;
     return true;

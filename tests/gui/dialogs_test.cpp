@@ -143,6 +143,8 @@ TEST_F(DialogsTest, OptionsFieldsTable) {
         {951, "100", true, ""},
         {951, "101", false, "Improper value in field with memory ratio for temporary data."},
         {951, "20%", false, "Improper value in field with memory ratio for temporary data."},
+        {951, "0000000050", true, ""},
+        {969, "4294967346", false, "Improper value in field with memory ratio for precalculated data."},
         {969, "-5", false, "Improper value in field with memory ratio for precalculated data."},
         {229, "", true, ""},
         {230, "0", true, ""},
@@ -164,6 +166,31 @@ TEST_F(DialogsTest, OptionsFieldsTable) {
         } else {
             EXPECT_TRUE(m_boxes.empty()) << c.field << " '" << c.text << "' " << m_boxes[0].toStdString();
         }
+    }
+}
+
+TEST_F(DialogsTest, RatioFieldsReadAnyRunOfDigits) {
+    struct TCase {
+        const char* text;
+        bool accepted;
+        uint32_t value;
+    } const cases[] = {
+        {"0000000050", true, 50},
+        {" 7 ", true, 7},
+        // Too large for 32 bits: read as the largest value, never wrapped
+        // back into the range (4294967346 would wrap to 50).
+        {"4294967346", true, UINT32_MAX},
+        {"99999999999999999999", true, UINT32_MAX},
+        {"", false, 0},
+        {"5a", false, 0},
+        {"-5", false, 0},
+    };
+    QLineEdit edit;
+    for (const TCase& c : cases) {
+        edit.setText(QString::fromUtf8(c.text));
+        uint32_t value = 0;
+        EXPECT_EQ(ReadUnsignedFromControl(&edit, value), c.accepted) << "'" << c.text << "'";
+        if (c.accepted) EXPECT_EQ(value, c.value) << "'" << c.text << "'";
     }
 }
 
