@@ -267,7 +267,7 @@ void TFindDialog::Fill() {
     QStringList tags;
     {
         std::lock_guard<std::mutex> hold(g_allTagNamesLock);
-        for (const std::wstring& t : g_allTagNames) tags << QString::fromStdWString(t);
+        for (const std::wstring& t : g_collectionTags) tags << QString::fromStdWString(t);
     }
     auto it = c.m_tags.begin();
     for (const int id : {835, 836}) {

@@ -19,6 +19,7 @@
 #include "gui/window_state.h"
 #include "online/lichess_client.h"
 #include "platform/settings.h"
+#include "platform/tag_names.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 
@@ -112,6 +113,7 @@ bool TMainWindow::ReloadOpenFile() {
     // The window still holds the problems of the file as it was read: a
     // save asks before it goes over the text it could not read.
     if (!loaded) state.m_collection.m_nLastWriteTime = readTime;
+    else RebuildFileThemeSet(state.m_collection.m_problems);
     UpdateMenuState();
     update();
     return loaded;

@@ -82,4 +82,5 @@ void TranslateOpenProblems(int languageId) {
         TranslateTagNames(*problem, languageId, problem.get() == current ? 1 : 0);
     }
     RebuildFileThemeSet(state.m_collection.m_problems);
+    RebuildAllTagNames(state.m_collection.m_problems);
 }

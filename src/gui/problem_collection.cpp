@@ -8,6 +8,7 @@
 #include "board/chessboard.h"
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
+#include "platform/tag_names.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 
@@ -64,9 +65,13 @@ void TProblemCollection::Replace(TProblemMap problems, TSkippedProblems skipped)
     // Nothing of the window may point into the problems once they are gone.
     state.m_pShownPosition.store(nullptr);
     state.m_pLastTablebaseProblem = nullptr;
-    TCriticalSectionLock hold(state.m_collectionLock);
-    m_problems.swap(problems);
-    SetCurrentProblem(m_problems.end());
+    {
+        TCriticalSectionLock hold(state.m_collectionLock);
+        m_problems.swap(problems);
+        SetCurrentProblem(m_problems.end());
+    }
+    // Another file is open: the tags in use are its problems' tags.
+    RebuildFileThemeSet(m_problems);
     // The old problems are freed on leaving, when nothing refers to them.
 }
 

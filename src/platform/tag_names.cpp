@@ -3,6 +3,7 @@
 #include "problem/chess_problem.h"
 
 std::set<std::wstring> g_allTagNames;
+std::set<std::wstring> g_collectionTags;
 std::mutex g_allTagNamesLock;
 
 void AddToAllTagNames(const std::wstring& tag) {
@@ -131,11 +132,27 @@ void TranslateTagNames(TChessProblem& problem, int languageId, int flag) {
     TranslateTagNames(problem, languageId, flag ? g_pSavedCurrentProblemTags : nullptr);
 }
 
-void RebuildFileThemeSet(const std::map<int, std::shared_ptr<TChessProblem>>& collection) {
-    std::lock_guard<std::mutex> guard(g_allTagNamesLock);
-    g_allTagNames.clear();
+namespace {
+
+std::set<std::wstring> TagsInUse(const std::map<int, std::shared_ptr<TChessProblem>>& collection) {
+    std::set<std::wstring> tags;
     for (const auto& [number, problem] : collection) {
         if (!problem) continue;
-        for (const std::wstring& tag : problem->m_tags) g_allTagNames.insert(tag);
+        for (const std::wstring& tag : problem->m_tags) tags.insert(tag);
     }
+    return tags;
+}
+
+} // namespace
+
+void RebuildFileThemeSet(const std::map<int, std::shared_ptr<TChessProblem>>& collection) {
+    std::set<std::wstring> tags = TagsInUse(collection);
+    std::lock_guard<std::mutex> guard(g_allTagNamesLock);
+    g_collectionTags.swap(tags);
+}
+
+void RebuildAllTagNames(const std::map<int, std::shared_ptr<TChessProblem>>& collection) {
+    std::set<std::wstring> tags = TagsInUse(collection);
+    std::lock_guard<std::mutex> guard(g_allTagNamesLock);
+    g_allTagNames.swap(tags);
 }

@@ -51,5 +51,13 @@ void TranslateTagNames(TChessProblem& problem, int languageId, std::set<std::wst
 // Flag non-zero: the problem is the current one, so the saved tags follow.
 void TranslateTagNames(TChessProblem& problem, int languageId, int flag);
 
-// g_allTagNames anew from the tags of every problem of the collection.
+// The tag names in use in the open collection (also the file's tag set), as
+// the find dialog offers them; rebuilt when a file is opened and when the
+// language changes. Hold g_allTagNamesLock while using it.
+extern std::set<std::wstring> g_collectionTags;
+
+// g_collectionTags anew from the tags of every problem of the collection.
 void RebuildFileThemeSet(const std::map<int, std::shared_ptr<TChessProblem>>& collection);
+// g_allTagNames anew from the same tags: after a language switch the known
+// names are the open file's, in the new language.
+void RebuildAllTagNames(const std::map<int, std::shared_ptr<TChessProblem>>& collection);

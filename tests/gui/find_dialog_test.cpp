@@ -26,6 +26,7 @@
 #include "gui/find_dialog.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
+#include "gui/problem_files.h"
 #include "gui/problem_search.h"
 #include "gui/small_dialogs.h"
 #include "gui/window_state.h"
@@ -35,6 +36,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "problem/problem_file.h"
 #include "problem/text_utils.h"
 #include "window_state_reset.h"
 
@@ -73,7 +75,9 @@ protected:
         {
             std::lock_guard<std::mutex> hold(g_allTagNamesLock);
             m_savedTags = g_allTagNames;
+            m_savedCollectionTags = g_collectionTags;
             g_allTagNames = {L"A", L"B"};
+            g_collectionTags = {L"A", L"B"};
         }
         g_findCriteria = TFindCriteria{};
         ResetSearchResults(g_problemSearchResults);
@@ -97,6 +101,7 @@ protected:
         {
             std::lock_guard<std::mutex> hold(g_allTagNamesLock);
             g_allTagNames = m_savedTags;
+            g_collectionTags = m_savedCollectionTags;
         }
         LanguageId = m_language;
     }
@@ -128,7 +133,7 @@ protected:
     int m_language = 1;
     int m_answer = QMessageBox::Ok;
     std::vector<std::wstring> m_boxes;
-    std::set<std::wstring> m_savedTags;
+    std::set<std::wstring> m_savedTags, m_savedCollectionTags;
     std::unique_ptr<TMainWindow> m_window;
     std::filesystem::path m_previous, m_dir;
 };
@@ -270,6 +275,39 @@ TEST_F(FindDialogTest, CriteriaAreKeptAndResetEmptiesTheFields) {
     EXPECT_TRUE(dialog.Edit(748)->text().isEmpty());
     EXPECT_TRUE(dialog.Combo(845)->currentText().isEmpty());
     EXPECT_EQ(g_findCriteria.m_stipulation.m_nTo, 300);
+}
+
+TEST_F(FindDialogTest, TagBoxesOfferTheTagsInUseInTheOpenFile) {
+    const auto offered = [&] {
+        TFindDialog dialog(*m_window);
+        std::vector<std::wstring> both[2];
+        for (int i = 0; i < 2; ++i) {
+            QComboBox* box = dialog.Combo(i == 0 ? 835 : 836);
+            for (int item = 0; item < box->count(); ++item) both[i].push_back(box->itemText(item).toStdWString());
+        }
+        EXPECT_EQ(both[0], both[1]);
+        return both[0];
+    };
+    const std::filesystem::path open = m_dir / "open.cp";
+    const std::filesystem::path other = m_dir / "other.cp";
+    const auto write = [](const std::filesystem::path& path, const char* tags) {
+        std::ofstream(path) << "UTF-8\n\n1 #2\n//#TAGS\n" << tags << "{\n  FEN: k7/8/1K6/8/8/8/8/6Q1\n}\n";
+    };
+    write(open, "//#Miniature\n//#Tempo\n");
+    write(other, "//#Elsewhere\n");
+    OpenProblemFile(*m_window, open.wstring(), false);
+    ASSERT_EQ(WindowState().m_collection.m_path, open.wstring());
+    EXPECT_EQ(offered(), (std::vector<std::wstring>{L"Miniature", L"Tempo"}));
+    // Names read from another file (for removing or appending, or imported)
+    // are known names, but no problem of the open file carries them.
+    TProblemMap read;
+    LoadProblemFile(other, read, false);
+    AddToAllTagNames(L"Imported");
+    EXPECT_EQ(offered(), (std::vector<std::wstring>{L"Miniature", L"Tempo"}));
+    // The file read again after an outside change brings its own tags.
+    write(open, "//#Battery\n");
+    ASSERT_TRUE(m_window->ReloadOpenFile());
+    EXPECT_EQ(offered(), (std::vector<std::wstring>{L"Battery"}));
 }
 
 TEST_F(FindDialogTest, EscapeStopsARunningSearchAndOtherwiseCancels) {

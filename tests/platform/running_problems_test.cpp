@@ -196,6 +196,10 @@ TEST_F(TagNames, CurrentProblemFlagUsesTheInstalledEditCopy) {
 
 TEST_F(TagNames, FileThemeSetIsRebuiltFromEveryProblem) {
     AddToAllTagNames(L"stale");
+    {
+        std::lock_guard<std::mutex> guard(g_allTagNamesLock);
+        g_collectionTags = {L"stale"};
+    }
     std::map<int, std::shared_ptr<TChessProblem>> collection;
     collection[1] = std::make_shared<TChessProblem>();
     collection[1]->m_tags = {L"a", L"b"};
@@ -203,7 +207,13 @@ TEST_F(TagNames, FileThemeSetIsRebuiltFromEveryProblem) {
     collection[3]->m_tags = {L"b", L"c"};
     collection[4] = nullptr;
     RebuildFileThemeSet(collection);
+    EXPECT_EQ(g_collectionTags, (std::set<std::wstring>{L"a", L"b", L"c"}));
+    // The names read so far are another set, rebuilt on its own.
+    EXPECT_EQ(g_allTagNames, (std::set<std::wstring>{L"stale"}));
+    RebuildAllTagNames(collection);
     EXPECT_EQ(g_allTagNames, (std::set<std::wstring>{L"a", L"b", L"c"}));
+    std::lock_guard<std::mutex> guard(g_allTagNamesLock);
+    g_collectionTags.clear();
 }
 
 TVariantMap MapOf(std::initializer_list<std::wstring> names) {
