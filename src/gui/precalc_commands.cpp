@@ -338,7 +338,9 @@ void VerifyTypeCommand(bool bPartial) {
         [status, saved, problem] {
             saved.Restore();
             problem->m_nRunState = RS_STOP;
-            SetStatusMessage(Utf8ToWide(*status)); // it may name a file
+            // A run that ended early (no data of the type, a second pass
+            // refused) has said why in a box and leaves the status line.
+            if (!status->empty()) SetStatusMessage(Utf8ToWide(*status)); // it may name a file
         });
 }
 

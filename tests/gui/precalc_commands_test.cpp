@@ -348,6 +348,39 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
     TMainWindow::s_messageBoxHook = nullptr;
 }
 
+// A type without data: the check says so in a box after its questions and
+// ends there, leaving the status line as it was; the full and the partial
+// check alike.
+TEST_F(PrecalcCommandsTest, ACheckOfATypeWithoutDataSaysSoAndLeavesTheStatus) {
+    std::vector<QString> asked;
+    TMainWindow::s_messageBoxHook = [&asked](const QString& text, const QString&, int, int) {
+        asked.push_back(text);
+        return int(QMessageBox::Yes);
+    };
+    UseDataPackedForRandomAccess = 1;
+    GlobalRegisterForceDiskAccess = 1;
+    for (int id : {188, 206}) {
+        SCOPED_TRACE(id);
+        asked.clear();
+        SetStatusMessage(L"The opened file contains 1 chess problem(s)");
+        const size_t before = m_host.Events().size();
+        m_pWindow->OnCommand(id);
+        ASSERT_TRUE(WaitForJob(60000));
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_TRUE(asked[0].startsWith("Option to use compressed data"));
+        EXPECT_TRUE(asked[1].startsWith("Option to use data from disk"));
+        EXPECT_TRUE(asked[2].startsWith("Should program try to fix data"));
+        const auto texts = Texts(m_host);
+        ASSERT_EQ(texts.size(), before + 1);
+        EXPECT_EQ(texts.back(), L"No information about positions of this type");
+        EXPECT_EQ(GetStatusMessage(), L"The opened file contains 1 chess problem(s)");
+        EXPECT_FALSE(Running(1));
+        EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1);
+        EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
+    }
+    TMainWindow::s_messageBoxHook = nullptr;
+}
+
 // The check of a type lets the registers go before it asks anything: a "No"
 // to the first question finds them released and the temporary register small.
 TEST_F(PrecalcCommandsTest, TypeCheckReleasesTheRegistersBeforeItsQuestions) {
