@@ -2,8 +2,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "gui/context_menus.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
+#include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/variant_animation_state.h"
@@ -286,6 +290,75 @@ TEST_F(ContextMenusTest, RightClicksOfTheWindow) {
             break;
         }
     }
+}
+
+// The thread menu's two reorder items (256, 257): greyed for the first
+// move, without manual engine control, and for an odd depth inside the
+// scheduler's levels of the running solve (not the file's keyword).
+TEST_F(ContextMenusTest, ReorderItemsOfTheThreadMenuFollowTheSolvesSchedulerLevels) {
+    struct TCase {
+        int16_t depth;
+        uint8_t levelsInUse;  // the solve's scheduler levels
+        int16_t fileLevels;   // SCHEDULERLEVELS of the file, -1 none
+        bool manual;
+        bool enabled;
+    } const cases[] = {
+        {3, 2, -1, true, false}, // odd, 3 <= 2 x 2 + 1
+        {5, 2, -1, true, false}, // odd, the last level
+        {7, 2, -1, true, true},  // beyond the levels
+        {4, 2, -1, true, true},  // even
+        {3, 0, 6, true, true},   // the solve runs without the scheduler
+        {1, 0, -1, true, false}, // the first move
+        {7, 2, -1, false, false},
+    };
+    const uint8_t manual = EnableManualEngineControl.load();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", levels " << int(c.levelsInUse) << ", file "
+                                        << c.fileLevels << ", manual " << c.manual);
+        TChessProblem& problem = Open(kRookFen, 5);
+        problem.m_nSchedulerLevelsInUse = c.levelsInUse;
+        problem.m_shSchedulerLevels = c.fileLevels;
+        EnableManualEngineControl = c.manual ? 1 : 0;
+        TMainWindow window;
+        bool plainText = false;
+        TProgressLineEntry line{};
+        line.m_move = TChessMove{0, 48, 0, 0};
+        line.m_sText = "Ra1-a7";
+        line.m_shPliesLeft = 5;
+        line.m_shDepth = c.depth;
+        std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
+        {
+            std::lock_guard lock(g_csWindowState);
+            plainText = g_progressPanelData.m_bPlainTextMode;
+            g_progressPanelData.m_bPlainTextMode = false;
+            g_progressPanelData.m_pFiguresProblem = &problem;
+            g_aProgressLine = {line};
+        }
+        const QRect panel(QPoint(55, 470), QPoint(610, 502));
+        QImage image(640, 600, QImage::Format_RGB32);
+        QPainter painter(&image);
+        ProgressPanel().Paint(painter, panel, problem.m_pStartPosition, QPoint(435, 130));
+        painter.end();
+        ASSERT_EQ(ProgressPanel().PaintedLines().size(), 1u);
+        const TRect r = ProgressPanel().PaintedLines()[0].m_rect;
+        m_menus.clear();
+        window.OnMainWindowRButtonDown(panel.left() + (r.left + r.right) / 2, panel.top() + (r.top + r.bottom) / 2,
+                                       false);
+        ASSERT_EQ(m_menus.size(), 1u);
+        EXPECT_EQ(m_menus[0].menuId, 110);
+        const auto states = States(m_menus[0]);
+        for (int id : {256, 257}) {
+            ASSERT_EQ(states.count(id), 1u) << id;
+            EXPECT_EQ(states.at(id), std::make_pair(c.enabled, !c.enabled)) << id;
+        }
+        bool bRedraw = false;
+        ProgressPanel().MouseLeft(&bRedraw);
+        std::lock_guard lock(g_csWindowState);
+        g_aProgressLine.clear();
+        g_progressPanelData.m_pFiguresProblem = nullptr;
+        g_progressPanelData.m_bPlainTextMode = plainText;
+    }
+    EnableManualEngineControl = manual;
 }
 
 } // namespace
