@@ -37,7 +37,6 @@ constexpr int64_t kInt32Max = 2147483647;
 // value (Threads=256 would read as 0 threads, a huge AutoSaveMB as a negative
 // size).
 constexpr TSettingRange kSettingRanges[] = {
-    {"LanguageId", 0, 2},
     {"SchedulerLevels", 0, 9},
     {"ObserverLevels", 0, 64},
     {"LichessLevels", -1, 255},
@@ -238,8 +237,8 @@ void ReadOptions() { ReadOptions(GetOptionsIniPath(), GetTotalPhysicalMemory());
 void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
     const TOptionsReader r(path);
 
-    // Any language but Polish and Ukrainian is English.
-    LanguageId = r.Int("LanguageId", 1, 0, 1);
+    // Kept as stored: any language but Polish and Ukrainian reads as English.
+    LanguageId = r.Int("LanguageId", 1);
     QuickMode = r.Flag("QuickMode", 1);
     WarningOnLichessDataRepetition = r.Flag("WarningOnLichessDataRepetition", 0);
     // The file holds the levels below the first; the setting counts it.

@@ -429,9 +429,6 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
         {"MultithreadingLevels=0", "MultithreadingLevels", 1, "MultithreadingLevels=0 is out of range, 1 used"},
         {"MultithreadingLevels=65", "MultithreadingLevels", 1, "MultithreadingLevels=65 is out of range, 1 used"},
         {"MultithreadingLevels=two", "MultithreadingLevels", 1, "MultithreadingLevels=two is not a number, 1 used"},
-        // Any language but Polish and Ukrainian is English.
-        {"LanguageId=7", "LanguageId", 1, "LanguageId=7 is out of range, 1 used"},
-        {"LanguageId=-1", "LanguageId", 1, "LanguageId=-1 is out of range, 1 used"},
         {"LanguageId=pl", "LanguageId", 1, "LanguageId=pl is not a number, 1 used"},
         {"ObserverLevels=999", "ObserverLevels", 64, "ObserverLevels=999 is out of range, 64 used"},
         {"ObserverLevels=-2", "ObserverLevels", 0, "ObserverLevels=-2 is out of range, 0 used"},
@@ -466,6 +463,15 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
         ASSERT_EQ(log.size(), 1u) << c.line;
         EXPECT_NE(log[0].find(std::string("options.ini: ") + c.note), std::string::npos) << log[0];
     }
+    // Any other language is kept as stored (it reads as English) and noted nowhere.
+    for (const int32_t language : {7, -1}) {
+        fs::remove(m_dir / "chessGUI.log");
+        Write("[chess]\nLanguageId=" + std::to_string(language) + "\n");
+        ReadOptions(m_path, k16GiB);
+        EXPECT_EQ(LanguageId.load(), language);
+        EXPECT_TRUE(LogLines().empty()) << language;
+    }
+    LanguageId = 1;
     // A settings file that exists but cannot be read is said so.
     fs::remove(m_dir / "chessGUI.log");
     fs::create_directories(m_dir / "folder.ini");
