@@ -20,9 +20,6 @@ void TMainWindow::InitMenus() {
     m_menuToolTipTitles.assign(kMainToolCount, QString());
     m_menuToolTipBodies.assign(kMainToolCount, QString());
     connect(m_pMenus, &TMenus::commandTriggered, this, [this](int id) { OnCommand(id); });
-    // The bar speaks the set language from the start: the first full build
-    // waits for the start-up thread's first problem.
-    m_pMenus->RewriteTexts(LanguageId.load());
 }
 
 void TMainWindow::BuildMenus() {

@@ -210,17 +210,13 @@ TEST_F(MenusTest, EveryActionCarriesItsIdAndReachesTheCommandHandler) {
     EXPECT_EQ(commands, (std::vector<int>{190, 250}));
 }
 
-// During the start-up the bar already speaks the language the settings
-// give, before the first full build of the menus.
-TEST_F(MenusTest, TheBarSpeaksTheSetLanguageDuringTheStartUp) {
-    const struct {
-        int language;
-        const char* file;
-    } cases[] = {{1, "&File"}, {0, "&Plik"}, {2, "\u0424&\u0430\u0439\u043B"}};
-    for (const auto& c : cases) {
-        LanguageId = c.language;
+// Until the first full build of the menus the bar keeps its Polish texts,
+// whatever the language set; the build writes the set language.
+TEST_F(MenusTest, TheBarKeepsItsPolishTextsUntilTheFirstBuild) {
+    for (const int language : {1, 0, 2}) {
+        LanguageId = language;
         TMainWindow window;
-        EXPECT_EQ(window.Menus()->MenuBarPopup(0)->title().toStdString(), std::string(c.file)) << c.language;
+        EXPECT_EQ(window.Menus()->MenuBarPopup(0)->title().toStdString(), std::string("&Plik")) << language;
     }
     LanguageId = 1;
 }
