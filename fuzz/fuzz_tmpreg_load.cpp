@@ -1,8 +1,8 @@
 // The register dump loader on arbitrary bytes, each loaded into a fresh
-// register: whether it is accepted, refused (an impossible piece) or cut
-// short, the records read before the fault stay and nothing beyond them is
-// stored; a fault in the packing, found before the first record, stores
-// nothing.
+// register: a file that is no whole dump (a fault in the packing, the
+// headers, the counts or a cut record) is refused and stores nothing; a
+// whole dump, with or without an impossible piece, stores no more positions
+// than it has records.
 #include <span>
 #include <string>
 
@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The blocks the register gave back stay pooled for the process; free
     // them so that only real leaks are reported.
     DrainRegisterPools();
+    if (thrown && (stored != 0 || stats.m_nTotal != 0))
+        FuzzFail("a refused file stored positions", std::to_string(stored));
     if (stored > stats.m_nTotal)
         FuzzFail("more positions stored than records read", std::to_string(stored));
     // A refusal without a throw is an impossible piece in a record read.

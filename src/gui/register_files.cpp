@@ -50,8 +50,11 @@ std::wstring ReadErrorText(const std::wstring& path) {
 
 std::wstring TRegisterLoadStatistics::ToText() const {
     const auto n = [](uint64_t value) { return std::to_wstring(value); };
-    return L"Total number of positions: " + n(m_nTotal) + L"\n#n range: #" + n(m_nMinPlies / 2 + 1) + L"-#" +
-           n(m_nMaxPlies / 2 + 1) + L"\nTotal number of 'mate' positions: " + n(m_nMate) +
+    // No record, no range: the start values would read as "#32768-#1".
+    const std::wstring range = m_nMinPlies <= m_nMaxPlies ? L"\n#n range: #" + n(m_nMinPlies / 2 + 1) + L"-#" +
+                                                                n(m_nMaxPlies / 2 + 1)
+                                                          : std::wstring();
+    return L"Total number of positions: " + n(m_nTotal) + range + L"\nTotal number of 'mate' positions: " + n(m_nMate) +
            L"\nTotal number of 'no mate' positions: " + n(m_nNoMate) +
            L"\nTotal number of 'mate doubtful' positions: " + n(m_nMateDoubtful) +
            L"\nTotal number of 'mate not doubtful' positions: " + n(m_nMateNotDoubtful);

@@ -338,30 +338,58 @@ bool HasValidBlackCodes(const uint8_t* squares) {
     return true;
 }
 
-// Walks the stream and hands every record to `visit`. A short final piece
-// ends the stream; a stream that ends inside a header throws the loader's
-// read error.
+// Why a stream is no register dump. Any other file read as records would
+// store its bytes as mates and no-mates.
+std::string NotADumpText() {
+    return SelectTextByLanguage(
+        "Błąd - to nie jest plik danych tymczasowych (nie zaczyna się nagłówkiem sekcji).",
+        "Error - this is not a temporary data file (it does not begin with a section header).",
+        "Помилка - це не файл тимчасових даних (він не починається із заголовка секції).");
+}
+std::string CutRecordText() {
+    return SelectTextByLanguage("Błąd - plik kończy się w środku rekordu (plik obcięty lub uszkodzony).",
+                                "Error - the file ends inside a record (the file is cut short or damaged).",
+                                "Помилка - файл закінчується посередині запису (файл обрізаний або пошкоджений).");
+}
+std::string BadCountsText() {
+    return SelectTextByLanguage("Błąd - rekord bez poprawnej liczby ruchów (plik uszkodzony).",
+                                "Error - a record holds no valid move count (the file is damaged).",
+                                "Помилка - запис не містить правильної кількості ходів (файл пошкоджений).");
+}
+
+// Walks the stream and hands every record to `visit`. The stream must be
+// what the writer makes: the exact table's header first, then whole headers
+// and records, each record with an odd larger count (the round it was
+// written in); anything else throws its reason.
 template <typename TVisit>
 void ParseStream(TByteSource& source, TVisit&& visit) {
     uint8_t piece[kDumpRecordSize];
     int64_t key = 0;
     bool first = true;
+    bool headerSeen = false;
     for (;;) {
-        if (source.Read(piece, 4) < 4) return;
+        const size_t got = source.Read(piece, 4);
+        if (got == 0) break;
+        if (got < 4) throw CutRecordText();
         if (GetU32(piece) == 0xFFFFFFFFu) {
             if (source.Read(piece + 4, kDumpHeaderSize - 4) != kDumpHeaderSize - 4) throw std::string(kTextLoadShort);
             key = int64_t(GetU64(piece + 4));
+            if (!headerSeen && key != 0) throw NotADumpText();
+            headerSeen = true;
             first = false;
             continue;
         }
-        if (source.Read(piece + 4, kDumpRecordSize - 4) != kDumpRecordSize - 4) return;
+        if (source.Read(piece + 4, kDumpRecordSize - 4) != kDumpRecordSize - 4) throw CutRecordText();
         if (first) {
             first = false;
             // Old files may begin with an empty record.
             if (std::all_of(piece, piece + 66, [](uint8_t b) { return b == 0; })) continue;
         }
+        if (!headerSeen) throw NotADumpText();
+        if ((std::max(GetU16(piece), GetU16(piece + 2)) & 1) == 0) throw BadCountsText();
         visit(TDumpRecord{key, GetU16(piece), GetU16(piece + 2), piece + 4});
     }
+    if (!headerSeen) throw NotADumpText();
 }
 
 void CountRecord(TRegisterLoadStatistics& s, const TDumpRecord& r) {
@@ -441,10 +469,16 @@ void WriteUnpackedCopy(std::span<const uint8_t> bytes) {
     }
 }
 
-// One pass: every record is counted and stored as it is read; a record with
-// an impossible piece makes the answer false, and reading goes on.
+// The whole stream is checked first, so that a refused file stores nothing
+// (the register is the problem's own: a half-read file would stay in it).
+// Then every record is counted and stored as it is read; a record with an
+// impossible piece makes the answer false, and reading goes on.
 bool LoadStream(TAggregatedTemporaryChessboardRegister& reg, const std::function<TByteSource()>& openStream,
                 uint32_t bucketCount, TRegisterLoadStatistics* statistics, bool bLogging) {
+    {
+        TByteSource check = openStream();
+        ParseStream(check, [](const TDumpRecord&) {});
+    }
     if (bucketCount != 0) reg.Resize(bucketCount, true);
     TRegisterLoadStatistics counted;
     TRegisterLoadStatistics& s = statistics ? *statistics : counted;

@@ -34,7 +34,8 @@ struct TRegisterLoadStatistics {
     uint16_t m_nMinPlies = 0xFFFF;   // lowest ply count seen; 0xFFFF when none
     uint16_t m_nMaxPlies = 0;        // highest ply count seen; 0 when none
 
-    // The report's six lines (defined with the window's report).
+    // The report's lines (defined with the window's report); the range line
+    // only when a record gave a ply count.
     std::wstring ToText() const;
 };
 

@@ -350,9 +350,11 @@ public:
                    const TChessProblem* stopWatch = nullptr);
     // Reads a dump into the register. `fileLength` is the file's size. True
     // when every record was valid; false when some record held an impossible
-    // piece code, in which case nothing was stored. Throws a std::string (the
-    // error text) for a file that is empty, cut short or otherwise
-    // unreadable; the register is then left as it was. With bLogging (setting
+    // piece code (the records are stored all the same). Throws a std::string
+    // (the error text) for a file that is empty, cut short, no dump (no
+    // leading section header, a record without a round's count) or otherwise
+    // unreadable; the whole stream is checked before anything is stored, so
+    // the register is then left as it was. With bLogging (setting
     // LogToFileTmpRegLoad) the unpacked stream goes to
     // "UncompressedTmpRegLoadData.tmpReg" and every record to "TmpRegLoad.log".
     bool Load(std::FILE* file, uint32_t bucketCount, uint64_t fileLength, TRegisterLoadStatistics* statistics,

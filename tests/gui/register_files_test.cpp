@@ -178,13 +178,71 @@ TEST_F(RegisterFilesTest, InvalidPositionsWarnEvenInAQuietRead) {
         << boxes[0].m_text.size();
 }
 
-TEST_F(RegisterFilesTest, EmptyDumpShowsTheEmptyRange) {
+// With no record there is no range to show.
+TEST_F(RegisterFilesTest, EmptyDumpShowsNoRange) {
     const std::wstring path = Write("empty.tmpReg", ExactHeader());
     TChessProblem problem;
     ReadTemporaryRegisterFile(problem, path, false);
     const auto boxes = m_host.Events();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].m_text.find(L"\n\nTotal number of positions: 0\n#n range: #32768-#1\n"), std::wstring::npos);
+    EXPECT_EQ(boxes[0].m_text, L"File has been read: " + path +
+                                   L"\n\nTotal number of positions: 0\nTotal number of 'mate' positions: 0\n"
+                                   L"Total number of 'no mate' positions: 0\n"
+                                   L"Total number of 'mate doubtful' positions: 0\n"
+                                   L"Total number of 'mate not doubtful' positions: 0");
+}
+
+// A file that is no dump (a problem file, a dump cut inside a record) is
+// refused with its reason, and the problem's register keeps what it held.
+TEST_F(RegisterFilesTest, FileThatIsNoDumpIsRefusedAndNothingLoaded) {
+    const std::string dump = [&] {
+        const std::wstring saved = WriteDump();
+        std::ifstream in(fs::path(saved), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_GT(dump.size(), 12u + 68u);
+    const std::wstring problemFile =
+        Write("problems.tmpReg", "[Problem]\r\nFEN=4k3/8/8/8/8/8/8/4K2R w - -\r\nStipulation=#3\r\n"
+                                 "Desc: mate in three, with a long enough description\r\n"
+                                 "Solution: 1.Rh7 Kd8 2.Kd2 Kc8 3.Rh8#\r\n\r\n");
+    const std::wstring cut = Write("cut.tmpReg", dump.substr(0, dump.size() - 20));
+    const struct {
+        int language;
+        std::wstring path;
+        std::wstring text;
+    } cases[] = {
+        {1, problemFile,
+         L"Error reading file " + problemFile +
+             L"\n\nError - this is not a temporary data file (it does not begin with a section header)."},
+        {0, problemFile,
+         L"Błąd odczytu pliku " + problemFile +
+             L"\n\nBłąd - to nie jest plik danych tymczasowych (nie zaczyna się nagłówkiem sekcji)."},
+        {2, problemFile,
+         L"Помилка читання файлу " + problemFile +
+             L"\n\nПомилка - це не файл тимчасових даних (він не починається із заголовка секції)."},
+        {1, cut,
+         L"Error reading file " + cut +
+             L"\n\nError - the file ends inside a record (the file is cut short or damaged)."},
+    };
+    for (const auto& c : cases) {
+        THeadlessWindowHost host(true);
+        g_pWindowHost.store(&host);
+        LanguageId = c.language;
+        TChessProblem problem;
+        problem.m_tempRegister.Resize(0x4000, true);
+        const TChessboard held = KingsAndRook(&problem, 0, 63, 9);
+        problem.m_tempRegister.Insert(5, held, true);
+        ReadTemporaryRegisterFile(problem, c.path, false);
+        const auto boxes = host.Events();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].m_text, c.text);
+        EXPECT_EQ(boxes[0].m_caption, BoxCaption(TBoxKind::Information, c.language));
+        EXPECT_EQ(problem.m_tempRegister.GetElementCount(), 1u);
+        EXPECT_EQ(problem.m_tempRegister.Lookup(5, held, 0, 0), REG_MATE);
+        // Not even the whole record before the cut (the dump's no-mate in 3).
+        EXPECT_EQ(problem.m_tempRegister.Lookup(5, KingsAndRook(&problem, 12, 52, 0), 0, 0), REG_UNKNOWN);
+        g_pWindowHost.store(&m_host);
+    }
 }
 
 TEST_F(RegisterFilesTest, LoadLogGetsOneLinePerRecordWithSignedCounts) {

@@ -368,7 +368,11 @@ TEST_F(RegisterDumpTest, FilesOfZeroToThreeBytesAreEmpty) {
     }
 }
 
-TEST_F(RegisterDumpTest, DamagedFilesKeepTheRecordsReadBeforeTheFault) {
+// A file that is no whole dump is refused with its reason and stores
+// nothing: not the records before the fault, nor a text file read as
+// records. Only an impossible piece in a well-formed dump is read, with the
+// answer false.
+TEST_F(RegisterDumpTest, DamagedFilesAreRefusedWhole) {
     TChessProblem source;
     source.m_shPlies = 7;
     Fill(source, 200);
@@ -386,6 +390,21 @@ TEST_F(RegisterDumpTest, DamagedFilesKeepTheRecordsReadBeforeTheFault) {
     hugeSize[7] = char(0x7F); // decoded size far beyond what the bytes can give
     std::string blockSize = packed;
     blockSize[8] = char(blockSize[8] + 1);
+    // A record whose larger count is even: no round writes it.
+    std::string evenCount = plain;
+    evenCount[plain.size() - 12 - 68] = 4;
+    evenCount[plain.size() - 12 - 68 + 2] = 0;
+    ASSERT_NE(evenCount.substr(plain.size() - 12 - 68, 4), std::string(4, '\xFF'));
+    const std::string problemFile = "[Problem]\nFEN=4k3/8/8/8/8/8/8/4K2R w - -\nStipulation=#3\n"
+                                    "Desc: mate in three\nSolution: 1.Rh7 Kd8 2.Kd2 Kc8 3.Rh8#\n";
+    std::string packedText;
+    {
+        uint8_t* out = nullptr;
+        uint64_t outSize = 0;
+        ASSERT_TRUE(PackLz4Container(Bytes(problemFile).data(), problemFile.size(), &out, &outSize));
+        packedText.assign(reinterpret_cast<const char*>(out), size_t(outSize));
+        std::free(out);
+    }
 
     uint64_t records = 0;
     {
@@ -396,8 +415,10 @@ TEST_F(RegisterDumpTest, DamagedFilesKeepTheRecordsReadBeforeTheFault) {
         records = stats.m_nTotal;
         ASSERT_GT(records, 100u);
     }
-    // The records before the fault are stored; a fault in the packing stores
-    // nothing (it is found before the first record).
+    const char* const notADump = "Error - this is not a temporary data file (it does not begin with a section header).";
+    const char* const cutRecord = "Error - the file ends inside a record (the file is cut short or damaged).";
+    const char* const badCounts = "Error - a record holds no valid move count (the file is damaged).";
+    const char* const lz4 = "An error occurred during LZ4 decompression.";
     struct Case {
         const char* name;
         std::string bytes;
@@ -405,19 +426,28 @@ TEST_F(RegisterDumpTest, DamagedFilesKeepTheRecordsReadBeforeTheFault) {
         bool ok;           // the answer when nothing is thrown
         uint64_t counted;  // records read; 0: the register stays as it was
     } cases[] = {
-        {"record cut short", plain.substr(0, 12 + 68) + plain.substr(12, 40), nullptr, true, 1},
-        {"header cut short", plain + Header(0).substr(0, 7), "Error reading file in TAggregatedTemporaryChessboardRegister::Load", false, records},
-        {"packed cut short", packed.substr(0, packed.size() - 5), "An error occurred during LZ4 decompression.", false, 0},
-        {"packed header only", packed.substr(0, 16), "An error occurred during LZ4 decompression.", false, 0},
-        {"decoded size too large", hugeSize, "An error occurred during LZ4 decompression.", false, 0},
-        {"block size wrong", blockSize, "An error occurred during LZ4 decompression.", false, 0},
-        {"container cut short", std::string("lz4 ") + std::string(20, '\0'), "An error occurred during LZ4 decompression.", false, 0},
+        {"record cut short", plain.substr(0, 12 + 68) + plain.substr(12, 40), cutRecord, false, 0},
+        {"whole dump and a cut record", plain + plain.substr(12, 67), cutRecord, false, 0},
+        {"whole dump and three bytes", plain + "\x03\x00\x00", cutRecord, false, 0},
+        {"header cut short", plain + Header(0).substr(0, 7), "Error reading file in TAggregatedTemporaryChessboardRegister::Load", false, 0},
+        {"text file", problemFile, notADump, false, 0},
+        {"packed text file", packedText, notADump, false, 0},
+        {"first header of a sub-register", Header(KeyOf(kKeys[1])) + plain, notADump, false, 0},
+        {"zeros", std::string(68 * 3, '\0'), notADump, false, 0},
+        {"a record of zeros after the header", Header(0) + std::string(68, '\0') + plain.substr(12), badCounts, false, 0},
+        {"even count", evenCount, badCounts, false, 0},
+        {"packed cut short", packed.substr(0, packed.size() - 5), lz4, false, 0},
+        {"packed header only", packed.substr(0, 16), lz4, false, 0},
+        {"decoded size too large", hugeSize, lz4, false, 0},
+        {"block size wrong", blockSize, lz4, false, 0},
+        {"container cut short", std::string("lz4 ") + std::string(20, '\0'), lz4, false, 0},
         {"invalid piece", badPiece, nullptr, false, records},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool viaFile : {false, true}) {
+            SCOPED_TRACE(viaFile ? "file" : "memory");
             TChessProblem target;
             target.m_shPlies = 7;
             target.m_tempRegister.Resize(kBuckets, true);
