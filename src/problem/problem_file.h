@@ -120,8 +120,9 @@ struct TSkippedProblem {
     int64_t m_nNumber = -1;
     size_t m_nLine = 0;     // the line of the fault (of the header when replaced)
     std::string m_sReason;  // e.g. "Improper FEN code" and the rule it breaks
-    std::string m_sText;    // its text as read (UTF-8), header to "}", with the options its
-                            // file's default lines gave written into its header
+    std::string m_sText;    // its text as the file had it (UTF-8, CR LF line ends kept),
+                            // header to "}" and the closing brackets right after it, with
+                            // the options its file's default lines gave written into its header
     // A later problem of the same number replaced it (so the later one must
     // still follow it on saving).
     bool m_bReplaced = false;

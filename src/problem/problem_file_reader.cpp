@@ -1052,6 +1052,48 @@ std::string ByteOrderMarkHint() {
         "починається рядком \"UTF-8\").");
 }
 
+// The CRs of CR LF line ends, which the text mode of the reading takes out,
+// so that a kept text goes back with the line ends the file had. A file
+// whose every line ends in CR LF is told by a flag; any other file lists
+// them, by the offsets of their LFs in the text read. A lone CR stays as it
+// was read (a blank, or the line end of an old Mac file): among the writer's
+// LF lines it would read otherwise.
+struct TReadLineEnds {
+    bool m_bEveryLineFeedWasCrLf = false;
+    std::vector<size_t> m_crLineFeeds;
+
+    // The text read from `from` to `to` (within `base`) as the file had it.
+    void AppendAsInFile(std::string& out, const char* base, const char* from, const char* to) const {
+        if (m_bEveryLineFeedWasCrLf) {
+            for (const char* p = from; p < to; ++p) {
+                if (*p == '\n') out += '\r';
+                out += *p;
+            }
+            return;
+        }
+        size_t at = size_t(from - base);
+        const size_t last = size_t(to - base);
+        for (auto lf = std::lower_bound(m_crLineFeeds.begin(), m_crLineFeeds.end(), at);
+             lf != m_crLineFeeds.end() && *lf < last; ++lf) {
+            out.append(base + at, *lf - at);
+            out += '\r';
+            at = *lf;
+        }
+        out.append(base + at, last - at);
+    }
+
+    // A Windows-1250 text decoded to UTF-8 after its line ends were read:
+    // the offsets move to the decoded text (one character for each byte).
+    void MoveToDecoded(std::string_view decoded) {
+        size_t k = 0, characters = 0;
+        for (size_t pos = 0; pos < decoded.size() && k < m_crLineFeeds.size(); ++pos) {
+            if ((uint8_t(decoded[pos]) & 0xC0) == 0x80) continue;
+            while (k < m_crLineFeeds.size() && m_crLineFeeds[k] == characters) m_crLineFeeds[k++] = pos;
+            ++characters;
+        }
+    }
+};
+
 // A problem's text in the file: header to "}", with the texts of the
 // options only the file's default lines gave it put after the stipulation.
 struct TProblemSpan {
@@ -1060,14 +1102,15 @@ struct TProblemSpan {
     const char* m_pAfterStipulation = nullptr;
     std::string m_sDefaultOptions;
 
-    std::string Text() const {
+    // As the file had it, its line ends included.
+    std::string Text(const TReadLineEnds& lineEnds, const char* base) const {
         const char* split = m_pAfterStipulation;
         if (!split || split < m_pStart || split > m_pEnd) split = m_pEnd;
         std::string text;
         text.reserve(size_t(m_pEnd - m_pStart) + m_sDefaultOptions.size());
-        text.assign(m_pStart, split);
+        lineEnds.AppendAsInFile(text, base, m_pStart, split);
         text += m_sDefaultOptions;
-        text.append(split, m_pEnd);
+        lineEnds.AppendAsInFile(text, base, split, m_pEnd);
         return text;
     }
 };
@@ -1143,9 +1186,31 @@ const char* EndOfRefusedProblem(TTextCursor c, bool* pClosed = nullptr) {
     return seen ? c.m_pEnd : nullptr;
 }
 
+// Where a refused problem's text ends when closing brackets follow its "}"
+// on its line or the next (blanks and comments between): they are its own.
+// Read as the start of the next problem, one would be kept as a text of its
+// own, cut off from this one, and would take in the problem after it. Past a
+// blank line they are left alone: the writer puts one between two kept
+// texts, which so stay apart when the file is read again.
+const char* EndAfterClosingBrackets(TTextCursor c) {
+    const char* const lastToken = t_pLastTokenStart;
+    for (;;) {
+        TTextCursor probe = c;
+        try {
+            if (GetNextLexem(probe, false, false) != "}") break;
+        } catch (const std::string&) {
+            break;
+        }
+        if (std::count(c.m_p, t_pLastTokenStart, '\n') > 1) break;
+        c = probe;
+    }
+    t_pLastTokenStart = lastToken;
+    return c.m_p;
+}
+
 // Reads the problems of a file text into `staged`; nothing else changes.
 // On an error `place` tells where the reading stopped.
-void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::string& place,
+void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedProblems& staged, std::string& place,
                       TSkippedProblems* pSkipped) {
     CheckIsText(fileText);
     size_t first = 0;
@@ -1169,6 +1234,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                                           "."));
         }
         fileText = Cp1250ToUtf8(fileText);
+        lineEnds.MoveToDecoded(fileText);
     }
     const std::string_view text = fileText;
     TTextCursor c(text);
@@ -1261,6 +1327,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
             }
+            if (!refusal.m_sReason.empty() && !runsToEnd) c.m_p = EndAfterClosingBrackets(c);
             TProblemSpan span{problemStart, std::max(c.m_p, problemStart), refusal.m_pAfterStipulation,
                               std::move(refusal.m_sDefaultOptions)};
             // A refused problem is skipped, not the whole file; its text is
@@ -1270,7 +1337,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                 skipped.m_nNumber = problem->m_nNumber == kNoNumber ? -1 : int64_t(problem->m_nNumber);
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
-                skipped.m_sText = span.Text();
+                skipped.m_sText = span.Text(lineEnds, text.data());
                 skipped.m_bToEndOfFile = runsToEnd;
             } else {
                 problem->ReleaseSearchContext();
@@ -1286,7 +1353,7 @@ void ParseAllProblems(std::string& fileText, TStagedProblems& staged, std::strin
                         skipped.m_nNumber = number;
                         skipped.m_nLine = LineOf(text, earlierSpan.m_pStart);
                         skipped.m_sReason = RedefinedNumberText(LineOf(text, problemStart));
-                        skipped.m_sText = earlierSpan.Text();
+                        skipped.m_sText = earlierSpan.Text(lineEnds, text.data());
                         skipped.m_bReplaced = true;
                         staged[it->second].first.reset();
                         it->second = staged.size();
@@ -1367,16 +1434,23 @@ void ParseText(std::string&& text, TProblemMap& problems, std::mutex* pCollectio
     // files (without it the whole file would be one line); inside a line of
     // a file whose lines end in LF (a description pasted from such a text)
     // it is a blank, as the writer makes it, and splits no line.
-    size_t lineFeeds = 0, loneReturns = 0;
+    // The CRs of CR LF line ends are noted: a refused problem's text is
+    // written back as the file had it.
+    size_t lineFeeds = 0, loneReturns = 0, crLineFeeds = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n') ++lineFeeds;
         else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++loneReturns;
+        else if (text[i] == '\r') ++crLineFeeds;
     }
     const char loneReturn = loneReturns > lineFeeds ? '\n' : ' ';
+    TReadLineEnds lineEnds;
+    lineEnds.m_bEveryLineFeedWasCrLf = crLineFeeds > 0 && crLineFeeds == lineFeeds && loneReturn == ' ';
+    if (!lineEnds.m_bEveryLineFeedWasCrLf) lineEnds.m_crLineFeeds.reserve(crLineFeeds);
     size_t kept = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r') text[kept++] = text[i];
         else if (i + 1 == text.size() || text[i + 1] != '\n') text[kept++] = loneReturn;
+        else if (!lineEnds.m_bEveryLineFeedWasCrLf) lineEnds.m_crLineFeeds.push_back(kept);
     }
     text.resize(kept);
     // A file that stops on an error adds none of its problems: a collection
@@ -1384,7 +1458,8 @@ void ParseText(std::string&& text, TProblemMap& problems, std::mutex* pCollectio
     // at the next save.
     TStagedProblems staged;
     TSkippedProblems skipped;
-    WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place, pSkipped ? &skipped : nullptr); });
+    WithFileMessage(std::string(),
+                    [&] { ParseAllProblems(text, lineEnds, staged, place, pSkipped ? &skipped : nullptr); });
     CommitProblems(staged, problems, pCollectionLock);
     if (pSkipped) pSkipped->insert(pSkipped->end(), skipped.begin(), skipped.end());
 }

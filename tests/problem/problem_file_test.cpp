@@ -1907,6 +1907,78 @@ TEST_F(ProblemFileTest, RefusedProblemWithoutItsEndKeepsTheTextUpToTheNextEnd) {
     }
 }
 
+// A refused problem's text goes back byte for byte as the file had it: the
+// closing brackets after its body (on its line or the next), its blank
+// lines and its CR LF line ends, in a file of LF or CR LF lines, in UTF-8 or
+// in Windows-1250; the problem after it loads.
+TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
+    const std::string crlfBody = "2 #2\r\n{\r\n\tW: Kf6, Xf7\r\n\r\n\tB: Kh8\r\n} }";
+    const struct {
+        const char* name;
+        bool utf8;
+        std::string lineEnd; // of the lines around it
+        std::string body;
+        bool last; // the end of the file follows it, with no line end
+        std::string reason = "Unknown figure letter: X";
+    } cases[] = {
+        {"closing brackets on one line", true, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } }", false},
+        {"closing brackets on lines of their own", true, "\n", "2 #2\n{\n\tW: Kf6, Xf7\n\tB: Kh8\n}\n}\n   }", false},
+        {"a comment between the closing brackets", true, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } /* } */ }", false},
+        // Refused when read to its end, not where the fault stands.
+        {"a move count with letters", true, "\n", "2 #1e3 { W: Kf6, Rh1 B: Kh8 }\n}", false,
+         "Improper number of moves: 1e3"},
+        {"inner blank lines", true, "\n", "2 #2\n\n{\n\n\tW: Kf6, Xf7\n\n\n\tB: Kh8\n\n}", false},
+        {"a file of CR LF lines", true, "\r\n", crlfBody, false},
+        {"CR LF lines in a file of LF lines", true, "\n", crlfBody, false},
+        {"no final line end", true, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } }", true},
+        {"last in a file of CR LF lines", true, "\r\n", "2 #2\r\n{ W: Kf6, Xf7 B: Kh8 }\r\n}", true},
+        {"Windows-1250, CR LF lines in a file of LF lines", false, "\n", crlfBody, false},
+        {"Windows-1250, a file of CR LF lines", false, "\r\n", crlfBody + "\r\n }", false},
+    };
+    const fs::path path = m_dir / "kept.cp";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A Polish letter before it: a Windows-1250 text grows when decoded.
+        const std::string letter = c.utf8 ? "\xC4\x85" : "\xB9";
+        std::string file = std::string(c.utf8 ? "UTF-8" + c.lineEnd : "") + "1 #1 { D: " + letter + letter +
+                           c.lineEnd + " FEN: k7/8/1K6/8/8/8/8/7R }" + c.lineEnd + c.body;
+        if (!c.last) file += c.lineEnd + "3 #2 { W: Kb6, Rh1 B: Ka8 }" + c.lineEnd;
+        WriteBytes(path, file);
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        LoadProblemFile(path, problems, false, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), c.last ? 1u : 2u);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_sReason, c.reason);
+        EXPECT_EQ(skipped[0].m_sText, c.body);
+
+        WriteProblemFile(path, problems, &skipped);
+        const std::string saved = ReadBytes(path);
+        EXPECT_NE(saved.find("\n" + c.body + "\n"), std::string::npos) << saved;
+        TProblemMap again;
+        TSkippedProblems skippedAgain;
+        LoadProblemFile(path, again, false, nullptr, &skippedAgain);
+        EXPECT_EQ(again.size(), problems.size());
+        ASSERT_EQ(skippedAgain.size(), 1u);
+        EXPECT_EQ(skippedAgain[0].m_sText, c.body);
+        WriteProblemFile(path, again, &skippedAgain);
+        EXPECT_EQ(ReadBytes(path), saved);
+    }
+    // The CR line ends of an old Mac file go back as LF: among the writer's
+    // LF lines they would read as blanks, and the description would run on.
+    WriteBytes(path, "UTF-8\r1 #1 { FEN: k7/8/1K6/8/8/8/8/7R }\r2 #2\r{\r\tD: open\r\tW: Kf6, Xf7\r}\r"
+                     "3 #2 { W: Kb6, Rh1 B: Ka8 }\r");
+    for (int pass = 0; pass < 2; ++pass) {
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        LoadProblemFile(path, problems, false, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 2u);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_sText, "2 #2\n{\n\tD: open\n\tW: Kf6, Xf7\n}");
+        WriteProblemFile(path, problems, &skipped);
+    }
+}
+
 // A file whose lines end in LF (or CR LF) keeps a CR alone inside a line
 // as a blank, as the writer makes it; a file of CR line ends still reads.
 TEST_F(ProblemFileTest, CarriageReturnInsideALineOfAnLfFileIsABlank) {
