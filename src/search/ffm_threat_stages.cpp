@@ -156,8 +156,9 @@ bool TChessboard::CanWhiteCaptureOnSquare(int8_t file, int8_t rank) {
     if (kingTakes(false)) return true;
     uint8_t attacker;
     if (FindUnpinnedWhiteAttackerExceptKing(file, rank, &attacker)) return true;
-    // En passant of a black pawn that has just stepped two squares.
-    if (IsBlackPawnKind(m_aSquares[s]) && rank == 4 && m_pParent && m_move.m_nTo == s &&
+    // En passant of a black pawn that has just stepped two squares (the
+    // unmarked code: a pawn the set-up marked blocked does not step).
+    if (m_aSquares[s] == BP && rank == 4 && m_pParent && m_move.m_nTo == s &&
         m_move.m_nFrom == s + 16 && (m_shPliesLeft & 1) == 1) {
         for (int side = -1; side <= 1; side += 2) {
             if (!IsOnBoard(file + side, 4) || m_aSquares[SquareOf(file + side, 4)] != WP) continue;

@@ -333,6 +333,11 @@ TEST(WhiteCaptureOnSquare, EnPassant) {
     // Without the double step there is no en passant.
     TestPosition quiet("7k/8/8/3pP3/8/8/8/4K3", 3);
     EXPECT_FALSE(quiet->CanWhiteCaptureOnSquare(3, 4));
+    // Only the unmarked pawn is taken en passant, not one marked blocked.
+    TestPosition marked("7k/8/8/3pP3/8/8/8/4K3", 3);
+    marked.SetLastMove("d7", "d5");
+    marked->m_aSquares[Sq("d5")] |= MARK;
+    EXPECT_FALSE(marked->CanWhiteCaptureOnSquare(3, 4));
 }
 
 namespace {
