@@ -457,13 +457,15 @@ bool FindMateByGlobalRegister(TChessboard& p, uint16_t moves, const std::set<int
         // the move checks by discovery or twice.
         const bool onlyDirectCheck = child.m_nBlackChecker == kNoSquare || child.m_nBlackChecker == move.m_nTo;
         if (onlyDirectCheck && IsAttackedByFixedBlackMan(child, move.m_nTo, fixed)) continue;
-        if (FindMateByGlobalRegisterBlackFixedSquares(child, moves, fixed, capturable, passThrough)) return true;
+        if (FindMateByGlobalRegister<S::Black, I::FixedSquares>(child, moves, fixed, capturable, passThrough))
+            return true;
     }
     return false;
 }
 
-bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& p, uint16_t moves, const std::set<int8_t>& fixed,
-                                               const std::set<int8_t>& capturable, const void* passThrough) {
+template <>
+bool FindMateByGlobalRegister<S::Black, I::FixedSquares>(TChessboard& p, uint16_t moves, const std::set<int8_t>& fixed,
+                                                         const std::set<int8_t>& capturable, const void* passThrough) {
     TChessMove list[kMaxMoves];
     const uint8_t count = BlackRepliesWithPass(p, list);
     const bool inCheck = IsBlackInCheck(p);
@@ -497,8 +499,8 @@ bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& p, uint16_t moves, c
                 TChessMove capture{uint8_t(to + side), uint8_t(to + 8), 0, 0};
                 if (!after.MakeWhiteMoveForPrecalc(capture)) continue;
                 if (after.m_shPliesLeft > 0)
-                    loses = moves > 1 &&
-                            FindMateByGlobalRegisterBlackFixedSquares(after, uint16_t(moves - 1), fixed, capturable, passThrough);
+                    loses = moves > 1 && FindMateByGlobalRegister<S::Black, I::FixedSquares>(
+                                             after, uint16_t(moves - 1), fixed, capturable, passThrough);
                 else
                     loses = IsBlackInCheck(after) && !after.CanBlackEscapeCheck();
             }

@@ -11,7 +11,8 @@ class TChessboard;
 class TGlobalRegister;
 
 enum class EPrecalcSide : uint8_t { White, Black };
-enum class EIndexScheme : uint8_t { HalfBoard, Triangle };
+// FixedSquares: the custom types' index, over the free men only.
+enum class EIndexScheme : uint8_t { HalfBoard, Triangle, FixedSquares };
 // How the working data of the register are held; Generic reads every
 // position through the register set (positions of any type).
 enum class EDataStorage : uint8_t { BitData, Packed, Plain, Generic };
@@ -31,9 +32,16 @@ inline constexpr const char* kNoRegisterForTypeText = "No global register found 
 // squares on which a man may be taken; `passThrough` is only handed on.
 bool FindMateByGlobalRegister(TChessboard& position, uint16_t moves, const std::set<int8_t>& fixed,
                               const std::set<int8_t>& capturable, const void* passThrough);
-// Its Black half: `moves` counts White's moves including the one just played.
-bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& position, uint16_t moves, const std::set<int8_t>& fixed,
-                                               const std::set<int8_t>& capturable, const void* passThrough);
+// Its Black half, the one instance <Black, FixedSquares>: `moves` counts
+// White's moves including the one just played.
+template <EPrecalcSide Side, EIndexScheme Scheme>
+bool FindMateByGlobalRegister(TChessboard& position, uint16_t moves, const std::set<int8_t>& fixed,
+                              const std::set<int8_t>& capturable, const void* passThrough);
+template <>
+bool FindMateByGlobalRegister<EPrecalcSide::Black, EIndexScheme::FixedSquares>(TChessboard& position, uint16_t moves,
+                                                                             const std::set<int8_t>& fixed,
+                                                                             const std::set<int8_t>& capturable,
+                                                                             const void* passThrough);
 // One of Black's attackers of the square, not pinned and not behind another
 // piece, stands on a fixed square.
 bool IsAttackedByFixedBlackMan(const TChessboard& position, uint8_t square, const std::set<int8_t>& fixed);
