@@ -144,7 +144,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
             try {
                 mate = FindMateByGlobalRegister(b, level, fixed, capturable, &reg.m_bOmitPawnRanges);
             } catch (const std::string& text) {
-                WindowHost().ShowInformation(ExplainGenerationError(std::wstring(text.begin(), text.end()), language),
+                WindowHost().ShowInformation(std::wstring(text.begin(), text.end()),
                                              BoxCaption(TBoxKind::Information, language));
                 return 0;
             }

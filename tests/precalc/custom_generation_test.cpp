@@ -120,9 +120,9 @@ protected:
     int32_t m_nLanguage = 1;
 };
 
-// The text of the box that ends a run at a type without data.
-constexpr const wchar_t* kMissingTypeBox =
-    L"There are no data for positions of type Rbbpp (KRKBBPP). Generate the data of that type first.";
+// The text of the box that ends a run at a type without data: the search's
+// own text, in every language.
+constexpr const wchar_t* kMissingTypeBox = L"No global register found for position type Rbbpp";
 
 // The command's type check alone (no class in the context yet) lets the
 // blockade through; the driver's own detection gives the class the run's
@@ -236,6 +236,11 @@ TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
         if (c.box) EXPECT_EQ(events.back().m_text, kMissingTypeBox);
         EXPECT_TRUE(ReadBytes(file) == values);
     }
+    // In Polish the box keeps the search's text.
+    LanguageId = 0;
+    m_host.SetThreeWayAnswer(TAnswer::No);
+    EXPECT_EQ(Generate(kBlockade).m_nResult, 0);
+    EXPECT_EQ(m_host.Events().back().m_text, kMissingTypeBox);
     // The Ukrainian question is Ukrainian throughout.
     LanguageId = 2;
     m_host.SetThreeWayAnswer(TAnswer::Cancel);
