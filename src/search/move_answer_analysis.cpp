@@ -73,16 +73,6 @@ bool IsEdge(int square) {
 }
 bool IsCorner(int square) { return square == 0 || square == 7 || square == 56 || square == 63; }
 
-// A stop request of the problem aimed at every thread or at this one.
-bool IsStopRequested(const TChessboard& b) {
-    const TChessProblem* problem = b.m_pProblem;
-    if (b.m_pContext && b.m_pContext->m_bSelfStopRequested) return true;
-    if (!problem || !b.m_pContext) return false;
-    if (problem->m_nRunState.load(std::memory_order_acquire) < 2) return false;
-    const int16_t target = problem->m_nStopTargetId.load(std::memory_order_acquire);
-    return target == -1 || target == int16_t(b.m_pContext->m_nThreadId);
-}
-
 // Equal placement and equal black castling rights (White's are not compared).
 bool AreEqualPositions(const TChessboard& a, const TChessboard& b) {
     return std::memcmp(a.m_aSquares, b.m_aSquares, 64) == 0 &&
@@ -794,10 +784,9 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
         Bump(A.m_nReplies);
         if (A.m_bAllRepliesAllowPromotion && ((!reply.IsNull() && reply.m_nTo == to) || !B.HasPromotingWhitePawnMove()))
             A.m_bAllRepliesAllowPromotion = 0;
-        const bool stopped = IsStopRequested(N); // a stop skips the tests below
         // Precalculated data knows the reply position.
         // The defence analysis records search costs, which the data would hide.
-        if (!stopped && (B.m_shSearchFlags & SF_PRECALCULATED_DATA) && !(N.m_pProblem && N.m_pProblem->m_bDefenceAnalysis) &&
+        if ((B.m_shSearchFlags & SF_PRECALCULATED_DATA) && !(N.m_pProblem && N.m_pProblem->m_bDefenceAnalysis) &&
             B.IsFreeOfCastlingAndEnPassant()) {
             TGlobalRegisterHolder holder(B.GetNodeGlobalRegister());
             if (TGlobalRegister* reg = holder.Get()) {
@@ -821,9 +810,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
             return uint16_t(m_nCounter + MA_CUT_OFF);
         }
         uint8_t dPrime = m_nD;
-        // A stop leaves every further reply unanswered: the user waits on the
-        // stop, and what a further test finds is thrown away.
-        if (!stopped && (IsMateInRegister(B) || IsReplyMated(C, B, reply, dPrime))) {
+        if (IsMateInRegister(B) || IsReplyMated(C, B, reply, dPrime)) {
             RecordMated(B, reply);
             continue;
         }

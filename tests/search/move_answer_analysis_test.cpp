@@ -224,14 +224,35 @@ TEST(MoveAnswerAnalysis, TwoSurvivorsOfAQuickLookGiveTheFullRunsRecord) {
     EXPECT_EQ(quick.m_nPromotingPawnSquare, Sq("a7"));
 }
 
-TEST(MoveAnswerAnalysis, StopRequestClaimsNoMate) {
-    // With a stop aimed at the thread no reply is searched: all survive.
-    AnalysisRoot root("7k/8/5K2/8/8/8/8/6R1", 7);
-    root.m_pContext->m_bSelfStopRequested = 1;
-    TWhiteMoveAnalysis rec;
-    const uint16_t result = Analyse(*root, Mv("g1", "g2"), rec, false);
-    EXPECT_EQ(result, rec.m_nReplies);
-    EXPECT_GT(result, 0);
+// A stop aimed at the thread changes no verdict: every reply still gets its
+// tests, and a reply counted as answered is mated for real.
+TEST(MoveAnswerAnalysis, StopRequestLeavesTheVerdicts) {
+    const char* const fen = "7k/8/5K2/8/8/8/8/6R1";
+    const struct {
+        int plies;
+        const char* from;
+        const char* to;
+        bool proved;
+    } cases[] = {
+        {3, "f6", "f7", true},  // Kh7, Rh1 mate
+        {5, "g1", "g6", true},  // Kh7, Kf7 Kh8, Rh6 mate
+        {7, "g1", "g2", false}, // Kh7 survives the look-ahead
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + c.to);
+        AnalysisRoot root(fen, c.plies);
+        TWhiteMoveAnalysis plain, stopped;
+        const uint16_t expected = Analyse(*root, Mv(c.from, c.to), plain, false);
+        root.m_pContext->m_bSelfStopRequested = 1;
+        const uint16_t result = Analyse(*root, Mv(c.from, c.to), stopped, false);
+        EXPECT_EQ(result, expected);
+        EXPECT_EQ(std::memcmp(&plain, &stopped, sizeof plain), 0);
+        EXPECT_EQ(stopped.m_nReplies, 1);
+        EXPECT_EQ(result == 0, c.proved);
+        if (c.proved) {
+            EXPECT_TRUE(IsBruteForceKey(fen, Mv(c.from, c.to), (c.plies + 1) / 2));
+        }
+    }
 }
 
 TEST(MoveAnswerAnalysis, OnePlyLeftCountsTheLegalReplies) {
