@@ -407,3 +407,44 @@ TEST(FilterRootMoves, DecisiveTablebaseAnswerLeavesTheFlatListToTheNodeFilter) {
     LichessLevels = levels;
     MaxMemRatioForPrecalculatedData = ratio;
 }
+
+// The flatness test of a long problem: a run of equal keys longer than 7/10
+// of 16 or more moves sends the list to the node filter, a run of at most
+// 7/10 keeps the key order (12 and 11 of 16 here). The key order is what the
+// same moves less one outside the run give: fewer than 16 moves keep it.
+TEST(FilterRootMoves, LongRunOfEqualKeysGoesToTheNodeFilter) {
+    const struct {
+        const char* fen;
+        const char* leftOut;
+        int run;
+        bool nodeFilter;
+    } cases[] = {
+        {"6k1/8/1P6/4P3/6PK/8/6R1/8", "e5e6", 12, true},
+        {"1k6/8/1P5K/8/R2p4/8/8/7n", "a4a8", 11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition whole(c.fen, 13);
+        std::vector<std::string> filtered = Texts(Filter(whole, 7).m_moves);
+        TestPosition fewer(c.fen, 13);
+        fewer->PrepareSolvingStart(13, true);
+        TChessMove list[kMaxMoves + 8];
+        uint8_t count = fewer->GenerateAllLegalWhiteMoves(list);
+        ASSERT_EQ(count, 16);
+        TChessMove* const end =
+            std::remove_if(list, list + count, [&](const TChessMove& m) { return MoveText(m) == c.leftOut; });
+        ASSERT_EQ(end, list + count - 1);
+        --count;
+        int decided = 0;
+        const uint8_t kept = fewer->FilterRootMoves(count, list, &decided);
+        ASSERT_EQ(kept, 15);
+        EXPECT_EQ(LongestEqualScoreRun(list, kept), c.run);
+        const std::vector<std::string> keyOrder = Texts(std::vector<TChessMove>(list, list + kept));
+        filtered.erase(std::remove(filtered.begin(), filtered.end(), c.leftOut), filtered.end());
+        if (c.nodeFilter) {
+            EXPECT_NE(filtered, keyOrder);
+        } else {
+            EXPECT_EQ(filtered, keyOrder);
+        }
+    }
+}
