@@ -147,6 +147,18 @@ TEST(PositionTypeTest, BlackPawnRangeTops) {
     EXPECT_TRUE(tops.Contains(Sq("e6")));
     // A fixed white man beside the walk stops it there.
     EXPECT_EQ(p->GetBlackPawnRangeTop(Sq("c4"), fixed, tops), 4);
+    // A fixed black man beside it does not: the walks from e4 pass d5 and f5.
+    const struct {
+        const char* fen;
+        const char* fixedPawn;
+    } beside[] = {{"7k/8/8/3p4/4p3/8/8/K7", "d5"}, {"7k/8/8/5p2/4p3/8/8/K7", "f5"}};
+    for (const auto& c : beside) {
+        TestPosition q(c.fen);
+        TSquareList64 blackFixed{};
+        blackFixed.Insert(Sq(c.fixedPawn));
+        TSquareList64 freeTops{};
+        EXPECT_EQ(q->GetBlackPawnRangeTop(Sq("e4"), blackFixed, freeTops), 6) << c.fixedPawn;
+    }
 }
 
 TEST(PositionTypeTest, ReleaseRegisterOfBoard) {
