@@ -269,6 +269,10 @@ TEST(BlackSafeChecks, Cases) {
         // take the knight. Black's generator lists those two twice (direct
         // and discovered), so they count twice.
         {"4r2k/8/8/4n3/8/R7/8/4K3", 2, true, 10},
+        // Rxe1+ leaves White a lone bishop, so the make-move refutes it at
+        // once; no white man but the king reaches e1, two squares away: the
+        // check counts for the refutation and once more as safe.
+        {"4r1k1/1B6/8/8/8/8/8/4N1K1", 4, true, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
