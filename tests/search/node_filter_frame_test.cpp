@@ -629,6 +629,7 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
         {"8/7p/8/4k3/8/P7/8/K1B5", 0, 13, 13, true, true, "bishop and a-pawn, the file free"},
         {"8/7p/1p6/p3k3/8/P7/8/K1B5", 0, 13, 13, false, true, "black pawns ahead on the a- and b-files"},
         {"8/7p/8/p3k3/8/P7/8/K1B5", 0, 13, 13, true, true, "the b-file free"},
+        {"8/8/8/4k3/8/4K3/8/R7", 0, 13, 13, false, true, "a rook, the king off the edge with five lifted flights"},
         {"8/7p/1p6/p3k3/8/P7/8/K1B5", 0, 13, 13, false, true, "the pawns ahead marked as blocked", {"a5", "b6"}},
     };
     for (const auto& c : cases) {
