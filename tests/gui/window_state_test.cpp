@@ -13,6 +13,9 @@
 #include "gui/commands.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
+#include "platform/settings.h"
+#include "support/scoped_temp_dir.h"
 #include "platform/running_problems.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
@@ -295,6 +298,37 @@ TEST_F(WindowStateTest, FreeingTheOpenProblemsLetsGoOfTheShownPosition) {
     ForgetProblem(&shown);
     EXPECT_EQ(WindowState().m_pShownPosition.load(), nullptr);
     EXPECT_EQ(WindowState().m_pLastTablebaseProblem, nullptr);
+}
+
+// A problem shown for the first time brings its cached tablebase answers
+// along when its start position has at most 7 men; with 8 they stay on disk.
+TEST_F(WindowStateTest, ShowingAProblemLoadsTheCachedAnswersOfSevenMenOnly) {
+    testing_support::TScopedTempDir dir;
+    std::filesystem::create_directory("SavedTmpSyzygyData");
+    const int16_t levels = LichessLevels.load();
+    LichessLevels = 0;
+    struct TCase {
+        int men;
+        bool loaded;
+    } const cases[] = {{7, true}, {8, false}};
+    for (const TCase& c : cases) {
+        ClearLiChessAnswerMap();
+        TChessProblem& problem = AddProblem(c.men);
+        TChessboard& start = *problem.m_pStartPosition;
+        // Kings and the rook, then white pawns on the second rank.
+        for (int i = 0; i < c.men - 3; ++i) start.m_aSquares[SquareOf(i + 1, 1)] = 0x42; // white pawns
+        start.SetUpFromSquares(true);
+        TLiChessAnswer answer;
+        answer.m_nWdl = LICHESS_WIN;
+        answer.m_shMoveCount = 0;
+        ASSERT_TRUE(SaveLiChessCacheFile(LiChessKey(start, 0), answer, LiChessCacheFileOf(&start)));
+        ClearLiChessAnswerMap();
+        ShowProblem(nullptr, false, true);
+        MakeCurrent(problem);
+        EXPECT_EQ(FindLiChessAnswer(&start) != nullptr, c.loaded) << c.men << " men";
+    }
+    ClearLiChessAnswerMap();
+    LichessLevels = levels;
 }
 
 TEST_F(WindowStateTest, ShowProblemMakesThePositionShownAndClearsThePendingFlag) {
