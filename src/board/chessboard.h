@@ -2087,7 +2087,7 @@ public:
     int FindShortestWhiteMates(uint16_t maxPlies, TThreatMap& threats);
     int FindThreats(uint16_t maxPlies, TThreatMap& threats);
     int FindThreatsAfterWhiteMove(const TChessMove& move, TThreatMap& threats);
-    // The solve thread's name for it.
+    // The solving and mate-search threads' name for it.
     int CollectThreatsAfterWhiteMove(const TChessMove& move, TThreatMap& threats) {
         return FindThreatsAfterWhiteMove(move, threats);
     }

@@ -181,26 +181,21 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
 
     const uint8_t savedMode = problem.m_nSolveMode;
     const auto savedResult = problem.m_pfnResultCallback;
-    const auto savedRefutation = problem.m_pfnRefutationCallback;
     struct TRestore {
         TChessProblem& problem;
         uint8_t mode;
         decltype(savedResult) result;
-        decltype(savedRefutation) refutation;
         ~TRestore() {
             problem.m_nSolveMode = mode;
             problem.m_pfnResultCallback = result;
-            problem.m_pfnRefutationCallback = refutation;
         }
-    } restore{problem, savedMode, savedResult, savedRefutation};
+    } restore{problem, savedMode, savedResult};
     problem.m_nSolveMode = SM_ALL_SOLUTIONS;
-    // The searches report solutions and refutations through one callback
-    // (the result callback; the refutation callback is none here already):
-    // left in place it would list White's mating moves of the ranking's
-    // all-solutions searches as refutations found, and their end report
-    // would empty that text.
+    // The solution callback cleared: the searches report solutions and
+    // refutations through the one result callback, which left in place would
+    // list White's mating moves of the ranking's all-solutions searches as
+    // refutations found, and their end report would empty that text.
     problem.m_pfnResultCallback = nullptr;
-    problem.m_pfnRefutationCallback = nullptr;
 
     std::vector<TRankedReply> ranked;
     TChessMove chosen{};
@@ -280,10 +275,12 @@ void BlackDefenceThreadProc() {
         g_pSharedMovesLogOwner = nullptr;
     }
     FoundMoveCallback(0, nullptr, number, nullptr);
+    // Refutations reach the window. The result callback is also the solution
+    // callback: the ranking of the replies, the thread's only root solves on
+    // this problem, runs with it cleared (a solved copy starts without it), so
+    // the thread reports no solutions.
     const auto savedResult = problem.m_pfnResultCallback;
-    const auto savedRefutation = problem.m_pfnRefutationCallback;
     problem.m_pfnResultCallback = FoundMoveCallback;
-    problem.m_pfnRefutationCallback = nullptr;
 
     TAggregatedTemporaryChessboardRegister privateRegister;
     bool swapped = false;
@@ -295,10 +292,7 @@ void BlackDefenceThreadProc() {
         problem.m_bDefenceAnalysis = 0;
         problem.m_shSearchPlies = problem.m_shPlies;
     };
-    const auto restoreCallbacks = [&] {
-        problem.m_pfnResultCallback = savedResult;
-        problem.m_pfnRefutationCallback = savedRefutation;
-    };
+    const auto restoreCallbacks = [&] { problem.m_pfnResultCallback = savedResult; };
     bool nextRunStarted = false;
 
     try {

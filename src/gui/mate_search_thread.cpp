@@ -115,7 +115,8 @@ void CompleteShown(TRun& run) {
     if (!run.m_found.m_moves.empty() && problem.m_nProblemType == 1) {
         if (P.m_nRootKind > 2) P.m_nRootKind = 2;
         TThreatMap threatMap;
-        if (P.FindThreatsAfterWhiteMove(run.m_found.m_moves.front(), threatMap)) FormatThreats(threats, threatMap, true);
+        if (P.CollectThreatsAfterWhiteMove(run.m_found.m_moves.front(), threatMap))
+            FormatThreats(threats, threatMap, true);
     }
 
     std::wstring status;
@@ -221,7 +222,7 @@ void RunMateSearch(TRun& run) {
     // A new solve asks for its heuristics again.
     ResetSolveHeuristicSettings(problem.m_nNumber);
     SetSearchObserverCallback(EngineProgressCallback);
-    problem.m_pfnResultCallback = FoundMoveCallback;
+    problem.m_pfnResultCallback = FoundMoveCallback; // also the solution callback
     FoundMoveCallback(0, nullptr, run.m_nNumber, nullptr);
 
     const int16_t known = problem.m_tempRegister.FindShortestKnownMate(Q, P, P.m_nSpecialHeuristics,

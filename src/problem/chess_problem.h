@@ -387,8 +387,14 @@ public:
     };
     uint64_t m_aDepthStatisticsTotals[2] = {};
 
-    TRefutationCallback m_pfnRefutationCallback = nullptr; // also m_pfnSolutionCallback
-    TResultCallback m_pfnResultCallback = nullptr;         // also m_pfnFoundMoveCallback
+    // Copied with the problem; no search calls it (they report through the
+    // result callback below) and no path of the program sets it.
+    TRefutationCallback m_pfnRefutationCallback = nullptr;
+    // The searches report key moves, refutations and a solve's end through this
+    // one callback (also m_pfnFoundMoveCallback), so it is also the solution
+    // callback, m_pfnSolutionCallback, that the mate-search thread installs and
+    // that the Black-defence thread clears around its own root solves.
+    TResultCallback m_pfnResultCallback = nullptr;
     TWindowCallback m_pfnWindowCallback = nullptr;
     TPassCallback m_pfnPassCallback = nullptr;
     // Search costs of the Black-defence analysis: key (b << 32) | a, then the
