@@ -182,8 +182,8 @@ uint8_t AskSaveChangesForNavigation(bool keepRunning) {
     if (!g_pWindow) return 1;
     if (!keepRunning) return AskSaveChanges(*g_pWindow);
     if (!IsProblemModified()) return 0;
-    // Asked also while the problem chooser is open: a save nobody was asked
-    // for writes over the file.
+    // Asked also while the problem chooser is open: a silent save there wrote the
+    // file the moment Return confirmed a number, a save nobody was asked for.
     const int answer = Box(Tr(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
                               L"There are changes in the current problem.\nDo you want to save them?",
                               L"У поточній проблемі є зміни.\nЗберегти їх?"),
@@ -305,6 +305,8 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     if (!keepRunning) ReleaseProblemMemory(true);
 
     SetPositionSettingFlag(false);
+    // After 255 (the never-saved problem dropped) stopping ended the command silently
+    // on the last problem, not the one chosen: the next click, paste or save edited it.
     const uint8_t saved = AskSaveChangesForNavigation(keepRunning);
     if (saved != 0 && saved != 255) return;
     WaitWhileFoundMoveIsStored();
@@ -312,9 +314,8 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
 
     TMainWindowState& state = WindowState();
     TProblemMap& problems = state.m_collection.m_problems;
-    // 255: the never-saved problem, the last one, was dropped and the last
-    // problem left is current. A chosen number is still gone to; a step, or
-    // the dropped number itself, ends there.
+    // After the drop the last problem left is current: a chosen number is still
+    // gone to; a step, or the dropped number itself, ends there.
     const bool arrived = saved == 255 && (!absolute || problems.count(target) == 0);
     TChessProblem* current = CurrentProblem();
     if (absolute) {
@@ -362,8 +363,8 @@ void CreateNewProblem() {
         TChessProblem* problem = CurrentProblem();
         ResetProgressPanelText(problem ? int(problem->m_nNumber) : -1);
     }
-    // 255: the never-saved problem was dropped with its changes; the new
-    // problem asked for is made all the same.
+    // After 255 (the never-saved problem dropped) stopping ended Ctrl+N silently on the
+    // last problem, a piece still in hand: the next click, paste or save edited it.
     const uint8_t saved = AskSaveChangesForNavigation(keepRunning);
     if (saved != 0 && saved != 255) return;
     CloseSelectors();
@@ -382,7 +383,8 @@ void CreateNewProblem() {
 
 bool CanCloseProgram() {
     if (!g_pWindow) return true;
-    // A dropped never-saved problem (255) is no reason to stay open.
+    // After 255 (the never-saved problem dropped) stopping ended the close silently,
+    // with the window left open after the user had answered its question.
     const uint8_t saved = AskSaveChanges(*g_pWindow);
     if (saved != 0 && saved != 255) return false;
     return ConfirmQuitWhileSolving();

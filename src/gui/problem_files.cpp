@@ -275,8 +275,8 @@ bool StopSolvingBeforeFileChange(TMainWindow& window, bool withRegression) {
 
 uint8_t AskSaveChanges(TMainWindow& window) {
     if (!IsProblemModified()) return 0;
-    // Asked also while the problem chooser is open: the Return that confirms
-    // a number is no answer to it, and a silent save writes over the file.
+    // Asked also while the problem chooser is open: a silent save there wrote the
+    // file the moment Return confirmed a number, a save nobody was asked for.
     bool save = false;
     if (!g_bRegressionTestRunning.load()) {
         const int answer = Box(window,
