@@ -263,6 +263,47 @@ TEST_F(MateSearchTest, RegisterStageListsTheMovesTheRegistersProve) {
     EXPECT_NE(text.find(L", "), std::wstring::npos);
 }
 
+// Register keys of two depths: the mark between the groups counts the
+// earlier group's depth in moves.
+TEST_F(MateSearchTest, RegisterStageMarksTheDepthOfTheEarlierGroup) {
+    static TChessProblem* s_pProblem = nullptr;
+    TChessProblem& problem = AddProblem(1, "7k/1p6/6K1/8/8/8/8/1R6 w - - 0 1", 11, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    problem.m_tempRegister.Resize(0x4000, false);
+    problem.m_tempRegister.Insert(11, P, true);
+    // After 1.Kf6 every reply is known lost within 13 plies, not within 9:
+    // a key at depth 15 only.
+    P.PrepareSolvingStart(15, false, &P);
+    TChessboard afterKey = P;
+    afterKey.m_pParent = &P;
+    TChessMove key = Move("g6", "f6");
+    ASSERT_TRUE(afterKey.MakeWhiteMove(key));
+    for (TChessMove reply : {Move("h8", "g8"), Move("h8", "h7"), Move("b7", "b6"), Move("b7", "b5")}) {
+        TChessboard after = afterKey;
+        after.m_pParent = &afterKey;
+        ASSERT_NE(after.MakeBlackMove(reply, false), 0);
+        problem.m_tempRegister.Insert(13, after, true);
+    }
+    // The key of depth 15 is the last register key: the searches are not needed.
+    s_pProblem = &problem;
+    problem.m_pfnResultCallback = [](uint32_t, const char* text, uint32_t, const wchar_t*) {
+        if (text && std::string(text) == "Kg6-f6") s_pProblem->RequestStop();
+    };
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{11, 15}, 0, 0, P.m_shSearchFlags, found, list, text);
+    problem.m_pfnResultCallback = nullptr;
+    s_pProblem = nullptr;
+    EXPECT_EQ(found, 1);
+    const std::wstring mark = L" (#6 or less)  | Kg6-f6";
+    ASSERT_GT(text.size(), mark.size()) << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.substr(text.size() - mark.size()), mark) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"Rb1-c1"), std::wstring::npos) << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.find(L" (#"), text.size() - mark.size()) << std::string(text.begin(), text.end());
+}
+
 // The root-move lists shown beside the progress lines belong to the depth
 // that reported them: a new depth starts without them.
 TEST_F(MateSearchTest, SearchDepthInvalidatesTheRootMoveLists) {
@@ -383,11 +424,26 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
         EXPECT_FALSE(IsProblemRunning(7, false));
     }
-    Reset();
-    {
-        // One ply left in a mate in two: no mate in one exists.
+    // One ply left in a mate in two: no mate in one exists. With the pass
+    // without heuristics switched off the box says so, and with nothing found
+    // beyond the plies the note stands alone in the brackets.
+    const struct {
+        bool m_bPassWithoutHeuristics;
+        const wchar_t* m_text;
+    } noSolution[] = {
+        {true, L"No solution found"},
+        {false, L"No solution found ( NOTE: Pass without heuristics is currently switched off (see heuristics "
+                L"selection dialog box))"},
+    };
+    for (const auto& c : noSolution) {
+        Reset();
         TChessProblem& problem = AddProblem(8, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
         problem.m_pStartPosition->PrepareSolvingStart(1, true);
+        if (!c.m_bPassWithoutHeuristics) {
+            // As a heuristics dialog leaves it: the problem's stored settings.
+            problem.m_pStartPosition->m_pContext->m_bRunFinalPass = 0;
+            problem.SaveHeuristicSettings(*problem.m_pStartPosition);
+        }
         MakeCurrent(problem);
         g_pMateSearchStart.store(problem.m_pStartPosition);
         std::thread(MateSearchThreadProc).join();
@@ -395,11 +451,11 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().m_kind, L"information");
         EXPECT_EQ(events.back().m_caption, L"Result of analysis");
-        EXPECT_EQ(events.back().m_text.rfind(L"No solution found", 0), 0u);
+        EXPECT_EQ(events.back().m_text, c.m_text);
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         // Its only depth is its longest: its passes counted progress.
-        EXPECT_GT(problem.m_fProgressPercent.load(), 0.0f);
+        if (c.m_bPassWithoutHeuristics) EXPECT_GT(problem.m_fProgressPercent.load(), 0.0f);
         EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
     }
 }

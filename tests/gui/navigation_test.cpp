@@ -305,26 +305,42 @@ TEST_F(NavigationTest, NewProblemCommandAppendsKingsInPositionSetting) {
 
 TEST_F(NavigationTest, ARunningSearchIsStoppedKeptOrStaysOnItsProblem) {
     const struct {
-        int answer;
+        int command; // 145 next problem, 636 new problem
+        bool selectorOpen;
+        int answer; // 0: no question
         int current;
         bool stillRunning;
     } cases[] = {
-        {QMessageBox::Cancel, 3, true},
-        {QMessageBox::No, 5, true},
-        {QMessageBox::Yes, 5, false},
+        {145, false, QMessageBox::Cancel, 3, true},
+        {145, false, QMessageBox::No, 5, true},
+        {145, false, QMessageBox::Yes, 5, false},
+        // A step with the problem chooser open keeps the analysis unasked;
+        // a new problem asks all the same.
+        {145, true, 0, 5, true},
+        {636, true, QMessageBox::Cancel, 3, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(testing::Message() << c.command << " " << c.selectorOpen << " " << c.answer);
         m_window->OnCommand(159);
         SetProblemSolving(true, 3);
+        if (c.selectorOpen) {
+            m_window->OnCommand(634);
+            ASSERT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 1);
+        }
         m_boxes.clear();
         m_answers = {c.answer};
-        m_window->OnCommand(145);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].text, L"Search for mate pending. Do you want to stop this task?");
-        EXPECT_EQ(m_boxes[0].caption, L"Navigation between problems");
+        m_window->OnCommand(c.command);
+        if (c.answer == 0) {
+            EXPECT_TRUE(m_boxes.empty());
+        } else {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, L"Search for mate pending. Do you want to stop this task?");
+            EXPECT_EQ(m_boxes[0].caption, L"Navigation between problems");
+        }
         EXPECT_EQ(Current(), c.current);
         EXPECT_EQ(IsProblemRunning(3, false), c.stillRunning);
+        CloseProblemSelector();
+        m_answers.clear();
         SetProblemSolving(false, 3);
     }
 }
