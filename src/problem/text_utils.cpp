@@ -457,7 +457,7 @@ bool NameAlso(const fs::path& file, const fs::path& second) {
 bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
     const fs::path targetPath = WidePath(target);
     const fs::path tmp = WidePath(tmpPath);
-    if (NamesFile(tmp)) BackupPath(tmp, false);
+    if (NamesFile(tmp)) BackupFileToBAK(tmp.string(), false);
     if (!NamesFile(targetPath) || NamesFile(tmp)) return false;
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(targetPath.c_str(), "rb"), &std::fclose);
     if (!in) return false;
