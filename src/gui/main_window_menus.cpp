@@ -80,13 +80,12 @@ void TMainWindow::UpdateMenuState() {
     TMenuStateInput state;
     state.ready = true;
     if (m_fnMenuStateSource) m_fnMenuStateSource(state);
-    // Only direct mates are solved: the other two types cannot be chosen.
-    m_pMenus->SetEnabled(196, false);
-    m_pMenus->SetEnabled(197, false);
     if (!state.hasBoardAndProblem) return;
 
     m_pMenus->SetChecked(195, state.problemType == 1);
     m_pMenus->SetChecked(196, state.problemType == 2);
+    m_pMenus->SetDisabledNotGrayed(196);
+    m_pMenus->SetDisabledNotGrayed(197);
 
     for (const auto& [id, enabled] : ComputeMenuItemStates(state)) m_pMenus->SetEnabled(id, enabled);
 

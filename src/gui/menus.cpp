@@ -527,7 +527,14 @@ QAction* TMenus::AddItem(QMenu* menu, const TMenuEntry& entry, std::map<int, QAc
     return action;
 }
 
+namespace {
+// Marks an action disabled though it is drawn enabled.
+const char* const kNotGrayedProperty = "disabledNotGrayed";
+bool IsDisabledNotGrayed(const QAction* action) { return action->property(kNotGrayedProperty).toBool(); }
+} // namespace
+
 void TMenus::OnTriggered(QAction* action) {
+    if (IsDisabledNotGrayed(action)) return;
     emit commandTriggered(action->data().toInt());
 }
 
@@ -648,7 +655,17 @@ void TMenus::CheckLanguageItems(int languageId) {
 }
 
 void TMenus::SetEnabled(int id, bool enabled) {
-    for (QAction* action : Actions(id)) action->setEnabled(enabled);
+    for (QAction* action : Actions(id)) {
+        action->setProperty(kNotGrayedProperty, false);
+        action->setEnabled(enabled);
+    }
+}
+
+void TMenus::SetDisabledNotGrayed(int id) {
+    for (QAction* action : Actions(id)) {
+        action->setProperty(kNotGrayedProperty, true);
+        action->setEnabled(true);
+    }
 }
 
 void TMenus::SetChecked(int id, bool checked) {
@@ -662,7 +679,7 @@ bool TMenus::IsCommandEnabled(int id) const {
     const std::vector<QAction*> actions = Actions(id);
     if (actions.empty()) return true;
     for (QAction* action : actions)
-        if (action->isEnabled()) return true;
+        if (action->isEnabled() && !IsDisabledNotGrayed(action)) return true;
     return false;
 }
 

@@ -198,6 +198,9 @@ public:
 
     // Enables or grays every action of the id.
     void SetEnabled(int id, bool enabled);
+    // Disables every action of the id without graying it: the item looks
+    // as usual but choosing it sends nothing.
+    void SetDisabledNotGrayed(int id);
     void SetChecked(int id, bool checked);
     // A command id that some menu holds and that is enabled there; ids no
     // menu holds count as enabled (their handlers guard themselves).

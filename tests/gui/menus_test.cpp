@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
@@ -310,11 +311,16 @@ TEST_F(MenusTest, MarksAndGrayingFollowTheProgramState) {
     window.AllowMenuState();
     EXPECT_TRUE(menus.MenuBarAction(196)->isChecked());
     EXPECT_FALSE(menus.MenuBarAction(195)->isChecked());
-    // Only direct mates are solved: self- and helpmate cannot be chosen, whatever the type shown.
+    // Self- and helpmate are disabled but not grayed: shown as usual, and
+    // choosing them sends nothing, whatever the type shown.
+    std::vector<int> sent;
+    QObject::connect(&menus, &TMenus::commandTriggered, [&sent](int id) { sent.push_back(id); });
     for (int id : {196, 197}) {
-        EXPECT_FALSE(menus.MenuBarAction(id)->isEnabled()) << id;
+        EXPECT_TRUE(menus.MenuBarAction(id)->isEnabled()) << id;
         EXPECT_FALSE(window.IsMenuCommandEnabled(id)) << id;
+        menus.MenuBarAction(id)->trigger();
     }
+    EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(Enabled(menus, 140));
     EXPECT_TRUE(Enabled(menus, 152));
     EXPECT_TRUE(Enabled(menus, 153));
