@@ -58,6 +58,8 @@ QString EventText(TEventText id) {
 QString InformationCaption() { return QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())); }
 
 constexpr int kMoveListLeft = 440, kMoveListTop = 130;
+// The left edge of White's moves in the list (Black's are 80 further).
+constexpr int kMoveCellLeft = 475;
 
 } // namespace
 
@@ -340,12 +342,13 @@ QRect TMainWindow::MoveListCellToolTipArea(int index) const {
     // A cell without text leaves the point to the tools below it.
     if (m_aMoveListToolTips[index].isEmpty()) return QRect();
     const int rowHeight = std::max(m_nPaintRowHeight, 1);
-    // The cell less its right 15 pixels, at least 15 wide.
+    // The painted move cell, position (475 + 80 x column, 130 + h x row) and
+    // size 75 x h, less its right 15 pixels, at least 15 wide.
     TRect cell;
-    cell.SetRectSides(kMoveListLeft + 80 * (index % 2), kMoveListTop + rowHeight * (index / 2),
-                      kMoveListLeft + 80 * (index % 2) + 80, kMoveListTop + rowHeight * (index / 2 + 1));
+    cell.SetRectFromSize(kMoveCellLeft + 80 * (index % 2), kMoveListTop + rowHeight * (index / 2), 75, rowHeight);
     cell.right = std::max(cell.left + 15, cell.right - 15);
-    return ToolTipArea(QRect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top));
+    // Right edge outside, bottom edge inside.
+    return ToolTipArea(QRect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top + 1));
 }
 
 QRect TMainWindow::PooledToolTipArea(size_t index) const {

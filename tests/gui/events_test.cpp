@@ -284,11 +284,21 @@ TEST(WindowEvents, TooltipsFollowThePainterAndThePool) {
     // (0, 463) and size 51 x 31.
     EXPECT_EQ(window.LaidOutToolArea(int(TMainTool::StartStop)), QRect(QPoint(0, 463), QPoint(50, 493)));
     window.SetMoveListCellToolTip(3, QStringLiteral("third"));    // row 1, column 1
-    const QPoint cell(440 + 80 + 10, 130 + 25 + 5);
+    const QPoint cell(555 + 10, 130 + 25 + 5);
     EXPECT_EQ(window.ToolTipTextAt(cell), QStringLiteral("third"));
-    // A cell's tooltip leaves out the cell's right 15 pixels.
-    EXPECT_EQ(window.ToolTipTextAt(QPoint(440 + 80 + 64, 130 + 25 + 5)), QStringLiteral("third"));
-    EXPECT_TRUE(window.ToolTipTextAt(QPoint(440 + 80 + 65, 130 + 25 + 5)).isEmpty());
+    // A cell's tooltip is the painted move cell, position (555, 155) and
+    // size 75 x 25, less its right 15 pixels.
+    const struct {
+        QPoint at;
+        bool covered;
+    } edges[] = {
+        {QPoint(555, 160), true},  {QPoint(554, 160), false}, {QPoint(613, 160), true}, {QPoint(614, 160), false},
+        {QPoint(560, 155), true},  {QPoint(560, 179), true},  {QPoint(560, 154), false}, {QPoint(560, 180), false},
+        {QPoint(530, 160), false}, // White's move text in the same row
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ(window.ToolTipTextAt(e.at), e.covered ? QStringLiteral("third") : QString())
+            << e.at.x() << "," << e.at.y();
     // A new text over the same rectangle keeps the tooltip where it was.
     window.SetMoveListCellToolTip(3, QStringLiteral("third again"));
     EXPECT_EQ(window.ToolTipTextAt(cell), QStringLiteral("third again"));
@@ -332,18 +342,18 @@ TEST(WindowEvents, EachToolOfTheWindowIsATooltipOfItsOwn) {
         EXPECT_TRUE(tip->Info().m_bTopmost);
     }
 
-    const QPoint cell(440 + 80 + 10, 130 + 25 + 5); // cell 3
+    const QPoint cell(555 + 25, 130 + 25 + 10); // cell 3
     window.SetMoveListCellToolTip(3, QStringLiteral("third"));
     window.SetMoveListCellToolTip(2, QStringLiteral("second"));
     window.SetToolArea(int(TMainTool::Tags), QRect(100, 300, 30, 30));
-    window.AddPooledToolTip(QRect(525, 150, 10, 10), QStringLiteral("marker")); // on cell 3
+    window.AddPooledToolTip(QRect(560, 150, 10, 10), QStringLiteral("marker")); // on cell 3
     const struct {
         QPoint at;
         const char* shown;
     } cases[] = {
         {cell, "third"},
-        {QPoint(440 + 10, 130 + 25 + 5), "second"},
-        {QPoint(530, 155), "marker"}, // the pool goes first
+        {QPoint(475 + 10, 130 + 25 + 5), "second"},
+        {QPoint(565, 156), "marker"}, // the pool goes first
         {QPoint(110, 310), nullptr},  // the tags tool: its own text
         {QPoint(300, 200), ""},       // no tool
     };
@@ -354,7 +364,7 @@ TEST(WindowEvents, EachToolOfTheWindowIsATooltipOfItsOwn) {
     }
     // A cell without text leaves the point to the tool below it.
     window.ClearToolTipText(3);
-    window.SetToolArea(int(TMainTool::Tags), QRect(520, 150, 30, 30));
+    window.SetToolArea(int(TMainTool::Tags), QRect(570, 150, 30, 30));
     EXPECT_EQ(ShownToolTip(window, cell), window.MainToolTipText(int(TMainTool::Tags)));
     QToolTip::hideText();
 }
