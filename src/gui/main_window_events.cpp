@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
 #include <QHelpEvent>
@@ -297,13 +298,17 @@ void TMainWindow::CreateToolTips() {
                                   int(TMainTool::ProgressPanelSize)};
     for (int tool = 0; tool < kMainToolCount; ++tool)
         if (std::find(mainOrder.begin(), mainOrder.end(), tool) == mainOrder.end()) mainOrder.push_back(tool);
+    for (int tool = 0; tool < kMainToolCount; ++tool)
+        m_menuToolTipBodies[size_t(tool)] = ToolTipCreationText(TMainTool(tool));
     // The filter installed last is asked first: create from the lowest
     // priority up.
     TToolInfo info;
     m_mainToolTips.assign(kMainToolCount, nullptr);
     for (auto it = mainOrder.rbegin(); it != mainOrder.rend(); ++it) {
         const QRect area = MainToolTipArea(*it);
-        m_mainToolTips[size_t(*it)] = CreateTooltip(this, info, &area, MainToolTipText(*it), nullptr);
+        // The remaining-moves box owns its tooltip.
+        QWidget* const control = *it == int(TMainTool::RemainingMoves) ? m_pRemainingMovesCheckbox : nullptr;
+        m_mainToolTips[size_t(*it)] = CreateTooltip(this, info, control ? nullptr : &area, MainToolTipText(*it), control);
     }
     m_moveListToolTips.assign(42, nullptr);
     for (int index = 41; index >= 0; --index) {
@@ -320,7 +325,8 @@ void TMainWindow::CreateToolTips() {
     }
     m_toolTipsByPriority = m_pooledToolTipObjects;
     m_toolTipsByPriority.insert(m_toolTipsByPriority.end(), m_moveListToolTips.begin(), m_moveListToolTips.end());
-    for (int tool : mainOrder) m_toolTipsByPriority.push_back(m_mainToolTips[size_t(tool)]);
+    for (int tool : mainOrder)
+        if (!m_mainToolTips[size_t(tool)]->Info().m_control) m_toolTipsByPriority.push_back(m_mainToolTips[size_t(tool)]);
     m_bToolTipsCreated = true;
     UpdateMenuState();
 }

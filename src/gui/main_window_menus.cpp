@@ -91,7 +91,7 @@ void TMainWindow::UpdateMenuState() {
 
     const auto bodies = ComputeToolTipBodies(state, LanguageId.load());
     for (int tool = 0; tool < kMainToolCount; ++tool) {
-        m_menuToolTipBodies[size_t(tool)] = bodies[size_t(tool)];
+        if (bodies[size_t(tool)]) m_menuToolTipBodies[size_t(tool)] = *bodies[size_t(tool)];
         SyncMainToolTip(tool);
     }
 

@@ -322,6 +322,28 @@ struct TToolTitle {
     const char* ua;
 };
 
+// In the order of TMainTool: the Polish text each tooltip is created with.
+const char* const kToolCreationTexts[kMainToolCount] = {
+    "Kliknij u dołu/u góry, by zmniejszyć/zwiększyć ilość ruchów (w trybie ustawiania pozycji)",
+    "Cofnij ostatni ruch (prawy klawisz: kilka ruchów)",
+    "Ponów wykonanie ruchu (prawy klawisz: kilka ruchów)",
+    "Zapisz zmiany do pliku",
+    "Zacznij/zakończ ustawianie pozycji",
+    "Kliknij u dołu/u góry, by zmniejszyć/zwiększyć ilość wątków (dotyczy tylko analizy pierwszego ruchu)",
+    "Zmiana opisu. Możesz używać linków do Pdb/Yacpdb/Meson/Albrecht/Gameknot/chessStar, np. Y123",
+    "Kliknij, aby dodać tag do problemu",
+    "Kliknij, aby zmienić rozmiar panelu postępu",
+    "Kliknij, aby wybrać inny problem (prawy klawisz: lista z opisami problemów)",
+    "Ilość pozycji w rejestrze tymczasowym (mat/brak mata/mat wątpliwy/mat nie jest wątpliwy)",
+    "Start/stop (prawy klawisz: znajdź wszystkie rozwiązania/pauza; +Ctrl: okno wyboru heurystyk)",
+    "Poprzedni problem",
+    "Następny problem",
+    "Kliknij u dołu/u góry, aby zmienić podglądany wątek (A = losowo informacja z różnych wątków)",
+    "Zaznacz, aby wyświetlać pozostałą liczbę ruchów (zamiast numeracji kolejnej)",
+    "Oznacz jako wariant główny (prawy klawisz: menu kontekstowe)",
+    "Opcje programu",
+};
+
 // In the order of TMainTool.
 const TToolTitle kToolTitles[kMainToolCount] = {
     {"Click at the top/bottom to increase/decrease number of moves (stipulation) in pos.setting mode",
@@ -402,6 +424,11 @@ QString ToolTipTitle(TMainTool tool, int languageId) {
     return {};
 }
 
+QString ToolTipCreationText(TMainTool tool) {
+    const int index = int(tool);
+    return index < 0 || index >= kMainToolCount ? QString() : Utf8(kToolCreationTexts[index]);
+}
+
 bool IsIdle(const TMenuStateInput& s) { return !s.busy && s.wholeVariant == 0 && s.animation == 0; }
 
 std::vector<std::pair<int, bool>> ComputeMenuItemStates(const TMenuStateInput& s) {
@@ -445,8 +472,8 @@ std::vector<std::pair<int, bool>> ComputeMenuItemStates(const TMenuStateInput& s
     return states;
 }
 
-std::array<QString, kMainToolCount> ComputeToolTipBodies(const TMenuStateInput& s, int languageId) {
-    std::array<QString, kMainToolCount> bodies;
+std::array<std::optional<QString>, kMainToolCount> ComputeToolTipBodies(const TMenuStateInput& s, int languageId) {
+    std::array<std::optional<QString>, kMainToolCount> bodies;
     auto body = [&bodies](TMainTool tool, bool shown, const char* text) {
         bodies[size_t(tool)] = shown ? Utf8(text) : QString();
     };

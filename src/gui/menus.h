@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,9 @@ constexpr int kMainToolCount = int(TMainTool::Count);
 
 // Tooltip title: English for language 1, Ukrainian for 2, empty otherwise.
 QString ToolTipTitle(TMainTool tool, int languageId);
+// The Polish body a tool's tooltip is created with; the tools the menu
+// state does not rewrite keep it.
+QString ToolTipCreationText(TMainTool tool);
 
 // Everything the menu state depends on, read from the program state by the
 // window. Fields after hasBoardAndProblem matter only when it is set.
@@ -134,8 +138,9 @@ bool IsIdle(const TMenuStateInput& s);
 // (command id, enabled) for every item whose state follows the program.
 std::vector<std::pair<int, bool>> ComputeMenuItemStates(const TMenuStateInput& s);
 // The Polish bodies of the tooltips (empty hides the body) and the tags
-// tooltip in the language.
-std::array<QString, kMainToolCount> ComputeToolTipBodies(const TMenuStateInput& s, int languageId);
+// tooltip in the language; no value for a tool whose body the menu state
+// leaves as it was created.
+std::array<std::optional<QString>, kMainToolCount> ComputeToolTipBodies(const TMenuStateInput& s, int languageId);
 
 
 // The language rebuild decision: the language of the last build (initially

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -333,14 +334,21 @@ TEST(WindowEvents, EachToolOfTheWindowIsATooltipOfItsOwn) {
     window.show();
     window.CreateToolTips();
     ASSERT_FALSE(window.MainToolTipText(int(TMainTool::Tags)).isEmpty());
-    // Rectangle tools of the window, one per tool, cell and pooled entry.
+    // One tooltip per tool, cell and pooled entry: rectangle tools of the
+    // window, except the remaining-moves box's own.
     const QList<TTooltip*> tips = window.findChildren<TTooltip*>();
     EXPECT_EQ(tips.size(), kMainToolCount + 42 + 64);
+    int controls = 0;
     for (const TTooltip* tip : tips) {
         EXPECT_EQ(tip->Info().m_owner, &window);
-        EXPECT_EQ(tip->Info().m_control, nullptr);
-        EXPECT_TRUE(tip->Info().m_bTopmost);
+        if (tip->Info().m_control) {
+            ++controls;
+            EXPECT_EQ(tip->Info().m_control, window.findChild<QCheckBox*>());
+        } else {
+            EXPECT_TRUE(tip->Info().m_bTopmost);
+        }
     }
+    EXPECT_EQ(controls, 1);
 
     const QPoint cell(555 + 25, 130 + 25 + 10); // cell 3
     window.SetMoveListCellToolTip(3, QStringLiteral("third"));
@@ -367,6 +375,54 @@ TEST(WindowEvents, EachToolOfTheWindowIsATooltipOfItsOwn) {
     window.SetToolArea(int(TMainTool::Tags), QRect(570, 150, 30, 30));
     EXPECT_EQ(ShownToolTip(window, cell), window.MainToolTipText(int(TMainTool::Tags)));
     QToolTip::hideText();
+}
+
+// The tools whose tooltip the menu state leaves alone keep the Polish text
+// they were created with, under the title of the language.
+TEST(WindowEvents, ToolsOutsideTheMenuStateKeepTheirCreationTexts) {
+    const int savedLanguage = LanguageId.load();
+    const TMainTool kept[] = {TMainTool::Description,     TMainTool::ProblemNumber, TMainTool::StartStop,
+                              TMainTool::PreviousProblem, TMainTool::NextProblem,   TMainTool::RemainingMoves,
+                              TMainTool::Options};
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        LanguageId = language;
+        TMainWindow window;
+        window.m_fnMenuStateSource = [](TMenuStateInput& input) {
+            input.hasBoardAndProblem = true;
+            input.busy = true; // the remaining-moves box is shown
+        };
+        window.AllowMenuState();
+        window.show();
+        window.CreateToolTips();
+        for (TMainTool tool : kept) {
+            const QString title = ToolTipTitle(tool, language), body = ToolTipCreationText(tool);
+            ASSERT_FALSE(body.isEmpty()) << int(tool);
+            EXPECT_EQ(window.MainToolTipText(int(tool)), title.isEmpty() ? body : title + QLatin1Char('\n') + body)
+                << int(tool);
+        }
+        EXPECT_EQ(window.MainToolTipText(int(TMainTool::Options)),
+                  QString::fromUtf8(language == 0 ? "Opcje programu" : "Program options\nOpcje programu"));
+        EXPECT_EQ(ShownToolTip(window, QPoint(20, 480)), window.MainToolTipText(int(TMainTool::StartStop)));
+        EXPECT_EQ(ShownToolTip(window, QPoint(10, 10)), window.MainToolTipText(int(TMainTool::PreviousProblem)));
+        EXPECT_EQ(ShownToolTip(window, QPoint(620, 10)), window.MainToolTipText(int(TMainTool::NextProblem)));
+
+        // The remaining-moves box shows its own tooltip.
+        QCheckBox* box = window.findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        const TTooltip* boxTip = nullptr;
+        for (const TTooltip* tip : window.findChildren<TTooltip*>())
+            if (tip->Info().m_control == box) boxTip = tip;
+        ASSERT_NE(boxTip, nullptr);
+        EXPECT_EQ(boxTip->Info().m_text, window.MainToolTipText(int(TMainTool::RemainingMoves)));
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(box, &event);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), boxTip->ShownText());
+        QToolTip::hideText();
+    }
+    LanguageId = savedLanguage;
 }
 
 TEST(WindowEvents, AffinityToggleAgainstAStaleMenuIsReportedAndChangesNothing) {

@@ -392,14 +392,14 @@ TEST(MenuState, ToolTips) {
     s.threadCount = 2;
     auto bodies = ComputeToolTipBodies(s, 1);
     EXPECT_EQ(bodies[size_t(TMainTool::Tags)], QString("Tags: x, y"));
-    EXPECT_TRUE(bodies[size_t(TMainTool::StipulationArrows)].isEmpty());
-    EXPECT_FALSE(bodies[size_t(TMainTool::ThreadPeek)].isEmpty());
+    EXPECT_EQ(bodies[size_t(TMainTool::StipulationArrows)], QString());
+    EXPECT_NE(bodies[size_t(TMainTool::ThreadPeek)], QString());
     s.tags.clear();
     s.busy = false;
     bodies = ComputeToolTipBodies(s, 0);
     EXPECT_EQ(bodies[size_t(TMainTool::Tags)], QString("Tagi"));
     EXPECT_EQ(bodies[size_t(TMainTool::PositionSetting)], QString("Zacznij/zakończ ustawianie pozycji"));
-    EXPECT_TRUE(bodies[size_t(TMainTool::ThreadPeek)].isEmpty());
+    EXPECT_EQ(bodies[size_t(TMainTool::ThreadPeek)], QString());
     for (int tool = 0; tool < kMainToolCount; ++tool) {
         EXPECT_TRUE(ToolTipTitle(TMainTool(tool), 0).isEmpty());
         EXPECT_FALSE(ToolTipTitle(TMainTool(tool), 1).isEmpty());
@@ -481,5 +481,6 @@ TEST(MenuTexts, EachLanguageKeepsToItsOwnLetters) {
         EXPECT_FALSE(HasPolishLetter(en) || HasCyrillicLetter(en)) << "tooltip " << tool;
         EXPECT_FALSE(HasPolishLetter(ua)) << "tooltip " << tool;
         EXPECT_TRUE(ToolTipTitle(TMainTool(tool), 0).isEmpty()) << "tooltip " << tool;
+        EXPECT_FALSE(HasCyrillicLetter(ToolTipCreationText(TMainTool(tool)))) << "tooltip " << tool;
     }
 }
