@@ -495,7 +495,8 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         numberWidth = metrics.horizontalAdvance(number + QStringLiteral("."));
         titleWidth = metrics.horizontalAdvance(title);
         g_bNonStandardScaling = metrics.height() > 18;
-        m_rcPaintProblemNumber = QRect(31, 0, numberWidth, 30);
+        // The number's own extent, not the strip's height.
+        m_rcPaintProblemNumber = QRect(31, 0, numberWidth, metrics.height());
         const QImage& arrows = pictures.Picture(playMode ? TPicture::StipulationPlay : TPicture::StipulationSetup);
         painter.drawImage(31 + titleWidth, 0, arrows);
         m_rcPaintStipulationArrows = QRect(31 + titleWidth, 0, 22, 30);

@@ -503,6 +503,34 @@ TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
     LanguageId = savedLanguage;
 }
 
+// The problem number's tooltip and chooser area is the extent of the number
+// and its full stop, one line of the title font high, not the strip's 30.
+TEST_F(PaintStateTest, TheProblemNumberAreaIsTheExtentOfTheNumber) {
+    TMainWindow window;
+    window.CreateToolTips();
+    RenderWindow(window);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    ASSERT_LT(metrics.height(), 28);
+    EXPECT_EQ(window.LaidOutProblemNumberArea(), QRect(31, 0, metrics.horizontalAdvance(QStringLiteral("1.")), metrics.height()));
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(33, 3)), window.MainToolTipText(int(TMainTool::ProblemNumber)));
+    EXPECT_TRUE(window.ToolTipTextAt(QPoint(33, 28)).isEmpty());
+
+    std::vector<int> commands;
+    TMainWindow::s_commandHook = [&commands](int id, int, int) {
+        commands.push_back(id);
+        return true;
+    };
+    struct TUnhook {
+        ~TUnhook() { TMainWindow::s_commandHook = nullptr; }
+    } unhook;
+    window.HandleMainWindowButtonUp(33, 28, false, false, false);
+    EXPECT_TRUE(commands.empty());
+    window.HandleMainWindowButtonUp(33, 3, false, false, false);
+    EXPECT_EQ(commands, std::vector<int>{154}); // select the problem number
+}
+
 // Beside the line of made moves: the comment mark of a move the main variant
 // comments (its cell's tooltip is the comment), and the main-variant mark at
 // the end of the line, "reached" when the line is the whole main variant,
