@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QChar>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
 #include <QWidget>
@@ -42,16 +41,6 @@ void TRect::DeflateRectByOne() {
 
 bool TRect::RectsDiffer(const TRect& other) const {
     return left != other.left || top != other.top || right != other.right || bottom != other.bottom;
-}
-
-QFont FitFontToArea(QFont font, const QRect& area, int flags, const QString& text, int minimumPixelSize) {
-    for (int size = font.pixelSize(); size > minimumPixelSize; --size) {
-        font.setPixelSize(size);
-        const QRect needed = QFontMetrics(font).boundingRect(area, flags, text);
-        if (needed.width() <= area.width() && needed.height() <= area.height()) return font;
-    }
-    font.setPixelSize(std::max(minimumPixelSize, 1));
-    return font;
 }
 
 void DrawDashedFrame(QPainter& painter, const TRect& rect, int dash, int startOffset) {

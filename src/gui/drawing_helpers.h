@@ -30,11 +30,6 @@ struct TRect {
     bool RectsDiffer(const TRect& other) const;
 };
 
-// The font, made smaller one pixel at a time down to the minimum pixel size,
-// in which the text laid out with the flags fits the area; the minimum when
-// nothing larger fits.
-QFont FitFontToArea(QFont font, const QRect& area, int flags, const QString& text, int minimumPixelSize);
-
 // Every other segment of a 2-pixel frame in the pen colour, walking the
 // perimeter clockwise from (left + startOffset, top) to the top-left corner;
 // odd segments are drawn.

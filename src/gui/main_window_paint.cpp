@@ -71,9 +71,6 @@ QFont SmallFont() {
     return font;
 }
 
-// The help text shrinks no further than this to fit its box.
-constexpr int kSmallestHelpPixelSize = 8;
-
 // The main solving thread shows its start position first thing; until it
 // has, the board would be drawn from the position it is replacing. A thread
 // that never gets there must not freeze the window: the wait is bounded.
@@ -569,11 +566,11 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         painter.setPen(QPen(kHelpText, 1));
         const TRect frame = ToTRect(435, 130, 610, 447);
         DrawTwoColourFrame(painter, frame, kSetupHighlight, kPanel);
-        // Clear of the two-pixel dashed frame; the longer translations get
-        // a smaller font rather than run over the frame or out of the box.
-        const QRect textArea = inner.adjusted(3, 3, -4, -4);
+        // (436, 131)-(609, 446): the inner rectangle shrunk by one pixel,
+        // its right and bottom edges outside as in the frame's rectangle.
+        const QRect textArea(436, 131, 609 - 436, 446 - 131);
         const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-        painter.setFont(FitFontToArea(SmallFont(), textArea, flags, Text(kSetupHelp), kSmallestHelpPixelSize));
+        painter.setFont(SmallFont());
         const QRect measured = painter.boundingRect(textArea, flags, Text(kSetupHelp));
         QRect block = textArea;
         block.moveTop(textArea.top() + std::max(0, (textArea.height() - measured.height()) / 2));

@@ -477,9 +477,11 @@ TEST_F(PaintStateTest, TitleIsGreenForKnownCompositionsWhenMarkingIsOn) {
     UsePredefinedIndications = saved;
 }
 
-// The position-setting help stands inside its framed rectangle in every
-// language: no glyph on or next to the dashed frame and nothing below it.
-TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
+// The position-setting help: the small font, word-wrapped and centred in
+// the inner rectangle shrunk by one pixel, (436, 131)-(609, 446), moved down
+// so that the block is vertically centred, its first line redrawn in the
+// heading colour. Nothing falls outside the box in any language.
+TEST_F(PaintStateTest, PositionSettingHelpIsCentredInTheInnerRectangle) {
     const int savedLanguage = LanguageId.load();
     const QColor inner(195, 227, 235), panel(255, 255, 255);
     for (int language : {0, 1, 2}) {
@@ -488,17 +490,41 @@ TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
         const QImage shot = RenderWindow(window);
         const int y0 = window.PaintOriginY();
         ASSERT_EQ(QColor(shot.pixel(440, 135 + y0)).rgb() & 0xFFFFFF, inner.rgb() & 0xFFFFFF) << "not in setting mode";
-        // The dashed frame is two pixels deep: columns 435-436 and 608-609,
-        // rows 130-131 and 445-446. The pixels just inside it stay blank.
-        int touching = 0, below = 0;
-        for (int y = 132; y <= 444; ++y)
-            for (int x : {437, 607}) touching += QColor(shot.pixel(x, y + y0)) != inner;
-        for (int x = 437; x <= 607; ++x) {
-            for (int y : {132, 444}) touching += QColor(shot.pixel(x, y + y0)) != inner;
-            for (int y = 448; y <= 466; ++y) below += QColor(shot.pixel(x, y + y0)) != panel;
+        int outside = 0;
+        for (int x = 437; x <= 607; ++x)
+            for (int y = 448; y <= 466; ++y) outside += QColor(shot.pixel(x, y + y0)) != panel;
+        for (int x = 611; x <= 624; ++x) // below the main-variant mark
+            for (int y = 148; y <= 466; ++y) outside += QColor(shot.pixel(x, y + y0)) != panel;
+        EXPECT_EQ(outside, 0) << "language " << language;
+        if (language != 1) continue;
+
+        const QString heading = QStringLiteral("Position setting mode");
+        const QString help = heading + QStringLiteral(
+            "\n(use the \"hand\" tool - at the bottom right corner of the board - to exit the position setting mode)"
+            "\n\nHere drag'n'drop pieces you want to remove from chessboard (alternatively, you can use the right "
+            "mouse button to do this)\n\nTo place a piece on the board, drag it onto the board from the rectangle "
+            "above (alternatively, you can click on the piece above and then on the square on the board where you "
+            "want to place it). Also note that you can paste the FEN code of the position into the program window."
+            "\n\nEvery change can be undone (Cltr+Z) or redone (Ctrl+Y)");
+        QImage expected(shot.size(), QImage::Format_RGB32);
+        expected.fill(inner);
+        {
+            QPainter painter(&expected);
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(10);
+            painter.setFont(font);
+            const QRect area(436, 131 + y0, 173, 315);
+            const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+            const QRect measured = painter.boundingRect(area, flags, help);
+            const QRect block = area.translated(0, std::max(0, (area.height() - measured.height()) / 2));
+            painter.setPen(QColor(50, 117, 168));
+            painter.drawText(block, flags, help);
+            painter.setPen(QColor(50, 117, 255));
+            painter.drawText(block, flags, heading);
         }
-        EXPECT_EQ(touching, 0) << "language " << language;
-        EXPECT_EQ(below, 0) << "language " << language;
+        // Inside the two-pixel frame.
+        const QRect inside(QPoint(437, 132 + y0), QPoint(607, 444 + y0));
+        EXPECT_EQ(shot.copy(inside), expected.copy(inside));
     }
     LanguageId = savedLanguage;
 }
