@@ -397,7 +397,7 @@ int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines) 
 uint32_t ThreadSelectorLineCount(uint64_t threads, unsigned levels, bool doubling, uint64_t workers) {
     // T threads on the first level; under each thread of every further level
     // two more in a brute-force pass (its levels split in pairs), else T; the
-    // root workers running replace the first level's count.
+    // start position's root worker count replaces the first level's count.
     const uint64_t t = std::max<uint64_t>(threads, 1);
     const uint64_t f = doubling ? 2 : t;
     uint64_t n = t;
@@ -409,8 +409,13 @@ uint32_t ThreadSelectorLineCount(uint64_t threads, unsigned levels, bool doublin
 void TMainWindow::ClickThreadSelector(int y, const QRect& selector) {
     const TChessProblem* problem = EventProblem();
     if (!problem) return;
+    // The root worker count the threaded start position holds (a switch of
+    // the solve's thread count updates it); a plain start position has none.
+    const uint64_t workers = problem->HasThreadedStartPosition() && problem->m_pStartPosition
+                                 ? static_cast<const TThreadedPosition*>(problem->m_pStartPosition)->m_shThreadCount
+                                 : 0;
     const uint32_t n = ThreadSelectorLineCount(problem->m_nThreadCount, problem->m_nMultithreadingLevels,
-                                               problem->m_bHybridSecondPass != 0, problem->m_nRunningWorkers.load());
+                                               problem->m_bHybridSecondPass != 0, workers);
     const bool forward = y - selector.top() <= (selector.bottom() - selector.top()) / 2;
     g_nSelectedProgressLine =
         NextSelectedProgressLine(g_nSelectedProgressLine.load(), forward, n);

@@ -36,7 +36,8 @@ int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines);
 bool AsksPrecalculatedDataAfterBlackMove(const TChessboard& position);
 
 // The viewed-thread selector's number of lines for the problem's threads per
-// level, its levels, its per-level doubling and the root workers running.
+// level, its levels, its per-level doubling and the start position's root
+// worker count.
 uint32_t ThreadSelectorLineCount(uint64_t threads, unsigned levels, bool doubling, uint64_t workers);
 
 // The promotion piece kind chosen by the quarter of the 50-pixel square that

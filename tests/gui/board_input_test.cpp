@@ -402,6 +402,37 @@ TEST_F(BoardInputTest, ViewedThreadSelectorCountsTheLinesOfEveryLevel) {
             << c.threads << " " << c.levels << " " << c.doubling << " " << c.workers;
 }
 
+// The selector counts the lines of the root workers the start position was
+// set up for: a root worker that has ended leaves the others selectable.
+TEST_F(BoardInputTest, ViewedThreadSelectorKeepsTheLinesOfTheStartPositionsWorkers) {
+    TChessProblem& problem = Open("4k3/8/8/8/8/8/8/4K2R w - - 0 1", 3);
+    problem.m_nThreads = 8;
+    problem.SetThreadCount(8);
+    problem.m_nMultithreadingLevels = 1; // eight lines, one per root worker
+    ASSERT_TRUE(problem.HasThreadedStartPosition());
+    ShowProblem(problem.m_pStartPosition, false, true);
+    SetProblemSolving(true, 1);
+    TMainWindow window;
+    window.resize(640, 520);
+    window.show();
+    window.grab(); // lays out the selector at (610, 480), 10 x 11
+    problem.m_nRunningWorkers = 1; // one of the eight root workers has ended
+    const int16_t saved = g_nSelectedProgressLine.load();
+    const struct {
+        int16_t current;
+        int y;
+        int16_t expected;
+    } cases[] = {{1, 482, 2}, {7, 482, 8}, {8, 482, -1}, {-1, 488, 8}};
+    for (const auto& c : cases) {
+        g_nSelectedProgressLine = c.current;
+        window.HandleMainWindowButtonUp(612, c.y, false, false, false);
+        EXPECT_EQ(g_nSelectedProgressLine.load(), c.expected) << c.current << " at " << c.y;
+    }
+    g_nSelectedProgressLine = saved;
+    problem.m_nRunningWorkers = 0;
+    SetProblemSolving(false, 1);
+}
+
 // After Black's move the precalculated data are asked for few men, or for a
 // single-queen pattern the search context found; the board's own flag of a
 // lifted piece is no such finding.
