@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
+#include "gui/variant_animation_state.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -574,6 +575,35 @@ TEST_F(BoardInputTest, TheStopStripStopsAPausedSolveForEitherButton) {
         g_nRunningTasks = running;
         g_nPausedTasks = paused;
     }
+}
+
+// With no solve running, a release on the Start/stop button resumes a
+// paused animation and stops a running one; the stop strip stops either.
+TEST_F(BoardInputTest, StartStopResumesAPausedAnimationAndStopsARunningOne) {
+    Open("4k3/8/8/8/8/8/8/4K2R w - - 0 1", 3);
+    TMainWindow window;
+    const struct {
+        uint8_t animation;
+        QPoint point;
+        bool stops;
+    } cases[] = {
+        {2, QPoint(30, 480), false},
+        {2, QPoint(10, 480), true},
+        {1, QPoint(30, 480), true},
+        {1, QPoint(10, 480), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.animation) << " at " << c.point.x());
+        g_nMainVariantRunState = 0;
+        g_nVariantAnimationState = c.animation;
+        g_bStopVariantAnimation = 0;
+        window.HandleMainWindowButtonUp(c.point.x(), c.point.y(), false, false, false);
+        EXPECT_EQ(g_bStopVariantAnimation.load() != 0, c.stops);
+        EXPECT_EQ(g_nVariantAnimationState.load(), 1); // running: resumed, or left to end itself
+        EXPECT_FALSE(IsCurrentProblemBeingSolved());
+    }
+    g_nVariantAnimationState = 0;
+    g_bStopVariantAnimation = 0;
 }
 
 // A link area takes its whole width, the last column too.
