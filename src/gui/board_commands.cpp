@@ -466,17 +466,12 @@ void ShowPositionInNewInstance() {
     if (!shown) return;
     const TChessboard* start = problem && problem->m_pStartPosition ? problem->m_pStartPosition : shown;
     // The position of the progress line under the mouse when the menu opened.
-    int index = -1;
-    uint8_t squares[64];
-    if (!GetPreview(index, squares)) {
-        // The line went (the analysis moved on) before the command came: the
-        // board's position, which the window shows again, with its own plies.
-        std::memcpy(squares, shown->m_aSquares, 64);
-        index = int(shown->m_shPliesAtRoot) - int(shown->m_shPliesLeft) - 1;
-    }
+    const TPreviewedLine preview = ProgressPanel().PreviewedLine();
+    const int index = preview.m_shIndex;
     const int left = std::max(0, int(start->m_shPliesAtRoot) - index - 1);
     const std::wstring text = PositionToProblemText(uint16_t(index + 1), uint16_t(left),
-                                                    problem ? problem->m_description : std::wstring(), squares);
+                                                    problem ? problem->m_description : std::wstring(),
+                                                    preview.m_aSquares);
     if (text.empty()) return;
     const std::string prefix = problem ? std::to_string(problem->m_nNumber) + "_" : std::string();
     std::string path = prefix;

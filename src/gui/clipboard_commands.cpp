@@ -117,14 +117,16 @@ void ReturnBoardToStart() {
     }
 }
 
-} // namespace
-
+// The previewed progress line: its index and the squares the board shows;
+// false when no line is previewed.
 bool GetPreview(int& line, uint8_t squares[64]) {
     std::lock_guard status(g_csWindowState);
     if (g_shPreviewLine < 0 || !ProgressPanel().PreviewSquares(squares)) return false;
     line = g_shPreviewLine;
     return true;
 }
+
+} // namespace
 
 bool CopyTextToClipboard(TMainWindow& window, const std::string& text) {
     return SetClipboardText(window, QString::fromUtf8(text.data(), qsizetype(text.size())));
@@ -154,10 +156,8 @@ void CopyFENToClipboard(TMainWindow& window, bool placementOnly) {
 
 void CopyPreviewFENToClipboard(TMainWindow& window) {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
-    int line = -1;
-    uint8_t squares[64];
-    if (!shown || !GetPreview(line, squares)) return;
-    CopyTextToClipboard(window, PlacementOfSquares(*shown, squares));
+    const TPreviewedLine preview = ProgressPanel().PreviewedLine();
+    CopyTextToClipboard(window, PlacementOfSquares(shown ? *shown : TChessboard{}, preview.m_aSquares));
 }
 
 bool IsIndependentReadingDifferent(const TChessboard& p) {
@@ -201,12 +201,13 @@ void CopyProblemToClipboard(TMainWindow& window, const TChessboard* position, bo
             return;
         text = std::to_wstring(problem->m_nNumber) + L" " + ProblemToText(*position, withVariants, 1, withTags);
     } else {
-        int line = -1;
-        uint8_t squares[64];
-        if (!GetPreview(line, squares) || !problem->m_pStartPosition) return;
+        if (!problem->m_pStartPosition) return;
+        const TPreviewedLine preview = ProgressPanel().PreviewedLine();
+        const int line = preview.m_shIndex;
         const int startPlies = problem->m_pStartPosition->m_shPliesAtRoot;
         const int pliesLeft = std::max(0, startPlies - line - 1);
-        text = PositionToProblemText(uint16_t(line + 1), uint16_t(pliesLeft), problem->m_description, squares);
+        text = PositionToProblemText(uint16_t(line + 1), uint16_t(pliesLeft), problem->m_description,
+                                     preview.m_aSquares);
         if (text.empty()) return;
     }
     CopyWideTextToClipboard(window, text);

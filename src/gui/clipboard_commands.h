@@ -21,10 +21,6 @@ void InitClipboardCommands(TMainWindow& window);
 bool CopyTextToClipboard(TMainWindow& window, const std::string& text);
 bool CopyWideTextToClipboard(TMainWindow& window, const std::wstring& text);
 
-// The previewed progress line: its index and the squares the board shows;
-// false when no line is previewed.
-bool GetPreview(int& line, uint8_t squares[64]);
-
 // ---- Copy commands ----
 // FEN of the shown position (or the placement of the previewed progress line).
 void CopyFENToClipboard(TMainWindow& window, bool placementOnly);

@@ -239,6 +239,12 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
             SetState(items, 256, reorder, !reorder);
             SetState(items, 257, reorder, !reorder);
             g_nContextMenuPlyIndex = -1;
+            // The popup ends the hover as it opens; its commands act on the
+            // line under the mouse when it opened.
+            ProgressPanel().KeepPreviewedLine();
+            struct TForgetKeptLine {
+                ~TForgetKeptLine() { ProgressPanel().ForgetPreviewedLine(); }
+            } forget;
             OpenContextMenu(110, items, x, y);
             return;
         }

@@ -474,6 +474,35 @@ bool TProgressPanel::PreviewSquares(uint8_t out[64]) const {
     return m_bPreview && g_shPreviewLine >= 0;
 }
 
+TPreviewedLine TProgressPanel::HoveredLineLocked() const {
+    TPreviewedLine line;
+    line.m_shIndex = g_shPreviewLine;
+    std::memcpy(line.m_aSquares, g_aPreviewSquares, 64);
+    if (line.m_shIndex >= 0 && size_t(line.m_shIndex) < m_lines.size()) {
+        line.m_line = m_lines[size_t(line.m_shIndex)];
+        line.m_bPainted = true;
+    }
+    return line;
+}
+
+void TProgressPanel::KeepPreviewedLine() {
+    std::lock_guard status(g_csWindowState);
+    std::lock_guard lock(m_panelLock);
+    m_keptLine = HoveredLineLocked();
+    m_bPreviewedLineKept = true;
+}
+
+void TProgressPanel::ForgetPreviewedLine() {
+    std::lock_guard lock(m_panelLock);
+    m_bPreviewedLineKept = false;
+}
+
+TPreviewedLine TProgressPanel::PreviewedLine() const {
+    std::lock_guard status(g_csWindowState);
+    std::lock_guard lock(m_panelLock);
+    return m_bPreviewedLineKept ? m_keptLine : HoveredLineLocked();
+}
+
 std::vector<std::string> TProgressPanel::DrawnTexts() const {
     std::lock_guard lock(m_panelLock);
     return m_drawn;

@@ -114,6 +114,14 @@ struct TPaintedLine {
     uint8_t m_aSquares[64] = {};
 };
 
+// The previewed progress line that the commands of the line's menu act on.
+struct TPreviewedLine {
+    int16_t m_shIndex = -1;      // g_shPreviewLine; -1 none
+    uint8_t m_aSquares[64] = {}; // g_aPreviewSquares
+    bool m_bPainted = false;     // m_line is the painted line at m_shIndex
+    TPaintedLine m_line;         // its plies left and thread id
+};
+
 class TProgressPanel {
 public:
     // Draws into the panel rectangle of the painter's device; the painter's
@@ -139,11 +147,20 @@ public:
     QRect PanelRect() const;
     std::vector<TPaintedLine> PaintedLines() const;
     bool PreviewSquares(uint8_t out[64]) const;
+    // Qt's popup menu sends the window a leave event as it opens, which ends
+    // the hover before a command is chosen: the line's menu keeps the line
+    // as it was when the menu opened until its command has run.
+    void KeepPreviewedLine();
+    void ForgetPreviewedLine();
+    // The kept line while the line's menu is up, otherwise the hover.
+    TPreviewedLine PreviewedLine() const;
     // The texts drawn by the last paint, in order (for the tests).
     std::vector<std::string> DrawnTexts() const;
 
 private:
     void PaintLocked(QPainter& painter, const TChessboard* board, QPoint rootListOrigin);
+    // Under both locks.
+    TPreviewedLine HoveredLineLocked() const;
 
     mutable std::mutex m_panelLock; // taken after the status lock
     uint32_t m_nPaintedHeuristics = 0;
@@ -153,6 +170,8 @@ private:
     std::vector<TPaintedLine> m_lines;
     TPaintedLine m_hovered;
     bool m_bPreview = false;
+    bool m_bPreviewedLineKept = false;
+    TPreviewedLine m_keptLine;
     TRootMoveListData m_rootList;
     std::vector<std::string> m_drawn;
 };

@@ -186,13 +186,10 @@ std::wstring ClearingRegisterText() {
 // menu): its plies left (the depth of its move loop) and its thread; false
 // when there is none.
 bool SelectedProgressLine(uint16_t& pliesLeft, int16_t& threadId) {
-    TProgressPanel& panel = ProgressPanel();
-    const int index = panel.HoveredLine();
-    if (index < 0) return false;
-    const std::vector<TPaintedLine> lines = panel.PaintedLines();
-    if (size_t(index) >= lines.size()) return false;
-    pliesLeft = lines[size_t(index)].m_shPliesLeft;
-    threadId = lines[size_t(index)].m_shThreadId;
+    const TPreviewedLine line = ProgressPanel().PreviewedLine();
+    if (line.m_shIndex < 0 || !line.m_bPainted) return false;
+    pliesLeft = line.m_line.m_shPliesLeft;
+    threadId = line.m_line.m_shThreadId;
     return true;
 }
 

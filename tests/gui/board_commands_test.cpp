@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
+#include <QtTest/QTest>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -614,6 +620,12 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     const fs::path working = fs::current_path();
     fs::current_path(m_dir);
     g_nContextMenuPlyIndex = -1;
+    {
+        // No line under the mouse: the squares last previewed, here the board's.
+        std::lock_guard lock(g_csWindowState);
+        g_shPreviewLine = -1;
+        std::memcpy(g_aPreviewSquares, Shown().m_aSquares, 64);
+    }
     m_window->OnCommand(252);
     fs::current_path(working);
     ASSERT_EQ(m_started.size(), 1u);
@@ -727,6 +739,107 @@ TEST_F(BoardCommandsTest, NewInstanceGetsThePositionOfTheHoveredProgressLine) {
     // The queen on h2 after one ply: "After 1 move(s)" and #2 left.
     EXPECT_NE(text.str().find("k7/8/1K6/8/8/8/7Q/8"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("After 1* move(s)"), std::string::npos) << text.str();
+}
+
+// Clicks the item of the popup menu that the window opens next, or closes
+// the menu when the item is missing or chooses nothing.
+void ClickInNextPopup(const QString& item) {
+    QTimer::singleShot(200, [item] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            if (action->text() == item && action->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "no item " << item.toStdString();
+        menu->close();
+    });
+}
+
+// The commands of a progress line's menu act on the line under the mouse
+// when the menu opened, though the real popup ends the hover as it opens
+// (the window gets a leave event).
+TEST_F(BoardCommandsTest, ProgressLineMenuCommandsActOnTheLineUnderTheMouse) {
+    TChessProblem& problem = AddProblem(3, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TProgressLineEntry line{};
+    line.m_move = TChessMove{7, 15, 0, 0};
+    line.m_sText = "Qh1-h2";
+    line.m_shPliesLeft = 3;
+    line.m_shDepth = 1;
+    line.m_shThreadId = 2;
+    std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
+    line.m_aSquares[15] = line.m_aSquares[7];
+    line.m_aSquares[7] = 0;
+    {
+        std::lock_guard lock(g_csWindowState);
+        g_progressPanelData.m_bPlainTextMode = false;
+        g_bShowStatusText = 1;
+        g_sStatusText = L"Solving";
+        g_progressPanelData.m_pFiguresProblem = &problem;
+        g_aProgressLine = {line};
+    }
+    const uint8_t manual = EnableManualEngineControl.load();
+    EnableManualEngineControl = 1; // the skip items are enabled
+    SetProblemSolving(true, 3);
+    m_window->show();
+    m_window->repaint();
+    QApplication::processEvents();
+    const QRect panel = ProgressPanel().PanelRect();
+    ASSERT_EQ(ProgressPanel().PaintedLines().size(), 1u);
+    const TRect r = ProgressPanel().PaintedLines()[0].m_rect;
+    const int x = panel.left() + (r.left + r.right) / 2, y = panel.top() + (r.top + r.bottom) / 2;
+
+    const std::string afterOnePly = "k7/8/1K6/8/8/8/7Q/8";
+    const struct {
+        const char* item;
+        std::function<void()> check;
+    } cases[] = {
+        {"Copy FEN of the position to clipboard",
+         [&] { EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), afterOnePly); }},
+        {"Copy position to clipboard",
+         [&] {
+             const std::string text = QGuiApplication::clipboard()->text().toStdString();
+             EXPECT_NE(text.find(afterOnePly), std::string::npos) << text;
+             EXPECT_NE(text.find("After 1* move(s)"), std::string::npos) << text;
+         }},
+        {"Display position in new instance of program",
+         [&] {
+             ASSERT_EQ(m_started.size(), 1u);
+             std::ifstream file(m_dir / fs::path(m_started[0]), std::ios::binary);
+             std::stringstream text;
+             text << file.rdbuf();
+             EXPECT_NE(text.str().find(afterOnePly), std::string::npos) << text.str();
+             EXPECT_NE(text.str().find("After 1* move(s)"), std::string::npos) << text.str();
+         }},
+        {"Skip to analysis of next move",
+         [&] {
+             EXPECT_EQ(problem.m_nRunState.load(), RS_HAND_OVER);
+             EXPECT_EQ(problem.m_shHandOverMoveNumber, 3);
+             EXPECT_EQ(problem.m_nStopTargetId.load(), 2);
+         }},
+    };
+    int dx = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        m_started.clear();
+        // The pointer rests on the line (window coordinates include the menu bar).
+        QTest::mouseMove(m_window.get(), QPoint(x + ++dx, y + m_window->PaintOriginY()));
+        QApplication::processEvents();
+        ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+        ClickInNextPopup(QString::fromLatin1(c.item));
+        const fs::path working = fs::current_path();
+        fs::current_path(m_dir);
+        m_window->HandleRightButtonDown(x, y, false);
+        fs::current_path(working);
+        c.check();
+    }
+    SetProblemSolving(false, 3);
+    EnableManualEngineControl = manual;
+    std::lock_guard lock(g_csWindowState);
+    g_aProgressLine.clear();
+    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 TEST_F(BoardCommandsTest, PositionSummaryCountsPiecesAndTheIdNamesThePosition) {
