@@ -178,15 +178,18 @@ TEST_F(ClipboardTest, CopiedMovesReadBackFromTheStartReachTheSamePosition) {
         std::initializer_list<const char*> moves;
         const char* full;
         const char* shortText;
+        const char* start = kGame;
     } cases[] = {
         {{"e2-e4", "e7-e5", "Qd1-h5"}, "1. e2-e4 e7-e5 2. Qd1-h5 ", "1. e4 e5 2. Qh5 "},
         {{"e2-e4", "f7-f6", "Qd1-h5"}, "1. e2-e4 f7-f6 2. Qd1-h5+ ", "1. e4 f6 2. Qh5+ "},
         {{"e2-e4", "e7-e5", "Bf1-c4", "Nb8-c6", "Qd1-h5", "Ng8-f6", "Qh5-f7"},
          "1. e2-e4 e7-e5 2. Bf1-c4 Nb8-c6 3. Qd1-h5 Ng8-f6 4. Qh5:f7x ",
          "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Q:f7x "},
+        // The knight checks and uncovers the rook: a double check, not mate.
+        {{"Ne4-f6"}, "1. Ne4-f6++ ", "1. Nf6++ ", "4k3/8/8/8/4N3/8/8/K3R3"},
     };
     for (const auto& c : cases) {
-        TChessProblem& problem = AddProblem(1, kGame, 4, L"game");
+        TChessProblem& problem = AddProblem(1, c.start, 4, L"game");
         MakeCurrent(problem);
         const TChessboard* reached = Play(c.moves);
         ASSERT_NE(reached, nullptr) << c.full;
@@ -205,7 +208,7 @@ TEST_F(ClipboardTest, CopiedMovesReadBackFromTheStartReachTheSamePosition) {
             ASSERT_NE(Shown(), nullptr);
             EXPECT_EQ(Placement(*Shown()), placement) << text;
             EXPECT_EQ(Shown()->m_shPliesLeft, plies) << text;
-            EXPECT_EQ(Placement(*problem.m_pStartPosition), kGame) << text;
+            EXPECT_EQ(Placement(*problem.m_pStartPosition), c.start) << text;
         }
     }
 }
