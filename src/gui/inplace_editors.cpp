@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -176,10 +177,38 @@ QLineEdit* MakeEditBox(int id, const QRect& client) {
     return box;
 }
 
+// Qt reports a step of the closed list (arrow and page keys, the wheel) as
+// `activated`, as it reports a choice in the open list; the box tells the
+// two apart, so that a step is no final choice.
+class TSelectorBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    bool IsStepping() const { return m_bStepping; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        TStep step(m_bStepping);
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        TStep step(m_bStepping);
+        QComboBox::wheelEvent(event);
+    }
+
+private:
+    struct TStep {
+        explicit TStep(bool& flag) : m_flag(flag), m_bWas(flag) { flag = true; }
+        ~TStep() { m_flag = m_bWas; }
+        bool& m_flag;
+        const bool m_bWas;
+    };
+    bool m_bStepping = false;
+};
+
 QComboBox* MakeComboBox(int id, const QRect& client) {
     TMainWindow* window = NavigationWindow();
     if (!window) return nullptr;
-    auto* box = new QComboBox(window);
+    auto* box = new TSelectorBox(window);
     box->setObjectName(QString::number(id));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -496,7 +525,9 @@ void OpenProblemSelector(bool longForm) {
         if (index >= 0) OnProblemChooserSelection(false, combo->itemText(index).toStdWString());
     });
     QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
-        if (index >= 0) OnProblemChooserSelection(true, combo->itemText(index).toStdWString());
+        // Only a choice in the open list is the final selection.
+        const auto* box = static_cast<const TSelectorBox*>(combo);
+        if (index >= 0 && !box->IsStepping()) OnProblemChooserSelection(true, combo->itemText(index).toStdWString());
     });
     ShowAndFocus(combo);
 }

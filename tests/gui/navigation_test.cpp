@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QKeyEvent>
+#include <QWheelEvent>
+#include <QAbstractItemView>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -624,6 +626,51 @@ TEST_F(NavigationTest, ProblemSelectorShowsProblemsAtOnceAndClosesOnTheFinalChoi
     EXPECT_EQ(Current(), 9);
     EXPECT_EQ(ProblemSelectorBox(), nullptr);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// The arrow keys, the page keys and the wheel step through the chooser: each
+// step shows its problem at once and the chooser stays open; a choice in its
+// open list is the final selection and closes it.
+TEST_F(NavigationTest, ProblemChooserStepsWithKeysAndWheelAndClosesOnAChoiceInTheList) {
+    m_window->show();
+    m_window->OnCommand(634);
+    QComboBox* box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->currentIndex(), 0);
+    const struct {
+        const char* name;
+        Qt::Key key; // Qt::Key_unknown: the wheel
+        int wheel;
+        int shown;
+    } steps[] = {
+        {"down", Qt::Key_Down, 0, 5},       {"down again", Qt::Key_Down, 0, 9}, {"up", Qt::Key_Up, 0, 5},
+        {"page down", Qt::Key_PageDown, 0, 9}, {"wheel up", Qt::Key_unknown, 120, 5},
+        {"wheel down", Qt::Key_unknown, -120, 9},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key != Qt::Key_unknown) {
+            Key(box, step.key);
+        } else {
+            const QPointF at(box->width() / 2.0, box->height() / 2.0);
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, step.wheel), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        }
+        EXPECT_EQ(Current(), step.shown);
+        ASSERT_EQ(ProblemSelectorBox(), box);
+        EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 1);
+    }
+    // Return in the open list chooses its item.
+    box->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(0, 0));
+    QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box->view(), &choose);
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(ProblemSelectorBox(), nullptr);
+    EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 0);
 }
 
 // Ctrl+G opens the chooser on the current number, selected: a typed number
