@@ -490,6 +490,9 @@ bool CommitVariantListEditor(const std::wstring& typed) {
         case VEM_ANIMATE: {
             const auto it = problem->m_variants.find(name);
             if (it == problem->m_variants.end()) break;
+            // The list goes before the variant plays (a box of the replay
+            // comes up over the board, not over the list).
+            CloseVariantSelector();
             if (g_nVariantEditorMode == VEM_SHOW) {
                 const TProblemVariant variant = it->second;
                 PlayOnBoard(variant, true, false, true);
@@ -508,6 +511,7 @@ bool CommitVariantListEditor(const std::wstring& typed) {
             break;
         }
     }
+    if (close) CloseVariantSelector();
     FinishEditorAction();
     return close;
 }
@@ -531,7 +535,7 @@ void OpenVariantListEditor(TMainWindow* window) {
             QComboBox* box = VariantSelectorBox();
             if (!box) return;
             const std::wstring text = box->currentText().toStdWString();
-            if (CommitVariantListEditor(text)) CloseVariantSelector();
+            CommitVariantListEditor(text); // closes the list unless it stays open
         };
         OpenVariantSelector(mode);
         return;

@@ -61,7 +61,7 @@ void JoinVariantAnimation();
 void StopVariantAnimation();
 
 // Enter in the variant list editor: acts by g_nVariantEditorMode on the
-// text; true when the editor closes.
+// text; true when the editor closes (the drop-down list is closed then).
 bool CommitVariantListEditor(const std::wstring& text);
 // Opens the variant list editor in g_nVariantEditorMode and commits each
 // name entered until the editor closes or is cancelled.

@@ -1,6 +1,10 @@
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -26,6 +30,7 @@
 #include "gui/board_input.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
+#include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/problem_links.h"
 #include "gui/progress_panel.h"
@@ -452,6 +457,59 @@ TEST_F(VariantCommandsTest, EditorStaysOpenUntilTheNameIsSaved) {
     EXPECT_EQ(asked, 2u);
     EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"fresh")), kMainLine);
     EXPECT_TRUE(Problem().m_variants.at(L"taken").m_moves.empty());
+}
+
+// Notes, on the window's thread, whether the variant list is open when a
+// box comes up or, while an animation runs, the menus are refreshed.
+class TVariantListWatchHost : public THeadlessWindowHost {
+public:
+    TVariantListWatchHost() : THeadlessWindowHost(true), m_gui(std::this_thread::get_id()) {}
+    void ShowInformation(const std::wstring& text, const std::wstring& caption) override {
+        Note();
+        THeadlessWindowHost::ShowInformation(text, caption);
+    }
+    void RefreshMenuState() override {
+        if (g_nVariantAnimationState.load() != 0) Note();
+        THeadlessWindowHost::RefreshMenuState();
+    }
+    std::vector<bool> m_listOpen;
+
+private:
+    void Note() {
+        if (std::this_thread::get_id() == m_gui) m_listOpen.push_back(VariantSelectorBox() != nullptr);
+    }
+    const std::thread::id m_gui;
+};
+
+// Show and animate close the variant list before the variant plays: the
+// replay's box and the animation's start find the list gone.
+TEST_F(VariantCommandsTest, ShowAndAnimateCloseTheVariantListBeforeTheVariantPlays) {
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0}, b2{0, 9, 0, 0};
+    Problem().m_variants[L"bad"] = MakeVariant(L"bad", {a7, g8, b2}, {"Ra1-a7", "Kh8-g8", "Ra1-b2"});
+    Problem().m_variants[L"line"] = MakeVariant(L"line", {a7, g8, a8}, kMainLine);
+    TMainWindow window;
+    g_bRegressionTestRunning = 1; // the short delay
+    const struct {
+        int command;
+        const char* name;
+    } cases[] = {{276, "bad"}, {277, "line"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TVariantListWatchHost host;
+        g_pWindowHost.store(&host);
+        window.OnCommand(c.command);
+        QComboBox* box = VariantSelectorBox();
+        ASSERT_NE(box, nullptr);
+        box->setEditText(QString::fromLatin1(c.name));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box->lineEdit(), &enter);
+        JoinVariantAnimation();
+        g_pWindowHost.store(&m_host);
+        EXPECT_EQ(VariantSelectorBox(), nullptr);
+        ASSERT_FALSE(host.m_listOpen.empty());
+        for (bool open : host.m_listOpen) EXPECT_FALSE(open);
+    }
+    EXPECT_EQ(LineToShown(), kMainLine);
 }
 
 TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
