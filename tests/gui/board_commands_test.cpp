@@ -743,10 +743,13 @@ TEST_F(BoardCommandsTest, NewInstanceGetsThePositionOfTheHoveredProgressLine) {
 
 // Clicks the item of the popup menu that the window opens next, or closes
 // the menu when the item is missing or chooses nothing.
-void ClickInNextPopup(const QString& item) {
-    QTimer::singleShot(200, [item] {
+void ClickInNextPopup(const QString& item, int tries = 50) {
+    QTimer::singleShot(100, [item, tries] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
+        if (!menu) {
+            if (tries > 1) ClickInNextPopup(item, tries - 1);
+            return;
+        }
         for (QAction* action : menu->actions())
             if (action->text() == item && action->isEnabled()) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
