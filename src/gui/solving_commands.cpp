@@ -38,6 +38,7 @@
 #include "platform/ticks.h"
 #include "problem/solve_problem.h"
 #include "platform/enter_move_dialog.h"
+#include "platform/global_objects.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -303,11 +304,11 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         WaitForPreviousMainStart();
         SetProblemSolving(true, number);
         Repaint();
-        // The thread-count button's choice; a file's own thread count still
-        // wins in the preparation of the solve.
-        const uint8_t threads = uint8_t(std::clamp<uint32_t>(g_nThreadCount.load(), 1, 255));
-        problem->m_nThreadCount = threads;
-        problem->m_nThreadsRequested = threads;
+        // The first moves are searched on every physical core (a file's own
+        // thread count still wins in the preparation of the solve); the
+        // thread-count button's count serves the mate searches from a
+        // position reached on the board.
+        problem->m_nThreadCount = uint8_t(std::clamp<uint64_t>(g_nPhysicalCoreCount, 1, 255));
         // The preparation of the solve keeps this mode once; a problem whose
         // file asks for all solutions gets them from either command.
         const bool allSolutions = bAllSolutions || (problem->m_nOptionFlags & OF_ALLSOLUTIONS) != 0;

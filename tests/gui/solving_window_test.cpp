@@ -289,7 +289,7 @@ TEST_F(SolvingWindowTest, ASolvesAnswerAndItsDateOutliveTheLoadedProblem) {
 
 // ---- The thread-count button ----
 
-TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASolve) {
+TEST_F(SolvingWindowTest, TheThreadCountButtonShowsAndChangesItsCountAndASolveTakesEveryCore) {
     Show(7);
     const QRect button(562, 93 + m_pWindow->PaintOriginY(), 28, 33);
     auto buttonImage = [&] { return m_pWindow->grab().toImage().copy(button); };
@@ -307,11 +307,13 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     m_pWindow->HandleMainWindowButtonUp(575, 123, false, false, false);
     EXPECT_EQ(g_nThreadCount.load(), 1u);
 
-    // The solve runs with the chosen count, not with every core.
-    const uint32_t chosen = GetProcessorCount(false, true) == 3 ? 2 : 3;
-    g_nThreadCount = chosen;
+    // A solve of the start position searches its first moves on every
+    // physical core, whatever the button shows.
+    const uint32_t cores = uint32_t(std::clamp<uint64_t>(GetProcessorCount(false, true), 1, 255));
+    g_nThreadCount = cores == 1 ? 2 : 1;
     SolveWith(140, 7);
-    EXPECT_EQ(uint32_t(ProblemOf(7).m_nThreadCount), chosen);
+    EXPECT_EQ(uint32_t(ProblemOf(7).m_nThreadCount), cores);
+    EXPECT_EQ(ProblemOf(7).m_nThreadsRequested, 0);
     const std::wstring status = GetStatusMessage();
     EXPECT_EQ(status.rfind(L"Kf6-f7 (", 0), 0u) << WideToUtf8(status);
     // The status is the result alone: no word of its own after the time.
