@@ -377,8 +377,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
         problem.m_bTimedOut = 0;
         uint64_t paused = 0;
         if (bruteForce != 0)
-            SolveProblemInBruteForce(problem, keys, elapsed, &stats, false, &window, bruteForce == 2 ? 2 : 1, lookUp,
-                               &paused, IsRegressionTestAlive);
+            SolveProblemInBruteForce(problem, keys, elapsed, &stats, regression, &window, bruteForce == 2 ? 2 : 1,
+                                     lookUp, &paused, IsRegressionTestAlive);
         else
             SolveProblem(problem, keys, &window, &elapsed, lookUp, &stats, &paused, 0, regression ? 1 : 0,
                          IsRegressionTestAlive);

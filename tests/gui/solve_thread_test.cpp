@@ -162,6 +162,30 @@ TEST_F(SolveThreadTest, HybridSolveReportsOnTheStartPositionOfItsSecondPhase) {
     EXPECT_EQ(shown->m_move.m_nTo, SquareOf(5, 1));
 }
 
+// A regression test leaves the brute-force problems out: their solve ends at
+// once without a key; outside the test the same solve finds it.
+TEST_F(SolveThreadTest, ABruteForceSolveIsSkippedDuringARegressionTest) {
+    for (const bool regression : {true, false}) {
+        SCOPED_TRACE(regression ? "regression test" : "plain solve");
+        TChessProblem& problem = Add(kMateInTwo, 2, 1);
+        Show(problem);
+        g_nBruteForceMode = 1;
+        g_bRegressionTestRunning = regression;
+        RunSolve(problem);
+        g_bRegressionTestRunning = false;
+        g_nBruteForceMode = 0;
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        ASSERT_NE(shown, nullptr);
+        if (regression) {
+            EXPECT_EQ(shown, problem.m_pStartPosition);
+            EXPECT_EQ(GetStatusMessage().find(L"Qa7-f2"), std::wstring::npos) << WideToUtf8(GetStatusMessage());
+        } else {
+            EXPECT_EQ(shown->m_pParent, problem.m_pStartPosition);
+            EXPECT_EQ(shown->m_move.m_nTo, SquareOf(5, 1));
+        }
+    }
+}
+
 // The window dropped the problem while it was solved (a new problem's edits
 // reverted) and a new problem took its number: the solve reports as for a
 // problem not shown and leaves the board to the new problem.
