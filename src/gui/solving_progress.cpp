@@ -166,6 +166,15 @@ void InstallProgressCallback() {
     SetSearchObserverCallback(OnEngineProgress);
 }
 
+// The problem of the number in the open file, shown or not: its analysis
+// goes on while the user looks at another problem.
+bool IsDefenceAnalysisOf(int32_t number) {
+    TMainWindowState& state = WindowState();
+    TCriticalSectionLock hold(state.m_collectionLock);
+    const auto it = state.m_collection.m_problems.find(number);
+    return it != state.m_collection.m_problems.end() && it->second && it->second->m_bDefenceAnalysis != 0;
+}
+
 TChessProblem* ProblemOfNumber(int32_t number) {
     TChessProblem* current = WindowState().m_pCurrentProblem.load();
     return current && int32_t(current->m_nNumber) == number ? current : nullptr;
@@ -479,6 +488,8 @@ void RedrawProgressPanel(TChessboard* position) {
 
 void FoundMoveCallback(uint32_t moveValue, const char* text, uint32_t problemNumber, const wchar_t*) {
     const int32_t number = int32_t(problemNumber);
+    // Asked before the maps are locked, so that the two locks never nest.
+    const bool refutations = text && IsDefenceAnalysisOf(number);
     std::lock_guard maps(g_csProgressMaps);
     if (!text) {
         g_mapFoundMoves.erase(number);
@@ -490,8 +501,7 @@ void FoundMoveCallback(uint32_t moveValue, const char* text, uint32_t problemNum
     if (!g_mapFoundMoves[number].insert(move).second) return;
     std::wstring& found = g_mapFoundText[number];
     if (found.empty()) {
-        const TChessProblem* problem = ProblemOfNumber(number);
-        if (problem && problem->m_bDefenceAnalysis)
+        if (refutations)
             found = SelectTextByLanguage(std::wstring(L"Znalezione dotychczas obalenia: "),
                                          std::wstring(L"Refutations found so far: "),
                                          std::wstring(L"Наразі знайдено спростування: "));

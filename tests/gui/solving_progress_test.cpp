@@ -317,6 +317,33 @@ TEST_F(SolvingProgressTest, ProgressOfOtherProblemsAndNullPositionsIsIgnored) {
     FoundMoveCallback(0, nullptr, 1, nullptr);
 }
 
+// The opener of the found-so-far text is the reporting problem's, also
+// while another problem is shown.
+TEST_F(SolvingProgressTest, FoundMovesOfADefenceAnalysisAreRefutationsAlsoWhileAnotherProblemIsShown) {
+    struct TCase {
+        int32_t analysed; // the problem with a defence analysis, 0: none
+        int32_t reporting;
+        const wchar_t* text;
+    } const cases[] = {
+        {1, 1, L"Refutations found so far: Kh8-h7"},
+        {2, 2, L"Refutations found so far: Kh8-h7"},
+        {2, 1, L"Solutions found so far: Kh8-h7"},
+        {0, 1, L"Solutions found so far: Kh8-h7"},
+    };
+    TChessProblem& first = Open("7k/8/5K2/8/8/8/8/6R1", 2, 1);
+    TChessProblem& second = Open("7k/8/5K2/8/8/8/8/6R1", 2, 2); // shown
+    const uint32_t move = MoveToUint32(MakeMove(SquareOf(7, 7), SquareOf(7, 6)));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.analysed << " " << c.reporting);
+        first.m_bDefenceAnalysis = c.analysed == 1;
+        second.m_bDefenceAnalysis = c.analysed == 2;
+        FoundMoveCallback(move, "Kh8-h7", uint32_t(c.reporting), nullptr);
+        EXPECT_EQ(GetFoundSoFarText(c.reporting), c.text);
+        FoundMoveCallback(0, nullptr, uint32_t(c.reporting), nullptr);
+    }
+    first.m_bDefenceAnalysis = second.m_bDefenceAnalysis = 0;
+}
+
 // A linked sub-search reports on the line of the first unlinked context up
 // its chain; an unlinked context keeps its own line.
 TEST_F(SolvingProgressTest, ALinkedSubSearchReportsOnTheLineOfItsStarter) {
