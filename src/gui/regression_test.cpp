@@ -177,6 +177,12 @@ void MirrorMoves(std::vector<TChessMove>& moves) {
 
 // ---- Main-variant checks ----
 
+// The expected move's mark: its arrival square was occupied.
+bool TakesOnArrival(const uint8_t* before, const TChessMove& move) {
+    return move.m_nFrom < 64 && move.m_nTo < 64 && before[move.m_nTo] != 0;
+}
+
+// The found move's mark: also a pawn that changed file onto an empty square.
 bool IsCapture(const uint8_t* before, const TChessMove& move) {
     if (move.m_nFrom >= 64 || move.m_nTo >= 64) return false;
     if (before[move.m_nTo] != 0) return true;
@@ -211,7 +217,7 @@ std::string CompareLastMove(const TChessMove& expected, const char* what) {
         uint8_t foundPiece = found.m_nFrom < 64 ? squares[found.m_nFrom] : 0;
         if (foundPiece == 0 && found.m_nTo < 64) foundPiece = shown->m_aSquares[found.m_nTo];
         result = std::string("Error in ") + what + ":\n\nexpected " +
-                 LongText(expected, expectedPiece, IsCapture(squares, expected)) + "\nfound " +
+                 LongText(expected, expectedPiece, TakesOnArrival(squares, expected)) + "\nfound " +
                  LongText(found, foundPiece, IsCapture(squares, found)) + "\n";
     });
     return result;

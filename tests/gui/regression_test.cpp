@@ -336,6 +336,43 @@ TEST_F(RegressionTest, AfterAMirrorRunTheStatusBelongsToTheDiagramShown) {
     }
 }
 
+// The main-variant checks reach entry 2d of a check depth d (the variant's
+// entry 3, Kh7-h8, is no move Black has) and log the first difference. The
+// expected move is marked as taking only on an occupied square (b5-c6, as an
+// en passant would be written); the found one's mark is the board's.
+TEST_F(RegressionTest, MainVariantChecksStopAtTheCheckDepthAndLogTheFirstDifference) {
+    struct TCase {
+        const char* header;
+        const char* fen;
+        const char* variant;
+        const char* failure; // empty: every check passes
+    } const cases[] = {
+        {"19 #3 GUICHECK 1", "7k/5K2/6P1/8/8/8/8/8", "g6-g7 Kh8-h7 g7-g8Q Kh7-h8 Qg8-g6", ""},
+        {"19 #3 GUICHECK 2", "7k/5K2/6P1/8/8/8/8/8", "g6-g7 Kh8-h7 g7-g8Q Kh7-h8 Qg8-g6",
+         "Failed: Error in best defence:\n\nexpected Kh7-h8\nfound Kh7-h6\n"},
+        {"7 #2 GUICHECK 1", "7k/8/5K2/1P6/8/8/8/6R1", "Kf6-f7 Kh8-h7 b5-c6",
+         "Failed: Error in auxMate:\n\nexpected b5-c6\nfound Rg1-h1\n"},
+    };
+    g_nSolveTimeLimit = -1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string file = std::string("UTF-8\n\n") + c.header + "\n//!VARIANTS\n//!{Main variant} " + c.variant +
+                                 "\n//!ENDVARIANTS\n{\n\tDescription: Main variant checks\n\tFEN: " + c.fen + "\n}\n";
+        OpenFile(file.c_str());
+        fs::remove(m_dir / "RegressionTest.log");
+        RunTest(false);
+        const std::string log = ReadText(m_dir / "RegressionTest.log");
+        EXPECT_NE(log.find(" M0 ok ("), std::string::npos) << log;
+        const size_t failed = log.find("Failed: ");
+        if (*c.failure == 0) {
+            EXPECT_EQ(failed, std::string::npos) << log;
+        } else {
+            ASSERT_NE(failed, std::string::npos) << log;
+            EXPECT_EQ(log.substr(failed), c.failure) << log;
+        }
+    }
+}
+
 TEST_F(RegressionTest, ClearedFlagStopsTheTestBeforeTheNextProblem) {
     // Cleared before the thread looks at the first problem: nothing is solved.
     g_bRegressionTestRunning = false;
