@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/window_host.h"
 #include "problem/move_entry.h"
 #include "problem/move_notation.h"
+#include "problem/text_utils.h"
 #include "register/temporary_register.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
@@ -173,6 +175,50 @@ TEST_F(BlackDefenceTest, ReplyForAProblemNoLongerShownIsAnnouncedAfterAStopToo) 
         EXPECT_EQ(m_problem->m_pCurrentPosition->m_pParent, reached);
         TearDown();
         SetUp();
+    }
+}
+
+// The equivalent moves follow the reply shown (the first entry); from the
+// second one shown on, the entry at the separator index (the replies after
+// which only the threat mates) is set off by " | ". The data's replies
+// are listed the same way, without a separator.
+TEST_F(BlackDefenceTest, EquivalentMovesFollowTheShownReplyAndTheSeparator) {
+    TChessboard* reached = Reach(kTwoMover, 2, "Qh5-h1");
+    ASSERT_NE(reached, nullptr);
+    auto annotated = [](std::initializer_list<const char*> texts) {
+        std::vector<TAnnotatedMove> moves;
+        for (const char* text : texts) moves.push_back(TAnnotatedMove{TChessMove{0, 1, 0, 0}, text});
+        return moves;
+    };
+    std::vector<TAnnotatedMove> ranked = annotated({"Rd8-d5", "Re8-e5", "Bf8-c5", "Bc8-f5"});
+    std::vector<TAnnotatedMove> alone = annotated({"Rd8-d5"});
+    std::vector<TAnnotatedMove> data = annotated({"Rd8-d5", "Re8-e5", "Bf8-c5"});
+    struct TCase {
+        std::vector<TAnnotatedMove>* equivalent;
+        std::vector<TAnnotatedMove>* data;
+        int16_t dataValue;
+        uint8_t separator;
+        const wchar_t* tail; // the text from its first line break on
+    } const cases[] = {
+        {&ranked, nullptr, -1, 255, L"\nEquivalent moves: Re8-e5, Bf8-c5, Bc8-f5"},
+        {&ranked, nullptr, -1, 3, L"\nEquivalent moves: Re8-e5, Bf8-c5 | Bc8-f5"},
+        {&ranked, nullptr, -1, 1, L"\nEquivalent moves: Re8-e5, Bf8-c5, Bc8-f5"},
+        {&alone, nullptr, -1, 255, L""},
+        {&ranked, &data, 3, 2, L"\nEquivalent moves: Re8-e5, Bf8-c5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dataValue << " " << int(c.separator) << " " << c.equivalent->size());
+        TBlackDefenceAnswer answer;
+        answer.m_moves = {TChessMove{SquareOf(3, 7), SquareOf(3, 4), 0, 0}}; // Rd8-d5
+        answer.m_pEquivalent = c.equivalent;
+        answer.m_pData = c.data;
+        answer.m_shDataValue = c.dataValue;
+        answer.m_nSeparator = c.separator;
+        answer.m_nResult = 1;
+        const std::wstring text = FormatBlackDefenceText(*reached, answer);
+        const size_t lineBreak = text.find(L'\n');
+        EXPECT_EQ(lineBreak == std::wstring::npos ? std::wstring() : text.substr(lineBreak), c.tail)
+            << WideToUtf8(text);
     }
 }
 
