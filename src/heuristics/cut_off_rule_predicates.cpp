@@ -188,7 +188,7 @@ bool TChessboard::HasPieceOnSquareMovedAsBlackPawn(uint8_t square) {
         if (!before) return false;
         const TChessMove& m = x->m_move;
         if (m.m_nTo == followed && m.m_nFrom < 64 && m.m_nFrom != m.m_nTo) {
-            if (before->m_aSquares[m.m_nFrom] == BP) return true;
+            if (IsBlackPawnKind(before->m_aSquares[m.m_nFrom])) return true;
             followed = m.m_nFrom;
         }
         x = before->m_pParent;

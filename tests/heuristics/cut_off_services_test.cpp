@@ -235,6 +235,17 @@ TEST(PieceFromBlackPawn, FollowsBlackMovesUpTheLine) {
     knight->m_shPliesAtRoot = 5;
     EXPECT_FALSE(knight->HasPieceOnSquareMovedAsBlackPawn(Sq("c3"))) << "a knight from the start";
 
+    // A pawn the set-up marked blocked (0xA2) is a black pawn too: it takes,
+    // promotes, and the queen moves on.
+    TestPosition marked("K7/7R/8/4k3/8/8/3p4/4N3", 7);
+    marked->m_aSquares[Sq("d2")] = 0xA2;
+    TChessboard* a = marked.Play(*marked, Mv("h7", "h6"));
+    TChessboard* b = a ? marked.Play(*a, Mv("d2", "e1", PK_QUEEN)) : nullptr;
+    TChessboard* c = b ? marked.Play(*b, Mv("h6", "h7")) : nullptr;
+    TChessboard* d = c ? marked.Play(*c, Mv("e1", "e4")) : nullptr;
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->HasPieceOnSquareMovedAsBlackPawn(Sq("e4"))) << "queen from a marked pawn";
+
     TestPosition root("K7/7R/8/4k3/8/3p4/8/8", 3);
     root.SetLastMove("d4", "d3");
     EXPECT_FALSE(root->HasPieceOnSquareMovedAsBlackPawn(Sq("d3"))) << "at the root without history";
