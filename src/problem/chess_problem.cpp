@@ -577,7 +577,7 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
                 item.m_nFromText = 1;
                 ParseSortIndication(item, move);
                 item.m_sPositionText = pattern;
-                InsertSortIndication(m_activeSortIndications, item);
+                m_activeSortIndications.Add(item);
             }
         }
     } catch (...) {

@@ -76,6 +76,8 @@ void InsertSortIndication(TSortIndications& indications, const TSortIndication& 
     indications.m_mapByMove[item.m_shMoveNumber].push_back(item);
 }
 
+void TSortIndications::Add(const TSortIndication& item) { InsertSortIndication(*this, item); }
+
 const std::vector<TSortIndication>* FindMoveIndications(const TSortIndications& indications,
                                                         int16_t moveNumber) {
     auto it = indications.m_mapByMove.find(moveNumber);

@@ -45,6 +45,8 @@ public:
     // Registers the White moves of the variant as indications that refer to
     // the stored copy of it. Errors of ParseSortIndication pass through.
     void AddVariant(const TProblemVariant& variant);
+    // Appends a copy of the item under its move number (InsertSortIndication).
+    void Add(const TSortIndication& item);
 
     void DestroyIndicationMap() { m_mapByMove.clear(); }
     void DestroyVariantSet();
