@@ -76,9 +76,9 @@ std::string SquareText(uint8_t square) {
 uint8_t TwoLetterCaptureTarget(const TChessboard& p, int fromFile, int toFile) {
     if (!p.IsWhiteToMove() || std::abs(fromFile - toFile) != 1) return kNoSquare;
     for (int rank = 1; rank <= 5; ++rank) {
-        if (p.m_aSquares[SquareOf(fromFile, rank)] != WP) continue;
+        if (!IsPawnKindOf(p.m_aSquares[SquareOf(fromFile, rank)], WP)) continue;
         const uint8_t target = SquareOf(toFile, rank + 1);
-        if (IsBlackPawnKind(p.m_aSquares[target])) return target;
+        if (p.m_aSquares[target] == BP) return target;
         const uint8_t beside = SquareOf(toFile, rank);
         if (rank == 4 && IsBlackPawnKind(p.m_aSquares[beside]) && p.m_pParent &&
             p.m_move.m_nFrom == SquareOf(toFile, 6) && p.m_move.m_nTo == beside)
@@ -148,7 +148,8 @@ TChessboard* MakeMove(const TChessboard& position, std::string_view text, const 
             const uint8_t from = ParseSquare(s[k], s[k + 1]);
             const uint8_t to = ParseSquare(s[k + 3], s[k + 4]);
             if (from == kNoSquare || to == kNoSquare) return nullptr;
-            if (position.m_aSquares[from] != (colour | kind)) return nullptr;
+            // The blocked mark leaves the kind: a marked pawn (0xA2) is a pawn.
+            if ((position.m_aSquares[from] & uint8_t(~MARK)) != (colour | kind)) return nullptr;
             if (position.m_aSquares[to] & colour) return nullptr;
             if (from != to && AreAligned(from, to) && !position.IsLineBetweenEmpty(from, to)) return nullptr;
 
@@ -235,29 +236,34 @@ uint8_t FindPosFrom(const TChessboard& position, uint8_t piece, uint8_t target, 
     auto addDiagonalPawns = [&](uint8_t pawn, int rank) {
         if (rank < 0 || rank > 7) return;
         for (int df = -1; df <= 1; df += 2)
-            if (IsOnBoard(tf + df, rank) && sq[SquareOf(tf + df, rank)] == pawn) add(SquareOf(tf + df, rank));
+            if (IsOnBoard(tf + df, rank) && IsPawnKindOf(sq[SquareOf(tf + df, rank)], pawn))
+                add(SquareOf(tf + df, rank));
     };
 
-    if (code == WP || IsBlackPawnKind(code)) {
-        const bool white = code == WP;
+    if (IsPawnKindOf(code, WP) || IsBlackPawnKind(code)) {
+        // Pawns are asked by kind: a pawn marked blocked (0xA2) is one too.
+        const bool white = IsPawnKindOf(code, WP);
         const int forward = white ? 1 : -1;
+        const uint8_t pawn = white ? WP : BP;
         const uint8_t enemyPawn = white ? BP : WP;
         const int behind = tr - forward; // rank a pawn comes from
         if (sq[target] == 0) {
-            if (behind >= 0 && behind <= 7 && sq[SquareOf(tf, behind)] == code) {
+            if (behind >= 0 && behind <= 7 && IsPawnKindOf(sq[SquareOf(tf, behind)], pawn)) {
                 add(SquareOf(tf, behind));
             } else if (tr == (white ? 3 : 4)) {
-                if (sq[SquareOf(tf, behind)] == 0 && sq[SquareOf(tf, behind - forward)] == code)
+                if (sq[SquareOf(tf, behind)] == 0 &&
+                    IsPawnKindOf(sq[SquareOf(tf, behind - forward)], pawn))
                     add(SquareOf(tf, behind - forward));
                 else
                     throw std::string(kFindPosFromError);
-            } else if (tr == (white ? 5 : 2) && sq[SquareOf(tf, behind)] == enemyPawn && position.m_pParent &&
+            } else if (tr == (white ? 5 : 2) && IsPawnKindOf(sq[SquareOf(tf, behind)], enemyPawn) &&
+                       position.m_pParent &&
                        position.m_move.m_nFrom == SquareOf(tf, tr + forward) &&
                        position.m_move.m_nTo == SquareOf(tf, behind)) {
-                addDiagonalPawns(code, behind);
+                addDiagonalPawns(pawn, behind);
             }
         } else {
-            addDiagonalPawns(code, behind);
+            addDiagonalPawns(pawn, behind);
         }
     } else if (kind == PK_KNIGHT) {
         for (const auto& j : kKnightJumpsClockwise) {
@@ -353,9 +359,11 @@ TChessMove ParseMoveDescription(const TChessboard& position, TChessMove& move, s
     const uint8_t from = parsed.m_nFrom, to = parsed.m_nTo;
     const uint8_t* sq = position.m_aSquares;
 
+    // The blocked mark leaves the kind: a marked pawn (0xA2) is a pawn.
+    const uint8_t piece = sq[from] & uint8_t(~MARK);
     if (t.size() > 3 && IsAsciiLetter(t[0]) && IsAsciiLetter(t[1])) {
-        if (sq[from] != (colour | FigureLetterToKind(t[0]))) throw ChessException(kImproperMove);
-    } else if (sq[from] != (colour | PK_PAWN)) {
+        if (piece != (colour | FigureLetterToKind(t[0]))) throw ChessException(kImproperMove);
+    } else if (piece != (colour | PK_PAWN)) {
         throw ChessException(kImproperMove);
     }
     if (sq[to] & colour) throw ChessException(kImproperMove);
@@ -374,7 +382,8 @@ TChessMove ParseMoveDescription(const TChessboard& position, TChessMove& move, s
     }
     if (pawn && FileOf(from) != FileOf(to) && !(sq[to] & (white ? BLACK : WHITE))) {
         const TChessMove& last = position.m_move;
-        const bool enPassant = position.m_pParent && last.m_nTo < 64 && sq[last.m_nTo] == (white ? BP : WP) &&
+        const bool enPassant = position.m_pParent && last.m_nTo < 64 &&
+                               IsPawnKindOf(sq[last.m_nTo], white ? BP : WP) &&
                                std::abs(int(last.m_nTo) - int(to)) == 8 &&
                                std::abs(int(last.m_nFrom) - int(last.m_nTo)) == 16;
         if (!enPassant) throw ChessException(kIllegalMove);

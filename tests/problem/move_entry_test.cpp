@@ -321,6 +321,65 @@ TEST(MoveEntryTest, ParseMoveDescriptionPromotionsPinsAndEnPassant) {
     EXPECT_EQ(ParseError(*pinned, "Ke1-f1"), "");
 }
 
+// A black pawn the set-up marked blocked (0xA2) is a pawn wherever a pawn is
+// asked for: its moves are found, and a pawn taken en passant may be one. The
+// two-letter capture asks for the plain code 0x82 on the target and does not
+// take a marked pawn.
+TEST(MoveEntryTest, MarkedBlackPawnIsAPawnButNotThePlainCode) {
+    enum Op { Find, Make, Parse };
+    struct Case {
+        const char* fen;
+        int plies;       // odd: White to move
+        bool doubleStep; // the last move was d7-d5
+        Op op;
+        const char* text;     // Find: the target square
+        const char* expected; // Find: origin; Make: "from-to", nullptr none; Parse: the error
+    };
+    const char* const blackToMove = "4k3/8/8/3p4/2P1P3/8/8/4K3";
+    const char* const whiteToMove = "4k3/8/8/3pP3/2P5/8/8/4K3";
+    const Case cases[] = {
+        {blackToMove, 4, false, Find, "d4", "d5"},
+        {blackToMove, 4, false, Find, "c4", "d5"},
+        // The pawn of the side to move is read; the make-move refuses a blocked pawn's push.
+        {blackToMove, 4, false, Parse, "d5-d4", "Illegal move"},
+        {whiteToMove, 5, true, Find, "d6", "e5"},
+        {whiteToMove, 5, true, Parse, "e5:d6", ""},
+        {whiteToMove, 5, true, Make, "cd", nullptr},
+        {whiteToMove, 5, true, Make, "c4:d5", "c4-d5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        TestPosition tp(c.fen, c.plies);
+        if (c.doubleStep) tp.SetLastMove("d7", "d5");
+        tp->m_aSquares[Sq("d5")] = BP | MARK;
+        switch (c.op) {
+        case Find: {
+            uint8_t found = 255;
+            try {
+                found = FindPosFrom(*tp, PK_PAWN, Sq(c.text), ' ');
+            } catch (const std::string&) {
+            }
+            EXPECT_EQ(found, Sq(c.expected));
+            break;
+        }
+        case Make: {
+            const TChessboard* next = MakeMove(*tp, c.text);
+            if (!c.expected) {
+                EXPECT_EQ(next, nullptr);
+            } else {
+                ASSERT_NE(next, nullptr);
+                EXPECT_EQ(next->m_move.m_nFrom, Sq(c.expected));
+                EXPECT_EQ(next->m_move.m_nTo, Sq(c.expected + 3));
+            }
+            break;
+        }
+        case Parse:
+            EXPECT_EQ(ParseError(*tp, c.text), c.expected);
+            break;
+        }
+    }
+}
+
 TEST(MoveEntryTest, PlausibleVariantMoves) {
     TestPosition tp("4r2k/8/8/8/8/8/4N3/Q3K2B", 5);
     struct Case {
