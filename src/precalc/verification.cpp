@@ -177,19 +177,11 @@ std::string VerificationLogName(const std::string& type, bool bSecondPass) {
 
 namespace {
 
+// The same English text in every language; only the caption follows it.
 std::wstring CannotOpenForUpdateText(const std::wstring& name) {
-    return SelectTextByLanguage(
-        L"Nie mo\u017Cna otworzy\u0107 pliku " + name +
-            L" do aktualizacji.\nWykryte niesp\u00F3jno\u015Bci nie zostan\u0105 poprawione.\n\nU\u017Cyj opcji ini "
-            L"AskIfSaveAfterDecompressAllToMem, aby utworzy\u0107 rozpakowany plik danych prekalkulowanych, kt\u00F3ry "
-            L"mo\u017Cna aktualizowa\u0107.",
-        L"Cannot open file " + name +
-            L" for update.\nAny detected incoherencies will not be fixed.\n\nUse ini option "
-            L"AskIfSaveAfterDecompressAllToMem in order to create updatable uncompressed precalc file.",
-        L"Неможливо відкрити файл " + name +
-            L" для оновлення.\nВиявлені невідповідності не буде виправлено.\n\nВикористайте параметр ini "
-            L"AskIfSaveAfterDecompressAllToMem, щоб створити нестиснений файл попередньо обчислених даних, який можна "
-            L"оновлювати.");
+    return L"Cannot open file " + name +
+           L" for update.\nAny detected incoherencies will not be fixed.\n\nUse ini option "
+           L"AskIfSaveAfterDecompressAllToMem in order to create updatable uncompressed precalc file.";
 }
 
 // The indexes of the first-pass log as a bit set; false ends the run (the

@@ -834,8 +834,11 @@ TEST_F(DataToolsTest, DataFileThatCannotBeUpdatedIsAnnounced) {
                                   L" for update.\nAny detected incoherencies will not be fixed.\n\nUse ini option "
                                   L"AskIfSaveAfterDecompressAllToMem in order to create updatable uncompressed "
                                   L"precalc file.";
-    for (const int8_t fixMode : {int8_t(1), int8_t(0)}) {
+    // The text is the same in Polish: only the caption follows the language.
+    const int32_t language = LanguageId.load();
+    for (const int8_t fixMode : {int8_t(1), int8_t(0), int8_t(2)}) {
         SCOPED_TRACE(int(fixMode));
+        LanguageId = fixMode == 2 ? 0 : language;
         TestPosition p("7k/8/8/8/8/8/8/KR6", 13);
         p.m_problem.m_nRunState = RS_RUN;
         const size_t before = m_host.Events().size();
@@ -848,6 +851,7 @@ TEST_F(DataToolsTest, DataFileThatCannotBeUpdatedIsAnnounced) {
         EXPECT_EQ(announced, fixMode ? 1u : 0u);
         g_globalRegisterSet.ReleaseRegisters(false);
     }
+    LanguageId = language;
     std::filesystem::rename(away, file);
 }
 
