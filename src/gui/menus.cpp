@@ -561,7 +561,12 @@ bool IsDisabledNotGrayed(const QAction* action) { return action->property(kNotGr
 } // namespace
 
 void TMenus::OnTriggered(QAction* action) {
-    if (IsDisabledNotGrayed(action)) return;
+    if (IsDisabledNotGrayed(action)) {
+        // A checkable action has flipped its own mark before this; a disabled
+        // item keeps the mark the program state gave it.
+        if (action->isCheckable()) action->setChecked(!action->isChecked());
+        return;
+    }
     emit commandTriggered(action->data().toInt());
 }
 

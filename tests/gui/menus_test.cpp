@@ -312,14 +312,19 @@ TEST_F(MenusTest, MarksAndGrayingFollowTheProgramState) {
     EXPECT_TRUE(menus.MenuBarAction(196)->isChecked());
     EXPECT_FALSE(menus.MenuBarAction(195)->isChecked());
     // Self- and helpmate are disabled but not grayed: shown as usual, and
-    // choosing them sends nothing, whatever the type shown.
+    // choosing them sends nothing and leaves their marks, whatever the type shown.
     std::vector<int> sent;
     QObject::connect(&menus, &TMenus::commandTriggered, [&sent](int id) { sent.push_back(id); });
-    for (int id : {196, 197}) {
-        EXPECT_TRUE(menus.MenuBarAction(id)->isEnabled()) << id;
-        EXPECT_FALSE(window.IsMenuCommandEnabled(id)) << id;
-        menus.MenuBarAction(id)->trigger();
-    }
+    auto choose = [&](bool selfmateChecked) {
+        for (int id : {196, 197}) {
+            EXPECT_TRUE(menus.MenuBarAction(id)->isEnabled()) << id;
+            EXPECT_FALSE(window.IsMenuCommandEnabled(id)) << id;
+            menus.MenuBarAction(id)->trigger();
+        }
+        EXPECT_EQ(menus.MenuBarAction(196)->isChecked(), selfmateChecked);
+        EXPECT_FALSE(menus.MenuBarAction(197)->isChecked());
+    };
+    choose(true);
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(Enabled(menus, 140));
     EXPECT_TRUE(Enabled(menus, 152));
@@ -336,6 +341,8 @@ TEST_F(MenusTest, MarksAndGrayingFollowTheProgramState) {
     window.UpdateMenuState();
     EXPECT_TRUE(menus.MenuBarAction(195)->isChecked());
     EXPECT_FALSE(menus.MenuBarAction(196)->isChecked());
+    choose(false);
+    EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(Enabled(menus, 144));
     EXPECT_TRUE(Enabled(menus, 142));
     EXPECT_FALSE(Enabled(menus, 143));
