@@ -182,10 +182,21 @@ QLineEdit* MakeEditBox(int id, const QRect& client) {
 // two apart, so that a step is no final choice.
 class TSelectorBox : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit TSelectorBox(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
     bool IsStepping() const { return m_bStepping; }
+    // True while the open list handles a key: its highlight moves then are
+    // steps, those of the mouse are not.
+    bool IsListKeyStep() const { return m_bListKey; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view() && event->type() == QEvent::KeyPress && !m_bListKey) {
+            TStep step(m_bListKey);
+            QCoreApplication::sendEvent(view(), event);
+            return true;
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         TStep step(m_bStepping);
         QComboBox::keyPressEvent(event);
@@ -203,6 +214,7 @@ private:
         const bool m_bWas;
     };
     bool m_bStepping = false;
+    bool m_bListKey = false;
 };
 
 QComboBox* MakeComboBox(int id, const QRect& client) {
@@ -523,6 +535,12 @@ void OpenProblemSelector(bool longForm) {
     g_mainWindowFlags.m_bProblemSelectorOpen.store(1);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
         if (index >= 0) OnProblemChooserSelection(false, combo->itemText(index).toStdWString());
+    });
+    // In the open list an arrow key moves only the highlight; it is a step too.
+    QObject::connect(combo, &QComboBox::highlighted, combo, [combo](int index) {
+        const auto* box = static_cast<const TSelectorBox*>(combo);
+        if (index >= 0 && box->IsListKeyStep() && box->view()->isVisible())
+            OnProblemChooserSelection(false, combo->itemText(index).toStdWString());
     });
     QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
         // Only a choice in the open list is the final selection.

@@ -673,6 +673,39 @@ TEST_F(NavigationTest, ProblemChooserStepsWithKeysAndWheelAndClosesOnAChoiceInTh
     EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 0);
 }
 
+// In the open list too, each arrow step shows its problem at once and the
+// list stays open; a highlight the mouse moves shows nothing, and only the
+// final choice closes the chooser.
+TEST_F(NavigationTest, ArrowKeysInTheOpenChooserListShowEachProblemAtOnce) {
+    m_window->show();
+    m_window->OnCommand(634);
+    QComboBox* box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    box->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->view()->isVisible());
+    const struct {
+        Qt::Key key;
+        int shown;
+    } steps[] = {{Qt::Key_Down, 5}, {Qt::Key_Down, 9}, {Qt::Key_Up, 5}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QApplication::sendEvent(box->view(), &press);
+        EXPECT_EQ(Current(), step.shown);
+        ASSERT_EQ(ProblemSelectorBox(), box);
+        EXPECT_TRUE(box->view()->isVisible());
+        EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 1);
+    }
+    box->view()->setCurrentIndex(box->model()->index(0, 0));
+    EXPECT_EQ(Current(), 5);
+    QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box->view(), &choose);
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(ProblemSelectorBox(), nullptr);
+    EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 0);
+}
+
 // Ctrl+G opens the chooser on the current number, selected: a typed number
 // replaces it (typing 9 over 5 gives 9, not 59); the box selects its text
 // again whenever it takes the focus back.
