@@ -401,13 +401,32 @@ THeuristicsDialog::THeuristicsDialog(TMainWindow& owner, TChessboard& position, 
     connect(m_buttons[2], &QAbstractButton::clicked, this, [this] { OnCancel(); });
     connect(m_buttons[1256], &QAbstractButton::clicked, this, [this] { OnShow(); });
     connect(m_buttons[1255], &QAbstractButton::clicked, this,
-            [this] { ShowSortIndicationsDialog(m_owner, &m_position); });
+            [this] {
+                if (m_bDropped) return;
+                m_bSortDialogOpen = true;
+                ShowSortIndicationsDialog(m_owner, &m_position);
+                m_bSortDialogOpen = false;
+            });
     if (m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 1;
     FillHeuristicsDialog();
 }
 
 THeuristicsDialog::~THeuristicsDialog() {
-    if (m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 0;
+    if (!m_bDropped && m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 0;
+}
+
+void THeuristicsDialog::Drop() {
+    if (m_bDropped) return;
+    // Their answers would come back into this dialog's handlers.
+    if (m_bSortDialogOpen) {
+        if (g_pSortIndicationsPosition == &m_position) g_pSortIndicationsPosition = nullptr;
+        for (QDialog* d : m_owner.findChildren<QDialog*>(QStringLiteral("sortIndicationsDialog")))
+            if (d->isVisible()) d->done(2);
+    }
+    for (QDialog* d : findChildren<QDialog*>())
+        if (d->isVisible()) d->reject();
+    OnCancel();
+    m_bDropped = true;
 }
 
 bool THeuristicsDialog::IsCheckBoxChecked(int id) const {
@@ -587,6 +606,7 @@ uint16_t THeuristicsDialog::ReadSeaSnakeMoves(TMoveSet& moves) {
 }
 
 bool THeuristicsDialog::ReadHeuristicsDialog() {
+    if (m_bDropped) return false;
     TChessboard& b = m_position;
     TSearchContext* cp = b.m_pContext;
     TChessProblem* pp = b.m_pProblem;
@@ -919,6 +939,8 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                     std::to_wstring(n) +
                     Tr(L" raz(y)) nie będzie uwzględnione", L" time(s)) will be ignored",
                        L" разів) не будуть включені"));
+        // The note's box may outlast the solve that asked (see Drop).
+        if (m_bDropped) return false;
     } else {
         SetBit(b, SH_FINDFORCEDMATE, false);
     }
@@ -950,6 +972,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
 }
 
 bool THeuristicsDialog::OnOk() {
+    if (m_bDropped) return false;
     g_nLastHeuristicsDialogMs.exchange(GetTickCount64() - m_nOpenTick);
     if (!ReadHeuristicsDialog()) return false;
     if (m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 0;
@@ -958,13 +981,17 @@ bool THeuristicsDialog::OnOk() {
 }
 
 void THeuristicsDialog::OnCancel() {
+    if (m_bDropped) {
+        done(2);
+        return;
+    }
     g_nLastHeuristicsDialogMs.exchange(GetTickCount64() - m_nOpenTick);
     done(2);
     if (m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 0;
 }
 
 std::wstring THeuristicsDialog::OnShow() {
-    if (!ReadHeuristicsDialog()) return {};
+    if (m_bDropped || !ReadHeuristicsDialog()) return {};
     TChessboard& b = m_position;
     TSearchContext* c = b.m_pContext;
     TChessProblem* p = b.m_pProblem;
@@ -1027,14 +1054,26 @@ namespace {
 struct TDialogRequest {
     std::mutex m_lock;
     std::condition_variable m_done;
+    bool m_bStarted = false;
     bool m_bFinished = false;
     bool m_bAbandoned = false;
+    // The GUI thread has dropped the open dialog: it no longer touches the
+    // requesting thread's position.
+    bool m_bReleased = false;
     int m_nResult = 2;
+    THeuristicsDialog* m_pOpen = nullptr; // GUI thread only
 };
 
-int RunHeuristicsDialog(TChessboard* position, uint8_t count, TChessMove* moves) {
+int RunHeuristicsDialog(TChessboard* position, uint8_t count, TChessMove* moves, THeuristicsDialog** pOpen = nullptr) {
     if (!g_pHeuristicsDialogOwner) return 1;
     THeuristicsDialog dialog(*g_pHeuristicsDialogOwner, *position, count, moves);
+    struct TOpenMark {
+        THeuristicsDialog** m_pOpen;
+        ~TOpenMark() {
+            if (m_pOpen) *m_pOpen = nullptr;
+        }
+    } mark{pOpen};
+    if (pOpen) *pOpen = &dialog;
     const int result = RunDialog(dialog);
     return result == 1 ? 1 : 2;
 }
@@ -1068,10 +1107,14 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         result = RunHeuristicsDialog(position, count, moves);
     } else {
         // The dialog runs on the GUI thread; this thread waits, and gives up
-        // (Cancel) when the problem is stopped meanwhile: without that, a stop
-        // (Stop, opening a file, quitting) would wait for the user to answer a
-        // dialog of a solve already stopped, as long as the dialog stays open;
-        // with it the stop waits at most 100 ms.
+        // (Cancel) when the problem is stopped meanwhile. Without that a stop
+        // waits for the user's answer (the dialog's stop test waits out its
+        // 5 s), and a stop from inside the dialog's own event loop (a reload
+        // after an outside change of the file) never ends: the dialog cannot
+        // return under the stop's wait. With it the stop takes about 100 ms
+        // (95-98 ms in that test).
+        // An open dialog is dropped on the GUI thread before this thread goes
+        // on: the solve's position and problem may be freed once it has ended.
         auto request = std::make_shared<TDialogRequest>();
         PostQueuedTask(
             GuiThreadTaskReceiver(),
@@ -1079,8 +1122,9 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
                 {
                     std::lock_guard<std::mutex> hold(request->m_lock);
                     if (request->m_bAbandoned) return;
+                    request->m_bStarted = true;
                 }
-                const int r = RunHeuristicsDialog(position, count, moves);
+                const int r = RunHeuristicsDialog(position, count, moves, &request->m_pOpen);
                 std::lock_guard<std::mutex> hold(request->m_lock);
                 request->m_nResult = r;
                 request->m_bFinished = true;
@@ -1089,10 +1133,19 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         std::unique_lock<std::mutex> hold(request->m_lock);
         while (!request->m_bFinished) {
             request->m_done.wait_for(hold, std::chrono::milliseconds(100));
-            if (!request->m_bFinished && problem && problem->m_nRunState.load() == RS_STOP) {
-                request->m_bAbandoned = true;
-                break;
-            }
+            if (request->m_bFinished || !problem || problem->m_nRunState.load() != RS_STOP) continue;
+            request->m_bAbandoned = true;
+            if (!request->m_bStarted) break;
+            hold.unlock();
+            PostQueuedTask(GuiThreadTaskReceiver(), [request] {
+                if (request->m_pOpen) request->m_pOpen->Drop();
+                std::lock_guard<std::mutex> released(request->m_lock);
+                request->m_bReleased = true;
+                request->m_done.notify_all();
+            });
+            hold.lock();
+            request->m_done.wait(hold, [&request] { return request->m_bFinished || request->m_bReleased; });
+            break;
         }
         result = request->m_bFinished ? request->m_nResult : 2;
     }

@@ -67,6 +67,11 @@ public:
     // Escape and the close box are Cancel: the time in the dialog is noted
     // and the dialog ends with 2.
     void reject() override { OnCancel(); }
+    // The solve that asked for the dialog stops waiting for it: the dialog,
+    // and the boxes and the sort-indications dialog opened from it, close as
+    // Cancel, and from then on it touches neither its position nor its
+    // problem (the solve may free them once it has ended).
+    void Drop();
 
     // Validates the controls and writes them into the position, its search
     // context and its problem; false after one message has been shown.
@@ -83,6 +88,8 @@ private:
     uint8_t m_nRootMoves;     // also g_nHeuristicsDialogRootMoveCount
     TChessMove* m_pRootMoves; // also g_pHeuristicsDialogRootMoves
     uint64_t m_nOpenTick;     // also g_nHeuristicsDialogOpenTick
+    bool m_bDropped = false;
+    bool m_bSortDialogOpen = false;
     std::map<int, QAbstractButton*> m_buttons;
     std::map<int, QLineEdit*> m_edits;
     std::map<int, QLabel*> m_labels;

@@ -130,7 +130,10 @@ TOneFieldDialog* MakeSortIndicationsDialog(TMainWindow& owner) {
     AddButtons(d, grid, row, QStringLiteral("&Cancel"));
     TChessProblem* problem = g_pSortIndicationsPosition ? g_pSortIndicationsPosition->m_pProblem : nullptr;
     if (problem) d->m_pField->setText(QString::fromStdString(SortIndicationsToText(problem->m_sortIndications)));
-    d->m_fnRead = [d, problem] {
+    // The position is read again at OK: a heuristics dialog whose solve has
+    // stopped takes it back meanwhile.
+    d->m_fnRead = [d] {
+        TChessProblem* problem = g_pSortIndicationsPosition ? g_pSortIndicationsPosition->m_pProblem : nullptr;
         if (!problem) return true;
         try {
             // On an error the parser leaves the indications as they were.

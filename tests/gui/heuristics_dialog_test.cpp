@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -403,6 +404,81 @@ TEST_F(HeuristicsDialogTest, OpenTimeIsTakenOffTheSolvingTime) {
     EXPECT_GE(paused, 60u);
     EXPECT_EQ(g_nHeuristicsDialogMs.load(), alone);
     g_nHeuristicsDialogMs = 0;
+}
+
+// A stop while the dialog waits for the user: the solving thread gives up
+// within a bound, and the dialog (or the sort-indications dialog opened from
+// it) is closed as Cancel before the thread goes on, so that an answer given
+// afterwards writes nothing into a position the ended solve may have freed.
+TEST_F(HeuristicsDialogTest, StopClosesTheOpenDialogBeforeTheSolveGoesOn) {
+    using Clock = std::chrono::steady_clock;
+    for (const bool sortDialogOpen : {false, true}) {
+        SCOPED_TRACE(sortDialogOpen ? "sort indications open" : "heuristics dialog open");
+        ResetSolveHeuristicSettings(m_problem->m_nNumber);
+        m_problem->m_nRunState = RS_RUN;
+        m_problem->m_sortIndications.DestroyIndicationMap();
+        // The solving thread's own copy of the root, freed when its solve ends.
+        auto position = std::make_unique<TChessboard>(Start());
+        std::atomic<bool> returned{false}, answered{false};
+        std::atomic<int> result{-1};
+        bool heuristicsOpen = true, topOpen = true;
+        Clock::duration took{};
+        QDialog* heuristics = nullptr;
+        g_fnRunDialog = [&](QDialog& d) {
+            d.show();
+            if (d.objectName() == QLatin1String("heuristicsDialog")) {
+                heuristics = &d;
+                auto& dialog = static_cast<THeuristicsDialog&>(d);
+                dialog.Edit(1420)->setText(QStringLiteral("0"));
+                dialog.Edit(1440)->setText(QStringLiteral("0"));
+                dialog.Edit(1631)->setText(QStringLiteral("0"));
+                dialog.SetCheckBox(1050, true);
+                if (sortDialogOpen) {
+                    dialog.Button(1255)->click(); // the sort dialog comes through here again
+                    return d.result();
+                }
+            }
+            // The stop comes (a reload after an outside change, from inside
+            // this dialog's event loop) before the user has answered.
+            const auto t0 = Clock::now();
+            m_problem->m_nRunState = RS_STOP;
+            while (!returned.load() && Clock::now() < t0 + std::chrono::seconds(5))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            took = Clock::now() - t0;
+            heuristicsOpen = heuristics->isVisible();
+            topOpen = d.isVisible();
+            // The user answers OK afterwards.
+            position->m_nSpecialHeuristics = 0;
+            m_problem->m_bHeuristicsDialogOpen = 7;
+            if (sortDialogOpen) {
+                d.findChild<QLineEdit*>(QStringLiteral("edit1007"))->setText(QStringLiteral("e2-e4"));
+                d.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+            } else {
+                static_cast<THeuristicsDialog&>(d).Button(1)->click();
+            }
+            answered = true;
+            return d.result();
+        };
+        std::thread solving([&] {
+            result = AskHeuristicsCallback(position.get(), 0, nullptr);
+            returned = true;
+        });
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!(returned.load() && answered.load()) && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        solving.join();
+        // Whatever the heuristics dialog still does on its way out.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_EQ(result.load(), 2);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+        EXPECT_FALSE(heuristicsOpen) << "the dialog outlived the request";
+        EXPECT_FALSE(topOpen);
+        EXPECT_EQ(position->m_nSpecialHeuristics, 0u) << "an answer after the stop wrote into the position";
+        EXPECT_EQ(m_problem->m_bHeuristicsDialogOpen.load(), 7) << "the dialog wrote into the problem after the stop";
+        EXPECT_TRUE(m_problem->m_sortIndications.m_mapByMove.empty()) << "the sort dialog wrote after the stop";
+        EXPECT_FALSE(g_bHeuristicsDialogOpen.load());
+    }
+    m_problem->m_nRunState = RS_RUN;
 }
 
 TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {
