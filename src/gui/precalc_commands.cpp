@@ -425,10 +425,7 @@ void StepPositionCommand(int step) {
     const TChessboard before = *shown;
     const TPrecalcToolAnswer answer = StepPositionOfType(*shown, step);
     RecordStartPositionChange(before);
-    if (answer.m_kind != TPrecalcToolAnswer::EKind::Nothing) {
-        ShowToolAnswer(answer);
-        return;
-    }
+    ShowToolAnswer(answer);
     Redraw();
     ShowToolAnswer(ShowPositionInformation(*shown));
 }

@@ -381,6 +381,39 @@ TEST_F(PrecalcCommandsTest, ACheckOfATypeWithoutDataSaysSoAndLeavesTheStatus) {
     TMainWindow::s_messageBoxHook = nullptr;
 }
 
+// A step to the next or previous position of the type that finds no data
+// says so, and the window then repaints and shows the information about the
+// position on the board, which says so in its own words.
+TEST_F(PrecalcCommandsTest, AStepWithoutDataShowsItsBoxAndThenThePositionsInformation) {
+    struct TCase {
+        int id;
+        bool blackToMove;
+        const wchar_t* step;
+        const wchar_t* information;
+    };
+    const TCase cases[] = {
+        {181, false, L"No info on positions of this type", L"No information about positions of this type"},
+        {182, false, L"No info on positions of this type", L"No information about positions of this type"},
+        {181, true, L"No info about positions before Black's move",
+         L"No information about positions before Black's move"},
+    };
+    TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    const int16_t plies = shown->m_shPliesLeft;
+    ASSERT_EQ(plies % 2, 1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        shown->m_shPliesLeft = int16_t(c.blackToMove ? plies + 1 : plies);
+        const size_t before = m_host.Events().size();
+        m_pWindow->OnCommand(c.id);
+        const auto texts = Texts(m_host);
+        ASSERT_EQ(texts.size(), before + 2);
+        EXPECT_EQ(texts[before], c.step);
+        EXPECT_EQ(texts[before + 1], c.information);
+    }
+    shown->m_shPliesLeft = plies;
+}
+
 // The check of a type lets the registers go before it asks anything: a "No"
 // to the first question finds them released and the temporary register small.
 TEST_F(PrecalcCommandsTest, TypeCheckReleasesTheRegistersBeforeItsQuestions) {
