@@ -1,7 +1,6 @@
 #include "gui/register_files.h"
 #include "gui/small_dialogs.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -163,10 +162,8 @@ void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     }
     std::wstring path;
     if (bChooseFile) {
-        const QString chosen =
-            QFileDialog::getOpenFileName(&window, QString(), QString(), QStringLiteral("*.tmpReg (*.tmpReg)"));
-        if (chosen.isEmpty()) return;
-        path = chosen.toStdWString();
+        path = ShowOpenFileDialog(window, L"tmpReg");
+        if (path.empty()) return;
     } else {
         path = GetDefaultRegisterFileName(*problem).wstring();
     }

@@ -6,6 +6,7 @@
 
 #include "platform/ticks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -589,6 +590,35 @@ TEST_F(SolvingWindowTest, TheTemporaryRegisterIsSavedToItsDefaultFileOrAChosenOn
     for (const auto& e : m_host.Events())
         read = read || e.m_text.find(L"Total number of 'mate' positions: 1") != std::wstring::npos;
     EXPECT_TRUE(read);
+
+    // Read from a chosen file: the open dialog for "tmpReg" files, nothing
+    // read when it is cancelled. A file dialog that is not the window's own
+    // is closed after a while, so that the test cannot hang on it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(2000);
+    asked.clear();
+    bool askedToSave = true;
+    g_fileDialogHook = [&](bool save, const std::wstring& extension) {
+        askedToSave = save;
+        asked = extension;
+        return std::wstring();
+    };
+    problem.m_tempRegister.Clear(0, false);
+    size_t events = m_host.Events().size();
+    m_pWindow->OnCommand(194);
+    EXPECT_EQ(asked, L"tmpReg");
+    EXPECT_FALSE(askedToSave);
+    EXPECT_EQ(m_host.Events().size(), events);
+    g_fileDialogHook = [&](bool, const std::wstring&) { return chosen.wstring(); };
+    m_pWindow->OnCommand(194);
+    read = false;
+    for (size_t i = events; i < m_host.Events().size(); ++i)
+        read = read || m_host.Events()[i].m_text.find(L"Total number of 'mate' positions: 1") != std::wstring::npos;
+    EXPECT_TRUE(read);
+    closer.stop();
 
     // A running solve that is not paused is refused.
     boxes.clear();
