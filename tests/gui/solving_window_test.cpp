@@ -620,14 +620,28 @@ TEST_F(SolvingWindowTest, TheTemporaryRegisterIsSavedToItsDefaultFileOrAChosenOn
     EXPECT_TRUE(read);
     closer.stop();
 
-    // A running solve that is not paused is refused.
-    boxes.clear();
-    SetProblemSolving(true, 21);
-    m_pWindow->OnCommand(178);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("Analysis pending. Stop it or pause it before trying to save temporary data"));
-    SetProblemSolving(false, 21);
+    // A running solve is refused unless it is paused.
+    struct TCase {
+        uint8_t runState;
+        bool saved;
+    };
+    for (const TCase& c : {TCase{RS_RUN, false}, TCase{RS_PAUSE, true}}) {
+        SCOPED_TRACE(int(c.runState));
+        boxes.clear();
+        fs::remove(byDefault);
+        SetProblemSolving(true, 21);
+        problem.m_nRunState = c.runState;
+        m_pWindow->OnCommand(178);
+        SetProblemSolving(false, 21);
+        problem.m_nRunState = RS_RUN;
+        EXPECT_EQ(fs::exists(byDefault), c.saved);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (c.saved)
+            EXPECT_TRUE(boxes[0].text.startsWith("File created: ")) << boxes[0].text.toStdString();
+        else
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("Analysis pending. Stop it or pause it before trying to save temporary data"));
+    }
 }
 
 // ---- Start-up banner ----
