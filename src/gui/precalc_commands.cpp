@@ -125,13 +125,10 @@ void ShowToolAnswer(const TPrecalcToolAnswer& answer) {
 
 void ReportJobFailure(const std::string& text) { std::fprintf(stderr, "Precalculated data run: %s\n", text.c_str()); }
 
-// Runs `work` on the worker thread with the problem marked as being solved
-// (unless the work marks it itself); `done` then runs on the GUI thread. The
-// thread catches everything.
-void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std::function<void()> work,
-              std::function<void()> done, bool bMarkSolving = true) {
-    TChessProblem* problem = owner.get();
-    const int number = int(problem->m_nNumber);
+// Marks the run: the problem as being solved (unless the work marks it
+// itself), the busy count, the clock reset and started, the type in use.
+void BeginJob(TChessProblem& problem, const std::string& type, bool bMarkSolving) {
+    const int number = int(problem.m_nNumber);
     if (bMarkSolving) SetProblemSolving(true, number);
     ChangeBusyCount(1);
     ResetProblemClock(number);
@@ -139,11 +136,34 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     // problem must not come back beside the job's lines.
     ForgetProgressFigures();
     SetProblemClockTimer(number, true);
-    problem->m_nRunState = RS_RUN;
+    problem.m_nRunState = RS_RUN;
     // The check of all files marks each type it checks itself.
     if (!type.empty()) g_globalRegisterSet.MarkPositionTypeInUse(type, true);
-    g_pPrecalcProblem = problem;
+    g_pPrecalcProblem = &problem;
     Redraw();
+}
+
+// Ends a run that BeginJob marked before its work started.
+void AbandonJob(TChessProblem& problem, const std::string& type) {
+    const int number = int(problem.m_nNumber);
+    if (!type.empty()) g_globalRegisterSet.MarkPositionTypeInUse(type, false);
+    SetProblemSolving(false, number);
+    ChangeBusyCount(0);
+    SetProblemClockTimer(number, false);
+    g_pPrecalcProblem = nullptr;
+    EndPrecalcJob();
+    Redraw();
+    WindowHost().RefreshMenuState();
+}
+
+// Runs `work` on the worker thread with the run marked (by BeginJob, here
+// unless bBegun); `done` then runs on the GUI thread. The thread catches
+// everything.
+void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std::function<void()> work,
+              std::function<void()> done, bool bMarkSolving = true, bool bBegun = false) {
+    TChessProblem* problem = owner.get();
+    const int number = int(problem->m_nNumber);
+    if (!bBegun) BeginJob(*problem, type, bMarkSolving);
     std::lock_guard<std::mutex> guard(g_precalcThreadLock);
     if (g_precalcThread.joinable()) g_precalcThread.join();
     g_bPrecalcThreadAlive = true;
@@ -307,30 +327,32 @@ void VerifyTypeCommand(bool bPartial) {
     TChessboard* shown = ShownBoard();
     if (!owner || !shown) return;
     g_bBatchVerification = 0;
-    // The registers go before the questions, as the run's own order has it:
-    // a "No" leaves them released and the temporary register small.
+    if (!TryBeginPrecalcJob()) return;
+    TChessProblem* problem = owner.get();
+    const std::string type = PositionTypeText(*shown);
+    // The run is marked, its clock started anew, before its questions; a
+    // "No" ends it there. The registers go before the questions, as the
+    // run's own order has it: a "No" leaves them released and the temporary
+    // register small.
+    BeginJob(*problem, type, true);
     g_globalRegisterSet.ReleaseRegisters(false);
     owner->m_tempRegister.Resize(0x4000, true);
     const TSlowSettings saved;
     if (!AskVerificationSettings()) {
         saved.Restore();
+        AbandonJob(*problem, type);
         return;
     }
     const int fixAnswer = Ask(L"Should program try to fix data, in case an error is encountered?\n\nNote: select CANCEL "
                               L"to ask later",
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, L"Question");
     const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : 0;
-    if (!TryBeginPrecalcJob()) {
-        saved.Restore();
-        return;
-    }
-    TChessProblem* problem = owner.get();
     // The board keeps the plies the check runs with.
     RaisePliesForVerification(*shown);
     const TChessboard position = *shown;
     auto status = std::make_shared<std::string>();
     StartJob(
-        owner, PositionTypeText(position),
+        owner, type,
         [problem, position, bPartial, fixMode, status] {
             VerifyGeneratedPrecalculatedData(problem, position, bPartial, fixMode, VerificationThreads(), status.get(),
                                          false, ShowVerificationProgress);
@@ -341,7 +363,8 @@ void VerifyTypeCommand(bool bPartial) {
             // A run that ended early (no data of the type, a second pass
             // refused) has said why in a box and leaves the status line.
             if (!status->empty()) SetStatusMessage(Utf8ToWide(*status)); // it may name a file
-        });
+        },
+        true, true);
 }
 
 void VerifyFilesCommand(bool bFromShownType) {

@@ -348,6 +348,39 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
     TMainWindow::s_messageBoxHook = nullptr;
 }
 
+// The check of a type marks the problem as being solved and starts its clock
+// anew before it asks its questions; a "No" ends the run, which unmarks the
+// problem and stops the clock.
+TEST_F(PrecalcCommandsTest, TypeCheckMarksTheRunBeforeItsQuestions) {
+    // The clock keeps a second of an earlier run.
+    SetProblemClockRunning(1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    SetProblemClockRunning(1, false);
+    ASSERT_GE(GetProblemClockSeconds(1), 1);
+    bool running = false, clockRunning = false;
+    int32_t seconds = -1;
+    TMainWindow::s_messageBoxHook = [&](const QString&, const QString&, int, int) {
+        running = Running(1);
+        clockRunning = IsProblemClockRunning(1);
+        seconds = GetProblemClockSeconds(1);
+        return int(QMessageBox::No);
+    };
+    UseDataPackedForRandomAccess = 1;
+    for (int id : {188, 206}) {
+        SCOPED_TRACE(id);
+        m_pWindow->OnCommand(id);
+        EXPECT_TRUE(running);
+        EXPECT_TRUE(clockRunning);
+        EXPECT_EQ(seconds, 0);
+        EXPECT_FALSE(IsPrecalcJobRunning());
+        EXPECT_FALSE(Running(1));
+        EXPECT_FALSE(IsProblemClockRunning(1));
+        EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1);
+    }
+    UseDataPackedForRandomAccess = 0;
+    TMainWindow::s_messageBoxHook = nullptr;
+}
+
 // A type without data: the check says so in a box after its questions and
 // ends there, leaving the status line as it was; the full and the partial
 // check alike.
