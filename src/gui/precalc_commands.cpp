@@ -297,7 +297,10 @@ void GenerateCommand() {
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
     // The type counted in use is the one the run writes: the start
-    // position's, whatever the board shows now.
+    // position's, whatever the board shows now. The count lets the run read
+    // its own unfinished files: with the board's type counted (another piece
+    // set after a capture), the run's reload after its first level is
+    // refused and the generation fails ("Error reading register data").
     const std::string type =
         fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);

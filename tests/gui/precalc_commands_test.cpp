@@ -704,6 +704,28 @@ TEST_F(PrecalcDefaultSettingsTest, GenerationAndVerificationWorkWithTheDefaultSe
     EXPECT_FALSE(Running(1));
 }
 
+// The generation counts the type it writes, the start position's, in use
+// while the board shows a position of another type: with the board's type
+// counted, the run would refuse its own unfinished data when it reads them
+// back after the first level, and fail.
+TEST_F(PrecalcDefaultSettingsTest, GenerationCountsTheStartPositionsTypeWhateverTheBoardShows) {
+    TChessProblem& problem = *CurrentProblem();
+    TChessboard other = *problem.m_pStartPosition;
+    other.m_aSquares[63] = other.m_aSquares[0]; // a second white rook
+    ASSERT_TRUE(other.TrySetUpFromSquares(true));
+    TChessboard* const savedCurrent = problem.m_pCurrentPosition;
+    TChessboard* const savedShown = WindowState().m_pShownPosition.load();
+    problem.m_pCurrentPosition = &other;
+    WindowState().m_pShownPosition = &other;
+    m_pWindow->OnCommand(172);
+    const bool finished = WaitForJob(60000);
+    problem.m_pCurrentPosition = savedCurrent;
+    WindowState().m_pShownPosition = savedShown;
+    ASSERT_TRUE(finished);
+    ASSERT_FALSE(m_host.Events().empty());
+    EXPECT_EQ(m_host.Events().back().m_text, L"Success");
+}
+
 // The rook problem opened from a file in the test's folder, with the rook
 // data generated from the window.
 class PrecalcProblemFileTest : public PrecalcDefaultSettingsTest {
