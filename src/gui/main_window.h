@@ -283,6 +283,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The second press of a double click does nothing (Qt's default would
+    // take it as another press).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     // The mouse leaving the window leaves the progress panel: its hover ends.
     void leaveEvent(QEvent* event) override;

@@ -136,6 +136,8 @@ void TMainWindow::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void TMainWindow::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = ClientPointOf(event->position());
     OnMainWindowMouseMove(p.x(), p.y());

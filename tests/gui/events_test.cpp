@@ -103,6 +103,27 @@ TEST(WindowEvents, PressPointsMapToBoardSquaresAndPalettePieces) {
     for (const auto& c : palette) EXPECT_EQ(TMainWindow::PalettePieceAt(c.x, c.y), c.piece) << c.x << "," << c.y;
 }
 
+// The second press of a double click does nothing: neither the piece under
+// the pointer nor a palette piece is picked again.
+TEST(WindowEvents, TheSecondPressOfADoubleClickDoesNothing) {
+    auto problem = MakeDefaultProblem();
+    TMainWindow window;
+    window.SetPaintedProblem(problem.get());
+    window.show();
+    Settle();
+    ASSERT_EQ(problem->GetStartPosition()->m_aSquares[4], WK);
+    for (const QPoint at : {SquareCentre(4, g_bBoardFlipped), QPoint(462, 57)}) {
+        window.m_mouseInput = {};
+        Mouse(window, QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+        EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1) << at.x() << "," << at.y();
+        EXPECT_EQ(window.m_mouseInput.nPieceInHand, 0) << at.x() << "," << at.y();
+    }
+    // A plain press there picks them.
+    window.m_mouseInput = {};
+    Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(462, 57));
+    EXPECT_EQ(window.m_mouseInput.nPieceInHand, WQ);
+}
+
 TEST(WindowEvents, AClickOnTheBoardSelectsThePieceOfThatSquare) {
     auto problem = MakeDefaultProblem();
     const TChessboard* start = problem->GetStartPosition();
