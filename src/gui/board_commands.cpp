@@ -178,6 +178,9 @@ void SetProblemType(bool selfmate) {
     int boardPlies;
     if (!selfmate) {
         if (problem->m_nProblemType == 2) {
+            // A selfmate shortened to one ply (s#1 less a move) would give
+            // -1, stored as 65,535 plies: far beyond the board stack's 599
+            // slots, which the search indexes by ply.
             problem->m_shPlies = uint16_t(std::max(1, 2 * (plies / 2) - 1));
             problem->m_tempRegister.Clear(0, false);
             g_globalRegisterSet.ReleaseRegisters(false);

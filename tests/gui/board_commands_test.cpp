@@ -336,6 +336,24 @@ protected:
     std::vector<std::string> m_started;
 };
 
+// A selfmate turned into a direct mate keeps at least one ply: a selfmate
+// shortened to one ply would otherwise get 65,535, beyond the board stack.
+TEST_F(BoardCommandsTest, ASelfmateTurnedIntoAMateKeepsAtLeastOnePly) {
+    struct TCase {
+        int plies, expected;
+    };
+    for (const TCase& c : {TCase{5, 3}, TCase{1, 1}}) {
+        SCOPED_TRACE(c.plies);
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", c.plies);
+        problem.m_nProblemType = 2;
+        m_window->OnCommand(195);
+        EXPECT_EQ(problem.m_nProblemType, 1);
+        EXPECT_EQ(problem.m_shPlies, c.expected);
+        EXPECT_EQ(Shown().m_shPliesAtRoot, c.expected);
+        EXPECT_EQ(Shown().m_shPliesLeft, c.expected);
+    }
+}
+
 TEST_F(BoardCommandsTest, RedoAndMoveBackWalkTheLineAndKeepTheRedoList) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
     TChessboard* start = problem.m_pStartPosition;
