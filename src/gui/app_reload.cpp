@@ -60,6 +60,10 @@ bool ReloadProblemFile(TProblemMap& problems, const std::filesystem::path& path,
     } catch (const ChessException& e) {
         error = AnsiToWideViaString(e.Message().c_str());
     } catch (const std::exception& e) {
+        // Any other failure (no Windows-1250 converter in iconv, memory
+        // running out) is reported too and the old problems come back: out
+        // of the window's event handler it would end the program with the
+        // edits unsaved.
         error = Utf8ToWide(e.what());
     }
     problems = std::move(backup);
