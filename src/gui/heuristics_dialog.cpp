@@ -439,10 +439,22 @@ void THeuristicsDialog::SetCheckBox(int id, bool on) {
     if (it != m_buttons.end()) it->second->setChecked(on);
 }
 
+namespace {
+
+// Thrown by a box of a dropped dialog: the handler that showed it stops there.
+struct TDialogDropped {};
+
+} // namespace
+
 int THeuristicsDialog::Message(const std::wstring& text) {
-    return m_owner.ShowMessageBox(QString::fromStdWString(text),
-                                  QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())),
-                                  QMessageBox::Information, QMessageBox::Ok, this);
+    if (m_bDropped) throw TDialogDropped{};
+    const int answer = m_owner.ShowMessageBox(
+        QString::fromStdWString(text), QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())),
+        QMessageBox::Information, QMessageBox::Ok, this);
+    // The solve may have stopped while the box was open (see Drop): nothing
+    // after it may touch the position.
+    if (m_bDropped) throw TDialogDropped{};
+    return answer;
 }
 
 void THeuristicsDialog::FillHeuristicsDialog() {
@@ -607,6 +619,14 @@ uint16_t THeuristicsDialog::ReadSeaSnakeMoves(TMoveSet& moves) {
 
 bool THeuristicsDialog::ReadHeuristicsDialog() {
     if (m_bDropped) return false;
+    try {
+        return ReadControls();
+    } catch (const TDialogDropped&) {
+        return false;
+    }
+}
+
+bool THeuristicsDialog::ReadControls() {
     TChessboard& b = m_position;
     TSearchContext* cp = b.m_pContext;
     TChessProblem* pp = b.m_pProblem;
@@ -939,8 +959,6 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                     std::to_wstring(n) +
                     Tr(L" raz(y)) nie będzie uwzględnione", L" time(s)) will be ignored",
                        L" разів) не будуть включені"));
-        // The note's box may outlast the solve that asked (see Drop).
-        if (m_bDropped) return false;
     } else {
         SetBit(b, SH_FINDFORCEDMATE, false);
     }
@@ -991,6 +1009,14 @@ void THeuristicsDialog::OnCancel() {
 }
 
 std::wstring THeuristicsDialog::OnShow() {
+    try {
+        return ShowPasses();
+    } catch (const TDialogDropped&) {
+        return {};
+    }
+}
+
+std::wstring THeuristicsDialog::ShowPasses() {
     if (m_bDropped || !ReadHeuristicsDialog()) return {};
     TChessboard& b = m_position;
     TSearchContext* c = b.m_pContext;

@@ -79,6 +79,8 @@ public:
     void FillHeuristicsDialog();
 
 private:
+    bool ReadControls();
+    std::wstring ShowPasses();
     uint8_t ReadPieceSquareField(int id, const std::string& label, bool bAllowEmpty);
     uint16_t ReadSeaSnakeMoves(TMoveSet& moves);
     int Message(const std::wstring& text);

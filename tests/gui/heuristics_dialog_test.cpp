@@ -407,13 +407,15 @@ TEST_F(HeuristicsDialogTest, OpenTimeIsTakenOffTheSolvingTime) {
 }
 
 // A stop while the dialog waits for the user: the solving thread gives up
-// within a bound, and the dialog (or the sort-indications dialog opened from
-// it) is closed as Cancel before the thread goes on, so that an answer given
-// afterwards writes nothing into a position the ended solve may have freed.
+// within a bound, and the dialog, the sort-indications dialog opened from it
+// or a box of its reading is closed as Cancel before the thread goes on, so
+// that an answer given afterwards writes nothing into a position the ended
+// solve may have freed.
 TEST_F(HeuristicsDialogTest, StopClosesTheOpenDialogBeforeTheSolveGoesOn) {
     using Clock = std::chrono::steady_clock;
-    for (const bool sortDialogOpen : {false, true}) {
-        SCOPED_TRACE(sortDialogOpen ? "sort indications open" : "heuristics dialog open");
+    enum class EOpen { Dialog, SortDialog, Box };
+    for (const EOpen open : {EOpen::Dialog, EOpen::SortDialog, EOpen::Box}) {
+        SCOPED_TRACE(int(open));
         ResetSolveHeuristicSettings(m_problem->m_nNumber);
         m_problem->m_nRunState = RS_RUN;
         m_problem->m_sortIndications.DestroyIndicationMap();
@@ -424,37 +426,50 @@ TEST_F(HeuristicsDialogTest, StopClosesTheOpenDialogBeforeTheSolveGoesOn) {
         bool heuristicsOpen = true, topOpen = true;
         Clock::duration took{};
         QDialog* heuristics = nullptr;
-        g_fnRunDialog = [&](QDialog& d) {
-            d.show();
-            if (d.objectName() == QLatin1String("heuristicsDialog")) {
-                heuristics = &d;
-                auto& dialog = static_cast<THeuristicsDialog&>(d);
-                dialog.Edit(1420)->setText(QStringLiteral("0"));
-                dialog.Edit(1440)->setText(QStringLiteral("0"));
-                dialog.Edit(1631)->setText(QStringLiteral("0"));
-                dialog.SetCheckBox(1050, true);
-                if (sortDialogOpen) {
-                    dialog.Button(1255)->click(); // the sort dialog comes through here again
-                    return d.result();
-                }
-            }
-            // The stop comes (a reload after an outside change, from inside
-            // this dialog's event loop) before the user has answered.
+        // The stop comes (a reload after an outside change, from inside the
+        // top window's event loop) before the user has answered; the user
+        // answers afterwards.
+        const auto stopThenAnswer = [&](QDialog* top) {
             const auto t0 = Clock::now();
             m_problem->m_nRunState = RS_STOP;
             while (!returned.load() && Clock::now() < t0 + std::chrono::seconds(5))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             took = Clock::now() - t0;
             heuristicsOpen = heuristics->isVisible();
-            topOpen = d.isVisible();
-            // The user answers OK afterwards.
+            topOpen = top && top->isVisible();
             position->m_nSpecialHeuristics = 0;
             m_problem->m_bHeuristicsDialogOpen = 7;
-            if (sortDialogOpen) {
+            Context().m_seaSnakeParams.m_nApproachSquare = 77;
+        };
+        int boxes = 0;
+        TMainWindow::s_messageBoxHook = [&](const QString&, const QString&, int, int) {
+            if (++boxes == 1) stopThenAnswer(nullptr);
+            return int(QMessageBox::Ok);
+        };
+        g_fnRunDialog = [&](QDialog& d) {
+            d.show();
+            if (d.objectName() == QLatin1String("sortIndicationsDialog")) {
+                stopThenAnswer(&d);
                 d.findChild<QLineEdit*>(QStringLiteral("edit1007"))->setText(QStringLiteral("e2-e4"));
                 d.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+                return d.result();
+            }
+            heuristics = &d;
+            auto& dialog = static_cast<THeuristicsDialog&>(d);
+            dialog.Edit(1420)->setText(QStringLiteral("0"));
+            dialog.Edit(1440)->setText(QStringLiteral("0"));
+            dialog.Edit(1631)->setText(QStringLiteral("0"));
+            dialog.SetCheckBox(1050, true);
+            if (open == EOpen::SortDialog) {
+                dialog.Button(1255)->click(); // the sort dialog comes through here again
+            } else if (open == EOpen::Box) {
+                // OK with a wrong square: the reading's box comes.
+                dialog.SetCheckBox(1360, true);
+                dialog.Edit(1362)->setText(QStringLiteral("Z9"));
+                dialog.Button(1)->click();
             } else {
-                static_cast<THeuristicsDialog&>(d).Button(1)->click();
+                stopThenAnswer(&d);
+                dialog.Button(1)->click();
             }
             answered = true;
             return d.result();
@@ -475,6 +490,8 @@ TEST_F(HeuristicsDialogTest, StopClosesTheOpenDialogBeforeTheSolveGoesOn) {
         EXPECT_FALSE(topOpen);
         EXPECT_EQ(position->m_nSpecialHeuristics, 0u) << "an answer after the stop wrote into the position";
         EXPECT_EQ(m_problem->m_bHeuristicsDialogOpen.load(), 7) << "the dialog wrote into the problem after the stop";
+        EXPECT_EQ(Context().m_seaSnakeParams.m_nApproachSquare, 77) << "the reading went on after the stop";
+        EXPECT_EQ(boxes, open == EOpen::Box ? 1 : 0);
         EXPECT_TRUE(m_problem->m_sortIndications.m_mapByMove.empty()) << "the sort dialog wrote after the stop";
         EXPECT_FALSE(g_bHeuristicsDialogOpen.load());
     }
