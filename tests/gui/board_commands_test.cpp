@@ -661,11 +661,9 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     EXPECT_EQ(fs::path(m_started[0]).filename().string().rfind("7_2.cp", 0), 0u);
 }
 
-// While the mouse rests on a progress line the board shows that line's
-// position, and the id is that position's.
-TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
-    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
-    TProgressLineEntry line{};
+// One progress line, the queen's step h1-h2, painted and under the mouse.
+bool HoverQueenStepLine(TChessProblem& problem, TProgressLineEntry& line, bool& bRedraw) {
+    line = TProgressLineEntry{};
     line.m_move = TChessMove{7, 15, 0, 0};
     line.m_sText = "Qh1-h2";
     line.m_shPliesLeft = 3;
@@ -686,12 +684,21 @@ TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
     QPainter painter(&image);
     ProgressPanel().Paint(painter, panel, problem.m_pStartPosition, QPoint(435, 130));
     painter.end();
-    ASSERT_EQ(ProgressPanel().PaintedLines().size(), 1u);
+    if (ProgressPanel().PaintedLines().size() != 1u) return false;
     const TRect r = ProgressPanel().PaintedLines()[0].m_rect;
-    bool bRedraw = false;
+    bRedraw = false;
     ProgressPanel().HitTest(int16_t(panel.left() + (r.left + r.right) / 2), int16_t(panel.top() + (r.top + r.bottom) / 2),
                             &bRedraw);
-    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    return ProgressPanel().HoveredLine() == 0;
+}
+
+// While the mouse rests on a progress line the board shows that line's
+// position, and the id is that position's.
+TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TProgressLineEntry line;
+    bool bRedraw = false;
+    ASSERT_TRUE(HoverQueenStepLine(problem, line, bRedraw));
 
     m_window->OnCommand(183);
     ASSERT_EQ(m_boxes.size(), 1u);
@@ -712,33 +719,9 @@ TEST_F(BoardCommandsTest, PositionIdOfAHoveredProgressLineNamesItsPosition) {
 // with the plies of that line, not the board's.
 TEST_F(BoardCommandsTest, NewInstanceGetsThePositionOfTheHoveredProgressLine) {
     TChessProblem& problem = AddProblem(3, "k7/8/1K6/8/8/8/8/7Q", 3);
-    TProgressLineEntry line{};
-    line.m_move = TChessMove{7, 15, 0, 0};
-    line.m_sText = "Qh1-h2";
-    line.m_shPliesLeft = 3;
-    line.m_shDepth = 1;
-    std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
-    line.m_aSquares[15] = line.m_aSquares[7];
-    line.m_aSquares[7] = 0;
-    {
-        std::lock_guard lock(g_csWindowState);
-        g_progressPanelData.m_bPlainTextMode = false;
-        g_bShowStatusText = 1;
-        g_sStatusText = L"Solving";
-        g_progressPanelData.m_pFiguresProblem = &problem;
-        g_aProgressLine = {line};
-    }
-    const QRect panel(QPoint(55, 470), QPoint(610, 502));
-    QImage image(640, 600, QImage::Format_RGB32);
-    QPainter painter(&image);
-    ProgressPanel().Paint(painter, panel, problem.m_pStartPosition, QPoint(435, 130));
-    painter.end();
-    ASSERT_EQ(ProgressPanel().PaintedLines().size(), 1u);
-    const TRect r = ProgressPanel().PaintedLines()[0].m_rect;
+    TProgressLineEntry line;
     bool bRedraw = false;
-    ProgressPanel().HitTest(int16_t(panel.left() + (r.left + r.right) / 2), int16_t(panel.top() + (r.top + r.bottom) / 2),
-                            &bRedraw);
-    ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
+    ASSERT_TRUE(HoverQueenStepLine(problem, line, bRedraw));
 
     const fs::path working = fs::current_path();
     fs::current_path(m_dir);
