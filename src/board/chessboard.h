@@ -3214,6 +3214,9 @@ public:
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
     bool DoesEveryBlackReplyAllowShortMateAfterCheck();
+    // The king-edge pawn exemption asks the same test after its white check by
+    // this name; the overload with a bound is the register test above.
+    bool AreAllBlackRepliesMated() { return AreAllBlackRepliesMatedQuickly(); }
     // Every reply but the quiet moves of one piece (the sea snake's, else the
     // move's) is mated quickly.
     bool AreOtherBlackRepliesMated(const TChessMove* pMove);
@@ -3327,6 +3330,9 @@ public:
     bool ShortMateSearchWithRegisterNode();
     bool IsMateInTwoByCheckWithOneReply();
     bool IsMateInTwoNearBlackKing();
+    // The forced-mate test after Black's only reply and the queen rules' mate
+    // ladder at two or three plies ask the near-king search by this name.
+    bool ShortMateSearchAfterOnlyReply() { return IsMateInTwoNearBlackKing(); }
     // ---- Questions single cut-off rules ask after a black reply
     //      (heuristics/cut_off_rule_predicates.cpp) ----
     bool CanWhiteRecaptureIntoRegisterWin();

@@ -43,7 +43,7 @@ bool RunMateLadder(TChessboard& b) {
     const int p = b.m_shPliesLeft;
     const bool check = b.m_nWhiteChecker != kNoSquare;
     if (p <= 1) return false;
-    if (p <= 3) return check ? b.IsMateInTwo() : b.IsMateInTwoNearBlackKing();
+    if (p <= 3) return check ? b.IsMateInTwo() : b.ShortMateSearchAfterOnlyReply();
     if (p <= 5) return check ? b.IsMateInThreeByChecks() : b.IsMateInThreeByChecksNearKing();
     if (!b.m_pContext || p >= kBoardStackSize) return true; // no room: assume the mate
     TChessboard& copy = b.m_pContext->m_aBoardStack[p];

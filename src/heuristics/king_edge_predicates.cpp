@@ -216,7 +216,7 @@ bool TChessboard::HasForcedMateAfterOnlyReply() {
     if (made == 0 || made == 255) return false;
     if (trial_moves::CountBlackKingFlightsKingLifted(q2) >= 2) return false;
     if (q2.m_shPliesLeft <= 1) return q2.HasMateInOne();
-    return Capped(q2, 3).IsMateInTwoNearBlackKing();
+    return Capped(q2, 3).ShortMateSearchAfterOnlyReply();
 }
 
 bool TChessboard::IsBlackPawnAdvanceExempt() {
@@ -265,7 +265,7 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
     const uint8_t n = GenerateWhiteCheckingMoves(checks);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
-        if (child.MakeWhiteMove(checks[i]) && child.DoesEveryBlackReplyAllowShortMateAfterCheck()) return true;
+        if (child.MakeWhiteMove(checks[i]) && child.AreAllBlackRepliesMated()) return true;
     }
     return false;
 }
