@@ -50,6 +50,7 @@ void ScoreQueenAgainstRunawayPawn(TChessboard& node, TNodeFilterFrame& f, TMainL
 
 // The undefended minor piece on `minor` counts as won after the move.
 bool IsMinorPieceWon(TChessboard& after, uint8_t minor) {
+    // Not the bare queen entry: an invalid table keeps a stale square there.
     const uint8_t q = WhiteQueenSquare(after), c = after.m_nBlackChecker,
                   bk = after.BlackKingSquare();
     if (q >= 64) return false;
@@ -104,7 +105,9 @@ void ScoreLoneQueenTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& 
 
 namespace {
 
-// The first two rooks of the piece table share a line.
+// The first two rooks of the piece table share a line. An invalid table (three
+// knights, two bishops on one colour) is not written at set-up, so its rook
+// entries are stale squares and would give a wrong term: scan the board then.
 int RooksShareLine(const TChessboard& b) {
     uint8_t r[2] = {kNoSquare, kNoSquare};
     if (b.m_bPieceSquaresValid) {
