@@ -196,7 +196,9 @@ bool TChessboard::IsWhiteQueenTrapped(uint8_t* pOut) {
     const uint8_t da = ListBlackAttackersWithXRays(int8_t(FileOf(checker)), int8_t(RankOf(checker)), defenders);
     const uint8_t wb = ListWhiteAttackersWithXRays(int8_t(FileOf(checker)), int8_t(RankOf(checker)), whites);
     if (da == 0) return false;
-    if (a == 1 && attackers[0] == checker) {
+    // A checker pinned against its own king still checks; its entry carries
+    // the pin mark.
+    if (a == 1 && (attackers[0] & 63) == checker) {
         if (wb > 1) return false;
         *pOut = 1;
         return true;

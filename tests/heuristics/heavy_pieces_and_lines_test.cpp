@@ -93,6 +93,8 @@ TEST(TrappedHeavyPieces, EscapesAndTheWhiteQueen) {
         {"without the h3 knight the queen runs up the file out of the king's reach", "K7/8/8/8/8/8/6k1/5n1Q",
          kBlack, queenTrapped, 0},
         {"knight check: the queen cannot take the checker", "r6k/8/8/8/Q7/3n4/8/4K3", kWhite, queenTrapped, 10},
+        {"checking rook pinned by the c3 bishop is still the queen's only attacker", "8/6k1/3p4/K3r3/6n1/2B5/4Q3/8",
+         kWhite, queenTrapped, 0},
     });
 }
 
