@@ -17,7 +17,6 @@ namespace {
 using fixed_depth_mates::kListSize;
 
 inline bool IsWhiteCode(uint8_t code) { return (code & 0x40) != 0; }
-inline bool IsBlackCode(uint8_t code) { return (code & 0x80) != 0; }
 
 bool IsOnEdge(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 
@@ -38,14 +37,10 @@ int GenerateBlackReplies(TChessboard& b, TChessMove* moves) {
     return fixed_depth_mates::GenerateBlackReplies(b, moves);
 }
 
-// Moves of one side (per piece, or the evasions in check).
+// Moves of one side (per piece, or the evasions in check); Black's include the
+// pass under one-colour play, which the engine's game move may choose.
 int GenerateSideMoves(TChessboard& b, bool white, TChessMove* moves) {
-    if (white) return fixed_depth_mates::GenerateWhiteMoves(b, moves);
-    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
-    int n = 0;
-    for (int s = 0; s < 64; ++s)
-        if (IsBlackCode(b.m_aSquares[s])) n += b.GenerateBlackPieceMoves(uint8_t(s), moves + n);
-    return n;
+    return white ? fixed_depth_mates::GenerateWhiteMoves(b, moves) : GenerateBlackReplies(b, moves);
 }
 
 // A copy of the position to play one move on outside the ply stack; the

@@ -209,6 +209,32 @@ TEST(PositionAnalysis, ChooseEngineMoveKeepsFirstOfEqualScores) {
     EXPECT_EQ(list.m_moves.size(), 1u);
 }
 
+// Black's king a8 cannot move and each knight move hangs the knight to a
+// bishop that may take on the squares of its colour: under one-colour play the
+// pass is Black's best move.
+TEST(PositionAnalysis, ChooseEngineMoveTriesBlacksPassUnderOneColourPlay) {
+    const struct {
+        const char* fen;
+        uint8_t restriction;
+        bool pass;
+    } cases[] = {
+        {"k7/2K5/1P6/8/8/8/8/4B2n", 0, false},
+        {"k7/2K5/1P6/8/8/8/8/4B2n", 2, true},
+        {"k7/2K5/1P6/8/8/8/4B2n/8", 1, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 2);
+        tp->m_nMoveRestriction = c.restriction;
+        TMoveVector list;
+        list.m_bUnique = 1;
+        ASSERT_TRUE(ChooseEngineMove(*tp, list)) << c.fen << " " << int(c.restriction);
+        ASSERT_EQ(list.m_moves.size(), 1u);
+        const TChessMove& move = list.m_moves[0];
+        EXPECT_EQ(move.m_nFrom == Sq("a8") && move.m_nTo == Sq("a8"), c.pass) << c.fen << " " << int(c.restriction);
+        if (!c.pass) EXPECT_EQ(move.m_nFrom, Sq("h1"));
+    }
+}
+
 TEST(PositionAnalysis, SpecialHeuristicsInForceOutsideDeepening) {
     TestPosition tp("7k/8/8/8/8/8/8/KR6", 3);
     tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
