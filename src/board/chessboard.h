@@ -3139,6 +3139,7 @@ public:
     // Safe checks (heuristics/safe_check_searches.cpp). With Black to move the
     // searches pass first (callers ask only when Black is not in check).
     bool IsWhiteKingStepDiscoveringCheck(const TChessMove& move) const;
+    // Only an unmarked black pawn (0x82) takes en passant here.
     bool IsWhiteCheckSafe(uint8_t arrival);
     bool IsRepetitionOnPath() const;
     uint8_t GenerateWhiteSafeChecks(uint8_t unused, TChessMove* out);
@@ -4059,6 +4060,13 @@ struct TTemporaryMove {
     TTemporaryMove(const TTemporaryMove&) = delete;
     TTemporaryMove& operator=(const TTemporaryMove&) = delete;
 };
+
+namespace forcing_check_lines {
+// The safe-check test of the forcing check lines' safe-check list: as
+// TChessboard::IsWhiteCheckSafe, but a black pawn of either marking takes
+// en passant.
+bool IsWhiteCheckSafe(TChessboard& board, uint8_t arrival);
+} // namespace forcing_check_lines
 
 namespace threat_stages {
 // The take test of the FindForcedMate threat stages: as

@@ -44,7 +44,7 @@ bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
 // counted (and copied to `out` when given) up to `stopAt`. With
 // OnlyDiscoveringKingMoves a castling check is dropped too: the king's own
 // move must uncover the check.
-template <bool SkipRepetitions, bool OnlyDiscoveringKingMoves = false>
+template <bool SkipRepetitions, bool OnlyDiscoveringKingMoves = false, bool PawnByKind = false>
 uint8_t CollectSafeChecks(TChessboard& b, const TChessMove* moves, uint8_t count, TChessMove* out, uint8_t stopAt) {
     uint8_t found = 0;
     for (uint8_t i = 0; i < count; ++i) {
@@ -55,7 +55,9 @@ uint8_t CollectSafeChecks(TChessboard& b, const TChessMove* moves, uint8_t count
         TChessMove played = move;
         if (!child.MakeWhiteMove(played)) continue;
         if (SkipRepetitions && child.IsRepetitionOnPath()) continue;
-        if (!child.IsWhiteCheckSafe(move.m_nTo)) continue;
+        if (!(PawnByKind ? forcing_check_lines::IsWhiteCheckSafe(child, move.m_nTo)
+                         : child.IsWhiteCheckSafe(move.m_nTo)))
+            continue;
         if (out) out[found] = move;
         if (++found == stopAt) break;
     }
@@ -98,29 +100,46 @@ bool TChessboard::IsWhiteKingStepDiscoveringCheck(const TChessMove& move) const 
     return (code & mask) == mask && !IsBlackPiece(code);
 }
 
-bool TChessboard::IsWhiteCheckSafe(uint8_t arrival) {
+namespace {
+
+template <bool PawnByKind>
+bool IsPawnThatTakes(uint8_t code) { return PawnByKind ? IsBlackPawnKind(code) : code == BP; }
+
+// The moved piece survives the check. The safe checks of the forcing check
+// lines let a black pawn of either marking take en passant; the other
+// safe-check searches only an unmarked one (exact code 0x82).
+template <bool PawnByKind>
+bool IsCheckSafe(TChessboard& b, uint8_t arrival) {
     const int8_t f = int8_t(FileOf(arrival)), r = int8_t(RankOf(arrival));
-    const uint8_t king = BlackKingSquare();
+    const uint8_t king = b.BlackKingSquare();
     const bool nextToKing = KingDistance(king, arrival) == 1;
-    if (m_nBlackChecker == kNoSquare || m_nBlackChecker == arrival) {
-        if (nextToKing && !IsSquareAttackedByWhite(f, r)) return false;
+    if (b.m_nBlackChecker == kNoSquare || b.m_nBlackChecker == arrival) {
+        if (nextToKing && !b.IsSquareAttackedByWhite(f, r)) return false;
         uint8_t found;
-        if (FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
-        if (m_aSquares[arrival] == WP && r == 3 && m_move.m_nFrom == arrival - 16 && m_move.m_nTo == arrival &&
-            !IsWhiteToMove()) {
-            if (f > 0 && IsBlackPawnKind(m_aSquares[arrival - 1]) &&
-                !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(arrival - 1), uint8_t(arrival - 8))))
+        if (b.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
+        if (b.m_aSquares[arrival] == WP && r == 3 && b.m_move.m_nFrom == arrival - 16 && b.m_move.m_nTo == arrival &&
+            !b.IsWhiteToMove()) {
+            if (f > 0 && IsPawnThatTakes<PawnByKind>(b.m_aSquares[arrival - 1]) &&
+                !b.DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(arrival - 1), uint8_t(arrival - 8))))
                 return false;
-            if (f < 7 && IsBlackPawnKind(m_aSquares[arrival + 1]) &&
-                !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(arrival + 1), uint8_t(arrival - 8))))
+            if (f < 7 && IsPawnThatTakes<PawnByKind>(b.m_aSquares[arrival + 1]) &&
+                !b.DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(arrival + 1), uint8_t(arrival - 8))))
                 return false;
         }
         return true;
     }
     // A discovered or double check: only the king can take the moved piece.
     if (!nextToKing) return true;
-    trial_moves::TLiftedSquare lifted(*this, king);
-    return IsSquareAttackedByWhiteScanning(f, r);
+    trial_moves::TLiftedSquare lifted(b, king);
+    return b.IsSquareAttackedByWhiteScanning(f, r);
+}
+
+} // namespace
+
+bool TChessboard::IsWhiteCheckSafe(uint8_t arrival) { return IsCheckSafe<false>(*this, arrival); }
+
+bool forcing_check_lines::IsWhiteCheckSafe(TChessboard& board, uint8_t arrival) {
+    return IsCheckSafe<true>(board, arrival);
 }
 
 bool TChessboard::IsRepetitionOnPath() const {
@@ -184,7 +203,7 @@ uint8_t TChessboard::GenerateWhiteSafeChecksNoRepetition(TChessMove* out) {
     }
     TChessMove moves[2 * kMaxMoves];
     const uint8_t count = GenerateWhiteCheckingMoves(moves);
-    return CollectSafeChecks<true, true>(*this, moves, count, out, 0);
+    return CollectSafeChecks<true, true, true>(*this, moves, count, out, 0);
 }
 
 // ---- Static white safe-check tests: nothing played ----

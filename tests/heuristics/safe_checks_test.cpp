@@ -97,15 +97,33 @@ TEST(WhiteSafeChecks, CheckerSafety) {
     }
 }
 
-// A pawn the set-up marked blocked (0xA2) may still take: a double step
-// beside it that it can take en passant is no safe check.
+// A pawn the set-up marked blocked (0xA2) may still take in the forcing
+// check lines' safe-check list: a double step beside it that it can take en
+// passant is no safe check there. The other safe-check searches let only an
+// unmarked pawn (0x82) take.
 TEST(WhiteSafeChecks, AMarkedPawnTakesEnPassant) {
-    TestPosition tp("8/8/8/3k4/3p4/8/4P3/K3R3", 3);
-    tp->m_aSquares[Sq("d4")] = uint8_t(BP | MARK);
-    TChessboard* child = tp.Play(*tp, Mv("e2", "e4"));
-    ASSERT_NE(child, nullptr);
-    ASSERT_NE(child->m_nBlackChecker, 255);
-    EXPECT_FALSE(child->IsWhiteCheckSafe(Sq("e4")));
+    const struct {
+        uint8_t pawn;
+        bool safeByKind, safeByCode;
+    } cases[] = {
+        {BP, false, false},
+        {uint8_t(BP | MARK), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.pawn));
+        TestPosition tp("8/8/8/3k4/3p4/8/4P3/K3R3", 3);
+        tp->m_aSquares[Sq("d4")] = c.pawn;
+        TChessboard* child = tp.Play(*tp, Mv("e2", "e4"));
+        ASSERT_NE(child, nullptr);
+        ASSERT_NE(child->m_nBlackChecker, 255);
+        EXPECT_EQ(forcing_check_lines::IsWhiteCheckSafe(*child, Sq("e4")), c.safeByKind);
+        EXPECT_EQ(child->IsWhiteCheckSafe(Sq("e4")), c.safeByCode);
+        // The searches ask their own forms: e2-e4 is the only check that can
+        // be safe here.
+        TChessMove out[2 * kMaxMoves];
+        EXPECT_EQ(tp->GenerateWhiteSafeChecksNoRepetition(out), c.safeByKind ? 1 : 0);
+        EXPECT_EQ(tp->GenerateWhiteSafeChecks(0, out), c.safeByCode ? 1 : 0);
+    }
 }
 
 // The line Re8+ Kh7 Re1 Kh8 leaves White to repeat Re8+.
