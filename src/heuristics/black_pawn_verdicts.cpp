@@ -163,7 +163,10 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     const bool found = form == TVerdictForm::Threatening ? b.FindWhiteAttackerExceptKingMarkingPins(a, rank, &attacker)
                                                           : b.FindFirstWhiteAttackerExceptKing(a, rank, &attacker);
     if (!found || attacker >= 64) return 1;
-    if (b.m_aSquares[s] != BP || Officers(b, 0) != 1) {
+    // Threatening asks the unmarked pawn (0x82); the other forms a pawn of
+    // either marking.
+    const bool pawn = form == TVerdictForm::Threatening ? b.m_aSquares[s] == BP : IsBlackPawnKind(b.m_aSquares[s]);
+    if (!pawn || Officers(b, 0) != 1) {
         stop = threat;
         return taken;
     }

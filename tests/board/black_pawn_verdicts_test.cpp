@@ -68,6 +68,31 @@ TEST(BlackPawnVerdicts, Table) {
     }
 }
 
+// The rook on a4 attacks the pawn and is White's only officer: the run
+// verdicts and the threat verdict judge a pawn the set-up marked blocked
+// (0xA2) like any pawn; IsBlackPawnThreatening gives up on it at once.
+TEST(BlackPawnVerdicts, AMarkedPawnAttackedByTheOnlyOfficer) {
+    const struct {
+        uint8_t pawn;
+        int run, threatVerdict;
+        bool threatening;
+    } cases[] = {
+        {BP, 255, 255, true},
+        {uint8_t(BP | MARK), 255, 255, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.pawn));
+        TestPosition tp("8/8/8/4k3/R2p4/8/8/K7", 5);
+        tp->m_aSquares[Sq("d4")] = c.pawn;
+        const int8_t f = int8_t(FileOf(Sq("d4"))), r = int8_t(RankOf(Sq("d4")));
+        uint8_t flag = 0;
+        EXPECT_EQ(c.run, tp->GetBlackPawnRunVerdict(f, r, &flag));
+        EXPECT_EQ(c.run, tp->GetBlackPawnRunVerdictNoFlag(f, r));
+        EXPECT_EQ(c.threatVerdict, tp->GetBlackPawnThreatVerdict(f, r));
+        EXPECT_EQ(c.threatening, tp->IsBlackPawnThreatening(f, r) != 0);
+    }
+}
+
 struct PromotionStepCase {
     const char* name;
     const char* placement;
