@@ -96,11 +96,6 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                                const TSquareList64& fixedList, const TSquareList64& pawnList,
                                TGenerationProgressCallback pfnProgress);
 
-// The text a failed level shows: a type without data is named (with its
-// men) as the one to generate first, in the user's language; other errors
-// stand as they are.
-std::wstring ExplainGenerationError(const std::wstring& error, int language);
-
 // The questions a data run asks about settings that slow it down, in the
 // user's language (0 Polish, 2 Ukrainian, English otherwise). The disk
 // warning of a verification run is worded otherwise than a generation's.

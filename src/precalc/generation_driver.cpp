@@ -176,50 +176,13 @@ TGlobalRegister* TakeRegisterInMemory(TChessboard& start) {
     return target;
 }
 
-// The men of a type string in the usual notation (kings first): "Rn" is
-// "KRKN"; empty for types of other spellings (blockade, promotion square).
-std::wstring MaterialOfType(const std::string& type) {
-    std::wstring white = L"K", black = L"K";
-    for (const char c : type) {
-        if (std::strchr("QRBNP", c)) white += wchar_t(c);
-        else if (std::strchr("qrbnp", c)) black += wchar_t(c - 'a' + 'A');
-        else return L"";
-    }
-    return white + black;
-}
-
-} // namespace
-
-std::wstring ExplainGenerationError(const std::wstring& error, int language) {
-    const std::string prefix = kNoRegisterForTypeText;
-    const std::wstring widePrefix(prefix.begin(), prefix.end());
-    if (error.rfind(widePrefix, 0) != 0) return error;
-    const std::wstring type = error.substr(widePrefix.size());
-    const std::wstring material = MaterialOfType(std::string(type.begin(), type.end()));
-    const std::wstring named = type + (material.empty() ? L"" : L" (" + material + L")");
-    if (language == 0)
-        return L"Brak danych dla pozycji typu " + named + L". Najpierw wygeneruj dane dla pozycji tego typu.";
-    if (language == 2)
-        return L"\u041D\u0435\u043C\u0430\u0454 \u0434\u0430\u043D\u0438\u0445 \u0434\u043B\u044F "
-               L"\u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 " +
-               named +
-               L". \u0421\u043F\u043E\u0447\u0430\u0442\u043A\u0443 \u0437\u0433\u0435\u043D\u0435\u0440"
-               L"\u0443\u0439\u0442\u0435 \u0434\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437"
-               L"\u0438\u0446\u0456\u0439 \u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443.";
-    return L"There are no data for positions of type " + named + L". Generate the data of that type first.";
-}
-
-namespace {
-
-// What a run leaves of an unfinished type: its working files, their
-// backups, the save marker, a cut save's temporaries and the records.
-void RemovePartialFiles(const fs::path& data, const fs::path& details) {
-    for (const fs::path& file : {data, details, WithSuffix(data, ".iter"), WithSuffix(data, ".BAK"),
-                                 WithSuffix(details, ".BAK"), WithSuffix(data, ".SAVE_PENDING")}) {
-        Remove(file);
-        RemoveDataChecksum(file);
-    }
-    RemoveLeftReplacementsOfFamily(data);
+// Yes to removing a failed run's files. In byte mode the level file goes
+// too: the loader reads a ".iter" below the final pass as a run still going,
+// so it would refuse the type's finished ".lz4" data at every visit.
+void RemovePartialFiles(bool bitMode, const fs::path& data, const fs::path& details) {
+    Remove(data);
+    if (bitMode) Remove(details);
+    else Remove(WithSuffix(data, ".iter"));
 }
 
 // `ownDetails`: the run created the ".details" file itself, so a failure
@@ -231,14 +194,17 @@ uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const 
         if (!g_generationErrors.empty()) first = g_generationErrors.front();
     }
     const int language = LanguageId.load();
-    first = ExplainGenerationError(first, language);
     std::wstring text = Polish() ? L"B\u0142\u0105d generowania danych.\n" : L"An error occurred during data generation.\n";
     if (!first.empty()) text += first + L"\n";
     if (level > 1) {
         text += Polish() ? L"\nCzy usun\u0105\u0107 cz\u0119\u015Bciowo wygenerowany/e plik(i)?"
                          : L"\nShould partially generated file(s) be removed from disk?";
-        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, language))) RemovePartialFiles(data, details);
+        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, language)))
+            RemovePartialFiles(bitMode, data, details);
     } else {
+        // The loader reads a ".details" file as a run still going and would
+        // refuse the type's packed data at every visit; no level of this run
+        // was saved, so nothing is lost with it.
         if (bitMode && ownDetails && !Exists(data)) Remove(details);
         WindowHost().ShowInformation(first.empty() ? text : first, text);
     }
@@ -514,6 +480,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
+    // Nothing creates the data folder otherwise: on a fresh installation no
+    // file could ever be written.
     {
         std::error_code error;
         fs::create_directories(data.parent_path(), error);
@@ -762,6 +730,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     // finished form is the packed file below, never an ".lz4" image.
     if (finalPassDone && men < 6 && !bitMode) {
         const fs::path lz4 = gen->GetFileName(1, false, false);
+        // A run whose finished file could not be written has failed; it must
+        // not be reported as a success.
         if (!WriteLz4eFile(target->m_pData, count, lz4)) return 0;
         // The records let the loader refuse a file damaged later on.
         if (!WriteDataChecksum(data, gen->m_sType) || !WriteDataChecksum(lz4, gen->m_sType)) return 0;
