@@ -3214,7 +3214,8 @@ public:
     bool FindSingleBlackDefence(TChessMove* pOut) { return HasSingleSafeBlackDefence(pOut); }
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
-    bool DoesEveryBlackReplyAllowShortMateAfterCheck();
+    // The cut-off predicates' name for the same rule after a white check.
+    bool DoesEveryBlackReplyAllowShortMateAfterCheck() { return AreAllBlackRepliesMatedQuickly(); }
     // The king-edge pawn exemption asks the same test after its white check by
     // this name; the overload with a bound is the register test above.
     bool AreAllBlackRepliesMated() { return AreAllBlackRepliesMatedQuickly(); }

@@ -151,9 +151,6 @@ bool TChessboard::AreAllBlackRepliesMatedQuickly() {
     return accepted || m_nBlackChecker != kNoSquare;
 }
 
-// The cut-off predicates' test after a white check has this very rule.
-bool TChessboard::DoesEveryBlackReplyAllowShortMateAfterCheck() { return AreAllBlackRepliesMatedQuickly(); }
-
 bool TChessboard::AreOtherBlackRepliesMated(const TChessMove* pMove) {
     if (!HasRoom(*this)) return false;
     uint8_t excluded = kNoSquare;
