@@ -661,24 +661,29 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     EXPECT_EQ(fs::path(m_started[0]).filename().string().rfind("7_2.cp", 0), 0u);
 }
 
-// One progress line, the queen's step h1-h2, painted and under the mouse.
-bool HoverQueenStepLine(TChessProblem& problem, TProgressLineEntry& line, bool& bRedraw) {
-    line = TProgressLineEntry{};
+// The one progress line of the problem, the queen's step h1-h2, in the panel.
+TProgressLineEntry ShowQueenStepLine(TChessProblem& problem, int16_t threadId = 0) {
+    TProgressLineEntry line{};
     line.m_move = TChessMove{7, 15, 0, 0};
     line.m_sText = "Qh1-h2";
     line.m_shPliesLeft = 3;
     line.m_shDepth = 1;
+    line.m_shThreadId = threadId;
     std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
     line.m_aSquares[15] = line.m_aSquares[7];
     line.m_aSquares[7] = 0;
-    {
-        std::lock_guard lock(g_csWindowState);
-        g_progressPanelData.m_bPlainTextMode = false;
-        g_bShowStatusText = 1;
-        g_sStatusText = L"Solving";
-        g_progressPanelData.m_pFiguresProblem = &problem;
-        g_aProgressLine = {line};
-    }
+    std::lock_guard lock(g_csWindowState);
+    g_progressPanelData.m_bPlainTextMode = false;
+    g_bShowStatusText = 1;
+    g_sStatusText = L"Solving";
+    g_progressPanelData.m_pFiguresProblem = &problem;
+    g_aProgressLine = {line};
+    return line;
+}
+
+// That line painted and under the mouse.
+bool HoverQueenStepLine(TChessProblem& problem, TProgressLineEntry& line, bool& bRedraw) {
+    line = ShowQueenStepLine(problem);
     const QRect panel(QPoint(55, 470), QPoint(610, 502));
     QImage image(640, 600, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -766,23 +771,7 @@ void ClickInNextPopup(const QString& item, int tries = 50) {
 // (the window gets a leave event).
 TEST_F(BoardCommandsTest, ProgressLineMenuCommandsActOnTheLineUnderTheMouse) {
     TChessProblem& problem = AddProblem(3, "k7/8/1K6/8/8/8/8/7Q", 3);
-    TProgressLineEntry line{};
-    line.m_move = TChessMove{7, 15, 0, 0};
-    line.m_sText = "Qh1-h2";
-    line.m_shPliesLeft = 3;
-    line.m_shDepth = 1;
-    line.m_shThreadId = 2;
-    std::memcpy(line.m_aSquares, problem.m_pStartPosition->m_aSquares, 64);
-    line.m_aSquares[15] = line.m_aSquares[7];
-    line.m_aSquares[7] = 0;
-    {
-        std::lock_guard lock(g_csWindowState);
-        g_progressPanelData.m_bPlainTextMode = false;
-        g_bShowStatusText = 1;
-        g_sStatusText = L"Solving";
-        g_progressPanelData.m_pFiguresProblem = &problem;
-        g_aProgressLine = {line};
-    }
+    const TProgressLineEntry line = ShowQueenStepLine(problem, 2);
     const uint8_t manual = EnableManualEngineControl.load();
     EnableManualEngineControl = 1; // the skip items are enabled
     SetProblemSolving(true, 3);
