@@ -360,9 +360,13 @@ void VerifyTypeCommand(bool bPartial) {
             VerifyGeneratedPrecalculatedData(problem, position, bPartial, fixMode, VerificationThreads(), status.get(),
                                          false, ShowVerificationProgress);
         },
-        [status, saved, problem] {
+        [status, saved] {
             saved.Restore();
-            problem->m_nRunState = RS_STOP;
+            // The problem is not left stopped after the check: its stop is
+            // spent at the run's end, as every run's is. A stop left in force
+            // blanks the progress panel, so the check's result was not shown,
+            // and came up under the next check's questions as if it were
+            // that check's.
             // A run that ended early (no data of the type, a second pass
             // refused) has said why in a box and leaves the status line.
             if (!status->empty()) SetStatusMessage(Utf8ToWide(*status)); // it may name a file

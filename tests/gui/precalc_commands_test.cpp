@@ -118,6 +118,13 @@ protected:
         g_globalRegisterSet.ReleaseRegisters(false);
         Show(1);
     }
+    // Whether the progress panel draws a text that begins with `text`.
+    bool Painted(const std::string& text) {
+        m_pWindow->grab();
+        for (const std::string& drawn : ProgressPanel().DrawnTexts())
+            if (drawn.rfind(text, 0) == 0) return true;
+        return false;
+    }
     static std::vector<std::wstring> Texts(const THeadlessWindowHost& host) {
         std::vector<std::wstring> texts;
         for (const auto& e : host.Events()) texts.push_back(e.m_text);
@@ -227,9 +234,16 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith("Should program try to fix data"));
     EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
-    // The result is the status line's alone: no box.
+    // The result is the status line's alone: no box. The panel paints it
+    // once the check has ended, for the full and for the partial check.
     for (const std::wstring& text : Texts(m_host)) EXPECT_EQ(text.find(L"Complete ("), std::wstring::npos);
     EXPECT_FALSE(Running(1));
+    EXPECT_TRUE(Painted("Complete (0 fault(s) found, 0 fixable, 0 fixed)"));
+    SetStatusMessage(L"");
+    m_pWindow->OnCommand(206);
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    EXPECT_TRUE(Painted("Complete (0 fault(s) found, 0 fixable, 0 fixed)"));
 
     // A stored mate turned into no mate, fixing answered Cancel: the fault is
     // found and left, and no question comes at it.
