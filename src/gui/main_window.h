@@ -348,6 +348,7 @@ private:
     void OnOutsideChange();
     class TOutsideChangeWatch* m_pOutsideChangeWatch = nullptr;
     bool m_bAskingReload = false;
+    int m_nCommandDepth = 0; // commands of the window under way (nested ones counted)
     bool m_bHidingToTray = false;
     bool m_bQuitConfirmed = false;
 

@@ -62,6 +62,13 @@ bool TMainWindow::RunBoundCommand(int id) {
 }
 
 void TMainWindow::OnCommand(int id) {
+    // An outside change of the open file is asked about between commands
+    // (the watch waits while one runs).
+    struct TCommandScope {
+        int& m_nDepth;
+        explicit TCommandScope(int& depth) : m_nDepth(depth) { ++m_nDepth; }
+        ~TCommandScope() { --m_nDepth; }
+    } scope(m_nCommandDepth);
     // Variant list popup: bound by the variant commands.
     if (id >= kFirstVariantListCommand && id <= kLastVariantListCommand) {
         if (s_commandHook && s_commandHook(id, int(TCommandAction::NotAvailable), 0)) return;

@@ -1,5 +1,6 @@
 // The window's side of the open file (outside changes and the reload), the
 // tray commands, minimising to the tray and closing the window.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -38,8 +39,14 @@ void SetStatusText(const std::wstring& text) {
 void TMainWindow::InitWiring() {
     m_pOutsideChangeWatch = new TOutsideChangeWatch(this);
     // No question while a solver thread, a file opening or a problem search
-    // is under way, or while the previous question is still open.
-    m_pOutsideChangeWatch->m_canAsk = [this] { return !IsSolverStartPending() && !m_bAskingReload; };
+    // is under way, or while the previous question is still open; nor while
+    // a command of the window or a dialog or box is open: the question comes
+    // between them, so a command's own answer (the find command's result
+    // box) is not put behind a reload that empties what it shows.
+    m_pOutsideChangeWatch->m_canAsk = [this] {
+        return !IsSolverStartPending() && !m_bAskingReload && m_nCommandDepth == 0 &&
+               QApplication::activeModalWidget() == nullptr;
+    };
     m_pOutsideChangeWatch->m_onChanged = [this] { OnOutsideChange(); };
 
     m_commandBindings.showProgram = [this] {

@@ -468,6 +468,53 @@ TEST_F(FindDialogTest, AnOutsideChangeDuringASearchByHeuristicsIsAskedAfterIt) {
     g_pWindowHost = previous;
 }
 
+// The find command shows its result before an outside change of the open
+// file is asked about: the question waits while the command, its dialog and
+// its result box are open, and comes after them.
+TEST_F(FindDialogTest, TheFindCommandShowsItsResultBeforeAnOutsideChangeIsAsked) {
+    const std::filesystem::path file = m_dir / "open.cp";
+    std::ofstream(file) << "x";
+    m_window->WatchOpenFile(file.wstring());
+    bool inBox = false;
+    struct TRecordingHost : THeadlessWindowHost {
+        bool* m_pInBox = nullptr;
+        std::vector<bool> m_asked; // whether a box of the command was open at each question
+        bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+            m_asked.push_back(*m_pInBox);
+            return THeadlessWindowHost::AskYesNo(text, caption);
+        }
+    } host;
+    host.m_pInBox = &inBox;
+    TWindowHost* const previous = g_pWindowHost.exchange(&host);
+    g_fnRunDialog = [](QDialog& d) {
+        auto& dialog = static_cast<TFindDialog&>(d);
+        dialog.Edit(710)->setText(QStringLiteral("no such description"));
+        dialog.Combo(845)->setCurrentIndex(0);
+        return dialog.OnOk() ? 1 : 2;
+    };
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString&, int, int) {
+        m_boxes.push_back(text.toStdWString());
+        if (text.startsWith("No problem found")) {
+            // The file changes while the result box is open; its event loop
+            // serves the watch.
+            inBox = true;
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+            m_window->OutsideChangeWatch()->Poll();
+            inBox = false;
+        }
+        return int(QMessageBox::Ok);
+    };
+    m_window->OnCommand(156);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].rfind(L"Search by heuristics is selected", 0), 0u);
+    EXPECT_EQ(m_boxes[1].rfind(L"No problem found that matches search criteria", 0), 0u);
+    EXPECT_TRUE(host.m_asked.empty()) << "asked while the result box was open";
+    // The watch's next look, after the command, asks.
+    EXPECT_TRUE(m_window->OutsideChangeWatch()->Poll());
+    EXPECT_EQ(host.m_asked, std::vector<bool>{false});
+    g_pWindowHost = previous;
+}
+
 // The analysis of a problem starts from the state a new solve starts from:
 // what an earlier solve left in the problem's per-solve lists is gone, and
 // the problem shows its start position.
