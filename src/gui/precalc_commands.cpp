@@ -471,6 +471,10 @@ void PasteByIndexCommand() {
     } catch (const std::exception& e) {
         ShowInformation(Utf8ToWide(e.what()));
     }
+    // The line of the position before (its mate and index) would stand as
+    // the pasted one's: a wrong answer read off the status line.
+    if (std::memcmp(before.m_aSquares, shown->m_aSquares, sizeof before.m_aSquares) != 0)
+        SetStatusMessage(std::wstring());
     RecordStartPositionChange(before);
     Redraw();
 }

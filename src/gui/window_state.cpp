@@ -99,6 +99,10 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
             problem->m_pCurrentPosition = &start;
         }
         ClearFoundMoves(int(problem->m_nNumber));
+        // A line about the position taken back (a tool's mate and index, a
+        // solve's answer) would stand as the restored position's: a wrong
+        // answer read off the status line.
+        if (std::memcmp(start.m_aSquares, entry.m_aStartSquares, 64) != 0) SetStatusMessage(std::wstring());
         start.m_shPliesLeft = uint16_t(entry.m_shPlies);
         start.m_shPliesAtRoot = uint16_t(entry.m_shPlies);
         problem->m_shPlies = uint16_t(entry.m_shPlies | 1);

@@ -819,13 +819,20 @@ TEST_F(PrecalcProblemFileTest, AnotherPositionOfTheTypeIsUndoneToTheProblem) {
     ASSERT_TRUE(ShowsTheProblem());
     QGuiApplication::clipboard()->setText(QString::fromStdWString(index));
 
+    // The status line keeps no line of a position the board no longer
+    // shows: neither the problem's after the tool, nor the tool's after Undo.
     for (const int id : {173, 181, 182, 205}) {
         SCOPED_TRACE(id);
+        m_pWindow->OnCommand(175);
+        const std::wstring own = GetStatusMessage();
+        ASSERT_NE(own.find(L"index of this position: "), std::wstring::npos) << WideToUtf8(own);
         m_pWindow->OnCommand(id);
         ASSERT_FALSE(ShowsTheProblem());
+        EXPECT_NE(GetStatusMessage(), own);
         EXPECT_TRUE(IsProblemModified());
         EXPECT_EQ(WindowState().m_undo.size(), 1u);
         m_pWindow->OnCommand(208);
+        EXPECT_EQ(GetStatusMessage(), L"");
         EXPECT_TRUE(ShowsTheProblem());
         EXPECT_FALSE(IsProblemModified());
         EXPECT_TRUE(WindowState().m_undo.empty());
