@@ -278,6 +278,9 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
             TChessProblem* problem = EventProblem();
             TChessboard* start = problem ? problem->GetStartPosition() : nullptr;
             if (!start || start->m_aSquares[square] == 0) return;
+            // An undo step as every other edit has: without it Ctrl+Z took back
+            // the edit before along with it, and Ctrl+Y threw the removal away.
+            PushUndoEntry(*start, true);
             start->m_aSquares[square] = 0;
             start->TrySetUpFromSquares(true);
             ShowPositionSummary(*start);

@@ -301,6 +301,72 @@ TEST_F(BoardInputTest, PositionSettingPutsTakesMovesAndRemovesPieces) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Every edit of position setting is one undo step, a right-click removal
+// too: Ctrl+Z takes back one edit, Ctrl+Y brings it back, a new edit drops
+// what could be redone, and with every edit undone the change mark is off.
+// D: drag d4-h5; R: right click on the square of the queen (or the rook of
+// P); P: a white rook from the palette on a1; Z: Ctrl+Z; Y: Ctrl+Y.
+TEST_F(BoardInputTest, RightClickRemovalIsOneUndoStepAmongTheOtherEdits) {
+    constexpr const char* kStart = "4k3/8/8/8/3Q4/8/8/4K3";
+    constexpr const char* kDragged = "4k3/8/8/7Q/8/8/8/4K3";
+    constexpr const char* kKings = "4k3/8/8/8/8/8/8/4K3";
+    constexpr const char* kRook = "4k3/8/8/8/3Q4/8/8/R3K3";
+    struct TStep {
+        const char* step;
+        const char* placement; // after it
+    };
+    const struct {
+        const char* name;
+        std::vector<TStep> steps;
+    } cases[] = {
+        {"drag, removal, undo twice", {{"D", kDragged}, {"Rh5", kKings}, {"Z", kDragged}, {"Z", kStart}}},
+        {"removal, undo, redo", {{"Rd4", kKings}, {"Z", kStart}, {"Y", kKings}}},
+        {"drag, removal, undo, redo", {{"D", kDragged}, {"Rh5", kKings}, {"Z", kDragged}, {"Y", kKings}}},
+        // The removal after an undo is the newest edit: nothing is left to redo.
+        {"drag, undo, removal, redo", {{"D", kDragged}, {"Z", kStart}, {"Rd4", kKings}, {"Y", kKings}}},
+        {"palette, removal, undo and redo twice",
+         {{"P", kRook}, {"Ra1", kStart}, {"Z", kRook}, {"Z", kStart}, {"Y", kRook}, {"Y", kStart}}},
+        {"removal, palette, undo twice",
+         {{"Rd4", kKings}, {"P", "4k3/8/8/8/8/8/8/R3K3"}, {"Z", kKings}, {"Z", kStart}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessProblem& problem = Open("4k3/8/8/8/3Q4/8/8/4K3 w - - 0 1", 3);
+        LoadProblemEditCopy(false);
+        const TChessboard& start = *problem.GetStartPosition();
+        TMainWindow window; // position setting
+        TMainWindow::s_commandHook = nullptr; // Ctrl+Z and Ctrl+Y run
+        const auto release = [&](QPoint p) { window.HandleMainWindowButtonUp(p.x(), p.y(), false, false, false); };
+        for (const TStep& s : c.steps) {
+            SCOPED_TRACE(s.step);
+            switch (s.step[0]) {
+            case 'D':
+                Drag(window, Sq("d4"), SquarePoint(Sq("h5"), false));
+                break;
+            case 'R': {
+                const QPoint p = SquarePoint(Sq(s.step + 1), false);
+                window.OnMainWindowRButtonDown(p.x(), p.y(), false);
+                break;
+            }
+            case 'P':
+                release(QPoint(430 + 2 * 32 + 5, 40)); // the white rook
+                release(SquarePoint(Sq("a1"), false));
+                window.m_mouseInput.nPieceInHand = 0;
+                break;
+            case 'Z':
+                window.OnCommand(208);
+                break;
+            case 'Y':
+                window.OnCommand(209);
+                break;
+            }
+            EXPECT_EQ(ToFENString(start, true), s.placement);
+            EXPECT_EQ(IsProblemModified(), std::string(s.placement) != kStart);
+        }
+        EXPECT_TRUE(m_boxes.empty());
+    }
+}
+
 // Each edit of the diagram brings the start position's piece counts and
 // kings up to date: the paint probes the board's data by them.
 TEST_F(BoardInputTest, EditsKeepTheStartPositionsCountsAndKingsCurrent) {

@@ -277,9 +277,10 @@ TEST_F(ContextMenusTest, RightClicksOfTheWindow) {
         case TState::Setup:
             EXPECT_EQ(problem.m_pStartPosition->m_aSquares[0], 0);
             EXPECT_EQ(problem.m_pStartPosition->m_aSquares[6 + 5 * 8], WK);
-            // A removal with the right button is no undo step: both histories stay.
-            EXPECT_EQ(WindowState().m_undo.size(), 0u);
-            EXPECT_EQ(WindowState().m_redo.size(), 1u);
+            // A removal with the right button is an undo step as every edit is,
+            // and leaves nothing to redo.
+            EXPECT_EQ(WindowState().m_undo.size(), 1u);
+            EXPECT_EQ(WindowState().m_redo.size(), 0u);
             break;
         case TState::Solving:
             EXPECT_EQ(problem.m_nRunState.load(), RS_PAUSE);
