@@ -123,6 +123,9 @@ struct TSkippedProblem {
     std::string m_sText;    // its text as the file had it (UTF-8, CR LF line ends kept),
                             // header to "}" and the closing brackets right after it, with
                             // the options its file's default lines gave written into its header
+    // The line end of its last line as the file had it ("\r\n" or "\n"; at
+    // the end of the file, that of the line before).
+    std::string m_sLineEnd = "\n";
     // A later problem of the same number replaced it (so the later one must
     // still follow it on saving).
     bool m_bReplaced = false;

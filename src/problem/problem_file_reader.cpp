@@ -1082,6 +1082,17 @@ struct TReadLineEnds {
         out.append(base + at, last - at);
     }
 
+    // The line end of the line that ends at `end` (within `text`): the LF
+    // after it, or at the end of the text the one before, as the file had it.
+    std::string LineEndOfLastLine(std::string_view text, const char* end) const {
+        const size_t from = size_t(end - text.data());
+        size_t lf = text.find('\n', from);
+        if (lf == std::string_view::npos && from > 0) lf = text.rfind('\n', from - 1);
+        if (lf == std::string_view::npos) return "\n";
+        const bool crLf = m_bEveryLineFeedWasCrLf || std::binary_search(m_crLineFeeds.begin(), m_crLineFeeds.end(), lf);
+        return crLf ? "\r\n" : "\n";
+    }
+
     // A Windows-1250 text decoded to UTF-8 after its line ends were read:
     // the offsets move to the decoded text (one character for each byte).
     void MoveToDecoded(std::string_view decoded) {
@@ -1338,6 +1349,7 @@ void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedPro
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
                 skipped.m_sText = span.Text(lineEnds, text.data());
+                skipped.m_sLineEnd = lineEnds.LineEndOfLastLine(text, span.m_pEnd);
                 skipped.m_bToEndOfFile = runsToEnd;
             } else {
                 problem->ReleaseSearchContext();
@@ -1354,6 +1366,7 @@ void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedPro
                         skipped.m_nLine = LineOf(text, earlierSpan.m_pStart);
                         skipped.m_sReason = RedefinedNumberText(LineOf(text, problemStart));
                         skipped.m_sText = earlierSpan.Text(lineEnds, text.data());
+                        skipped.m_sLineEnd = lineEnds.LineEndOfLastLine(text, earlierSpan.m_pEnd);
                         skipped.m_bReplaced = true;
                         staged[it->second].first.reset();
                         it->second = staged.size();

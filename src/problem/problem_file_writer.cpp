@@ -355,7 +355,7 @@ bool PutProblemsAndKeptTexts(const TProblemMap& problems, bool withComments, con
             const TSkippedProblem& k = **next;
             if (number != INT64_MAX && (!placed[&k] || k.m_nNumber > number || (k.m_nNumber == number && !k.m_bReplaced)))
                 break;
-            if (!put("\n" + k.m_sText + "\n")) return false;
+            if (!put("\n" + k.m_sText + (k.m_sLineEnd == "\r\n" ? "\r\n" : "\n"))) return false;
         }
         return true;
     };

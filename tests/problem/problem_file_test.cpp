@@ -1909,8 +1909,9 @@ TEST_F(ProblemFileTest, RefusedProblemWithoutItsEndKeepsTheTextUpToTheNextEnd) {
 
 // A refused problem's text goes back byte for byte as the file had it: the
 // closing brackets after its body (on its line or the next), its blank
-// lines and its CR LF line ends, in a file of LF or CR LF lines, in UTF-8 or
-// in Windows-1250; the problem after it loads.
+// lines and its CR LF line ends, the line end of its last line included (at
+// the end of the file, that of the line before), in a file of LF or CR LF
+// lines, in UTF-8 or in Windows-1250; the problem after it loads.
 TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
     const std::string crlfBody = "2 #2\r\n{\r\n\tW: Kf6, Xf7\r\n\r\n\tB: Kh8\r\n} }";
     const struct {
@@ -1920,6 +1921,7 @@ TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
         std::string body;
         bool last; // the end of the file follows it, with no line end
         std::string reason = "Unknown figure letter: X";
+        std::string after = ""; // the line end of its last line, when not that of the lines around it
     } cases[] = {
         {"closing brackets on one line", true, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } }", false},
         {"closing brackets on lines of their own", true, "\n", "2 #2\n{\n\tW: Kf6, Xf7\n\tB: Kh8\n}\n}\n   }", false},
@@ -1934,6 +1936,10 @@ TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
         {"last in a file of CR LF lines", true, "\r\n", "2 #2\r\n{ W: Kf6, Xf7 B: Kh8 }\r\n}", true},
         {"Windows-1250, CR LF lines in a file of LF lines", false, "\n", crlfBody, false},
         {"Windows-1250, a file of CR LF lines", false, "\r\n", crlfBody + "\r\n }", false},
+        {"a CR LF after it in a file of LF lines", true, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } }", false,
+         "Unknown figure letter: X", "\r\n"},
+        {"Windows-1250, a CR LF after it in a file of LF lines", false, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } }",
+         false, "Unknown figure letter: X", "\r\n"},
     };
     const fs::path path = m_dir / "kept.cp";
     for (const auto& c : cases) {
@@ -1942,7 +1948,8 @@ TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
         const std::string letter = c.utf8 ? "\xC4\x85" : "\xB9";
         std::string file = std::string(c.utf8 ? "UTF-8" + c.lineEnd : "") + "1 #1 { D: " + letter + letter +
                            c.lineEnd + " FEN: k7/8/1K6/8/8/8/8/7R }" + c.lineEnd + c.body;
-        if (!c.last) file += c.lineEnd + "3 #2 { W: Kb6, Rh1 B: Ka8 }" + c.lineEnd;
+        const std::string after = c.after.empty() ? c.lineEnd : c.after;
+        if (!c.last) file += after + "3 #2 { W: Kb6, Rh1 B: Ka8 }" + c.lineEnd;
         WriteBytes(path, file);
         TProblemMap problems;
         TSkippedProblems skipped;
@@ -1954,7 +1961,7 @@ TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
 
         WriteProblemFile(path, problems, &skipped);
         const std::string saved = ReadBytes(path);
-        EXPECT_NE(saved.find("\n" + c.body + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\n" + c.body + after), std::string::npos) << saved;
         TProblemMap again;
         TSkippedProblems skippedAgain;
         LoadProblemFile(path, again, false, nullptr, &skippedAgain);
