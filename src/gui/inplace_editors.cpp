@@ -508,7 +508,10 @@ void CloseDescriptionEdit(bool cancel) {
 void OpenProblemSelector(bool longForm) {
     TEditorState& s = Editors();
     TMainWindow* window = NavigationWindow();
-    if (!window || AskSaveChanges(*window) != 0 || s.m_problemSelector) return;
+    // The changes are asked about when a number is chosen (the navigation
+    // asks), not here: a question at the opening took the number and the
+    // Return typed ahead of the list, and the Return saved the file unasked.
+    if (!window || s.m_problemSelector) return;
     QRect box = window->LaidOutProblemNumberArea();
     if (box.isEmpty()) box = QRect(31, 0, 30, 30);
     const int last = std::max(GetLastProblemNumber(), 0);

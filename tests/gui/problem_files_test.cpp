@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -9,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -952,9 +956,10 @@ TEST_F(ProblemFilesTest, ADroppedNewProblemLeavesNothingToEditAnotherProblemWith
         const char* name;
         int command;
         int current;
+        const char* typed = nullptr; // into the chooser the command opens, then Return
     } cases[] = {
         {"next", 145, 5},  {"previous", 146, 5}, {"first", 685, 1},
-        {"last", 686, 5},  {"chooser", 634, 5},
+        {"last", 686, 5},  {"chooser", 634, 2, "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -969,6 +974,12 @@ TEST_F(ProblemFilesTest, ADroppedNewProblemLeavesNothingToEditAnotherProblemWith
         m_boxes.clear();
         m_answers = {QMessageBox::No};
         m_window->OnCommand(c.command);
+        if (c.typed) {
+            ASSERT_NE(ProblemSelectorBox(), nullptr);
+            ProblemSelectorBox()->setEditText(QString::fromLatin1(c.typed));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(ProblemSelectorBox()->lineEdit(), &enter);
+        }
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5}));
         ASSERT_NE(CurrentProblem(), nullptr);
@@ -1046,6 +1057,99 @@ TEST_F(ProblemFilesTest, ReturnInTheProblemChooserAsksBeforeSavingTheChanges) {
         DiscardProblemChanges(); // the next case opens its file without a question
         m_boxes.clear();
         m_answers.clear();
+    }
+}
+
+// Ctrl+G, a number and Return typed as one gesture, through the window's
+// own key path, with the program's real question box: the question about
+// the changes comes after the Return, so no key typed ahead answers it, and
+// its answer decides. An unchanged problem goes there without a question.
+TEST_F(ProblemFilesTest, KeysTypedAheadIntoTheProblemChooserNeverAnswerTheChangesQuestion) {
+    const struct {
+        const char* name;
+        bool changed;
+        int answer;
+        int current;
+        bool written;
+        std::wstring description; // of problem 1 afterwards
+    } cases[] = {
+        {"changed, No", true, QMessageBox::No, 3, false, L"one"},
+        {"changed, Yes", true, QMessageBox::Yes, 3, true, L"edited"},
+        {"changed, Cancel", true, QMessageBox::Cancel, 1, false, L"edited"},
+        {"unchanged", false, 0, 3, false, L"one"},
+    };
+    m_window->show();
+    const auto fixtureHook = TMainWindow::s_messageBoxHook;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file =
+            Write("chooser.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}}));
+        Open(file);
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        const std::string before = ReadText(file);
+        if (c.changed) CurrentProblem()->m_description = L"edited";
+        ASSERT_EQ(IsProblemModified(), c.changed);
+        TMainWindow::s_messageBoxHook = nullptr;
+
+        // Each key goes to the window that takes it when it comes (a box
+        // shown takes the keys), each as soon as the one before is handled
+        // or waits in a box: none waits for a question.
+        const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+            {Qt::Key_G, Qt::ControlModifier}, {Qt::Key_3, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}};
+        size_t started = 0, handled = 0;
+        int delivering = 0;
+        auto typist = std::make_unique<QObject>(); // its timers end with it
+        std::function<void()> typeNext = [&] {
+            if (started == keys.size()) return;
+            QWidget* box = QApplication::activeModalWidget();
+            const bool waitsInABox = box && box->isVisible();
+            if (delivering > 0 && !waitsInABox) {
+                QTimer::singleShot(0, typist.get(), typeNext);
+                return;
+            }
+            const auto [key, modifiers] = keys[started++];
+            QTimer::singleShot(0, typist.get(), typeNext);
+            QWindow* target = waitsInABox ? box->windowHandle() : QGuiApplication::focusWindow();
+            ++delivering;
+            QTest::keyClick(target ? target : m_window->windowHandle(), key, modifiers);
+            --delivering;
+            ++handled;
+        };
+        // The box is answered once every key has come.
+        std::vector<std::wstring> questions;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (started < keys.size() || !box || !box->isVisible()) return;
+            questions.push_back(box->text().toStdWString());
+            if (QAbstractButton* button = box->button(QMessageBox::StandardButton(c.answer)))
+                button->click();
+            else
+                box->reject();
+        });
+        answerer.start(5);
+        QTimer::singleShot(0, typist.get(), typeNext);
+        QElapsedTimer waited;
+        waited.start();
+        while ((handled < keys.size() || QApplication::activeModalWidget()) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        answerer.stop();
+        typist.reset();
+        TMainWindow::s_messageBoxHook = fixtureHook;
+        ASSERT_EQ(handled, keys.size());
+
+        EXPECT_EQ(questions, c.changed ? std::vector<std::wstring>{L"There are changes in the current problem.\n"
+                                                                   L"Do you want to save them?"}
+                                       : std::vector<std::wstring>{});
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(int(CurrentProblem()->m_nNumber), c.current);
+        EXPECT_EQ(ReadText(file) != before, c.written);
+        EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, c.description);
+        EXPECT_EQ(ProblemSelectorBox(), nullptr);
+        CloseProblemSelector();
+        DiscardProblemChanges(); // the next case opens its file without a question
+        m_boxes.clear();
     }
 }
 
