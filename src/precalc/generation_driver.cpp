@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/process_control.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -23,6 +24,7 @@
 #include "precalc/position_type.h"
 #include "precalc/precalc_mate_search.h"
 #include "precalc/search_observer.h"
+#include "precalc/verification.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
@@ -162,6 +164,81 @@ std::wstring ResumeQuestion(int language, int longest) {
     return L"File already exists and contains up to #" + n +
            L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents from the "
            L"current #n select 'No'.";
+}
+
+// A resume that cannot go on: a line in the program log and the box, and
+// the run fails with every file as it was.
+uint8_t RefuseResume(const std::wstring& text, int language) {
+    WriteGuiLog("Generation cannot be continued: %s", WideToUtf8(text).c_str());
+    WindowHost().ShowInformation(text, BoxCaption(TBoxKind::Information, language));
+    return 0;
+}
+
+std::wstring CannotContinueText() {
+    return SelectTextByLanguage(std::wstring(L"\nGenerowanie nie mo\u017Ce by\u0107 kontynuowane."),
+                                std::wstring(L"\nGeneration cannot be continued."),
+                                std::wstring(L"\n\u0413\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u043D\u043D\u044F "
+                                             L"\u043D\u0435 \u043C\u043E\u0436\u0435 \u0431\u0443\u0442\u0438 "
+                                             L"\u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0435\u043D\u0435."));
+}
+
+std::wstring WrongDataSizeText(const fs::path& data, uint64_t actual, uint64_t expected) {
+    const std::wstring name = data.wstring(), a = std::to_wstring(actual), e = std::to_wstring(expected);
+    return SelectTextByLanguage(
+               L"Plik danych " + name + L" nie ma rozmiaru danych tego typu pozycji (" + a + L" bajt\u00F3w zamiast " +
+                   e + L").",
+               L"The data file " + name + L" does not have the size of the data of this position type (" + a +
+                   L" bytes instead of " + e + L").",
+               L"\u0424\u0430\u0439\u043B \u0434\u0430\u043D\u0438\u0445 " + name +
+                   L" \u043D\u0435 \u043C\u0430\u0454 \u0440\u043E\u0437\u043C\u0456\u0440\u0443 \u0434\u0430\u043D\u0438\u0445 "
+                   L"\u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443 \u043F\u043E\u0437\u0438\u0446\u0456\u0457 (" +
+                   a + L" \u0431\u0430\u0439\u0442\u0456\u0432 \u0437\u0430\u043C\u0456\u0441\u0442\u044C " + e + L").") +
+           CannotContinueText();
+}
+
+std::wstring MissingLevelFileText(const fs::path& iter, const fs::path& data) {
+    const std::wstring i = iter.wstring(), d = data.wstring();
+    return SelectTextByLanguage(
+               L"Brak pliku " + i + L" lub jest on niekompletny, wi\u0119c poziom osi\u0105gni\u0119ty w pliku danych " + d +
+                   L" jest nieznany.",
+               L"The file " + i + L" is missing or incomplete, so the level reached in the data file " + d +
+                   L" is not known.",
+               L"\u0424\u0430\u0439\u043B " + i +
+                   L" \u0432\u0456\u0434\u0441\u0443\u0442\u043D\u0456\u0439 \u0430\u0431\u043E "
+                   L"\u043D\u0435\u043F\u043E\u0432\u043D\u0438\u0439, \u0442\u043E\u043C\u0443 \u0440\u0456\u0432\u0435\u043D\u044C, "
+                   L"\u0434\u043E\u0441\u044F\u0433\u043D\u0443\u0442\u0438\u0439 \u0443 \u0444\u0430\u0439\u043B\u0456 "
+                   L"\u0434\u0430\u043D\u0438\u0445 " +
+                   d + L", \u043D\u0435\u0432\u0456\u0434\u043E\u043C\u0438\u0439.") +
+           CannotContinueText();
+}
+
+std::wstring NoLevelOfARunText(const fs::path& iter, int stored) {
+    const std::wstring i = iter.wstring(), n = std::to_wstring(stored);
+    return SelectTextByLanguage(
+               L"Plik " + i + L" nie zawiera poziomu przebiegu generowania (" + n + L").",
+               L"The file " + i + L" does not hold a level of a generation run (" + n + L").",
+               L"\u0424\u0430\u0439\u043B " + i +
+                   L" \u043D\u0435 \u043C\u0456\u0441\u0442\u0438\u0442\u044C \u0440\u0456\u0432\u043D\u044F "
+                   L"\u043F\u0440\u043E\u0446\u0435\u0441\u0443 \u0433\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u043D\u043D\u044F (" +
+                   n + L").") +
+           CannotContinueText();
+}
+
+// Whether byte-mode values can be those saved after `level`: before the
+// final pass every value is unknown (127) or a mate found so far, with the
+// Black marks beside; after it no unknown value and no mark is left. Element
+// 0 holds the flags.
+bool ValuesAgreeWithLevel(const uint8_t* values, uint64_t count, int level, int lastLevel) {
+    const unsigned longest = unsigned(level + 1) / 2;
+    for (uint64_t i = 1; i < count; ++i) {
+        const unsigned v = values[i];
+        if (level == lastLevel) {
+            if ((v & 0x80) || v == 0x7F) return false;
+        } else if ((v & 0x7F) != 0x7F && (v & 0x7F) > longest) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The register of the start position's type with its data in memory: the
@@ -530,43 +607,109 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     bool finalPassDone = false;
     TGlobalRegister* target = gen;
 
-    // Resume from the files of an earlier run.
+    // Resume from the files of an earlier run. The ".iter" file alone does
+    // not show that the data file is the one it names: a file copied back
+    // from its ".BAK", cut at an early level or beside a foreign ".iter"
+    // would be resumed, or finished without a level run, and certified by
+    // the checksum records while it answers "no solution". Only a file that
+    // agrees with its level goes on; finished data count as such only when
+    // their record or the data check vouches for them.
     bool redoing = false;
+    bool provedWhole = false; // the saved file is known to hold the finished data
+    bool rewriteLevel = false;
     if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
-        const bool complete = std::fread(gen->m_pData, 1, size_t(size), f) == size;
+        const uint64_t read = std::fread(gen->m_pData, 1, size_t(size), f);
+        const bool longer = read == size && std::fgetc(f) != EOF;
         std::fclose(f);
+        // A longer file is no working file of this type either (a finished
+        // 2-bit type's values): read as one, it would be resumed into wrong data.
+        if (read != size || longer) {
+            std::error_code error;
+            const uint64_t actual = fs::file_size(data, error);
+            return RefuseResume(WrongDataSizeText(data, error ? read : actual, size), language);
+        }
         uint8_t bytes[4];
-        std::FILE* it = complete ? std::fopen(iter.c_str(), "rb") : nullptr;
+        std::FILE* it = std::fopen(iter.c_str(), "rb");
         const bool levelRead = it && std::fread(bytes, 1, 4, it) == 4;
         if (it) std::fclose(it);
-        if (!complete || !levelRead) return 0;
-        const int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
-        const TAnswer answer =
-            WindowHost().AskYesNoCancel(ResumeQuestion(language, stored / 2 + 1), BoxCaption(TBoxKind::Question, language));
-        if (answer == TAnswer::Cancel) return 255;
-        if (answer == TAnswer::No) {
-            // The stored level is filled in again on the generation register,
-            // which holds the contents just read. A finished level done again
-            // on its own results finds nothing new, which must not pass for
-            // the end of the run.
-            level = uint16_t(stored < 1 ? 1 : stored);
-            redoing = stored >= 1;
+        if (!levelRead) return RefuseResume(MissingLevelFileText(iter, data), language);
+        int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
+        bool startOver = false;
+        const char* why = nullptr;
+        if (bitMode) {
+            // The ".details" file holds the values of the run named by the
+            // level: a run cannot start over beside it.
+            if (stored < 1 || stored > int(lastLevel)) return RefuseResume(NoLevelOfARunText(iter, stored), language);
+        } else if (CheckDataChecksum(data, type) == TChecksumVerdict::Match) {
+            // The record was written for the finished data: whatever the
+            // ".iter" file says, they are whole.
+            provedWhole = true;
+            rewriteLevel = stored != int16_t(lastLevel);
+            stored = int16_t(lastLevel);
+        } else if (stored < 1 || stored > int(lastLevel)) {
+            startOver = true;
+            why = "its level file names no level of a run";
+        } else if (!ValuesAgreeWithLevel(gen->m_pData, count, stored, lastLevel)) {
+            startOver = true;
+            why = "its values are not those of the level its level file names";
+        } else if (stored == int16_t(lastLevel)) {
+            // Finished values without their record (a run cut before its
+            // finished files, data of an earlier version): the data check
+            // proves them, and writes their records, or they are made anew.
+            uint64_t faults = 0;
+            {
+                // Asked nothing and showing nothing: the check is a step of this run.
+                struct TBatch {
+                    const uint8_t m_nOld = g_bBatchVerification.exchange(1);
+                    ~TBatch() { g_bBatchVerification = m_nOld; }
+                } batch;
+                faults = VerifyPositionTypeThreadProc(pProblem, start, false, 0, threadCount ? threadCount : 1);
+            }
+            g_globalRegisterSet.ReleaseRegisters(false);
+            if (pProblem->m_nRunState.load() == RS_STOP) return 255;
+            provedWhole = faults == 0 && CheckDataChecksum(data, type) == TChecksumVerdict::Match;
+            if (!provedWhole) {
+                startOver = true;
+                why = "the data check found faults in it";
+            }
+        }
+        if (startOver) {
+            const std::string line = "Precalculated data file " + data.string() + " does not agree with its level file (" +
+                                     why + "): the generation starts from the first level.";
+            WriteGuiLog("%s", line.c_str());
+            std::memset(gen->m_pData, 127, size_t(count));
         } else {
-            level = uint16_t(stored + 1);
-            // A run cut after its final pass only lacks the finished files.
-            finalPassDone = !bitMode && stored == lastLevel;
-            std::free(gen->m_pData);
-            gen->m_pData = nullptr;
-            if (gen->m_pUpdateFile) {
-                std::fclose(gen->m_pUpdateFile);
-                gen->m_pUpdateFile = nullptr;
+            const TAnswer answer = WindowHost().AskYesNoCancel(ResumeQuestion(language, stored / 2 + 1),
+                                                               BoxCaption(TBoxKind::Question, language));
+            if (answer == TAnswer::Cancel) return 255;
+            if (answer == TAnswer::No) {
+                // The stored level is filled in again on the generation register,
+                // which holds the contents just read. A finished level done again
+                // on its own results finds nothing new, which must not pass for
+                // the end of the run.
+                level = uint16_t(stored < 1 ? 1 : stored);
+                redoing = stored >= 1;
+            } else if (provedWhole) {
+                // Nothing is left to generate: the finished files are written
+                // from the contents just read, which the record vouches for.
+                level = uint16_t(lastLevel + 1);
+                finalPassDone = true;
+                if (rewriteLevel && !WriteLevelFile(iter, lastLevel)) return 0;
+            } else {
+                level = uint16_t(stored + 1);
+                std::free(gen->m_pData);
+                gen->m_pData = nullptr;
+                if (gen->m_pUpdateFile) {
+                    std::fclose(gen->m_pUpdateFile);
+                    gen->m_pUpdateFile = nullptr;
+                }
+                target = g_bResumeLoadFailsForTests ? nullptr : TakeRegisterInMemory(start);
+                if (!target) {
+                    ShowRegisterReadError(language);
+                    return 0;
+                }
+                target->m_bGenerating = 1;
             }
-            target = g_bResumeLoadFailsForTests ? nullptr : TakeRegisterInMemory(start);
-            if (!target) {
-                ShowRegisterReadError(language);
-                return 0;
-            }
-            target->m_bGenerating = 1;
         }
     }
 
@@ -574,14 +717,18 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     RemoveLeftReplacementsOfFamily(data);
     // The positions of the longest mates cached for browsing and the records
     // of the finished files belong to the data this run replaces; a run that
-    // ends before it starts (a question, a marker) leaves them.
-    Remove(gen->GetMaxMateIndexCacheFileName());
-    for (int kind = 0; kind < 4; ++kind) RemoveDataChecksum(gen->GetFileName(kind, false, false));
+    // ends before it starts (a question, a marker), or that has no level to
+    // run, leaves them.
+    if (level <= lastLevel) {
+        Remove(gen->GetMaxMateIndexCacheFileName());
+        for (int kind = 0; kind < 4; ++kind) RemoveDataChecksum(gen->GetFileName(kind, false, false));
+    }
 
     const unsigned threads = threadCount ? threadCount : 1;
     std::atomic<uint8_t> allResolved{1}, stop{0};
     std::atomic<uint64_t> found{0};
     bool finish = false;
+    unsigned levelsRun = 0;
     while (level <= lastLevel && !finish) {
         PrepareGenerationRun(pawnFlags, count);
         stop = 0;
@@ -713,6 +860,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
         target->m_bGenerating = 1;
 
+        ++levelsRun;
         const bool levelRedone = redoing;
         redoing = false;
         if (allResolved.load() && level == 255) {
@@ -757,7 +905,14 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 ok = buffer->PackFile(packed, source, bytes / (wide ? 2 : 1), uint16_t(flags));
                 std::fclose(source);
             }
-            if (packing) ok = ok && WriteDataChecksum(data, gen->m_sType) && WriteDataChecksum(packed, gen->m_sType);
+            // Records only for data whose last level this run made: a run
+            // with no level to go only renames what it found.
+            if (packing && levelsRun == 0)
+                WriteGuiLog("Precalculated data file %s: no level was generated in this run, so no checksum record is "
+                            "written.",
+                            data.c_str());
+            else if (packing)
+                ok = ok && WriteDataChecksum(data, gen->m_sType) && WriteDataChecksum(packed, gen->m_sType);
             if (!ok)
                 WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d podczas kompresowania danych."
                                                       : L"An error occurred during data compression",
