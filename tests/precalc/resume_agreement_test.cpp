@@ -6,6 +6,7 @@
 // problems then answer as they do without data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -152,17 +153,29 @@ TEST_F(ResumeAgreementTest, TheProblemsHaveTheirKnownKeys) {
 TEST_F(ResumeAgreementTest, HalfMadeFileBesideAFinishedLevelIsMadeAnew) {
     struct TCase {
         const char* name;
-        const char* file; // the data file laid in place of the finished one
+        const char* file;  // the data file laid in place of the finished one
+        Bytes level;       // the level file laid beside it, when not empty
+        bool changedValue; // one finished value made longer by a move
     };
     const TCase cases[] = {
-        {"the finished run's backup copied back", ".BAK"},
-        {"a file cut at level 3", "level 3"},
+        {"the finished run's backup copied back", ".BAK", {}, false},
+        {"a file cut at level 3", "level 3", {}, false},
+        {"the backup beside the text 99999", ".BAK", Bytes{'9', '9', '9', '9', '9'}, false},
+        {"finished values with one of them wrong", "", {}, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPrecalcDataScope scope;
         LayFinishedFiles(scope);
-        WriteBytes(RookFile(scope, ""), s_files->at(c.file));
+        Bytes laid = s_files->at(c.file);
+        if (c.changedValue) {
+            const auto mate =
+                std::find_if(laid.begin() + 1, laid.end(), [](uint8_t v) { return v > 3; });
+            ASSERT_NE(mate, laid.end());
+            ++*mate;
+        }
+        WriteBytes(RookFile(scope, ""), laid);
+        if (!c.level.empty()) WriteBytes(RookFile(scope, ".iter"), c.level);
         for (const char* ending : {".fnv", ".lz4", ".lz4.fnv"}) fs::remove(RookFile(scope, ending));
         ASSERT_NE(ReadBytes(RookFile(scope, "")), s_files->at(""));
         THeadlessWindowHost host(true);
