@@ -1,6 +1,7 @@
 // The generation driver: levels in ply order over the whole type, each level
 // spread over worker threads, the files saved after every level so that an
 // interrupted run can go on, and the finished files written at the end.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
@@ -226,10 +229,11 @@ std::wstring NoLevelOfARunText(const fs::path& iter, int stored) {
 
 // Whether byte-mode values can be those saved after `level`: before the
 // final pass every value is unknown (127) or a mate found so far, with the
-// Black marks beside; after it no unknown value and no mark is left. Element
-// 0 holds the flags.
+// Black marks beside (the data file is saved before its ".iter" file, so it
+// may hold the next level); after it no unknown value and no mark is left.
+// Element 0 holds the flags.
 bool ValuesAgreeWithLevel(const uint8_t* values, uint64_t count, int level, int lastLevel) {
-    const unsigned longest = unsigned(level + 1) / 2;
+    const unsigned longest = unsigned(level + 2) / 2;
     for (uint64_t i = 1; i < count; ++i) {
         const unsigned v = values[i];
         if (level == lastLevel) {
@@ -239,6 +243,36 @@ bool ValuesAgreeWithLevel(const uint8_t* values, uint64_t count, int level, int 
         }
     }
     return true;
+}
+
+// The longest mate among byte-mode working or finished values.
+unsigned LongestStoredMate(const uint8_t* values, uint64_t count) {
+    unsigned longest = 0;
+    for (uint64_t i = 1; i < count; ++i) {
+        const unsigned v = values[i] & 0x7Fu;
+        if (v != 0x7F && v > longest) longest = v;
+    }
+    return longest;
+}
+
+// The backup copied over the data file: another file with the same bytes.
+// (A save cut before the data file was replaced leaves the backup as a second
+// name of the data file itself.)
+bool IsCopyOfBackup(const fs::path& data, const fs::path& backup, const uint8_t* values, uint64_t size) {
+    std::error_code error;
+    if (!fs::is_regular_file(backup, error) || fs::equivalent(data, backup, error) || error) return false;
+    if (fs::file_size(backup, error) != size || error) return false;
+    std::FILE* f = std::fopen(backup.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> piece(1 << 20);
+    bool same = true;
+    for (uint64_t done = 0; same && done < size;) {
+        const size_t n = std::fread(piece.data(), 1, size_t(std::min<uint64_t>(piece.size(), size - done)), f);
+        same = n != 0 && std::memcmp(piece.data(), values + done, n) == 0;
+        done += n;
+    }
+    std::fclose(f);
+    return same;
 }
 
 // The register of the start position's type with its data in memory: the
@@ -614,7 +648,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     // the checksum records while it answers "no solution". Only a file that
     // agrees with its level goes on; finished data count as such only when
     // their record or the data check vouches for them.
-    bool redoing = false;
+    // Levels up to this one are done again on saved contents: finding
+    // nothing new there must not pass for the end of the run.
+    uint16_t redoUpTo = 0;
     bool provedWhole = false; // the saved file is known to hold the finished data
     bool rewriteLevel = false;
     if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
@@ -636,6 +672,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
         bool startOver = false;
         const char* why = nullptr;
+        uint16_t goOnFrom = 0; // the level after the one the file proves, when it proves less
+        std::string shown;
         if (bitMode) {
             // The ".details" file holds the values of the run named by the
             // level: a run cannot start over beside it.
@@ -652,6 +690,22 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         } else if (!ValuesAgreeWithLevel(gen->m_pData, count, stored, lastLevel)) {
             startOver = true;
             why = "its values are not those of the level its level file names";
+        } else if (stored < int16_t(lastLevel)) {
+            // A working file: the backup copied back holds the level before
+            // the one named, and a file whose mates end three levels or more
+            // below it (a run's last level before the final pass may find
+            // nothing) proves no more than the level of its longest mate.
+            // Going on from there does those levels again, which is harmless;
+            // going on from the named level would skip one and take every
+            // mate it and the later levels should find for "no mate".
+            const unsigned longest = LongestStoredMate(gen->m_pData, count);
+            if (IsCopyOfBackup(data, WithSuffix(data, ".BAK"), gen->m_pData, size)) {
+                goOnFrom = uint16_t(stored);
+                shown = "it is a copy of its backup, the file of the level before";
+            } else if (int(2 * longest) + 1 < stored) {
+                goOnFrom = uint16_t(longest ? 2 * longest : 1);
+                shown = "its longest mate is #" + std::to_string(longest);
+            }
         } else if (stored == int16_t(lastLevel)) {
             // Finished values without their record (a run cut before its
             // finished files, data of an earlier version): the data check
@@ -673,7 +727,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 why = "the data check found faults in it";
             }
         }
-        if (startOver) {
+        if (goOnFrom) {
+            const std::string line = "Precalculated data file " + data.string() + " holds less than its level file names (" +
+                                     shown + "): the generation goes on from level " + std::to_string(goOnFrom) + ".";
+            WriteGuiLog("%s", line.c_str());
+            level = goOnFrom;
+            redoUpTo = uint16_t(stored);
+        } else if (startOver) {
             const std::string line = "Precalculated data file " + data.string() + " does not agree with its level file (" +
                                      why + "): the generation starts from the first level.";
             WriteGuiLog("%s", line.c_str());
@@ -688,7 +748,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 // on its own results finds nothing new, which must not pass for
                 // the end of the run.
                 level = uint16_t(stored < 1 ? 1 : stored);
-                redoing = stored >= 1;
+                redoUpTo = uint16_t(stored < 1 ? 0 : stored);
             } else if (provedWhole) {
                 // Nothing is left to generate: the finished files are written
                 // from the contents just read, which the record vouches for.
@@ -861,8 +921,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         target->m_bGenerating = 1;
 
         ++levelsRun;
-        const bool levelRedone = redoing;
-        redoing = false;
+        const bool levelRedone = level <= redoUpTo;
         if (allResolved.load() && level == 255) {
             finish = finalPassDone = true;
         } else {

@@ -91,15 +91,15 @@ protected:
             TPrecalcDataScope scope;
             for (const TRookProblem& p : kProblems) s_plainKeys->push_back(SolveRookProblem(p));
         }
-        {
+        for (const uint16_t killedAt : {4, 8, 9}) {
             TPrecalcDataScope scope;
-            SetLevelWriteHookForTests([](uint16_t level) {
-                if (level == 4) throw TKilled{};
+            SetLevelWriteHookForTests([killedAt](uint16_t level) {
+                if (level == killedAt) throw TKilled{};
             });
             THeadlessWindowHost host(true);
             ASSERT_EQ(RunRookType(host), 254);
             SetLevelWriteHookForTests(nullptr);
-            (*s_files)["level 3"] = ReadBytes(RookFile(scope, ""));
+            (*s_files)["level " + std::to_string(killedAt - 1)] = ReadBytes(RookFile(scope, ""));
         }
         TPrecalcDataScope scope;
         THeadlessWindowHost host(true);
@@ -190,6 +190,44 @@ TEST_F(ResumeAgreementTest, HalfMadeFileBesideAFinishedLevelIsMadeAnew) {
         EXPECT_NE(
             std::string(log.begin(), log.end()).find("the generation starts from the first level"),
             std::string::npos);
+        ExpectAnswersAsWithoutData();
+    }
+}
+
+// A working file that holds less than its level file names (the backup of
+// a stopped run copied back, after a White or a Black level; an early file
+// beside a later level): the run goes on from the level the file proves,
+// without the question, and ends with the data of a whole run.
+TEST_F(ResumeAgreementTest, WorkingFileBehindItsLevelGoesOnFromTheLevelItProves) {
+    struct TCase {
+        const char* name;
+        const char* file;
+        uint8_t level;
+        bool backup; // the file is also the backup beside it
+        const char* goesOnFrom;
+    };
+    const TCase cases[] = {
+        {"the backup of level 7 copied back beside level 8", "level 7", 8, true, "level 8."},
+        {"the backup of level 8 copied back beside level 9", "level 8", 9, true, "level 9."},
+        {"a file of level 3 beside level 8", "level 3", 8, false, "level 4."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecalcDataScope scope;
+        fs::create_directories(RookFile(scope, "").parent_path());
+        WriteBytes(RookFile(scope, ""), s_files->at(c.file));
+        WriteBytes(RookFile(scope, ".BAK"), s_files->at(c.backup ? c.file : "level 7"));
+        WriteBytes(RookFile(scope, ".iter"), Bytes{c.level, 0, 0, 0});
+        THeadlessWindowHost host(true);
+        EXPECT_EQ(RunRookType(host), 1);
+        for (const THeadlessWindowHost::TEvent& e : host.Events())
+            EXPECT_EQ(e.m_text.find(L"contains up to #"), std::wstring::npos) << e.m_text;
+        const Bytes log = ReadBytes(GetGuiLogPath());
+        EXPECT_NE(std::string(log.begin(), log.end())
+                      .find(std::string("the generation goes on from ") + c.goesOnFrom),
+                  std::string::npos);
+        EXPECT_EQ(ReadBytes(RookFile(scope, "")), s_files->at(""));
+        EXPECT_EQ(CheckDataChecksum(RookFile(scope, ""), "R"), TChecksumVerdict::Match);
         ExpectAnswersAsWithoutData();
     }
 }
