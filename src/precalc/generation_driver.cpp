@@ -215,7 +215,7 @@ std::wstring MissingLevelFileText(const fs::path& iter, const fs::path& data) {
            CannotContinueText();
 }
 
-std::wstring NoLevelOfARunText(const fs::path& iter, int stored) {
+std::wstring NoLevelOfARunText(const fs::path& iter, uint32_t stored) {
     const std::wstring i = iter.wstring(), n = std::to_wstring(stored);
     return SelectTextByLanguage(
                L"Plik " + i + L" nie zawiera poziomu przebiegu generowania (" + n + L").",
@@ -653,6 +653,16 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     uint16_t redoUpTo = 0;
     bool provedWhole = false; // the saved file is known to hold the finished data
     bool rewriteLevel = false;
+    // A refused resume leaves no ".details" file of its own: the loader would
+    // read it as a run still going and refuse the type's finished data.
+    const auto refuse = [&](const std::wstring& text) {
+        if (bitMode && ownDetails) {
+            if (gen->m_pUpdateFile) std::fclose(gen->m_pUpdateFile);
+            gen->m_pUpdateFile = nullptr;
+            Remove(details);
+        }
+        return RefuseResume(text, language);
+    };
     if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
         const uint64_t read = std::fread(gen->m_pData, 1, size_t(size), f);
         const bool longer = read == size && std::fgetc(f) != EOF;
@@ -662,13 +672,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (read != size || longer) {
             std::error_code error;
             const uint64_t actual = fs::file_size(data, error);
-            return RefuseResume(WrongDataSizeText(data, error ? read : actual, size), language);
+            return refuse(WrongDataSizeText(data, error ? read : actual, size));
         }
         uint8_t bytes[4];
         std::FILE* it = std::fopen(iter.c_str(), "rb");
         const bool levelRead = it && std::fread(bytes, 1, 4, it) == 4;
         if (it) std::fclose(it);
-        if (!levelRead) return RefuseResume(MissingLevelFileText(iter, data), language);
+        if (!levelRead) return refuse(MissingLevelFileText(iter, data));
         int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
         bool startOver = false;
         const char* why = nullptr;
@@ -677,7 +687,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (bitMode) {
             // The ".details" file holds the values of the run named by the
             // level: a run cannot start over beside it.
-            if (stored < 1 || stored > int(lastLevel)) return RefuseResume(NoLevelOfARunText(iter, stored), language);
+            if (stored < 1 || stored > int(lastLevel)) return refuse(NoLevelOfARunText(
+                    iter, uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
         } else if (CheckDataChecksum(data, type) == TChecksumVerdict::Match) {
             // The record was written for the finished data: whatever the
             // ".iter" file says, they are whole.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/gui_log.h"
+#include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
 #include "precalc/generation.h"
@@ -325,6 +327,86 @@ TEST_F(ResumeAgreementTest, DataThatCannotBeResumedAreNamedInTheLogAndABox) {
         EXPECT_EQ(ReadBytes(RookFile(scope, "")), data);
         EXPECT_EQ(ReadBytes(RookFile(scope, ".fnv")), s_files->at(".fnv"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A 2-bit type's saved files that name no level to go on from, or whose data
+// file is not the working 2-bit file (a finished run's values): the run is
+// refused with its reason, and leaves no working-values file of its own.
+TEST(TwoBitResumeTest, FilesNamingNoLevelAreRefusedWithTheirReason) {
+    const uint64_t count = TGlobalRegister(PositionTypeCodeOfString("PPp")).GetIndexCount();
+    ASSERT_GT(count, 0u);
+    struct TCase {
+        const char* name;
+        uint64_t dataSize;
+        Bytes level;
+        const wchar_t* text;
+    };
+    const TCase cases[] = {
+        {"level 0", count / 4, Bytes{0, 0, 0, 0},
+         L" does not hold a level of a generation run (0)."},
+        {"level 40000, past the last", count / 4, Bytes{0x40, 0x9C, 0, 0},
+         L" does not hold a level of a generation run (40000)."},
+        {"a finished run's values", count, Bytes{40, 0, 0, 0},
+         L" does not have the size of the data of this position type ("},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecalcDataScope scope;
+        const fs::path data =
+            TGlobalRegister(PositionTypeCodeOfString("PPp")).GetFileName(0, false, false);
+        fs::create_directories(data.parent_path());
+        WriteBytes(data, Bytes(size_t(c.dataSize), 0));
+        WriteBytes(fs::path(data.string() + ".iter"), c.level);
+        THeadlessWindowHost host(true);
+        g_pWindowHost = &host;
+        EXPECT_EQ(testing_support::GenerateTypeFromSeed("7k/p7/8/8/8/8/PP6/K7", "PPp", 1), 0);
+        g_pWindowHost = nullptr;
+        ASSERT_EQ(host.Events().size(), 1u);
+        EXPECT_NE(host.Events()[0].m_text.find(c.text), std::wstring::npos)
+            << host.Events()[0].m_text;
+        EXPECT_FALSE(fs::exists(data.string() + ".details"));
+        EXPECT_EQ(fs::file_size(data), c.dataSize);
+    }
+}
+
+// The refusal's texts in each language end as the other refusals of a run.
+TEST(ResumeRefusalTest, EachLanguageSaysTheRunCannotGoOn) {
+    struct TCase {
+        int language;
+        const wchar_t* start;
+        const wchar_t* end;
+    };
+    const TCase cases[] = {
+        {0, L"Plik danych ", L"\nGenerowanie nie mo\u017Ce by\u0107 kontynuowane."},
+        {1, L"The data file ", L"\nGeneration cannot be continued."},
+        {2, L"\u0424\u0430\u0439\u043B \u0434\u0430\u043D\u0438\u0445 ",
+         L"\n\u0413\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u043D\u043D\u044F \u043D\u0435 "
+         L"\u043C\u043E\u0436\u0435 \u0431\u0443\u0442\u0438 "
+         L"\u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0435\u043D\u0435."},
+    };
+    const int language = LanguageId.load();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        TPrecalcDataScope scope;
+        const fs::path dir = scope.Dir().Path() / "Precalc";
+        fs::create_directories(dir);
+        WriteBytes(dir / "R.precalc", Bytes(100, 0));
+        THeadlessWindowHost host(true);
+        g_pWindowHost = &host;
+        EXPECT_EQ(testing_support::GenerateTypeFromSeed(kRookSeed, "R", 1), 0);
+        g_pWindowHost = nullptr;
+        ASSERT_EQ(host.Events().size(), 1u);
+        const std::wstring text = host.Events()[0].m_text;
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        ASSERT_GE(text.size(), std::wcslen(c.end));
+        EXPECT_EQ(text.substr(text.size() - std::wcslen(c.end)), c.end);
+    }
+    LanguageId = language;
 }
 
 } // namespace
