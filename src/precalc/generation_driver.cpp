@@ -169,8 +169,9 @@ std::wstring ResumeQuestion(int language, int longest) {
            L"current #n select 'No'.";
 }
 
-// A resume that cannot go on: a line in the program log and the box, and
-// the run fails with every file as it was.
+// A resume that cannot go on: a line in the program log and the box (a bare
+// "Failure" would not tell which file stops every later run of the type),
+// and the run fails with every file as it was.
 uint8_t RefuseResume(const std::wstring& text, int language) {
     WriteGuiLog("Generation cannot be continued: %s", WideToUtf8(text).c_str());
     WindowHost().ShowInformation(text, BoxCaption(TBoxKind::Information, language));
@@ -687,8 +688,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (bitMode) {
             // The ".details" file holds the values of the run named by the
             // level: a run cannot start over beside it.
-            if (stored < 1 || stored > int(lastLevel)) return refuse(NoLevelOfARunText(
-                    iter, uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
+            const uint32_t named =
+                uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+            if (stored < 1 || stored > int(lastLevel)) return refuse(NoLevelOfARunText(iter, named));
         } else if (CheckDataChecksum(data, type) == TChecksumVerdict::Match) {
             // The record was written for the finished data: whatever the
             // ".iter" file says, they are whole.
