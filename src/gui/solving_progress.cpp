@@ -309,11 +309,13 @@ TLiveStack LiveStackOfThisThread(const void* frame) {
 // The moves of each progress line's ply, for the list beside the hovered
 // line. Run by the reporting thread. A ply of its own context is copied
 // only when its list lies in a live frame of this thread's stack (a node that
-// published no list leaves an older pointer behind). A ply above a split
-// belongs to the context the split came from (its parent context, followed
-// up the chain): its node there waits for the split, so its frame lives.
-// Either way the move under analysis must be the line's move, else the list
-// is another node's.
+// published no list leaves an older pointer behind), or when it is the
+// threaded driver's root list, which lives in the driver's frame while its
+// workers run. A ply above a split belongs to the context the split came
+// from (its parent context, followed up the chain): its node there waits for
+// the split, so its frame lives. A move under analysis must be the line's
+// move, else the list is another node's; a ply of this thread's own with
+// none under analysis (255) shows its list as it stands.
 void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMoveListData>& lists) {
     const TSearchContext* context = position.m_pContext;
     std::array<const TSearchContext*, kBoardStackSize> owners{};
@@ -333,6 +335,9 @@ void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMov
         list.m_bPresent = false;
         list.m_bResults = false;
         list.m_moves.clear();
+        list.m_result.clear();
+        list.m_found.clear();
+        list.m_depth.clear();
         const TProgressLineEntry& entry = g_aProgressLine[i];
         const uint16_t s = entry.m_shPliesLeft;
         if (!context || s >= kBoardStackSize || !owners[s]) continue;
@@ -342,18 +347,36 @@ void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMov
         uint16_t index = 0, fullCount = 0;
         uint8_t slot = 0;
         const TChessMove* moves = nullptr;
-        TSearchContext::ReadPlyMoveInfo(owner, s, index, fullCount, slot, moves);
+        const bool results = TSearchContext::ReadPlyMoveInfo(owner, s, index, fullCount, slot, moves);
         const size_t count = std::min<size_t>(fullCount, 248);
-        if (!moves || index >= count || (own && !stack.Holds(moves, count * sizeof(TChessMove)))) continue;
-        const TChessMove& analysed = moves[index];
-        if (analysed.m_nFrom != entry.m_move.m_nFrom || analysed.m_nTo != entry.m_move.m_nTo ||
-            analysed.PromotionKind() != entry.m_move.PromotionKind())
+        if (!moves || count == 0) continue;
+        // The driver publishes the root list and its result bytes together.
+        const bool rootList = results && s == position.m_shPliesAtRoot && owner->m_pRootMoveLock;
+        if (own && !rootList && !stack.Holds(moves, count * sizeof(TChessMove))) continue;
+        if (index < count) {
+            const TChessMove& analysed = moves[index];
+            if (analysed.m_nFrom != entry.m_move.m_nFrom || analysed.m_nTo != entry.m_move.m_nTo ||
+                analysed.PromotionKind() != entry.m_move.PromotionKind())
+                continue;
+        } else if (index != 255 || (!own && !rootList)) {
+            // An index past the list is another node's; a node of another
+            // context that analyses nothing published no list there.
             continue;
+        }
         list.m_bPresent = true;
         list.m_nCount = uint32_t(count);
         list.m_nAnalysed = slot;
         list.m_nIndex = index;
         list.m_moves.assign(moves, moves + count);
+        if (rootList) {
+            // The workers write the bytes under the driver's lock.
+            const size_t bytes = std::min<size_t>(owner->m_nRootMoveByteCount, 248);
+            std::lock_guard hold(*owner->m_pRootMoveLock);
+            list.m_result.assign(owner->m_pRootMoveResults, owner->m_pRootMoveResults + bytes);
+            list.m_found.assign(owner->m_pRootMoveSearchers, owner->m_pRootMoveSearchers + bytes);
+            list.m_depth.assign(owner->m_pRootMoveLevels, owner->m_pRootMoveLevels + bytes);
+            list.m_bResults = true;
+        }
     }
 }
 

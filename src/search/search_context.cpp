@@ -267,8 +267,10 @@ bool TSearchContext::GetPlyProgress(const TSearchContext* pContext, uint16_t ply
     moveCount = pContext->m_aMoveCountByPly[ply];
     slot = pContext->m_aSlotByPly[ply];
     moves = pContext->m_apMoveListByPly[ply];
-    // The slot past the last ply that the line's end reports is never set here.
-    return false;
+    // The last ply with a list is the threaded driver's root: its results
+    // are there while its workers run.
+    const bool last = ply == kBoardStackSize - 1 || !pContext->m_apMoveListByPly[ply + 1];
+    return last && pContext->m_pRootMoveResults != nullptr;
 }
 
 TSchedulerRecord* TSearchContext::FindSchedulerRecordAbove(uint16_t pliesLeft) const {

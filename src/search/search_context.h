@@ -402,14 +402,19 @@ struct TSearchThreadData {
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
     uint8_t m_bKeyWhiteFigureRelaxed;
     // The threaded root driver's per-root-move bytes (result, bit 7 = open;
-    // searchers; level) while its workers run, null otherwise.
+    // searchers; level) while its workers run, null otherwise; the workers
+    // write them under m_pRootMoveLock, m_nRootMoveByteCount bytes each.
     const uint8_t* m_pRootMoveResults;
     const uint8_t* m_pRootMoveSearchers;
     const uint8_t* m_pRootMoveLevels;
+    std::mutex* m_pRootMoveLock;
+    uint16_t m_nRootMoveByteCount;
     void ClearRootMoveBytes() {
         m_pRootMoveResults = nullptr;
         m_pRootMoveSearchers = nullptr;
         m_pRootMoveLevels = nullptr;
+        m_pRootMoveLock = nullptr;
+        m_nRootMoveByteCount = 0;
     }
 
     // ---- Quicker-mate deepening and its probes (search/) ----
@@ -743,9 +748,8 @@ struct TSearchContext : TSearchThreadData {
     // The per-ply tables and the solve vectors.
     void ResetPlyTables();
     // One ply's progress entries (move index, move count, slot) and move
-    // list, for the window's view of a running line. True only at the line's
-    // end when a list is kept past the last ply, which this context never
-    // does.
+    // list, for the window's view of a running line. True when the ply is the
+    // last with a list and the threaded driver's root-move results are set.
     static bool GetPlyProgress(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex, uint16_t& moveCount,
                                uint8_t& slot, const TChessMove*& moves);
     static bool ReadPlyMoveInfo(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex,

@@ -316,6 +316,8 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     context.m_pRootMoveResults = start.m_aRootMoveResult.data();
     context.m_pRootMoveSearchers = start.m_aRootMoveSearchers.data();
     context.m_pRootMoveLevels = start.m_aRootMoveLevel.data();
+    context.m_pRootMoveLock = &start.m_rootMoveLock;
+    context.m_nRootMoveByteCount = count;
 
     // Launch; workers take moves while later ones are being created.
     problem.m_nRunningWorkers = 0;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "gui/commands.h"
@@ -75,6 +77,19 @@ protected:
         painter.setFont(font);
         panel.Paint(painter, rect, problem.m_pStartPosition, QPoint(435, 130));
         return panel.DrawnTexts();
+    }
+    // The panel painted without text smoothing, so that a text's pixels
+    // carry its colour.
+    QImage PaintImage(const QRect& rect = QRect(0, 0, 400, 200)) {
+        QImage image(640, 508, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        QFont sharp = font;
+        sharp.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(sharp);
+        panel.Paint(painter, rect, problem.m_pStartPosition, QPoint(435, 130));
+        return image;
     }
     static QPoint Centre(const TRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
@@ -294,11 +309,13 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
     } cases[] = {
         {"own frame", frameMoves, 1, &context, true},
         {"list outside the stack", heapMoves.data(), 1, &context, false},
-        {"nothing under analysis", frameMoves, 255, &context, false},
+        {"nothing under analysis", frameMoves, 255, &context, true},
+        {"an index past the list", frameMoves, 3, &context, false},
         {"another move under analysis", frameMoves, 2, &context, false},
         {"ply of another thread", frameMoves, 1, &other, false},
         {"ply of the context it was split from", heapMoves.data(), 1, parent.get(), true},
         {"the split context's node on another move", heapMoves.data(), 2, parent.get(), false},
+        {"the split context's slot with nothing under analysis", heapMoves.data(), 255, parent.get(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,9 +335,10 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
         }
         ASSERT_EQ(lists.size(), 1u);
         EXPECT_EQ(lists[0].m_bPresent, c.bPresent);
+        EXPECT_FALSE(lists[0].m_bResults);
         if (c.bPresent) {
             EXPECT_EQ(lists[0].m_nCount, 3u);
-            EXPECT_EQ(lists[0].m_nIndex, 1u);
+            EXPECT_EQ(lists[0].m_nIndex, c.index);
             EXPECT_EQ(lists[0].m_nAnalysed, 1u);
             ASSERT_EQ(lists[0].m_moves.size(), 3u);
             EXPECT_EQ(lists[0].m_moves[2].m_nTo, 27);
@@ -332,6 +350,70 @@ TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
     context.m_aMoveCountByPly[s] = 0;
     context.m_aMoveIndexByPly[s] = 255;
     context.m_aSlotByPly[s] = 0;
+}
+
+// During a threaded solve the root line's list is the driver's (outside the
+// reporting worker's stack), coloured by the workers' results: refuted dark
+// red, being searched green, open at the lowest level black, the other open
+// moves grey.
+TEST_F(ProgressPanelTest, HoveredRootLineOfAThreadedSolveIsColouredByTheResults) {
+    TChessboard& root = *problem.m_pStartPosition;
+    TSearchContext& context = *root.m_pContext;
+    const uint16_t s = root.m_shPliesLeft;
+    ASSERT_EQ(s, root.m_shPliesAtRoot);
+    ASSERT_LT(s + 1, kBoardStackSize);
+    TChessboard child = root;
+    child.m_pParent = &root;
+    child.m_shPliesLeft = uint16_t(s - 1);
+    child.m_move = TChessMove{12, 28, 0, 0};
+    std::vector<TChessMove> rootMoves = {{6, 21, 0, 0}, {12, 28, 0, 0}, {11, 27, 0, 0}, {1, 18, 0, 0}};
+    std::mutex rootMoveLock;
+    const uint8_t results[4] = {0x00, 0x80, 0x80, 0xFE};
+    const uint8_t searchers[4] = {0, 1, 0, 0};
+    const uint8_t levels[4] = {3, 1, 1, 2};
+    context.m_apMoveListByPly[s] = rootMoves.data();
+    context.m_apMoveListByPly[s + 1] = nullptr;
+    context.m_aMoveCountByPly[s] = 4;
+    context.m_aMoveIndexByPly[s] = 1;
+    context.m_aSlotByPly[s] = 1;
+    context.m_pRootMoveResults = results;
+    context.m_pRootMoveSearchers = searchers;
+    context.m_pRootMoveLevels = levels;
+    context.m_pRootMoveLock = &rootMoveLock;
+    context.m_nRootMoveByteCount = 4;
+    {
+        std::lock_guard lock(g_csWindowState);
+        g_aProgressLine = {Line(12, 28, "e2-e4", s, 1), Line(52, 36, "e7-e5", uint16_t(s - 1), 2)};
+        CopyProgressLineMoveLists(child, g_progressPanelData.m_aLineMoveLists);
+    }
+    context.ClearRootMoveBytes();
+    context.m_apMoveListByPly[s] = nullptr;
+    context.m_aMoveCountByPly[s] = 0;
+    context.m_aMoveIndexByPly[s] = 255;
+    context.m_aSlotByPly[s] = 0;
+
+    Paint();
+    const QPoint c = Centre(panel.PaintedLines()[0].m_rect);
+    bool bRedraw = false;
+    panel.HitTest(int16_t(c.x()), int16_t(c.y()), &bRedraw);
+    ASSERT_EQ(panel.HoveredLine(), 0);
+    const QImage image = PaintImage();
+    const std::vector<std::string> texts = panel.DrawnTexts();
+    for (const char* move : {"g1-f3 ", "e2-e4 ", "d2-d4 ", "b1-c3 "})
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), move), 1) << move;
+    // The colours found in the move's cell of the list.
+    auto inks = [&](int row) {
+        std::set<QRgb> found;
+        for (int y = 130 + row * 15; y < 130 + row * 15 + 14; ++y)
+            for (int x = 435; x < 435 + 49; ++x)
+                if (image.pixel(x, y) != QColor(Qt::white).rgb()) found.insert(image.pixel(x, y));
+        return found;
+    };
+    const QColor expected[4] = {QColor(128, 0, 0), QColor(0, 128, 0), QColor(Qt::black), QColor(128, 128, 128)};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(inks(row), std::set<QRgb>{expected[row].rgb()}) << row;
+    std::lock_guard lock(g_csWindowState);
+    g_progressPanelData.m_aLineMoveLists.clear();
 }
 
 // Hovering a line draws the copy of its ply beside the board; a line
