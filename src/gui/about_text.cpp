@@ -1,7 +1,6 @@
 #include "gui/about_text.h"
 
 #include <QMessageBox>
-#include <QRect>
 #include <QString>
 #include <QWindow>
 #include <QtGlobal>
@@ -75,11 +74,7 @@ int ShowAboutWindow(TMainWindow& window) {
     } catch (const std::exception&) {
         return ShowAboutMessageBox(window);
     }
-    // Over the middle of the main window: a window system's default place
-    // may be a corner of the screen.
-    QRect place(QPoint(0, 0), about->size());
-    place.moveCenter(window.frameGeometry().center());
-    about->move(place.topLeft());
+    // Where the window system places a new window.
     about->show();
     // A window system that made no window for it still shows the text.
     if (!about->windowHandle() || !about->windowHandle()->handle()) {

@@ -183,17 +183,16 @@ TEST_F(AboutWindowTest, LinksSwitchTheCursorAndOpenOnClick) {
 
 } // namespace
 
-// Wherever the main window stands, the about window opens over its middle.
-TEST_F(AboutWindowTest, OpensCentredOverTheMainWindow) {
+// The about window opens where the window system places a new window: the
+// program sets no place of its own, wherever the main window stands.
+TEST_F(AboutWindowTest, OpensAtTheWindowSystemsDefaultPlace) {
     for (const QPoint at : {QPoint(0, 0), QPoint(300, 200)}) {
         m_window->move(at);
         m_window->show();
         QCoreApplication::processEvents();
         TAboutWindow* about = Open(L"text");
         ASSERT_NE(about, nullptr);
-        const QPoint offset = about->frameGeometry().center() - m_window->frameGeometry().center();
-        EXPECT_LE(std::abs(offset.x()), 2) << offset.x() << "," << offset.y();
-        EXPECT_LE(std::abs(offset.y()), 2) << offset.x() << "," << offset.y();
+        EXPECT_FALSE(about->testAttribute(Qt::WA_Moved));
         about->close();
     }
 }
