@@ -62,7 +62,6 @@ bool IsStoppingAll(TChessProblem& problem) {
 void ForgetProgressFigures() {
     std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_pFiguresProblem = nullptr;
-    g_progressPanelData.m_pReportProblem = nullptr;
 }
 
 void InvalidateRootMoveLists() {

@@ -58,9 +58,6 @@ struct TProgressPanelData {
     // The problem whose search reported the figures below (pass, registers,
     // line, percentage, nodes); only that problem's panel shows them.
     const TChessProblem* m_pFiguresProblem = nullptr;
-    // The problem of the last report: a new status text hides its figures,
-    // which come back while its solve runs on.
-    const TChessProblem* m_pReportProblem = nullptr;
     uint32_t m_nHeuristics = 0; // SH_* bits of the reporting position
     uint8_t m_nPass = 0;        // the reporting position's root kind
     uint8_t m_nSubPass = 0;     // letter index, 0 none

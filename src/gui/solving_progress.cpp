@@ -60,10 +60,6 @@ std::map<int32_t, std::map<uint64_t, int16_t>> g_mapProgressLines;
 std::map<int32_t, TMoveSet> g_mapFoundMoves;
 std::map<int32_t, std::wstring> g_mapFoundText;
 std::atomic<uint64_t> g_nLastProgressTick{0};
-// The line the panel shows: the key of the thread that filled it and when.
-// Guarded by the panel's status lock.
-uint64_t g_nShownLineKey = 0;
-uint64_t g_nShownLineTick = 0;
 
 // Clocks count running time: the seconds shown are the time the problem's
 // clock has run since its last reset.
@@ -175,11 +171,6 @@ bool IsDefenceAnalysisOf(int32_t number) {
     return it != state.m_collection.m_problems.end() && it->second && it->second->m_bDefenceAnalysis != 0;
 }
 
-TChessProblem* ProblemOfNumber(int32_t number) {
-    TChessProblem* current = WindowState().m_pCurrentProblem.load();
-    return current && int32_t(current->m_nNumber) == number ? current : nullptr;
-}
-
 } // namespace
 
 void InitSolvingProgress(TMainWindow& window) {
@@ -221,8 +212,8 @@ void SetStatusMessageLocked(const std::wstring& text) {
     g_sStatusText = text;
     g_aProgressLine.clear();
     // The figures of the last report belong to the old text: a running
-    // solve brings them back (RefreshProgressFigures), an ended one leaves
-    // none after its final status.
+    // solve's next report brings them back, an ended one leaves none after
+    // its final status.
     g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
@@ -395,20 +386,9 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
     try {
         if (!position) {
             const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyText));
-            bool bEnded = false;
-            {
-                std::lock_guard status(g_csWindowState);
-                std::lock_guard maps(g_csProgressMaps);
-                auto it = g_mapProgressLines.find(CurrentNumber());
-                if (it != g_mapProgressLines.end()) it->second.erase(key);
-                // The line of a thread that has ended tells nothing any more.
-                if (key != 0 && key == g_nShownLineKey && !g_aProgressLine.empty()) {
-                    g_aProgressLine.clear();
-                    g_nShownLineKey = 0;
-                    bEnded = true;
-                }
-            }
-            if (bEnded) RedrawProgressPanel(nullptr);
+            std::lock_guard maps(g_csProgressMaps);
+            auto it = g_mapProgressLines.find(CurrentNumber());
+            if (it != g_mapProgressLines.end()) it->second.erase(key);
             return;
         }
         TChessProblem* problem = position->m_pProblem;
@@ -468,10 +448,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         CopyProgressLineMoveLists(*position, d.m_aLineMoveLists);
         d.m_nDeeperLevelThreads = problem->GetDeeperLevelThreadCount();
         d.m_shCaptureKnight = context->m_shCaptureKnight;
-        g_nShownLineKey = key;
-        g_nShownLineTick = now;
         d.m_pFiguresProblem = problem;
-        d.m_pReportProblem = problem;
         // A quicker-mate deepening clears the sets of its own positions.
         const TChessboard* grandparent = position->m_pParent ? position->m_pParent->m_pParent : nullptr;
         const TChessboard* shown =
@@ -556,7 +533,6 @@ void RestartProgressLines(int32_t problemNumber) {
     g_sStatusText.clear();
     g_sFoundSoFarText.clear();
     g_aProgressLine.clear();
-    g_nShownLineKey = 0;
     ClearProgressLines(problemNumber);
 }
 
@@ -610,43 +586,9 @@ int32_t GetProblemClockSeconds(int32_t problemNumber) {
     return int32_t(it->second.ElapsedMs(TickCount64()) / 1000);
 }
 
-bool RefreshProgressFigures(uint64_t now) {
-    const TChessProblem* problem = ProblemOfNumber(CurrentNumber());
-    if (!problem) return false;
-    bool bChanged = false;
-    {
-        std::lock_guard status(g_csWindowState);
-        TProgressPanelData& d = g_progressPanelData;
-        // Checked under the status lock: a solve stops its clock before it
-        // sets its final status.
-        if (!d.m_pFiguresProblem && d.m_pReportProblem == problem &&
-            IsProblemClockRunning(int32_t(problem->m_nNumber))) {
-            d.m_pFiguresProblem = problem;
-            bChanged = true;
-        }
-        if (d.m_pFiguresProblem == problem) {
-            const double percent = double(problem->m_fProgressPercent.load());
-            const uint64_t nodes = problem->m_nNodeCount.load();
-            bChanged = bChanged || percent != d.m_fPercent || nodes != d.m_nNodeCount;
-            d.m_fPercent = percent;
-            d.m_nNodeCount = nodes;
-        }
-        if (!g_aProgressLine.empty() && now > g_nShownLineTick + kStaleProgressLineMs) {
-            g_aProgressLine.clear();
-            g_nShownLineKey = 0;
-            bChanged = true;
-        }
-    }
-    if (bChanged) RedrawProgressPanel(nullptr);
-    return bChanged;
-}
-
 void ClockTimerProc() {
     const int32_t number = CurrentNumber();
     if (!IsProblemClockRunning(number)) return;
-    // Long passes may reach no progress point for minutes: the figures
-    // follow the problem and an old line goes.
-    RefreshProgressFigures(TickCount64());
     if (GetProblemClockSeconds(number) == g_nLastDrawnClockSeconds.load()) return;
     OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
 }

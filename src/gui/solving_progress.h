@@ -91,14 +91,8 @@ void DrawProblemClock(QPainter& painter, int32_t seconds);
 void DrawClockOfProblem(QPainter& painter, int32_t problemNumber);
 // Seconds the problem has been solved (running time only).
 int32_t GetProblemClockSeconds(int32_t problemNumber);
-// The 1 s tick: repaints the current problem's clock when it runs and
-// refreshes the progress figures.
+// The 1 s tick: repaints the current problem's clock when it runs.
 void ClockTimerProc();
-// While the current problem is solved: its percentage and node count go to
-// the panel, and a progress line that no report has refreshed for
-// kStaleProgressLineMs is cleared. True when the panel changed.
-constexpr uint64_t kStaleProgressLineMs = 10000;
-bool RefreshProgressFigures(uint64_t now);
 // Sets the problem's clock to 0 seconds; returns whether a regression test runs.
 bool ResetProblemClock(int32_t problemNumber);
 void SetProblemClockRunning(int32_t problemNumber, bool bRunning);

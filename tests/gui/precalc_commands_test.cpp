@@ -188,13 +188,11 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     {
         std::lock_guard<TCriticalSection> hold(g_csWindowState);
         g_progressPanelData.m_pFiguresProblem = CurrentProblem();
-        g_progressPanelData.m_pReportProblem = CurrentProblem();
     }
     m_pWindow->OnCommand(172);
     ASSERT_TRUE(holding.WaitUntilAsked(5000));
-    // The run keeps the problem's clock going: the clock's refresh must not
-    // bring the solve's figures back beside the generation's line.
-    RefreshProgressFigures(TickCount64());
+    // The run keeps the problem's clock going: its tick brings no figures.
+    ClockTimerProc();
     {
         std::lock_guard<TCriticalSection> hold(g_csWindowState);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);

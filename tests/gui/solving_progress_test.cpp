@@ -439,10 +439,10 @@ TEST(SolvingProgress, QueenPromotionIsPreferredWhenAcceptable) {
 
 } // namespace
 
-// A long pass may reach no progress point for minutes: the window's clock
-// tick brings the problem's percentage and nodes to the panel, and a line
-// whose thread has ended, or that no report refreshed for long, goes.
-TEST_F(SolvingProgressTest, ThePanelFollowsTheProblemWhenNoLineArrives) {
+// The panel follows the progress callback: the clock's tick brings no
+// figures and clears no line, however long no report came, and a thread's
+// end only forgets its line number.
+TEST_F(SolvingProgressTest, ThePanelFollowsTheProgressCallbackOnly) {
     TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
     shown.m_nMultithreadingLevels = 1;
     g_nSelectedProgressLine = -1;
@@ -468,36 +468,30 @@ TEST_F(SolvingProgressTest, ThePanelFollowsTheProblemWhenNoLineArrives) {
     };
     shown.m_fProgressPercent = 20.5f;
     ASSERT_TRUE(report());
-    ASSERT_EQ(figures().first, 20.5);
+    const auto reported = figures();
+    ASSERT_EQ(reported.first, 20.5);
 
-    // The search goes on without a report: the clock tick shows its figures.
+    // The search goes on without a report: the clock's tick changes nothing.
     shown.m_fProgressPercent = 57.25f;
     shown.m_nNodeCount = 123456789;
     SetProblemClockRunning(1, true);
     ClockTimerProc();
-    EXPECT_EQ(figures(), std::make_pair(57.25, uint64_t(123456789)));
-    {
-        std::lock_guard lock(g_csWindowState);
-        EXPECT_FALSE(g_aProgressLine.empty()) << "a fresh line stays";
-    }
-    // A line nobody refreshed for long is cleared.
-    EXPECT_TRUE(RefreshProgressFigures(TickCount64() + kStaleProgressLineMs + 1000));
-    {
-        std::lock_guard lock(g_csWindowState);
-        EXPECT_TRUE(g_aProgressLine.empty());
-    }
-    // The line of a thread that ends goes with it; another key's end keeps it.
-    ASSERT_TRUE(report());
-    EngineProgressCallback(nullptr, reinterpret_cast<std::string*>(static_cast<uintptr_t>(key + 8)));
+    EXPECT_EQ(figures(), reported);
     {
         std::lock_guard lock(g_csWindowState);
         EXPECT_FALSE(g_aProgressLine.empty());
     }
+    // A thread's end forgets its line number; the line shown stays.
+    EXPECT_NE(GetProgressLineNumber(1, key), 0);
     EngineProgressCallback(nullptr, keyArgument);
+    EXPECT_EQ(GetProgressLineNumber(1, key), 0);
     {
         std::lock_guard lock(g_csWindowState);
-        EXPECT_TRUE(g_aProgressLine.empty());
+        EXPECT_FALSE(g_aProgressLine.empty());
     }
+    // The next report brings the figures of the moment.
+    ASSERT_TRUE(report());
+    EXPECT_EQ(figures(), std::make_pair(57.25, uint64_t(123456789)));
     SetProblemClockRunning(1, false);
 }
 

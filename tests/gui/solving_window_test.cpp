@@ -418,18 +418,18 @@ TEST_F(SolvingWindowTest, TheFiguresOfASearchStayWithItsProblem) {
     Show(7);
     SetStatusMessage(L"Other problem");
     EXPECT_FALSE(figuresDrawn());
-    // Back on 21, its figures come back while its solve runs (not after its
-    // end: they would stand beside the final status).
+    // Back on 21, its figures come back with its next report only, never
+    // from the clock's tick.
     Show(21);
     SetStatusMessage(L"Back again");
     EXPECT_FALSE(figuresDrawn());
     SetProblemClockRunning(21, true);
-    EXPECT_TRUE(RefreshProgressFigures(TickCount64()));
-    EXPECT_TRUE(figuresDrawn());
-    SetProblemClockRunning(21, false);
-    SetStatusMessage(L"Mate in 2 - finished");
-    RefreshProgressFigures(TickCount64());
+    ClockTimerProc();
     EXPECT_FALSE(figuresDrawn());
+    SetProblemClockRunning(21, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(510));
+    EngineProgressCallback(ProblemOf(21).m_pStartPosition, nullptr);
+    EXPECT_TRUE(figuresDrawn());
     // Nor does a problem of the next file opened, whatever its number.
     const fs::path other = m_dir / "other.cp";
     std::ofstream(other) << kProblems;
