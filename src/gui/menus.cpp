@@ -121,11 +121,7 @@ std::vector<TMenuBarPopup> BuildMenuBarTable() {
         kSep,
         {I, 145, "&Next problem\tCtrl+Shift+Right arrow", "&Następny problem\tCtrl+Shift+Strzałka w prawo",
          "Наступна проблема\tCtrl+Shift+Стрілка вправо"},
-        // Labels name the keys that really send their commands: Ctrl+Shift
-        // with the arrows moves between problems, Ctrl+Z undoes a position
-        // edit and Ctrl+M is the next-position item's key.
-        {I, 146, "&Previous problem\tCtrl+Shift+Left arrow", "&Poprzedni problem\tCtrl+Shift+Strzałka w lewo",
-         "Попередня проблема\tCtrl+Shift+Стрілка вліво"},
+        {I, 146, "&Previous problem\tLeft arrow", "&Poprzedni problem\tStrzałka w lewo", "Попередня проблема\tСтрілка вліво"},
         {I, 147, "&New problem\tCtrl+N", "N&owy problem\tCtrl+N", "Нова проблема\tCtrl+N"},
         {I, 159, "Go to &first problem\tCtrl+Home", "Przejdź do &pierwszego problemu\tCtrl+Home",
          "Перейти до першої проблеми\tCtrl+Home"},
@@ -152,8 +148,8 @@ std::vector<TMenuBarPopup> BuildMenuBarTable() {
     }});
     bar.push_back({"&View", "&Widok", "Вид", {
         {I, 190, "&Rotate chessboard view", "&Obróć widok szachownicy", "Повернути шахівницю"},
-        {I, 192, "&Enlarge/minimize progress information area", "&Powiększ/zmniejsz informację o postępie",
-         "Збільшити/зменшити інформацію про прогрес"},
+        {I, 192, "&Enlarge/minimize progress information area", "&Powiększ/zmniejsz informację o postępie\tCtrl+Z",
+         "Збільшити/зменшити інформацію про прогрес\tCtrl+Z"},
     }});
     bar.push_back({"Var&iant", "W&ariant", "Варіант", {
         {I, 270, "Save moves as main variant", "Zapisz ruchy jako wariant główny", "Зберегти ходи як основний варіант"},
@@ -216,7 +212,7 @@ std::vector<TMenuBarPopup> BuildMenuBarTable() {
         {I, 173, "Show &max #n for positions of this type + next position\tCtrl+M",
          "Wskaż &max #n dla pozycji tego typu + następna pozycja\tCtrl+M",
          "Вкажіть max #n для позицій цього типу + наступна позиція\tCtrl+M"},
-        {I, 174, "Show max #n for positions of this type - previous position\tCtrl+Shift+M",
+        {I, 174, "Show max #n for positions of this type - previous position\tCtrl+M",
          "Wskaż max #n dla pozycji tego typu - poprzednia pozycja\tCtrl+Shift+M",
          "Вкажіть max #n для позицій цього типу - попередня позиція\tCtrl+Shift+M"},
         {I, 175, "&Information about position\tCtrl+I", "&Informacja o pozycji\tCtrl+I", "Інформація про позицію\tCtrl+I"},
