@@ -192,16 +192,6 @@ std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int
     return AppendOpeningTip(std::move(text), problemCount, languageId);
 }
 
-std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
-                                     int languageId) {
-    for (int language = 0; language < 3; ++language) {
-        if (text == StartupStatusText(problemCount, warnSecondInstance, language))
-            return StartupStatusText(problemCount, warnSecondInstance, languageId);
-        if (text == FileOpenedStatusText(problemCount, language)) return FileOpenedStatusText(problemCount, languageId);
-    }
-    return text;
-}
-
 std::wstring SecondInstanceNoteText(int languageId) {
     return ByLanguage(
         languageId,

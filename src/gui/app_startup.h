@@ -27,10 +27,6 @@ inline std::wstring FormatOpenedFileSummary(size_t problemCount, int languageId)
 // The status after the file is opened; with the second-instance warning
 // in front when `warnSecondInstance`.
 std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int languageId);
-// An opening status (start-up or file opened, in any language) in the
-// language `languageId`; any other text is returned unchanged.
-std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
-                                     int languageId);
 // The note shown when another instance runs.
 std::wstring SecondInstanceNoteText(int languageId);
 // The two boxes about an analysis that ended without closing (English only).

@@ -32,12 +32,6 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     window.m_fnMenuLanguageChanged = [](int languageId) {
         TranslateOpenProblems(languageId);
         TranslateStatusMessage();
-        // The opening status follows the language until another text replaces it.
-        const std::wstring status = GetStatusMessage();
-        const std::wstring translated = OpeningStatusInLanguage(
-            status, WindowState().m_collection.Count(),
-            g_bAnotherInstanceRunning.load() != 0 && WarnAboutSecondInstanceOfProgram.load() == 1, languageId);
-        if (translated != status) SetStatusMessage(translated);
     };
     hooks.m_startBanner = [target] {
         if (target) target->StartBannerTimer();

@@ -131,7 +131,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         PlayMoveOnBoard(a.m_moves.front(), g_bRegressionTestRunning.load() ? 100 : 800, &g_bCurrentProblemAnalysed);
         const TChessboard* shown = state.m_pShownPosition.load();
         if (shown && FindRepeatedEarlierPosition(*shown)) {
-            SetStatusMessageInLanguage(
+            SetStatusMessageFollowingLanguage(
                 [] { return ByLanguage(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"); });
             RedrawProgressPanel(nullptr);
             WindowHost().ShowInformation(

@@ -190,7 +190,7 @@ void InitSolvingProgress(TMainWindow& window) {
 
 namespace {
 
-// The builder of a status text given in every language and the text it
+// The builder of a status text that follows the language and the text it
 // made; guarded by the status lock. The text tells whether the status has
 // been replaced since.
 std::function<std::wstring()> g_fnStatusInLanguage;
@@ -226,6 +226,10 @@ void SetStatusMessage(const std::wstring& text) {
 }
 
 void SetStatusMessageInLanguage(std::function<std::wstring()> text) {
+    SetStatusMessage(text ? text() : std::wstring());
+}
+
+void SetStatusMessageFollowingLanguage(std::function<std::wstring()> text) {
     const std::wstring shown = text ? text() : std::wstring();
     std::lock_guard lock(g_csWindowState);
     g_fnStatusInLanguage = std::move(text);

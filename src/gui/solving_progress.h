@@ -26,10 +26,12 @@ void InitSolvingProgress(TMainWindow& window);
 // Replaces the status text and switches the panel to it.
 void SetStatusMessage(const std::wstring& text);
 // The same for a text the program has in each language: `text` builds it in
-// the language set when it is called, again after a switch of the language
-// while the status still shows it.
+// the language set when it is called; a switch of the language leaves it.
 void SetStatusMessageInLanguage(std::function<std::wstring()> text);
-// After a switch of the language: a status set in every language is
+// The same, built again after a switch of the language while the status
+// still shows it (the black-defence report's repetition line).
+void SetStatusMessageFollowingLanguage(std::function<std::wstring()> text);
+// After a switch of the language: a status set to follow the language is
 // rebuilt in the new one; any other stays as it is.
 void TranslateStatusMessage();
 std::wstring GetStatusMessage();

@@ -253,8 +253,9 @@ TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAn
             }
             for (int id : {285, 286, 287})
                 EXPECT_EQ(menus.MenuBarAction(id)->isChecked(), id == c.command) << id;
-            // The opening status follows; the title is the same in every language.
-            EXPECT_EQ(GetStatusMessage(), StartupStatusText(2, false, c.language));
+            // The opening status stays as it was written; the title is the
+            // same in every language.
+            EXPECT_EQ(GetStatusMessage(), StartupStatusText(2, false, 1));
             EXPECT_EQ(window.windowTitle(), QString::fromStdWString(L"Quorvane - Ostravel - " + file.wstring()));
             const std::string written = FileText(ini);
             EXPECT_EQ(CountOccurrences(written, "LanguageId="), 1) << written;

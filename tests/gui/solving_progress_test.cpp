@@ -203,6 +203,29 @@ TEST_F(SolvingProgressTest, StatusMessageReplacesTheProgressLines) {
     EXPECT_FALSE(g_progressPanelData.m_bPlainTextMode);
 }
 
+// A switch of the language rebuilds only a status set to follow it, and
+// only while it stands; a status written in the language of its moment stays.
+TEST_F(SolvingProgressTest, OnlyAStatusSetToFollowTheLanguageIsRebuiltAtASwitch) {
+    const int saved = LanguageId.load();
+    const auto text = [] { return LanguageId.load() == 0 ? std::wstring(L"Powtórzenie pozycji") : std::wstring(L"Position repetition"); };
+    LanguageId = 1;
+    SetStatusMessageFollowingLanguage(text);
+    LanguageId = 0;
+    TranslateStatusMessage();
+    EXPECT_EQ(GetStatusMessage(), L"Powtórzenie pozycji");
+    LanguageId = 1;
+    SetStatusMessageInLanguage(text);
+    LanguageId = 0;
+    TranslateStatusMessage();
+    EXPECT_EQ(GetStatusMessage(), L"Position repetition");
+    SetStatusMessageFollowingLanguage(text);
+    SetStatusMessage(L"Other");
+    LanguageId = 1;
+    TranslateStatusMessage();
+    EXPECT_EQ(GetStatusMessage(), L"Other");
+    LanguageId = saved;
+}
+
 // A stop sees the problem still stopping, its thread has already shown its
 // result: the notice must not stand over that result once the thread ends.
 TEST_F(SolvingProgressTest, AStopNoticeGivesWayToTheResultOfItsEndedSolve) {
