@@ -125,25 +125,9 @@ bool MayUsePrecalculatedData(TChessboard& position) {
     return true;
 }
 
-// Whether shifting the squares by the step would push a piece off the board.
-bool ShiftDropsPiece(const uint8_t* squares, int8_t step) {
-    for (int square = 0; square < 64; ++square) {
-        if ((squares[square] & 0xC0) == 0) continue;
-        const int file = square & 7, rank = square >> 3;
-        if (step == 8 || step == -8) {
-            const int toRank = rank + step / 8;
-            if (toRank < 0 || toRank > 7) return true;
-        } else if (file + step < 0 || file + step > 7) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// `refused` (problem) -> true when it has refused the transform (with its
-// own message); asked once no analysis runs.
-template <class Refused, class Transform>
-void RunStartPositionTransform(Refused refused, Transform transform) {
+// The transform of the start position, undone by the entry it records.
+template <class Transform>
+void RunStartPositionTransform(Transform transform) {
     TChessProblem* problem = CurrentProblem();
     if (!problem || !problem->m_pStartPosition) return;
     if (IsCurrentProblemBeingSolved() || g_nMainVariantRunState.load() != 0 ||
@@ -151,7 +135,6 @@ void RunStartPositionTransform(Refused refused, Transform transform) {
         ShowAnalysisPendingMessage();
         return;
     }
-    if (refused(*problem)) return;
     TChessboard* start = problem->m_pStartPosition;
     if (WindowState().m_pShownPosition.load() != start) {
         if (!ConfirmStartPositionOperation()) return;
@@ -161,12 +144,7 @@ void RunStartPositionTransform(Refused refused, Transform transform) {
     ClearFoundMoves(int(problem->m_nNumber));
     PushUndoEntry(*start, true);
     transform(*problem);
-    // A diagram that cannot be solved (a pawn turned onto its first or last
-    // rank) is shown in position setting, where it can be mended.
-    if (!CheckSetUpSquares(*problem, start->m_aSquares, false) && !IsPositionSettingMode()) {
-        ShowProblem(start, false, true);
-        PreparePositionSetting();
-    }
+    // A diagram the transform left unsolvable is reported by its next check.
     RepaintAndRefresh();
 }
 
@@ -387,25 +365,16 @@ bool ConfirmStartPositionOperation() {
 }
 
 void ShiftPositionCommand(int8_t step) {
-    // Pieces pushed off would be lost, a king among them: the shift is refused.
-    auto refused = [step](const TChessProblem& problem) {
-        if (!ShiftDropsPiece(problem.m_pStartPosition->m_aSquares, step)) return false;
-        ShowInformationBox(Tr(L"Przesunięcie niemożliwe - bierka opuściłaby szachownicę.",
-                              L"The position cannot be shifted - a piece would leave the board",
-                              L"Зсув неможливий - фігура залишила б дошку"));
-        return true;
-    };
-    RunStartPositionTransform(refused, [step](TChessProblem& problem) { problem.ShiftPosition(step); });
+    // A piece pushed off the board is lost; the undo entry brings it back.
+    RunStartPositionTransform([step](TChessProblem& problem) { problem.ShiftPosition(step); });
 }
 
 void RotatePositionCommand() {
-    RunStartPositionTransform([](const TChessProblem&) { return false; },
-                              [](TChessProblem& problem) { problem.RotatePosition(); });
+    RunStartPositionTransform([](TChessProblem& problem) { problem.RotatePosition(); });
 }
 
 void SwapColoursCommand() {
-    RunStartPositionTransform([](const TChessProblem&) { return false; },
-                              [](TChessProblem& problem) { problem.SwapColours(); });
+    RunStartPositionTransform([](TChessProblem& problem) { problem.SwapColours(); });
 }
 
 std::string BuildDatabaseLookUpUrl(const uint8_t* squares, char cDatabase) {

@@ -490,63 +490,75 @@ TEST_F(BoardCommandsTest, UndoAndRedoWalkTheHistoryOfTransforms) {
     EXPECT_TRUE(IsProblemModified());
 }
 
-TEST_F(BoardCommandsTest, AShiftThatWouldPushAPieceOffIsRefused) {
-    // Black king a8, White king b6, queen h1: every direction but one has a
-    // piece on its edge.
+// A piece pushed off the board is lost, without a word; the undo entry of
+// the shift brings it back.
+TEST_F(BoardCommandsTest, AShiftDropsThePiecesPushedOffAndItsUndoBringsThemBack) {
+    // Black king a8, White king b6, queen h1.
     const std::string placement = "k7/8/1K6/8/8/8/8/7Q";
-    for (int command : {295, 296, 297, 305}) { // left, right, up, down
-        SCOPED_TRACE(command);
+    const struct {
+        int command;
+        const char* shifted;
+    } cases[] = {
+        {295, "8/8/K7/8/8/8/8/6Q1"},   // left: the black king goes
+        {296, "1k6/8/2K5/8/8/8/8/8"},  // right: the queen goes
+        {297, "8/1K6/8/8/8/8/7Q/8"},   // up: the black king goes
+        {305, "8/k7/8/1K6/8/8/8/8"},   // down: the queen goes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
         TChessProblem& problem = AddProblem(1, placement, 3);
         m_boxes.clear();
-        m_window->OnCommand(command);
+        const size_t events = m_host.Events().size();
+        m_window->OnCommand(c.command);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), c.shifted);
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(m_host.Events().size(), events);
+        ASSERT_EQ(WindowState().m_undo.size(), 1u);
+        m_window->OnCommand(208);
         EXPECT_EQ(Placement(*problem.m_pStartPosition), placement);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0], L"The position cannot be shifted - a piece would leave the board");
-        EXPECT_TRUE(WindowState().m_undo.empty());
     }
-    // Away from the edges the shift is made.
-    TChessProblem& problem = AddProblem(1, "8/1k6/8/8/8/8/1K5Q/8", 3);
-    m_boxes.clear();
-    m_window->OnCommand(305);
-    EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(Placement(*problem.m_pStartPosition), "8/8/1k6/8/8/8/8/1K5Q");
 }
 
-TEST_F(BoardCommandsTest, ATransformThatLeavesNoSolvablePositionStaysInPositionSetting) {
+// A transform whose diagram cannot be solved (a pawn turned onto the eighth
+// rank) is only repainted; the next check of the diagram reports it.
+TEST_F(BoardCommandsTest, ATransformThatLeavesNoSolvablePositionIsOnlyRepainted) {
     // The rotation turns the pawn of a2 onto b8.
     TChessProblem& problem = AddProblem(1, "4k3/8/8/8/8/8/P7/4K3", 3);
     if (IsPositionSettingMode()) m_window->OnCommand(137);
     ASSERT_FALSE(IsPositionSettingMode());
+    const size_t warnings = m_host.Events().size();
     m_window->OnCommand(139);
     EXPECT_EQ(Placement(*problem.m_pStartPosition), "1P6/8/8/8/K6k/8/8/8");
-    EXPECT_TRUE(IsPositionSettingMode());
-    const size_t warnings = m_host.Events().size();
-    m_window->OnCommand(137); // the reason is shown, and the mode is left
     EXPECT_FALSE(IsPositionSettingMode());
-    EXPECT_EQ(m_host.Events().size(), warnings + 1);
+    EXPECT_EQ(m_host.Events().size(), warnings);
+    EXPECT_TRUE(m_boxes.empty());
+    m_window->OnCommand(137); // into position setting
+    m_window->OnCommand(137); // leaving it checks the diagram: the reason is shown
+    EXPECT_FALSE(IsPositionSettingMode());
+    ASSERT_EQ(m_host.Events().size(), warnings + 1);
+    EXPECT_EQ(m_host.Events().back().m_text, L"Pawns cannot occupy 1st nor 8th line of the chessboard.");
 }
 
 TEST_F(BoardCommandsTest, ASolveOfARefusedDiagramStopsAtTheRefusalAndTheTransformCanBeUndone) {
-    // The rotation turns the pawn of a2 onto b8; the solve command leaves
-    // position setting, which refuses the diagram: nothing is started.
+    // The rotation turns the pawn of a2 onto b8; the start of the solve
+    // checks the diagram, which is refused once: the solve ends there.
     TChessProblem& problem = AddProblem(1, "4k3/8/8/8/8/8/P7/4K3", 3);
     if (IsPositionSettingMode()) m_window->OnCommand(137);
     m_window->OnCommand(139);
-    ASSERT_TRUE(IsPositionSettingMode());
+    ASSERT_FALSE(IsPositionSettingMode());
     m_window->OnCommand(140);
-    EXPECT_FALSE(IsCurrentProblemBeingSolved());
-    m_window->OnCommand(208);
-    EXPECT_EQ(Placement(*problem.m_pStartPosition), "4k3/8/8/8/8/8/P7/4K3");
-    // A solve thread would report the same diagram a second time.
-    for (int i = 0; i < 200 && CountSolverThreads(1) != 0; ++i) {
+    for (int i = 0; i < 400 && (CountSolverThreads(1) != 0 || IsCurrentProblemBeingSolved()); ++i) {
         QCoreApplication::processEvents();
         usleep(5000);
     }
     QCoreApplication::processEvents();
+    ASSERT_FALSE(IsCurrentProblemBeingSolved());
     const auto events = m_host.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].m_text, L"Pawns cannot occupy 1st nor 8th line of the chessboard.");
     EXPECT_TRUE(m_boxes.empty());
+    m_window->OnCommand(208);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "4k3/8/8/8/8/8/P7/4K3");
 }
 
 TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) {
