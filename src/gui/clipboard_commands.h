@@ -50,9 +50,9 @@ bool IsIndependentReadingDifferent(const TChessboard& position);
 // failure.
 void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror);
 // Recognises the diagram in the picture and puts its squares on the problem's
-// start position. A picture not read, or read as no legal position, is
-// reported and leaves the position as it was.
-enum class TBitmapPaste { Taken, NotRecognised, Refused };
+// start position. A picture not read is reported and leaves the position as
+// it was.
+enum class TBitmapPaste { Taken, NotRecognised };
 TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessProblem& problem);
 
 // The move text of a pasted text: move numbers ("12." or "3 ") are dropped.

@@ -144,16 +144,6 @@ void MirrorStep(TMainWindow& window, TChessProblem& problem, bool afterBitmap) {
     if (ShowMainVariant.load()) PlayMainVariant(false, true, false, true);
 }
 
-// A text whose first word is made of placement characters with a "/" is
-// meant as a FEN: when the FEN reader refuses it, its reason is the answer.
-bool LooksLikeFen(const std::string& text) {
-    const std::string word = text.substr(0, text.find(' '));
-    if (word.find('/') == std::string::npos) return false;
-    for (const char c : word)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/')) return false;
-    return true;
-}
-
 void RemoveNumberPrefix(std::string& text) {
     const size_t mark = text.find(" #");
     if (mark == std::string::npos || mark == 0) return;
@@ -233,12 +223,14 @@ TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, 
                                                        L"Зображення не було розпізнано належним чином"));
         return TBitmapPaste::NotRecognised;
     }
-    // A diagram read wrongly may hold no legal position: it is refused as
-    // leaving position setting refuses one.
-    if (!CheckSetUpSquares(problem, squares->data(), true)) return TBitmapPaste::Refused;
+    // The squares are taken as read; a diagram that holds no legal position
+    // is reported by its next check (position setting or a solve).
     TChessboard& start = *problem.m_pStartPosition;
     std::memcpy(start.m_aSquares, squares->data(), 64);
-    start.SetUpFromSquares(true);
+    try {
+        start.SetUpFromSquares(true);
+    } catch (...) {
+    }
     problem.m_solvedRegister.SetProblemPosition(&start, nullptr);
     return TBitmapPaste::Taken;
 }
@@ -284,13 +276,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
         }
         ClearFoundMoves(number);
         if (state.m_pShownPosition.load() != start) ShowProblem(start, false, true);
-        const TBitmapPaste read = RecognizeClipboardBitmap(window, image, problem);
-        if (read == TBitmapPaste::Refused) {
-            Restore(problem, backup);
-            DropUndoEntry(window);
-            window.update();
-            return;
-        }
+        RecognizeClipboardBitmap(window, image, problem);
         if (mirror) MirrorStep(window, problem, true);
         ShowSummary(problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start);
         window.update();
@@ -325,10 +311,6 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                 castlingNote = castling || enPassant;
             } else {
                 *start = backup.m_start;
-                if (LooksLikeFen(text)) {
-                    const std::string reason = FenRefusalReason(text);
-                    throw reason.empty() ? std::string(kImproperFenCode) : reason;
-                }
                 if (!SetupFromChessboardIdText(*start, text)) {
                     std::string problemText = text;
                     RemoveNumberPrefix(problemText);

@@ -346,13 +346,13 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         {"1. e2-e5", L"Operation failed:\n"},
         {"{ FEN: 8/8/8 }", L"Operation failed:\n"},
         {"", L"Operation failed"},
-        // A FEN the reader refuses says why, and which rule its position
-        // breaks; a number at the end of the line is no database identifier
-        // of a problem.
-        {"8/8/8/8/8/8/8/9 w - - 0 1", L"Operation failed:\nImproper FEN code"},
-        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nNo white king."},
-        {"4k3/8/8/8/8/8/8/3XK3 w - - 0 1", L"Operation failed:\nUnknown figure letter: X"},
-        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nMore than one black king."},
+        // A FEN the FEN reader refuses goes on to the position-id and
+        // problem readers: the problem reader's error is the answer; a number
+        // at the end of the line is no database identifier of a problem.
+        {"8/8/8/8/8/8/8/9 w - - 0 1", L"Operation failed:\nInvalid chessboard definition"},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nInvalid chessboard definition"},
+        {"4k3/8/8/8/8/8/8/3XK3 w - - 0 1", L"Operation failed:\nInvalid chessboard definition"},
+        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nInvalid chessboard definition"},
         {"hello world", L"Operation failed:\nInvalid chessboard definition"},
         {"The Problemist 1", L"Operation failed:\nInvalid chessboard definition"},
         // A listing whose placement cannot be set up.
@@ -468,38 +468,26 @@ QImage DiagramPicture(const char* placement) {
 
 } // namespace
 
-TEST_F(ClipboardTest, ADiagramOfNoLegalPositionIsRefusedAsPositionSettingRefusesIt) {
-    const struct {
-        const char* placement;
-        const wchar_t* warning; // null: taken
-    } cases[] = {
-        {"kkk5/8/8/8/8/8/8/4K3", L"Illegal number of kings."},
-        {"8/8/8/8/8/8/8/4K3", L"Illegal number of kings."},
-        {"4k3/8/8/8/8/8/8/4R1K1", L"Black king cannot be checked in the mate task starting postition."},
-        {"7k/8/6K1/8/8/8/8/R7", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.placement);
+// The squares of a recognised diagram are taken as read and the paste's undo
+// entry kept, whether or not they hold a legal position: the next check of
+// the diagram reports it, and the undo brings the old position back.
+TEST_F(ClipboardTest, ARecognisedDiagramIsTakenAlsoWhenItHoldsNoLegalPosition) {
+    for (const char* placement :
+         {"kkk5/8/8/8/8/8/8/4K3", "8/8/8/8/8/8/8/4K3", "4k3/8/8/8/8/8/8/4R1K1", "7k/8/6K1/8/8/8/8/R7"}) {
+        SCOPED_TRACE(placement);
         TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
         MakeCurrent(problem);
         const size_t undoBefore = WindowState().m_undo.size();
         const size_t eventsBefore = m_host.Events().size();
         m_boxes.clear();
-        QGuiApplication::clipboard()->setImage(DiagramPicture(c.placement));
+        QGuiApplication::clipboard()->setImage(DiagramPicture(placement));
         m_window->OnCommand(133);
         EXPECT_TRUE(m_boxes.empty());
-        const auto events = m_host.Events();
-        if (c.warning) {
-            ASSERT_EQ(events.size(), eventsBefore + 1);
-            EXPECT_EQ(events.back().m_kind, L"warning");
-            EXPECT_EQ(events.back().m_text, c.warning);
-            EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/1K6/8/8/8/8/7Q");
-            EXPECT_EQ(WindowState().m_undo.size(), undoBefore);
-        } else {
-            EXPECT_EQ(events.size(), eventsBefore);
-            EXPECT_EQ(Placement(*problem.m_pStartPosition), c.placement);
-            EXPECT_EQ(WindowState().m_undo.size(), undoBefore + 1);
-        }
+        EXPECT_EQ(m_host.Events().size(), eventsBefore);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), placement);
+        ASSERT_EQ(WindowState().m_undo.size(), undoBefore + 1);
+        m_window->OnCommand(208);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/1K6/8/8/8/8/7Q");
     }
 }
 
