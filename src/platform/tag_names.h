@@ -14,7 +14,10 @@
 
 class TChessProblem;
 
-// Every tag name read so far; hold g_allTagNamesLock while using it.
+// Every tag name read so far (by the file reader, the import of another
+// file's tags and a file read for Remove): the known tag names, the tag
+// selector's list and the file's tag set. Hold g_allTagNamesLock while
+// using it.
 extern std::set<std::wstring> g_allTagNames; // also g_setKnownTags
 extern std::mutex g_allTagNamesLock;
 void AddToAllTagNames(const std::wstring& tag);
@@ -51,9 +54,9 @@ void TranslateTagNames(TChessProblem& problem, int languageId, std::set<std::wst
 // Flag non-zero: the problem is the current one, so the saved tags follow.
 void TranslateTagNames(TChessProblem& problem, int languageId, int flag);
 
-// The tag names in use in the open collection (also the file's tag set), as
-// the find dialog offers them; rebuilt when a file is opened and when the
-// language changes. Hold g_allTagNamesLock while using it.
+// The open file's own tags, which the find dialog's tag boxes offer (the
+// file's tag set is g_allTagNames); rebuilt when a file is opened and when
+// the language changes. Hold g_allTagNamesLock while using it.
 extern std::set<std::wstring> g_collectionTags;
 
 // g_collectionTags anew from the tags of every problem of the collection.
