@@ -418,21 +418,6 @@ bool PrepareSolveRoot(TChessboard& board, uint16_t plies) {
 
 uint16_t SetUpPlies(const TChessProblem& problem) { return uint16_t(((problem.m_shPlies + 1) & ~1) - 1); }
 
-bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], bool bShowError) {
-    if (!problem.m_pStartPosition) return false;
-    // A copy apart from its problem: the problem's counters stay as they are.
-    TChessboard scratch = *problem.m_pStartPosition;
-    scratch.m_pProblem = nullptr;
-    std::copy(squares, squares + 64, scratch.m_aSquares);
-    if (bShowError) return PrepareSolveRoot(scratch, SetUpPlies(problem));
-    try {
-        scratch.PrepareSolvingStart(SetUpPlies(problem), true);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool TogglePositionSettingMode() {
     TChessProblem* problem = CurrentProblem();
     if (!problem || !problem->m_pStartPosition || !g_pWindow) return false;

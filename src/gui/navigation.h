@@ -37,10 +37,6 @@ bool TogglePositionSettingMode();
 // The plies a solve of the problem's start position begins with (its
 // stipulation made odd).
 uint16_t SetUpPlies(const TChessProblem& problem);
-// Whether the squares may become the problem's start position, checked as
-// leaving position setting checks them; with bShowError the refusal is shown
-// with the same message. The problem is not changed.
-bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], bool bShowError);
 // Switches the mode on without leaving it (start-up).
 void PreparePositionSetting();
 bool IsPositionSettingMode();
