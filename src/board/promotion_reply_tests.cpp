@@ -170,7 +170,8 @@ uint8_t TChessboard::AnalyseBlackPromotionOnFile(int8_t file, int mode) {
 
     int8_t targets[3];
     int t = 0;
-    if (m_aSquares[w1] == 0 && BlackPawnMoveFree(*this, b2, w1)) targets[t++] = file;
+    // Only an unmarked pawn (0x82) advances; a blocked-marked one may still take.
+    if (m_aSquares[b2] == BP && m_aSquares[w1] == 0 && BlackPawnMoveFree(*this, b2, w1)) targets[t++] = file;
     for (int side = -1; side <= 1; side += 2) {
         const int tf = file + side;
         if (tf < 0 || tf > 7) continue;

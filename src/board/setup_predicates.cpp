@@ -34,12 +34,12 @@ bool IsStrictlyBetweenCorners(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x
 }
 
 bool TChessboard::HasBlackPawnMove() const {
-    if (m_aPieceCounts[PC_BP] == 0) return false;
+    // No early exit on the piece count: it leaves out blocked-marked pawns, which still take.
     for (int f = 0; f < 8; ++f) {
         for (int r = 6; r >= 1; --r) {
             const int s = SquareOf(f, r);
             if (Unmarked(m_aSquares[s]) != BP) continue;
-            if (m_aSquares[s - 8] == 0) return true;
+            if (m_aSquares[s] == BP && m_aSquares[s - 8] == 0) return true; // only an unmarked pawn pushes
             if (f > 0 && IsWhitePiece(m_aSquares[s - 9])) return true;
             if (f < 7 && IsWhitePiece(m_aSquares[s - 7])) return true;
         }

@@ -143,15 +143,21 @@ TEST(PromotionReplyTests, BlackPromotionOnFile) {
     const struct {
         const char* fen;
         int file, mode, expected;
+        bool marked = false; // the b2 pawn carries the set-up's blocked mark
     } cases[] = {
         // Nothing to analyse on the file.
         {"4k3/8/8/8/8/8/8/4K3", 3, 0, 1},
         // The b2 pawn can neither push nor take.
         {"4k3/8/8/8/8/8/1p6/1n2K3", 1, 1, 1},
+        // Nothing stops the push.
+        {"4k3/8/8/8/8/8/1p6/4K3", 1, 1, 0},
+        // A marked pawn does not advance: no way to promote.
+        {"4k3/8/8/8/8/8/1p6/4K3", 1, 1, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, 9);
+        if (c.marked) tp->m_aSquares[Sq("b2")] = uint8_t(BP | MARK);
         EXPECT_EQ(Unchanged<uint8_t>(*tp, [&] { return tp->AnalyseBlackPromotionOnFile(int8_t(c.file), c.mode); }),
                   c.expected);
     }

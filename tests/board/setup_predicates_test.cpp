@@ -14,15 +14,22 @@ TEST(SetupPredicates, HasBlackPawnMove) {
     const struct {
         const char* fen;
         bool expected;
+        const char* marked = nullptr; // a pawn given the set-up's blocked mark (not in the piece counts)
     } cases[] = {
         {"4k3/8/8/8/8/8/8/4K3", false},
         {"4k3/4p3/8/8/8/8/8/4K3", true},
         {"4k3/4p3/4P3/8/8/8/8/4K3", false}, // blocked, nothing to take
         {"4k3/4p3/3NP3/8/8/8/8/4K3", true}, // blocked, but it takes the knight
         {"4k3/8/8/8/8/8/p7/4K3", true},     // the second rank is looked at
+        {"4k3/4p3/8/8/8/8/8/4K3", false, "e7"}, // a marked pawn does not push
+        {"4k3/4p3/3N4/8/8/8/8/4K3", true, "e7"}, // but it takes
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 1);
+        if (c.marked) {
+            tp->m_aSquares[Sq(c.marked)] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP];
+        }
         EXPECT_EQ(tp->HasBlackPawnMove(), c.expected) << c.fen;
     }
 }
