@@ -59,7 +59,7 @@ uint8_t EnPassantSquare(const TChessboard& board) {
     const uint8_t from = board.m_move.m_nFrom, to = board.m_move.m_nTo;
     if (from > 63 || to > 63) return kNoSquare;
     const bool doubleStep = board.IsWhiteToMove()
-                                ? IsBlackPawnKind(board.m_aSquares[to]) && from == to + 16
+                                ? board.m_aSquares[to] == BP && from == to + 16
                                 : board.m_aSquares[to] == WP && from + 16 == to;
     return doubleStep ? uint8_t((from + to) / 2) : kNoSquare;
 }

@@ -83,6 +83,10 @@ TEST(Fen, EnPassantAndMoveNumberFollowTheLine) {
     const TChessboard* afterE5 = tp.Play(*afterE4, Mv("e7", "e5"));
     ASSERT_NE(afterE5, nullptr);
     EXPECT_EQ(ToFENString(*afterE5, false), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+    // A pawn the set-up marked blocked names no en passant square.
+    TChessboard marked = *afterE5;
+    marked.m_aSquares[Sq("e5")] = uint8_t(BP | MARK);
+    EXPECT_EQ(ToFENString(marked, false), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
     const TChessboard* afterNf3 = tp.Play(*afterE5, Mv("g1", "f3"));
     ASSERT_NE(afterNf3, nullptr);
     EXPECT_EQ(ToFENString(*afterNf3, false), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2");
