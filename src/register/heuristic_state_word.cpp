@@ -11,10 +11,11 @@ inline uint32_t Flag(uint8_t b) { return b ? 1u : 0u; }
 inline uint32_t ShiftLeft(uint32_t w, uint32_t n) { return n >= 32 ? 0u : (w << n); }
 inline uint32_t Signed(int8_t b) { return static_cast<uint32_t>(static_cast<int32_t>(b)); }
 
-// Black pieces counted for the watched-figure bits: pawns only when watched
-// pawns are included.
+// Black pieces counted for the watched-figure bits: the plain black pawn
+// (0x82) only when watched pawns are included; a blocked-marked pawn counts
+// as any other black piece.
 inline bool IsCountedBlackPiece(uint8_t code, bool bPawns) {
-    return (code & 0x80) && (bPawns || !IsBlackPawnKind(code));
+    return (code & 0x80) && (bPawns || code != BP);
 }
 
 uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData& c) {
@@ -37,7 +38,7 @@ uint32_t FigureUnblockWord(const TChessboard& position, const TSearchThreadData&
     const uint8_t figures = c.m_nWatchedFigureCount < 8 ? c.m_nWatchedFigureCount : 8;
     for (uint8_t i = 0; i < figures; ++i) {
         const uint8_t t = bAtRoot ? c.m_aWatchedFigureSquares[i] : c.m_aWatchedFigureRootSquares[i];
-        const bool bOnT = t < 64 && IsCountedBlackPiece(base->m_aSquares[t], bPawns);
+        const bool bOnT = t < 64 && IsBlackPiece(base->m_aSquares[t]);
         const uint8_t end = bOnT ? t : 64;
         uint32_t k = 0;
         for (uint8_t s = 0; s < end; ++s) k += IsCountedBlackPiece(base->m_aSquares[s], bPawns) ? 1 : 0;

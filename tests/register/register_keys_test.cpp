@@ -368,6 +368,38 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
     }
 }
 
+// Watched pawns left out: only the plain pawn (0x82) is left out of the count
+// below the watched square; a blocked-marked pawn counts as any black piece,
+// and a pawn on the watched square is a black piece there.
+TEST(HeuristicStateWord, WatchedSquareCountLeavesOutOnlyThePlainPawn) {
+    const struct {
+        const char* name;
+        uint8_t watched;
+        bool marked; // the c2 pawn carries the set-up's blocked mark
+        uint32_t word;
+    } cases[] = {
+        // Rook a1, pawn c2, knight d2: n = 2, activated at the root: 1 << 3.
+        {"plain pawn below the knight", 11, false, (8u | 2u) * 2u},
+        {"marked pawn below the knight", 11, true, (8u | 4u) * 2u},
+        {"plain pawn on the watched square", 10, false, (8u | 2u) * 2u},
+    };
+    for (const auto& k : cases) {
+        TestPosition tp("k7/8/8/8/8/8/2pn4/r3K3", 5);
+        if (k.marked) {
+            tp->m_aSquares[Sq("c2")] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP];
+        }
+        TSearchContext& c = *tp.m_pContext;
+        c.InitThreadData();
+        c.m_pRootBoard = &*tp;
+        tp->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        c.m_bWatchedListSetAtRoot = 1;
+        c.m_nWatchedFigureCount = 1;
+        c.m_aWatchedFigureSquares[0] = k.watched;
+        EXPECT_EQ(tp->ComputeHeuristicStateWord(), k.word) << k.name;
+    }
+}
+
 TEST(HeuristicStateWord, DifferentParametersGiveDifferentWords) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K3", 5);
     TSearchContext& c = *tp.m_pContext;
