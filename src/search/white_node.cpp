@@ -416,7 +416,10 @@ int TWhiteNode<L, M, N>::BuildCandidates() {
             if (parent && parent->m_pParent && m_b.m_nWhiteChecker == kNoSquare) {
                 const TChessMove& prev = parent->m_move;
                 const uint8_t to = prev.m_nTo;
-                if (!prev.IsNull() && IsBlackPawnKind(parent->m_pParent->m_aSquares[to])) {
+                // The node without entry probes asks the plain pawn's code
+                // (0x82) for the taken pawn; the probing node asks its kind.
+                const uint8_t taken = parent->m_pParent->m_aSquares[to];
+                if (!prev.IsNull() && (m_bNoProbe ? taken == BP : IsBlackPawnKind(taken))) {
                     // Above the arrival square; without entry probes from the
                     // square itself, so a pawn that took back there counts.
                     bool pawnAbove = false;

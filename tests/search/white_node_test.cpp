@@ -253,17 +253,22 @@ TEST(WhiteNode, PrunedCandidateIsLoggedWithTheRuleThatPrunedIt) {
 // Under SH_SEASNAKE, once White has taken a black pawn with no black pawn left
 // above it on its file and a tracked pawn beside it runs free, the node drops
 // the rule and searches every move. A pawn the set-up marked blocked (0xA2)
-// counts as a black pawn both as the one taken and as one above.
+// counts as a black pawn both as the one taken and as one above; the node
+// without entry probes drops the rule only after the plain pawn (0x82) is taken.
 TEST(WhiteNode, SeaSnakeRuleIsDroppedOnceTheLastPawnOfTheFileIsTaken) {
     const struct {
         const char* why;
         const char* fen; // White to move: Rc1xc5, then Ka8-b7
         const char* marked;
         bool dropped;
+        bool noProbe = false;
     } cases[] = {
         {"pawn taken", "k7/8/8/2p5/8/3P4/8/2R1K3", nullptr, true},
         {"marked pawn taken", "k7/8/8/2p5/8/3P4/8/2R1K3", "c5", true},
         {"marked pawn above the one taken", "k7/2p5/8/2p5/8/3P4/8/2R1K3", "c7", false},
+        {"pawn taken, no probes", "k7/8/8/2p5/8/3P4/8/2R1K3", nullptr, true, true},
+        {"marked pawn taken, no probes", "k7/8/8/2p5/8/3P4/8/2R1K3", "c5", false, true},
+        {"marked pawn above, no probes", "k7/2p5/8/2p5/8/3P4/8/2R1K3", "c7", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -281,7 +286,10 @@ TEST(WhiteNode, SeaSnakeRuleIsDroppedOnceTheLastPawnOfTheFileIsTaken) {
         tracked.m_nCount = 1;
         node->m_nSpecialHeuristics = SH_SEASNAKE;
         node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
-        Solve(*node);
+        if (c.noProbe)
+            node->FindMateWhiteNoProbe<0, 0>();
+        else
+            Solve(*node);
         EXPECT_EQ(!node->HasSpecialHeuristic(SH_SEASNAKE), c.dropped);
     }
 }
