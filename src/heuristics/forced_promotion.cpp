@@ -148,7 +148,9 @@ uint8_t TChessboard::GetBestBlackPromotionGain() {
             const uint8_t gain = EvaluateBlackPromotionMove(*this, s, to);
             if (gain) c = std::max<uint8_t>(c, uint8_t(gain + g_aPieceValue[m_aSquares[to] & 0x1F]));
         }
-        if (m_aSquares[s - 8] == 0 && c < 8) c = std::max(c, EvaluateBlackPromotionMove(*this, s, uint8_t(s - 8)));
+        // Only a plain pawn (0x82) pushes; a blocked-marked one still takes.
+        if (m_aSquares[s] == BP && m_aSquares[s - 8] == 0 && c < 8)
+            c = std::max(c, EvaluateBlackPromotionMove(*this, s, uint8_t(s - 8)));
         best = std::max(best, c);
     }
     return best;

@@ -90,7 +90,8 @@ bool IsBlackPromotionSafe(TChessboard& b, uint8_t p, uint8_t t, bool capture) {
 bool HasSafeBlackPromotion(TChessboard& b) {
     const uint8_t checker = b.m_nBlackChecker;
     for (uint8_t p = 8; p < 16; ++p) {
-        if (!IsBlackPawnKind(b.m_aSquares[p])) continue;
+        const uint8_t pawn = b.m_aSquares[p];
+        if (!IsBlackPawnKind(pawn)) continue;
         const int file = FileOf(p);
         trial_moves::TLiftedSquare lift(b, p);
         if (checker != kNoSquare) {
@@ -100,7 +101,8 @@ bool HasSafeBlackPromotion(TChessboard& b) {
             }
             continue;
         }
-        if (b.m_aSquares[p - 8] == 0 && IsBlackPromotionSafe(b, p, uint8_t(p - 8), false)) return true;
+        // Only a plain pawn (0x82) pushes; a blocked-marked one may still take.
+        if (b.m_aSquares[p - 8] == 0 && pawn == BP && IsBlackPromotionSafe(b, p, uint8_t(p - 8), false)) return true;
         if (file > 0 && IsWhitePiece(b.m_aSquares[p - 9]) && IsBlackPromotionSafe(b, p, uint8_t(p - 9), true))
             return true;
         if (file < 7 && IsWhitePiece(b.m_aSquares[p - 7]) && IsBlackPromotionSafe(b, p, uint8_t(p - 7), true))

@@ -186,8 +186,11 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
     TChessboard& p = *pos;
     const uint8_t square = SquareOf(file, rank);
     const uint8_t code = p.m_aSquares[square];
-    if (code != 0 && code != WK && code != BP &&
-        !(square == record.m_nSecondSquare && code == record.m_nPieceCode))
+    // The square tests let the king onto the plain black pawn (0x82); the
+    // candidate generator's target square (instance 4) onto a black pawn of
+    // either kind.
+    const bool pawn = K == 4 ? IsBlackPawnKind(code) : code == BP;
+    if (code != 0 && code != WK && !pawn && !(square == record.m_nSecondSquare && code == record.m_nPieceCode))
         return 0;
 
     bool attacked;

@@ -27,9 +27,10 @@ void Remove(TSquareList64& list, uint8_t square) {
 }
 
 // A black pawn that can step while two more stand behind it on its file.
+// Only a plain pawn (0x82) steps; the pawns behind it count by kind.
 bool HasAdvancingBlackPawnColumn(const TChessboard& b) {
     for (int s = 8; s < 56; ++s) {
-        if (!IsBlackPawnKind(b.m_aSquares[s])) continue;
+        if (b.m_aSquares[s] != BP) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (b.m_aSquares[s - 8]) continue;
         bool whiteAhead = false;

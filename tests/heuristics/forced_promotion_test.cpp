@@ -184,11 +184,14 @@ TEST(BlackPromotionGain, Cases) {
     const struct {
         const char* fen;
         int gain;
+        bool marked = false; // the b2 pawn carries the set-up's blocked mark
     } cases[] = {
         // bxa1 wins the rook (8 + 5); bxc1 would be retaken by the rook.
         {"8/8/8/8/8/7k/1p6/R1N4K", 13},
+        {"8/8/8/8/8/7k/1p6/R1N4K", 13, true}, // a marked pawn still takes
         // The push alone.
         {"8/8/8/8/8/7k/1p6/7K", 8},
+        {"8/8/8/8/8/7k/1p6/7K", 0, true}, // a marked pawn does not push
         // b1 guarded by the rook on the first rank: nothing.
         {"8/8/8/8/8/7k/1p6/4R2K", 0},
         // Taking the queen on c1.
@@ -200,8 +203,12 @@ TEST(BlackPromotionGain, Cases) {
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 2);
+        if (c.marked) {
+            tp->m_aSquares[Sq("b2")] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP];
+        }
         const TChessboard before = *tp;
-        EXPECT_EQ(tp->GetBestBlackPromotionGain(), c.gain) << c.fen;
+        EXPECT_EQ(tp->GetBestBlackPromotionGain(), c.gain) << c.fen << (c.marked ? " (marked)" : "");
         EXPECT_TRUE(SameBytes(before, *tp)) << c.fen;
     }
 }

@@ -37,8 +37,11 @@ TEST(ImmediateGain, BlackToMoveMirrorsTheWhiteSide) {
         const char* what;
         const char* fen;
         int gain;
+        const char* marked = nullptr; // a pawn given the set-up's blocked mark
     } cases[] = {
         {"free promotion", "4k3/8/8/8/8/8/p7/6K1", 9},
+        {"a marked pawn does not push", "4k3/8/8/8/8/8/p7/6K1", 0, "a2"},
+        {"... but promotes by capture", "4k3/8/8/8/8/8/1p6/2R3K1", 9, "b2"},
         {"promotion square next to the white king", "4k3/8/8/8/8/8/Kp6/8", 0},
         {"... guarded by a black bishop", "4k3/8/8/8/8/3b4/Kp6/8", 9},
         {"promotion by capture", "4k3/8/8/8/8/8/1p6/2R3K1", 9},
@@ -53,6 +56,10 @@ TEST(ImmediateGain, BlackToMoveMirrorsTheWhiteSide) {
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, 8);
+        if (c.marked) {
+            p->m_aSquares[Sq(c.marked)] = uint8_t(BP | MARK);
+            --p->m_aPieceCounts[PC_BP];
+        }
         EXPECT_EQ(p->BestImmediateGainValue(), c.gain) << c.what;
     }
 }

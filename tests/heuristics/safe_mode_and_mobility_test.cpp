@@ -46,6 +46,20 @@ TEST(SafeMode, StartPositionRows) {
          [](TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }, 1},
         {"sea snake with a pawn that steps, two more behind it: not safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
          [](TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }, 0},
+        {"sea snake, the front pawn marked blocked: it does not step, safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
+         [](TChessboard& b) {
+             b.m_aSquares[Sq("e5")] = uint8_t(BP | MARK);
+             --b.m_aPieceCounts[PC_BP];
+             return int(b.ShouldForceSafeMode(true, nullptr));
+         },
+         1},
+        {"sea snake, a marked pawn behind the one that steps counts: not safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
+         [](TChessboard& b) {
+             b.m_aSquares[Sq("e7")] = uint8_t(BP | MARK);
+             --b.m_aPieceCounts[PC_BP];
+             return int(b.ShouldForceSafeMode(true, nullptr));
+         },
+         0},
         {"sea snake, the column held by a white piece diagonally ahead", "7k/4p3/4p3/4p3/3N4/8/8/K6R", 13,
          [](TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }, 1},
     });
