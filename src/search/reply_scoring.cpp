@@ -297,6 +297,7 @@ struct TReply {
     TNodeFacts& facts;
     uint8_t from, to;
     uint8_t piece;    // kind of the moved black piece
+    uint8_t code;     // its code: the rules that give a code ask it, so a blocked-marked pawn (0xA2) is above 130
     uint8_t captured; // kind of the taken piece, 0 none
     bool checks;
     // The checker is not the moved piece; the check rules clear it for the
@@ -615,7 +616,7 @@ bool WasEnPrise(TReply& r) {
 }
 
 void ScoreMovedOfficer(TReply& r) {
-    if (r.piece == PK_KING || r.piece == PK_PAWN || r.piece == 0) return;
+    if (r.code <= BP) return; // the king, a pawn (130) or nothing
     if (r.checks && r.discovered) return;
     TNodeFacts& f = r.facts;
     // The instances with their own rules leave it to the deep nodes, and
@@ -715,7 +716,7 @@ void ScoreCapture(TReply& r) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
             const uint8_t code = c.m_aSquares[t];
-            if (IsBlackPiece(code) && KindOf(code) != PK_PAWN && KindOf(code) != PK_KING && !IsBlackEnPrise(c, t))
+            if (code > BP && !IsBlackEnPrise(c, t)) // a black officer: a code above 130
                 r.P -= Class(f.m_bInstanceRules ? r.node : c, KindOf(code), f, true);
         }
     }
@@ -749,7 +750,7 @@ void ScoreCapture(TReply& r) {
             }
         }
         if (advancing)
-            r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteCanTake(c, r.to, f.m_bInstanceRules)) ? 2 : 1;
+            r.S -= (r.code <= BP || !WhiteCanTake(c, r.to, f.m_bInstanceRules)) ? 2 : 1; // the king or a pawn: 130 or lower
     } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
         if (f.m_bInstanceRules) {
             ScoreHeavyCaptureOfInstance(r, ffm);
@@ -1946,17 +1947,19 @@ void ScoreLoneWhiteQueen(TReply& r) {
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     const uint8_t* k = c.m_aPieceCounts;
     const bool fewHelpers = k[PC_WR] == 0 && k[PC_WB] + k[PC_WN] <= 1;
-    const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP;
+    // Dispatched by the moved piece's code: a blocked-marked pawn (0xA2) goes
+    // to the opened-line rule with the king and the queen.
+    const bool slider = r.code == BR || r.code == BB;
     bool attacks = false;
-    switch (r.piece) {
-    case PK_ROOK: attacks = AreOnFileOrRank(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
-    case PK_BISHOP: attacks = AreOnDiagonal(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
-    case PK_KNIGHT: {
+    switch (r.code) {
+    case BR: attacks = AreOnFileOrRank(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
+    case BB: attacks = AreOnDiagonal(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
+    case BN: {
         const int df = std::abs(FileOf(r.to) - FileOf(q)), dr = std::abs(RankOf(r.to) - RankOf(q));
         attacks = (df == 1 && dr == 2) || (df == 2 && dr == 1);
         break;
     }
-    case PK_PAWN: attacks = RankOf(r.to) == RankOf(q) + 1 && std::abs(FileOf(r.to) - FileOf(q)) == 1; break;
+    case BP: attacks = RankOf(r.to) == RankOf(q) + 1 && std::abs(FileOf(r.to) - FileOf(q)) == 1; break;
     default: break;
     }
     if (attacks) {
@@ -2279,6 +2282,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
              reply.m_nFrom,
              reply.m_nTo,
              KindOf(moving),
+             moving,
              uint8_t(IsWhitePiece(taken) ? KindOf(taken) : 0),
              child.m_nWhiteChecker != kNoSquare,
              child.m_nWhiteChecker != kNoSquare && child.m_nWhiteChecker != reply.m_nTo,
@@ -2289,7 +2293,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP || r.piece == PK_QUEEN;
     ScoreCorneredWhiteKing(r);
     if (facts.m_nPromotableBlackPawn < 64 && r.from != facts.m_nPromotableBlackPawn) ScorePromotableBlackPawn(r);
-    if (slider || r.piece == PK_KNIGHT) ScoreMovedOfficer(r);
+    if (moving > BP) ScoreMovedOfficer(r); // a bishop, rook, queen or knight: a code above 130
     ScoreChecksAndQuietReplies(r);
     if (slider || (facts.m_bInstanceRules && reply.PromotionKind() != 0)) ScorePins(r);
     ScorePromotionSquareUnmasked(r);

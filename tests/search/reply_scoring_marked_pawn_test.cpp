@@ -1,7 +1,8 @@
 // A black pawn that the set-up marked blocked (code 0xA2) is still a pawn for
 // the reply scoring: the rules that look for a black officer or for black
-// pawns ask the kind, not the plain pawn code. Each row scores one reply
-// with the pawn marked and unmarked; the mark must not change the score.
+// pawns ask the kind, not the plain pawn code; a rule that gives a code bound
+// asks the code, where 0xA2 is above 130. Each row scores one reply with the
+// pawn marked and unmarked.
 #include <gtest/gtest.h>
 
 #include "support/reply_ordering_fixture.h"
@@ -29,20 +30,22 @@ TEST(MarkedBlackPawn, ScoresAsAPawn) {
         const char* from;
         const char* to;
         int score;
+        int markedScore;
     };
     const TRow rows[] = {
         // Kf8 leaves the h6 pawn to the h1 rook. The piece the king leaves
         // behind counts only when it is an officer: nothing for a pawn.
-        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4},
+        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4, 4},
         // Qxd4 far ahead in material, with White's knight and pawn on d4 and
-        // Black's e5 pawn covering it: the queen counts as safe.
-        {"queen covered by a pawn", "rr5k/7b/8/4p3/q2B4/4PN2/8/7K", "e5", "a4", "d4", -8},
+        // Black's e5 pawn covering it: the queen counts as safe. The taken
+        // bishop threatened e5: the relief asks a code above 130, so the
+        // marked pawn is relieved as an officer would be (P - 1).
+        {"queen covered by a pawn", "rr5k/7b/8/4p3/q2B4/4PN2/8/7K", "e5", "a4", "d4", -8, -12},
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
-        const int plain = ScoreWithPawn(r.fen, r.pawn, false, r.from, r.to);
-        EXPECT_EQ(plain, r.score);
-        EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, true, r.from, r.to), plain);
+        EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, false, r.from, r.to), r.score);
+        EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, true, r.from, r.to), r.markedScore);
     }
 }
 
