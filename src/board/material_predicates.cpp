@@ -38,13 +38,14 @@ bool TChessboard::HasWhitePawnCapture() const {
         const int f = FileOf(s), r = RankOf(s);
         if (f > 0) {
             if (IsBlackPiece(m_aSquares[s + 7])) return true;
-            if (r == 4 && IsBlackPawnKind(m_aSquares[s - 1]) && m_move.m_nFrom == s + 15 &&
+            // En passant: the plain pawn's (0x82) double step.
+            if (r == 4 && m_aSquares[s - 1] == BP && m_move.m_nFrom == s + 15 &&
                 m_move.m_nTo == s - 1)
                 return true;
         }
         if (f < 7) {
             if (IsBlackPiece(m_aSquares[s + 9])) return true;
-            if (r == 4 && IsBlackPawnKind(m_aSquares[s + 1]) && m_move.m_nFrom == s + 17 &&
+            if (r == 4 && m_aSquares[s + 1] == BP && m_move.m_nFrom == s + 17 &&
                 m_move.m_nTo == s + 1)
                 return true;
         }

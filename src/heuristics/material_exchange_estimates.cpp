@@ -97,6 +97,7 @@ void TChessboard::EvaluateBlackPromotionExchange(uint8_t* out, int8_t pawnFile, 
     if (m_nBlackChecker != kNoSquare && m_nBlackChecker != target) return;
     if (DoesBlackMoveBreakPin(pawn, target)) return;
 
+    const uint8_t code = m_aSquares[pawn];
     m_aSquares[pawn] = 0;
     uint8_t taker = kNoSquare;
     const int a = FindUnpinnedWhiteAttackerExceptKing(file, rank, &taker) ? 1 : 0;
@@ -107,7 +108,9 @@ void TChessboard::EvaluateBlackPromotionExchange(uint8_t* out, int8_t pawnFile, 
     const uint8_t cheapest = FindCheapestListedPiece(n, black);
     const int w = cheapest < 64 ? ValueAt(*this, cheapest) : 0;
     const int u = a ? ValueAt(*this, taker) : 0;
-    m_aSquares[pawn] = BP;
+    // The pawn goes back with its own code: writing 0x82 would wipe a
+    // blocked-marked pawn's mark (0xA2) from the position.
+    m_aSquares[pawn] = code;
 
     if (a == 0 && (k == 0 || guarded)) {
         out[0] = 1;
@@ -141,7 +144,7 @@ uint8_t TChessboard::GetBlackPawnPromotionGain() {
             EvaluateBlackPromotionExchange(out, f, 1, int8_t(tf), 0);
             if (out[0]) c = std::max(c, out[1] + ValueAt(*this, tf));
         }
-        if (!m_aSquares[f] && c < 8) {
+        if (m_aSquares[s] == BP && !m_aSquares[f] && c < 8) { // only an unmarked pawn pushes
             EvaluateBlackPromotionExchange(out, f, 1, f, 0);
             if (out[0]) c = std::max(c, int(out[1]));
         }

@@ -47,8 +47,10 @@ TEST(MaterialPredicates, WhitePawnCapture) {
         const char* lastFrom;
         const char* lastTo;
         bool expected;
+        bool marked = false; // the black pawn beside carries the set-up's blocked mark
     } cases[] = {
         {"en passant after the double step", "k7/8/8/3pP3/8/8/8/K7", "d7", "d5", true},
+        {"a marked pawn made no double step", "k7/8/8/3pP3/8/8/8/K7", "d7", "d5", false, true},
         {"no en passant after a single step", "k7/8/8/3pP3/8/8/8/K7", "d6", "d5", false},
         {"en passant to the right", "k7/8/8/4Pp2/8/8/8/K7", "f7", "f5", true},
         {"plain capture", "k7/8/8/8/8/1n6/P7/K7", nullptr, nullptr, true},
@@ -60,6 +62,7 @@ TEST(MaterialPredicates, WhitePawnCapture) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 1);
         if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
+        if (c.marked) tp->m_aSquares[Sq(c.lastTo)] = uint8_t(BP | MARK);
         EXPECT_EQ(tp->HasWhitePawnCapture(), c.expected);
     }
 }

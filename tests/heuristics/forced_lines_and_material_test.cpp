@@ -119,8 +119,12 @@ TEST(BlackCapturesAndMaterial, StaticEstimates) {
         int plies;
         int bestCapture, promotionGain;
         const char* why;
+        const char* marked = nullptr; // a pawn given the set-up's blocked mark
     } cases[] = {
         {"6k1/8/8/8/8/8/6p1/K7", 2, 0, 8, "nothing reaches g1"},
+        {"6k1/8/8/8/8/8/6p1/K7", 2, 0, 0, "a marked pawn does not push", "g2"},
+        // (the attacker scans know no marked pawn: no capture value)
+        {"K5k1/8/8/8/8/8/6p1/5N1R", 2, 0, 13, "a marked pawn still promotes by taking, and keeps its mark", "g2"},
         {"K5k1/8/8/8/8/8/6p1/2R5", 2, 0, 0, "the rook takes the new queen for nothing"},
         {"K5k1/8/8/8/8/8/4n1p1/2R5", 2, 5, 4, "the rook takes, the knight takes back (and attacks the rook)"},
         {"K5k1/8/8/8/8/8/6p1/5N1R", 2, 5, 13, "the pawn takes the rook and cannot be taken: 8 + 5"},
@@ -133,6 +137,10 @@ TEST(BlackCapturesAndMaterial, StaticEstimates) {
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);
+        if (c.marked) {
+            tp->m_aSquares[Sq(c.marked)] = uint8_t(BP | MARK);
+            --tp->m_aPieceCounts[PC_BP];
+        }
         const TChessboard before = *tp;
         EXPECT_EQ(tp->GetBlackBestCaptureValue(), c.bestCapture) << c.fen << ": " << c.why;
         EXPECT_EQ(tp->GetBlackPawnPromotionGain(), c.promotionGain) << c.fen << ": " << c.why;
