@@ -208,7 +208,8 @@ bool TChessboard::HasBlackPawnSafeAdvanceOrCapture() {
         if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s), r = RankOf(s);
         const uint8_t front = uint8_t(s - 8);
-        if (!m_aSquares[front] && IsBlackPawnMoveLegal(*this, s, front) &&
+        // Only a plain pawn (0x82) steps; a blocked-marked one may still take.
+        if (m_aSquares[s] == BP && !m_aSquares[front] && IsBlackPawnMoveLegal(*this, s, front) &&
             (!IsSquareAttackedByWhiteWithSquareEmptied(int8_t(f), int8_t(r - 1), s) ||
              IsSquareAttackedByBlack(int8_t(f), int8_t(r - 1))))
             return true;

@@ -51,8 +51,8 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
         return true;
     uint8_t attacker = kNoSquare;
     if (child.FindUnpinnedWhiteAttackerExceptKing(f, r, &attacker)) return true;
-    // En passant of a black pawn that has just stepped two squares.
-    if (!IsBlackPawnKind(child.m_aSquares[checker]) || r != 4 || !child.m_pParent ||
+    // En passant of a plain black pawn (0x82) that has just stepped two squares.
+    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent ||
         (child.m_shPliesLeft & 1) == 0)
         return false;
     const TChessMove& last = child.m_move;

@@ -519,16 +519,20 @@ TEST(NodeFilterLate, BlackPawnSafeAdvanceOrCapture) {
     const struct {
         const char* fen;
         bool expected;
+        const char* marked = nullptr; // a pawn given the set-up's blocked mark
     } cases[] = {
         {"k7/8/8/4p3/8/8/8/7K", true},
+        {"k7/8/8/4p3/8/8/8/7K", false, "e5"}, // a marked pawn does not step
         {"k7/8/8/4p3/8/8/8/4R2K", false},     // the rook watches e4
         {"k7/8/8/4p3/3NP3/8/8/7K", true},     // blocked, but takes the knight
+        {"k7/8/8/4p3/3N4/8/8/7K", true, "e5"}, // a marked pawn still takes
         {"7k/8/5p2/6N1/3B4/8/8/K7", false},   // pinned on the long diagonal
         {"7k/8/5p2/6N1/8/8/8/K7", true},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kBlackToMove);
-        EXPECT_EQ(tp->HasBlackPawnSafeAdvanceOrCapture(), c.expected) << c.fen;
+        if (c.marked) tp->m_aSquares[Sq(c.marked)] |= MARK;
+        EXPECT_EQ(tp->HasBlackPawnSafeAdvanceOrCapture(), c.expected) << c.fen << (c.marked ? " (marked)" : "");
     }
 }
 
