@@ -43,9 +43,12 @@ bool DoesEnPassantOpenLine(TChessboard& board, const TChessMove& move, int kingF
         return sliderBeyond(-df, -dr, true);
     }
     if (kingRank != pawnRank) return false;
+    // The capturer goes back with its own code: writing 0x82 would wipe a
+    // blocked-marked pawn's mark (0xA2) from the position.
+    const uint8_t capturer = b[move.m_nFrom];
     b[move.m_nFrom] = 0;
     const bool open = IsWayToKingEmpty(b, e, pawnRank, df, 0, king) && sliderBeyond(-df, 0, false);
-    b[move.m_nFrom] = WhiteCaptures ? WP : BP;
+    b[move.m_nFrom] = capturer;
     return open;
 }
 

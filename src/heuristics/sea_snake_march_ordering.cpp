@@ -37,7 +37,9 @@ bool HasBlackPawnTwoAbove(const TChessboard& b, uint8_t pawn) {
 // that step still lets the king onto the pawn's new square, where it cannot be
 // caught on an Ombrel.
 bool IsCatchingPawnStepFree(TChessboard& b, uint8_t q) {
-    if (!b.m_pProblem || RankOf(q) < 2 || b.m_aSquares[q - 8] != 0 || !IsFileBelowOpen(b, uint8_t(q - 8)))
+    // Only a plain pawn (0x82) steps; a blocked-marked one stays (and keeps its code).
+    if (!b.m_pProblem || b.m_aSquares[q] != BP || RankOf(q) < 2 || b.m_aSquares[q - 8] != 0 ||
+        !IsFileBelowOpen(b, uint8_t(q - 8)))
         return false;
     const TSeaSnakeParameters& sp = b.m_pContext->m_seaSnakeParams;
     b.m_aSquares[q] = 0;

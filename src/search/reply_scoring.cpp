@@ -1289,7 +1289,8 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         const uint8_t s = SquareOf(sf, sr);
         const uint8_t code = n.m_aSquares[s];
         const uint8_t kind = KindOf(code);
-        if (!IsBlackPiece(code) || kind == PK_KING || kind == PK_PAWN || KingDistance(s, r.to) <= 1) continue;
+        // A bishop, rook, queen or knight: a code above 130 (a blocked-marked pawn too).
+        if (code <= BP || KingDistance(s, r.to) <= 1) continue;
         uint8_t white[32], black[32];
         const int nw = c.ListWhiteAttackersWithXRays(F(s), R(s), white);
         if (nw == 0) continue;
@@ -2205,7 +2206,7 @@ void ScoreDefenceRoot(TReply& r) {
             if (!takes) r.S -= 6;
         }
     }
-    if (r.facts.m_bLoneHeavyEnPrise && r.piece == PK_PAWN && RankOf(r.to) <= 1 && r.captured != PK_ROOK &&
+    if (r.facts.m_bLoneHeavyEnPrise && r.code == BP && RankOf(r.to) <= 1 && r.captured != PK_ROOK &&
         r.captured != PK_QUEEN)
         r.P += 1;
 }

@@ -52,6 +52,13 @@ TEST(BlackPawnMove, EnPassantAfterTheDoubleStep) {
     EXPECT_FALSE(tp->CanBlackPawnMove(Sq("d4"))); // no double step seen
     tp.SetLastMove("e2", "e4");
     EXPECT_TRUE(tp->CanBlackPawnMove(Sq("d4")));
+    // A marked pawn beside its king on the rank takes en passant and keeps
+    // its mark through the rank test.
+    TestPosition marked("8/8/8/8/k2pP3/8/8/4K3", 2);
+    marked.SetLastMove("e2", "e4");
+    marked->m_aSquares[Sq("d4")] = BP | MARK;
+    EXPECT_TRUE(marked->CanBlackPawnMove(Sq("d4")));
+    EXPECT_EQ(marked->m_aSquares[Sq("d4")], BP | MARK);
 }
 
 TEST(BlackPawnMove, UnblockingAFigureNeedsAFittingNeighbour) {

@@ -33,9 +33,10 @@ TEST(MarkedBlackPawn, ScoresAsAPawn) {
         int markedScore;
     };
     const TRow rows[] = {
-        // Kf8 leaves the h6 pawn to the h1 rook. The piece the king leaves
-        // behind counts only when it is an officer: nothing for a pawn.
-        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4, 4},
+        // Kf8 leaves the h6 pawn to the bishop. The piece the king leaves
+        // behind counts only with a code above 130: nothing for a plain pawn,
+        // a marked one counts (P + 1).
+        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4, 8},
         // Qxd4 far ahead in material, with White's knight and pawn on d4 and
         // Black's e5 pawn covering it: the queen counts as safe. The taken
         // bishop threatened e5: the relief asks a code above 130, so the
