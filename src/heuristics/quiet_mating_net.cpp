@@ -87,21 +87,21 @@ bool TChessboard::IsBlackMoveForced(const TChessMove& move) {
             if (IsBlackPiece(m_aSquares[s]) || IsSquareAttackedByWhite(int8_t(f), int8_t(r))) continue;
             if (!IsMove(move, king, s)) return false;
         }
-    if (m_aPieceCounts[PC_BP] > 0) {
-        for (int s = 8; s < 64; ++s) {
-            if (!IsBlackPawnKind(m_aSquares[s])) continue;
-            const int f = FileOf(s);
-            auto alternative = [&](int to) { return !IsMove(move, s, to) && !IsHeldByPin(*this, s, to); };
-            if (!m_aSquares[s - 8] && alternative(s - 8)) return false;
-            if (f > 0 && IsWhitePiece(m_aSquares[s - 9]) && alternative(s - 9)) return false;
-            if (f < 7 && IsWhitePiece(m_aSquares[s - 7]) && alternative(s - 7)) return false;
-            // En passant after White's double step beside the pawn.
-            const int to = m_move.m_nTo;
-            if (RankOf(s) == 3 && m_pParent && to == m_move.m_nFrom + 16 && m_aSquares[to] == WP &&
-                std::abs(to - s) == 1 && RankOf(to) == 3 && !IsMove(move, s, to - 8) &&
-                !WouldExposeBlackKingWithSquareEmptied(int8_t(f), 3, int8_t(FileOf(to)), 2, uint8_t(to)))
-                return false;
-        }
+    // No guard on the piece count: it leaves out blocked-marked pawns, which still take.
+    for (int s = 8; s < 64; ++s) {
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
+        const int f = FileOf(s);
+        auto alternative = [&](int to) { return !IsMove(move, s, to) && !IsHeldByPin(*this, s, to); };
+        // Only a plain pawn (0x82) pushes.
+        if (m_aSquares[s] == BP && !m_aSquares[s - 8] && alternative(s - 8)) return false;
+        if (f > 0 && IsWhitePiece(m_aSquares[s - 9]) && alternative(s - 9)) return false;
+        if (f < 7 && IsWhitePiece(m_aSquares[s - 7]) && alternative(s - 7)) return false;
+        // En passant after White's double step beside the pawn.
+        const int to = m_move.m_nTo;
+        if (RankOf(s) == 3 && m_pParent && to == m_move.m_nFrom + 16 && m_aSquares[to] == WP &&
+            std::abs(to - s) == 1 && RankOf(to) == 3 && !IsMove(move, s, to - 8) &&
+            !WouldExposeBlackKingWithSquareEmptied(int8_t(f), 3, int8_t(FileOf(to)), 2, uint8_t(to)))
+            return false;
     }
     if (m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN] == 0)
         return true;

@@ -94,8 +94,11 @@ TEST(BlackMoveForced, AlternativesAreFlightsPawnMovesAndCaptures) {
         const char* from;
         const char* to;
         bool expected;
+        const char* marked[2] = {}; // pawns given the set-up's blocked mark (not in the piece counts)
     } rows[] = {
         {"bishop with quiet moves only", kShutIn, "b8", "c7", true},
+        {"a marked pawn does not push", "1b5k/7p/7P/8/P7/p7/8/2K3R1", "b8", "c7", true, {"a3"}},
+        {"marked pawns only: one still takes", "1b5k/7p/7P/8/P7/p7/1N6/2K3R1", "b8", "c7", false, {"a3", "h7"}},
         {"a capture elsewhere", "1b5k/7p/7P/p3N3/P7/8/8/2K3R1", "b8", "c7", false},
         {"that capture is the reply", "1b5k/7p/7P/p3N3/P7/8/8/2K3R1", "b8", "e5", true},
         {"a rook takes a loose knight", "1b1r3k/7p/7P/p7/P2N4/8/8/2K3R1", "b8", "c7", false},
@@ -107,6 +110,11 @@ TEST(BlackMoveForced, AlternativesAreFlightsPawnMovesAndCaptures) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.name) + " " + r.fen);
         TestPosition tp(r.fen, 2);
+        for (const char* m : r.marked)
+            if (m) {
+                tp->m_aSquares[Sq(m)] = uint8_t(BP | MARK);
+                --tp->m_aPieceCounts[PC_BP];
+            }
         EXPECT_EQ(tp->IsBlackMoveForced(Mv(r.from, r.to)), r.expected);
     }
     // The pawn b4, its push blocked by the bishop b3, may take the pawn that
