@@ -63,8 +63,9 @@ bool WhiteCanTake(TChessboard& b, uint8_t sq, bool kingPastCheck = false) {
     if (kingPastCheck && b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != sq) return false;
     uint8_t out = kNoSquare;
     if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
-    // En passant needs the last move (a start position has none).
-    if (!IsBlackPawnKind(b.m_aSquares[sq]) || RankOf(sq) != 4 || !b.m_pParent) return false;
+    // En passant of the plain pawn (0x82) needs the last move (a start
+    // position has none).
+    if (b.m_aSquares[sq] != BP || RankOf(sq) != 4 || !b.m_pParent) return false;
     if (b.m_move.m_nTo != sq || RankOf(b.m_move.m_nFrom) != 6) return false;
     for (int df : {-1, 1}) {
         const int pf = FileOf(sq) + df;
