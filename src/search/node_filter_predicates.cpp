@@ -206,7 +206,9 @@ uint8_t TChessboard::IsBlackPieceImmured(uint8_t square) {
 
 bool TChessboard::HasBlockedBlackPawnOnFile(int8_t file) const {
     for (int r = 2; r < 8; ++r) {
-        if (!IsBlackPawnKind(m_aSquares[SquareOf(file, r)]) || !m_aSquares[SquareOf(file, r - 1)]) continue;
+        const uint8_t pawn = m_aSquares[SquareOf(file, r)];
+        // A blocked-marked pawn (0xA2) does not push: an empty square in front frees only 0x82.
+        if (!IsBlackPawnKind(pawn) || (pawn == BP && !m_aSquares[SquareOf(file, r - 1)])) continue;
         bool canTake = false;
         for (int df = -1; df <= 1; df += 2)
             if (IsOnBoard(file + df, r - 1) && IsWhitePiece(m_aSquares[SquareOf(file + df, r - 1)])) canTake = true;
@@ -378,7 +380,8 @@ bool TChessboard::DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, cons
     for (uint8_t s = 8; s < 64; ++s) {
         if (s == pawn || !IsBlackPawnKind(m_aSquares[s])) continue; // a pawn the set-up marked too
         const uint8_t ahead = uint8_t(s - 8);
-        if (!m_aSquares[ahead] || ahead == queens[0]) return false;
+        // Only a plain pawn (0x82) pushes onto the square in front.
+        if ((m_aSquares[s] == BP && !m_aSquares[ahead]) || ahead == queens[0]) return false;
         for (int df = -1; df <= 1; df += 2) {
             const int f = FileOf(s) + df;
             if (!IsOnBoard(f, RankOf(s) - 1)) continue;

@@ -151,6 +151,10 @@ TEST(NodeFilterPredicates, BlockedPawnsAndPawnsBelow) {
         TestPosition marked("4k3/8/8/4p3/4P3/8/8/7K", kWhiteToMove);
         marked->m_aSquares[Sq("e5")] = BP | MARK;
         EXPECT_TRUE(marked->HasBlockedBlackPawnOnFile(4));
+        // ... and a marked pawn with nothing to take is blocked before an empty square.
+        TestPosition free("4k3/8/8/4p3/8/8/8/7K", kWhiteToMove);
+        free->m_aSquares[Sq("e5")] = BP | MARK;
+        EXPECT_TRUE(free->HasBlockedBlackPawnOnFile(4));
     }
 
     TestPosition tp("4k3/8/8/4n3/8/4P3/8/7K", kWhiteToMove);
@@ -502,7 +506,7 @@ TEST(NodeFilterPawns, QueenBlockingTheLastPawnStalemates) {
         {"8/8/8/8/2Q5/6p1/8/5K1k", true},   // on g2 the queen, guarded, leaves no flight
         {"8/8/8/8/2Q5/6p1/8/4K2k", false},  // unguarded on g2: the king takes it
         {"8/8/8/1p6/2Q5/6p1/8/5K1k", false}, // the b5 pawn can still move
-        {"8/8/8/1p6/2Q5/6p1/8/5K1k", false, "b5"}, // ... also when marked: it is a pawn
+        {"8/8/8/1p6/2Q5/6p1/8/5K1k", true, "b5"}, // marked, it cannot push: stuck (c4 is the queen's)
         {"8/8/8/8/2Q5/6p1/8/n4K1k", false},  // Black has an officer
     };
     for (const auto& c : cases) {
