@@ -59,7 +59,8 @@ bool TChessboard::DoesBlackPawnThreatenWhiteOfficer() {
     if (rank == 0) return false;
     if ((file > 0 && IsWhiteOfficer(m_aSquares[s - 9])) || (file < 7 && IsWhiteOfficer(m_aSquares[s - 7]))) return true;
     const uint8_t ahead = uint8_t(s - 8);
-    if (m_aSquares[ahead] || rank <= 1) return false;
+    // The threat by the push: only a plain pawn (0x82) advances.
+    if (m_aSquares[s] != BP || m_aSquares[ahead] || rank <= 1) return false;
     const int8_t af = int8_t(FileOf(ahead)), ar = int8_t(RankOf(ahead));
     if (!IsSquareAttackedByBlack(af, ar)) {
         // White's king may still stop the push.

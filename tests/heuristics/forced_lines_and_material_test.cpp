@@ -64,17 +64,21 @@ TEST(PawnAndPinPredicates, BlackPawnThreatensOfficer) {
         const char* to;
         uint8_t captured;
         bool expected;
+        bool marked = false; // the d5 pawn carries the set-up's blocked mark
     } cases[] = {
         {"4k3/8/8/3p4/2N5/8/8/4K3", "e6", "d5", WP, true},  // took and now attacks the knight
+        {"4k3/8/8/3p4/2N5/8/8/4K3", "e6", "d5", WP, true, true}, // a marked pawn takes too
         {"4k3/8/8/3p4/8/8/8/4K3", "d7", "d5", 0, false},    // nothing to attack
         {"4k3/8/8/3p4/8/4N3/8/K7", "d7", "d5", 0, true},    // the advance will fork the knight
+        {"4k3/8/8/3p4/8/4N3/8/K7", "e6", "d5", WP, false, true}, // a marked pawn does not advance
         {"4k3/8/8/3p4/8/3KN3/8/8", "d7", "d5", 0, false},   // the white king stops the advance
         {"4k3/8/8/3n4/2N5/8/8/4K3", "e7", "d5", 0, false},  // not a pawn
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 3);
         tp.SetLastMove(c.from, c.to, c.captured);
-        EXPECT_EQ(tp->DoesBlackPawnThreatenWhiteOfficer(), c.expected) << c.fen;
+        if (c.marked) tp->m_aSquares[Sq(c.to)] = uint8_t(BP | MARK);
+        EXPECT_EQ(tp->DoesBlackPawnThreatenWhiteOfficer(), c.expected) << c.fen << (c.marked ? " (marked)" : "");
     }
 }
 
