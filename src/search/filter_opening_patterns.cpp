@@ -89,7 +89,7 @@ bool IsPinnedBishopPattern(TChessboard& b) {
 
 uint8_t TChessboard::FindFreeRunningBlackPawn() {
     for (uint8_t s = 8; s < 32; ++s) {
-        if (!IsBlackPawnKind(m_aSquares[s])) continue;
+        if (m_aSquares[s] != BP) continue; // a run needs pushes: only a plain pawn (0x82) makes them
         if (IsPinnedToBlackKing(*this, s)) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (CanBlackPawnRunUnopposed(int8_t(f), int8_t(r - 1))) return s;

@@ -522,7 +522,8 @@ TEST(MaterialPatterns, PawnRacesAndTheRookPatternWithThem) {
         {"K7/8/8/4k3/8/8/1p1p4/7R", 13, true, false, false, "no white pawn"},
         {"K7/8/7P/4k3/8/8/1p1p4/7R", 3, false, true, true, "two squares to go, two moves left"},
         {"K7/8/7P/4k3/8/8/1p1p4/7R", 1, true, false, false, "two squares to go, one move left"},
-        {"K7/8/8/4k3/8/8/1p1p4/7R", 13, true, false, false, "the running pawns marked as blocked", {"b2", "d2"}},
+        // Marked pawns make no run: a run needs pushes, which only a plain pawn makes.
+        {"K7/8/8/4k3/8/8/1p1p4/7R", 13, false, false, false, "the running pawns marked as blocked", {"b2", "d2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
