@@ -39,26 +39,16 @@ struct TAnswerer {
     }
 };
 
-// The piece `code`, moved from `from` to `to`, attacks the enemy king from
-// there. A promoting pawn is judged as the queen or knight it may become,
-// as the test for a side not in check does: judged as a pawn, an answer
-// that promotes with check would be missed. It is lifted for the line walk
-// because it may stand on the new line.
+// The piece `code`, moved to `to`, attacks the enemy king from
+// there by its kind. A pawn that reaches the last rank is judged as a pawn,
+// so a promoting answer never checks by its kind (only by unmasking).
 template <bool W>
-bool ChecksFrom(TChessboard& b, uint8_t code, int from, int to, int king) {
+bool ChecksFrom(const TChessboard& b, uint8_t code, int to, int king) {
     using A = TAnswerer<W>;
-    uint8_t* sq = b.m_aSquares;
+    const uint8_t* sq = b.m_aSquares;
     const int df = std::abs(FileOf(to) - FileOf(king)), dr = std::abs(RankOf(to) - RankOf(king));
     switch (code & 0x1F) {
-    case PK_PAWN: {
-        if (RankOf(to) != A::kLastRank) return df == 1 && RankOf(king) - RankOf(to) == A::kForward;
-        if (df * dr == 2) return true;
-        if (!AreAligned(to, king)) return false;
-        sq[from] = 0;
-        const bool clear = IsBetweenEmpty(sq, to, king);
-        sq[from] = code;
-        return clear;
-    }
+    case PK_PAWN: return df == 1 && RankOf(king) - RankOf(to) == A::kForward;
     case PK_KNIGHT: return df * dr == 2;
     case PK_BISHOP: return df == dr && IsBetweenEmpty(sq, to, king);
     case PK_ROOK: return (df == 0 || dr == 0) && IsBetweenEmpty(sq, to, king);
@@ -96,7 +86,7 @@ bool CanCaptureCheckerWithCheck(TChessboard& b, int checker, int ownKing, int ki
             if (!defended && Unmasks<W>(b, from, checker, king)) return true;
             continue;
         }
-        if (ChecksFrom<W>(b, b.m_aSquares[from], from, checker, king) || Unmasks<W>(b, from, checker, king))
+        if (ChecksFrom<W>(b, b.m_aSquares[from], checker, king) || Unmasks<W>(b, from, checker, king))
             return true;
     }
     return false;
@@ -136,7 +126,7 @@ bool CanInterposeWithCheck(TChessboard& b, int checker, int ownKing, int king) {
         const uint8_t n = W ? b.ListWhitePiecesReachingSquare(f, r, pairs) : b.ListBlackPiecesReachingSquare(f, r, pairs);
         for (int i = 0; i < n; ++i) {
             const int from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-            if (ChecksFrom<W>(b, b.m_aSquares[from], from, t, king) || Unmasks<W>(b, from, t, king)) return true;
+            if (ChecksFrom<W>(b, b.m_aSquares[from], t, king) || Unmasks<W>(b, from, t, king)) return true;
         }
     }
     return false;

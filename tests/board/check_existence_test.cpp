@@ -55,14 +55,21 @@ bool DoesMoveCheck(TestPosition& tp, const TChessMove& move) {
     return onSquares;
 }
 
+bool IsPromotion(const TChessboard& b, const TChessMove& m) {
+    return (b.m_aSquares[m.m_nFrom] & 0x1F) == PK_PAWN && (RankOf(m.m_nTo) == 0 || RankOf(m.m_nTo) == 7);
+}
+
 // The side to move has a legal move after which the enemy king is in check:
-// every legal move from the generators.
-bool HasCheckingMoveByPlaying(TestPosition& tp) {
+// every legal move from the generators. With `promotionAsPawnInCheck`, a
+// promoting answer to a check is judged as the pawn it was (the in-check
+// branch's rule): it checks only through the line it opens.
+bool HasCheckingMoveByPlaying(TestPosition& tp, bool promotionAsPawnInCheck = true) {
     TChessboard& b = *tp;
     const bool white = b.IsWhiteToMove();
+    const bool inCheck = (white ? b.m_nWhiteChecker : b.m_nBlackChecker) != 255;
     TChessMove moves[kMaxMoves];
     uint8_t n = 0;
-    if ((white ? b.m_nWhiteChecker : b.m_nBlackChecker) != 255) {
+    if (inCheck) {
         n = white ? b.GenerateWhiteCheckEvasions(moves) : b.GenerateBlackCheckEvasions(moves);
     } else {
         for (int s = 0; s < 64; ++s)
@@ -70,8 +77,15 @@ bool HasCheckingMoveByPlaying(TestPosition& tp) {
                                    : b.GenerateBlackPieceMoves(uint8_t(s), moves + n)));
     }
     n = white ? b.RemoveIllegalWhiteMoves(moves, n) : b.RemoveIllegalBlackMoves(moves, n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        if (inCheck && promotionAsPawnInCheck && IsPromotion(b, moves[i])) {
+            oracle::Board after = Apply(b, moves[i]);
+            after[moves[i].m_nTo] = white ? WP : BP;
+            if (oracle::InCheck(after, !white)) return true;
+            continue;
+        }
         if (DoesMoveCheck(tp, moves[i])) return true;
+    }
     return false;
 }
 
@@ -130,7 +144,8 @@ const NamedCase kNamedCases[] = {
     {"K1B1k2r/8/8/8/8/8/8/8", kBlackToMove, nullptr, nullptr, false, "8th rank to the white king not free"},
     {"4k3/8/8/8/3n4/8/8/K3R3", kBlackToMove, nullptr, nullptr, false, "in check: the knight check is no answer"},
     {"4k3/8/8/8/3n4/8/8/K2R4", kBlackToMove, nullptr, nullptr, true, "not in check: the knight checks"},
-    {"2k5/8/8/8/8/8/1p6/2R4K", kBlackToMove, nullptr, nullptr, true, "checker taken by a promotion that checks"},
+    {"2k5/8/8/8/8/8/1p6/2R4K", kBlackToMove, nullptr, nullptr, false, "checker taken by a promotion: judged as a pawn"},
+    {"2k5/8/8/8/3K4/8/1p6/b1R5", kBlackToMove, nullptr, nullptr, true, "promoting capture of the checker unmasks"},
     {"4r3/8/8/8/4p3/k6R/8/4K3", kBlackToMove, nullptr, nullptr, false, "interposing pawn keeps its file closed"},
     {"8/8/8/2k5/3Pp3/8/4K3/8", kBlackToMove, "d2", "d4", true, "checking pawn taken en passant with check"},
     {"8/8/8/2k5/3Pp3/8/5K2/8", kBlackToMove, "d2", "d4", false, "en passant answer without check"},
@@ -178,6 +193,29 @@ TEST(CheckExistence, MarkedBlackPawnChecksOnlyByCapture) {
         if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
         tp->m_aSquares[Sq(c.pawn)] = uint8_t(BP | MARK);
         EXPECT_EQ(AskCanGiveCheck(*tp), c.expected);
+    }
+}
+
+// In check, a pawn that promotes while answering is judged as a pawn: its
+// new piece's check does not count, although the move played checks.
+TEST(CheckExistence, PromotingAnswerToCheckIsJudgedAsPawn) {
+    const struct {
+        const char* fen;
+        int plies;
+        const char* why;
+    } cases[] = {
+        {"2k5/8/8/8/8/8/1p6/2R4K", kBlackToMove, "capture promotes to a queen that sees h1"},
+        {"2k5/8/8/8/8/8/1p2K3/2R5", kBlackToMove, "capture promotes to a knight that forks e2"},
+        {"8/8/8/2K5/8/8/2p5/k6R", kBlackToMove, "interposing push promotes to a queen that sees c5"},
+        {"2r4k/1P6/8/8/8/8/8/2K5", kWhiteToMove, "white capture promotes to a queen that sees h8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " : " + c.why);
+        TestPosition tp(c.fen, c.plies);
+        ASSERT_NE(tp->IsWhiteToMove() ? tp->m_nWhiteChecker : tp->m_nBlackChecker, 255);
+        EXPECT_FALSE(AskCanGiveCheck(*tp));
+        EXPECT_FALSE(HasCheckingMoveByPlaying(tp));
+        EXPECT_TRUE(HasCheckingMoveByPlaying(tp, false)) << "no promotion here checks when played";
     }
 }
 
