@@ -272,15 +272,15 @@ TKingRegion* TChessProblem::FindOrBuildKingRegion(TKingRegionCache& cache, TChes
     if (TKingRegion* entry = FindKingRegion(cache, position, squareA, squareB)) return entry;
     if (!position.m_pContext) return nullptr;
     TTrackedPieceRecord& record = position.m_pContext->m_trackedPiece;
-    // One map, empty here: the builder fills it with the step lists it
-    // stored its entry with, and the store below gets the same lists, so a
-    // rebuilt provisional entry routes the king as the builder's entry does.
-    TLockedSquareListMap map;
+    // The store below gets the empty map; the builder's step lists go only
+    // into the entry the builder stores itself.
+    const TLockedSquareListMap map;
+    TKingMoveListMap built;
     TKingRegionTable table;
     const int level = position.m_pContext->m_nSeaSnakeLevel;
-    if (level <= 0) table = BuildSquareResultMap<3>(position, record, map.m_stepLists);
-    else if (level == 1) table = BuildSquareResultMap<2>(position, record, map.m_stepLists);
-    else table = BuildSquareResultMap<1>(position, record, map.m_stepLists);
+    if (level == 0) table = BuildSquareResultMap<3>(position, record, built);
+    else if (level < 2) table = BuildSquareResultMap<2>(position, record, built);
+    else table = BuildSquareResultMap<1>(position, record, built);
     if (record.m_nRouteStep == kNoSquare) return nullptr;
     const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
     CacheKingRegionAfterMove(cache, position, table.m_aSquareTable, a, b, record.m_nKingTarget, map.m_stepLists);

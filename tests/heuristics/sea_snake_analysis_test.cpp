@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/trial_moves.h"
+#include "heuristics/king_placement.h"
 #include "heuristics/sea_snake.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -249,4 +250,62 @@ TEST(DetectSeaSnakePattern, TakingBackAShuffleIsNoCandidate) {
         shuffled->m_move = Mv("f7", "g8");
         EXPECT_EQ(keptMoves(shuffled), c.kept);
     }
+}
+
+// Built near the leaves (fewer than 9 plies left) the entry is provisional,
+// and the region code's own store after the build, with the empty step-list
+// map, replaces the builder's: the stored entry keeps no step lists, though
+// the builder found one (c1, whose test needed a king move).
+TEST(FindOrBuildKingRegion, ProvisionalEntryIsStoredWithTheEmptyMap) {
+    const char* fen = "k7/8/8/8/8/8/r7/1R2K2Q";
+    TTrackedPieceRecord record{};
+    record.m_nFirstSquare = int8_t(Sq("a2"));
+    record.m_nSecondSquare = Sq("a3");
+    record.m_nPieceCode = BR;
+    record.m_nKingTarget = Sq("c2");
+    record.m_nRouteStep = 77;
+
+    TestPosition direct(fen, 8);
+    direct.m_pContext->m_trackedPiece = record;
+    TTrackedPieceRecord builderRecord = record;
+    TKingMoveListMap lists;
+    BuildSquareResultMap<1>(*direct, builderRecord, lists);
+    ASSERT_FALSE(lists.empty()) << "the case needs a step list";
+
+    TestPosition p(fen, 8);
+    p.m_pContext->m_trackedPiece = record;
+    p.m_pContext->m_nSeaSnakeLevel = 2;
+    const TKingRegion* built =
+        TChessProblem::FindOrBuildKingRegion(p.m_problem.m_kingRegionCache, *p, Sq("a2"), Sq("a3"));
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->m_bProvisional, 1) << "a provisional entry is replaced by the later store";
+    EXPECT_TRUE(built->m_stepLists.empty());
+}
+
+// The builder by the sea-snake level: 0 the third instance, 1 or a negative
+// level the second, 2 or more the first. The second and third grade this
+// position's squares differently.
+TEST(FindOrBuildKingRegion, LevelChoosesTheBuilder) {
+    const char* fen = "k7/8/8/8/8/8/r7/1R2K2Q";
+    auto build = [&](int level) {
+        TestPosition p(fen, 6);
+        TTrackedPieceRecord record{};
+        record.m_nFirstSquare = int8_t(Sq("a2"));
+        record.m_nSecondSquare = Sq("a3");
+        record.m_nPieceCode = BR;
+        record.m_nKingTarget = Sq("e2");
+        record.m_nRouteStep = 77;
+        p.m_pContext->m_trackedPiece = record;
+        p.m_pContext->m_nSeaSnakeLevel = int8_t(level);
+        const TKingRegion* entry =
+            TChessProblem::FindOrBuildKingRegion(p.m_problem.m_kingRegionCache, *p, Sq("a2"), Sq("a3"));
+        EXPECT_NE(entry, nullptr) << level;
+        std::vector<int8_t> table(64, 99);
+        if (entry) table.assign(entry->m_aSquareTable, entry->m_aSquareTable + 64);
+        return table;
+    };
+    const std::vector<int8_t> third = build(0), second = build(1);
+    ASSERT_NE(third, second) << "the case needs two different gradings";
+    EXPECT_EQ(build(-1), second);
+    EXPECT_EQ(build(-128), second);
 }
