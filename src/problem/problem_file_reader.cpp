@@ -705,21 +705,14 @@ bool ReadsAsPiece(std::string_view token) {
 // piece list holds; a "{" before it means the body is broken beyond that,
 // and the whole reading stops.
 TTextCursor SkipUnreadPieceList(TTextCursor c, TPositionRefusal* pRefusal, const std::string& message,
-                                const std::string& token, const char* at) {
-    const std::string shown = TokenForMessage(token);
-    const std::string reason =
-        message + "\n" +
-        SelectTextByLanguage("Bierki na liście oddziela się przecinkami: brakuje przecinka przed \"" + shown + "\".",
-                             "The pieces of a list are separated by commas: a comma is missing before \"" + shown +
-                                 "\".",
-                             "Фігури у списку розділяються комами: бракує коми перед \"" + shown + "\".");
-    Refuse(pRefusal, reason, at);
+                                const char* at) {
+    Refuse(pRefusal, message, at);
     for (;;) {
         const std::string t = GetNextLexem(c, true, false);
         if (t == "}") return c;
         if (t == "{") {
             t_pLastTokenStart = at;
-            Fail(reason);
+            Fail(message);
         }
     }
 }
@@ -854,8 +847,6 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         keyword = ToUpperAscii(GetIdentifier(c));
     }
 
-    // The further fields of a whole FEN after the placement, if any.
-    std::string fenFields;
     bool pieceLists = false;
     if (keyword != "W" && keyword != "WH" && keyword != "WHITE") {
         if (keyword != "FEN") Fail("White figures identifier expected (W, WH or WHITE).");
@@ -872,31 +863,20 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
             if (reason == kImproperFenCode) Fail(reason);
             Refuse(pRefusal, reason, fenAt);
         }
-        const char* fenEnd = c.m_p;
         token = GetNextLexem(c, true, false);
-        // A side to move on the placement's line: a whole FEN was pasted.
-        const char* next = t_pLastTokenStart;
-        if ((token == "w" || token == "b") && !std::memchr(fenEnd, '\n', size_t(next - fenEnd))) {
-            const char* lineEnd = static_cast<const char*>(std::memchr(next, '\n', size_t(c.m_pEnd - next)));
-            fenFields = std::string(next, lineEnd ? lineEnd : c.m_pEnd);
-            while (!fenFields.empty() && IsBlank(fenFields.back())) fenFields.pop_back();
-            // A "}" on the same line closes the body; it is no FEN field.
-            if (!fenFields.empty() && fenFields.back() == '}') fenFields.pop_back();
-            while (!fenFields.empty() && IsBlank(fenFields.back())) fenFields.pop_back();
-        }
     } else {
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after white figures identifier.");
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x40);
         const std::string black = ToUpperAscii(token);
         if (black != "B" && black != "BL" && black != "BLACK") {
             static const std::string message = "Black figures identifier expected (B, BL or BLACK).";
-            if (ReadsAsPiece(token)) return SkipUnreadPieceList(c, pRefusal, message, token, t_pLastTokenStart);
+            if (ReadsAsPiece(token)) return SkipUnreadPieceList(c, pRefusal, message, t_pLastTokenStart);
             Fail(message);
         }
         if (GetNextLexem(c, true, false) != ":") Fail("Colon expected after black figures identifier.");
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x80);
         if (ReadsAsPiece(token))
-            return SkipUnreadPieceList(c, pRefusal, "Closing bracket expected.", token, t_pLastTokenStart);
+            return SkipUnreadPieceList(c, pRefusal, "Closing bracket expected.", t_pLastTokenStart);
         pieceLists = true;
     }
 
@@ -927,17 +907,7 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         ReadGameMoves(problem, c);
         token = GetNextLexem(c, true, false);
     }
-    if (token != "}") {
-        if (!fenFields.empty())
-            Fail("Closing bracket expected.\n" +
-                 SelectTextByLanguage("Pole FEN zawiera tylko rozstawienie bierek: usuń \"" +
-                                          TokenForMessage(fenFields) + "\" za nim.",
-                                      "The FEN field holds the piece placement only: remove \"" +
-                                          TokenForMessage(fenFields) + "\" after it.",
-                                      "Поле FEN містить лише розстановку фігур: видаліть \"" +
-                                          TokenForMessage(fenFields) + "\" після неї."));
-        Fail("Closing bracket expected.");
-    }
+    if (token != "}") Fail("Closing bracket expected.");
 
     if (pieceLists && !movesFirst && !movesAfter) {
         // Lists that no search can start from (a king missing or doubled,
@@ -1014,8 +984,10 @@ void CheckUtf8(std::string_view text) {
     }
 }
 
-// No problem file holds a zero byte: a UTF-16 text or a binary file would
-// otherwise fail at some odd token with a message that names no reason.
+// A UTF-16 text or a binary file (a zero byte) is no problem file. Read as
+// Windows-1250, the texts of its refused problems would be kept and written
+// back by the next save re-encoded as UTF-8: the file would be corrupted.
+// It is refused whole.
 void CheckIsText(std::string_view text) {
     const size_t zero = text.find('\0');
     const bool mark = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
@@ -1040,16 +1012,6 @@ void CheckIsText(std::string_view text) {
                                   "), not the text of a problem file.",
                               "Файл містить двійкові дані (нульовий байт у рядку " + line +
                                   "), а не текст файлу задач."));
-}
-
-std::string ByteOrderMarkHint() {
-    return SelectTextByLanguage(
-        "Plik zaczyna się znacznikiem kolejności bajtów UTF-8 (BOM): zapisz go bez znacznika (plik zadań w UTF-8 "
-        "zaczyna się wierszem \"UTF-8\").",
-        "The file begins with a UTF-8 byte-order mark: save it without the mark (a UTF-8 problem file begins with the "
-        "line \"UTF-8\").",
-        "Файл починається з мітки порядку байтів UTF-8 (BOM): збережіть його без мітки (файл задач у UTF-8 "
-        "починається рядком \"UTF-8\").");
 }
 
 // The CRs of CR LF line ends, which the text mode of the reading takes out,
@@ -1223,10 +1185,10 @@ const char* EndAfterClosingBrackets(TTextCursor c) {
 // On an error `place` tells where the reading stopped.
 void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedProblems& staged, std::string& place,
                       TSkippedProblems* pSkipped) {
-    CheckIsText(fileText);
     size_t first = 0;
     while (first < fileText.size() && (fileText[first] == ' ' || fileText[first] == '\t')) ++first;
     const bool utf8 = std::string_view(fileText).substr(first).starts_with("UTF-8");
+    if (!utf8) CheckIsText(fileText);
     const bool byteOrderMark = std::string_view(fileText).starts_with("\xEF\xBB\xBF");
     // The parser reads UTF-8 only: a Windows-1250 file is decoded once, as a
     // whole, so that no field keeps bytes a save under "UTF-8" would spoil.
@@ -1234,16 +1196,9 @@ void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedPro
     if (utf8) {
         CheckUtf8(fileText);
     } else {
-        if (fileText.size() > ProblemFileLimit() / 3) {
-            const uintmax_t limit = ProblemFileLimit() / 3, mebibyte = uintmax_t(1) << 20;
-            const std::string most =
-                limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MiB" : std::to_string(limit) + " B";
-            Fail("File too large.\n" +
-                 SelectTextByLanguage("Plik bez wiersza \"UTF-8\" (Windows-1250) może mieć najwyżej " + most + ".",
-                                      "A file without the \"UTF-8\" line (Windows-1250) holds at most " + most + ".",
-                                      "Файл без рядка \"UTF-8\" (Windows-1250) може мати щонайбільше " + most +
-                                          "."));
-        }
+        // Decoded, each byte may take up to three: held with its decoded
+        // copy, a larger file would exhaust the memory the limit guards.
+        if (fileText.size() > ProblemFileLimit() / 3) Fail("File too large.");
         fileText = Cp1250ToUtf8(fileText);
         lineEnds.MoveToDecoded(fileText);
     }
@@ -1289,7 +1244,8 @@ void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedPro
             // With a list, any fault met inside a problem refuses that
             // problem alone, under the reader's message: the others load and
             // its text is kept. A mark at the start of the file means the
-            // whole file is read in the wrong encoding, a text of no problem
+            // whole file is read in the wrong encoding (a kept text would be
+            // written back re-encoded, the file corrupted), a text of no problem
             // at all is no problem to keep, and a default line's fault is
             // the file's: each stops the reading.
             auto refuseAlone = [&](const std::string& message) {
@@ -1386,10 +1342,6 @@ void ParseAllProblems(std::string& fileText, TReadLineEnds& lineEnds, TStagedPro
         if (pSkipped)
             std::stable_sort(pSkipped->begin(), pSkipped->end(),
                              [](const TSkippedProblem& a, const TSkippedProblem& b) { return a.m_nLine < b.m_nLine; });
-    } catch (const std::string& message) {
-        notePlace();
-        if (byteOrderMark && t_pLastTokenStart == text.data()) throw message + "\n" + ByteOrderMarkHint();
-        throw;
     } catch (...) {
         notePlace();
         throw;
@@ -1514,11 +1466,8 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     std::filesystem::path path = requested;
     if (CommentCompatibilityMode.load()) path = SetCommentFileSuffix(path, true);
     std::error_code folderError;
-    // A folder opens as an empty stream and would read as "Unexpected end of file."
-    if (std::filesystem::is_directory(path, folderError))
-        throw SelectTextByLanguage("To jest folder, a nie plik: ", "This is a folder, not a file: ",
-                                   "Це тека, а не файл: ") +
-            PathText(path);
+    // A folder is no file to open, and no new file can be made at its name.
+    if (std::filesystem::is_directory(path, folderError)) throw "Error opening file: " + PathText(path);
     // A save killed part-way left its temporary (up to the file's size) beside it.
     RemoveLeftReplacements(path);
     if (path != requested) RemoveLeftReplacements(requested);
@@ -1527,8 +1476,9 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     std::FILE* opened = nullptr;
     uintmax_t size = 0;
     // A FIFO would block the open or the read for ever and a device would be
-    // read without end: only a regular file is opened, and one too large for
-    // the reader is refused before it is read.
+    // read without end: only a regular file is opened. One too large for the
+    // reader is refused before it is read: held whole in memory (and copied
+    // while decoded), it would exhaust it, and the process would be killed.
     TRegularFileOpen result = OpenRegularFileForReading(path, limit, opened, size);
     if (result == TRegularFileOpen::CannotOpen) {
         std::error_code ec;

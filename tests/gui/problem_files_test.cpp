@@ -360,12 +360,8 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
         std::string bytes;
         std::wstring reason; // the box text up to "\nwhen loading file "
     } cases[] = {
-        {"byte-order mark", 1, byteOrderMark,
-         L"Alphanumeric identifier expected. Found: \u010F\nThe file begins with a UTF-8 byte-order mark: save it "
-         L"without the mark (a UTF-8 problem file begins with the line \"UTF-8\").\nLine 1"},
-        {"byte-order mark, Polish", 0, byteOrderMark,
-         L"Alphanumeric identifier expected. Found: \u010F\nPlik zaczyna się znacznikiem kolejności bajtów UTF-8 "
-         L"(BOM): zapisz go bez znacznika (plik zadań w UTF-8 zaczyna się wierszem \"UTF-8\").\nWiersz 1"},
+        {"byte-order mark", 1, byteOrderMark, L"Alphanumeric identifier expected. Found: \u010F\nLine 1"},
+        {"byte-order mark, Polish", 0, byteOrderMark, L"Alphanumeric identifier expected. Found: \u010F\nWiersz 1"},
         {"UTF-16", 1, std::string("\xFF\xFE" "1\0 \0#\0" "2\0\n\0", 10),
          L"The file is in UTF-16; a problem file is UTF-8 (or Windows-1250) text. Save it as UTF-8."},
         {"binary", 2, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
@@ -394,8 +390,7 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
     m_dialogPath = bad.wstring();
     m_window->OnCommand(122);
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_NE(m_boxes[0].text.find(L"Problem 2, line 9: Closing bracket expected. The FEN field holds the piece "
-                                   L"placement only: remove \"w - - 0 1\" after it.\n"),
+    EXPECT_NE(m_boxes[0].text.find(L"Problem 2, line 9: Closing bracket expected.\n"),
               std::wstring::npos)
         << QString::fromStdWString(m_boxes[0].text).toStdString();
     EXPECT_EQ(Numbers(), (std::vector<int>{1}));

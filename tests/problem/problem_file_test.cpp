@@ -418,12 +418,9 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { FEN k7 }", "Colon ':' expected after FEN identifier."},
         {"1 #2 { FEN:\n k7/8/1K6/8/8/8/8/7R }", "Improper FEN code"},
         {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7X }", "Improper FEN code"},
-        // A whole FEN: the further fields are named, with or without "}" on their line.
-        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w - - 0 1 }",
-         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it."},
-        {"1 #2 {\n FEN: 8/8/8/8/8/1Q6/8/k1K5 b KQ e3 0 12\n}",
-         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"b KQ e3 0 12\" after it."},
-        // Another word after the placement, or a side letter on the next line, is no FEN field.
+        // A whole FEN: its second field is the next token, where "}" must stand.
+        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w - - 0 1 }", "Closing bracket expected."},
+        {"1 #2 {\n FEN: 8/8/8/8/8/1Q6/8/k1K5 b KQ e3 0 12\n}", "Closing bracket expected."},
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 x }", "Closing bracket expected."},
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5\n w }", "Closing bracket expected."},
         {"1 #2 { X: Ke1 }", "White figures identifier expected (W, WH or WHITE)."},
@@ -443,6 +440,8 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {std::string(64, '\0'), "The file holds binary data (a zero byte at line 1), not the text of a problem file."},
         {std::string("1 #2 { W: Ke1 B: Ke8 }\n\n2 #2\0\x03\x7F", 30),
          "The file holds binary data (a zero byte at line 3), not the text of a problem file."},
+        // A zero byte in a file that says UTF-8 is a token like any other.
+        {std::string("UTF-8\n1 #2 \0 {", 13), "Opening bracket expected { or unrecognized option encountered: <0x00>"},
         {"1 #2 { W: Kz1 }", "White figure position is invalid: Kz1"},
         {"1 #2 { W: Ke1, Ke1 }", "Square e1 already occupied."},
         {"1 #2 { W: Ke1 X: Ke8 }", "Black figures identifier expected (B, BL or BLACK)."},
@@ -529,8 +528,7 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
         {"UTF-8\n7 #2 THREADS 300 {", "THREADS needs a thread count from 0 to 254: 300\nProblem 7, line 2"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{\n  FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1\n}\n",
-         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it.\n"
-         "Problem 2, line 6"},
+         "Closing bracket expected.\nProblem 2, line 6"},
         {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\xFF\xFE", "Alphanumeric identifier expected. Found: \xCB\x99\nLine 2"},
         // A refused position names its rule and the line of its placement.
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{\n  FEN: 8/8/1K6/8/8/8/8/7R\n}\n",
@@ -554,24 +552,14 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
     } languages[] = {
         {0, "UTF-8\n7 #2 THREADS 300 {", "THREADS wymaga liczby wątków od 0 do 254: 300\nZadanie 7, wiersz 2"},
         {2, "UTF-8\n7 #2 THREADS 300 {", "THREADS потребує кількості потоків від 0 до 254: 300\nЗадача 7, рядок 2"},
-        {0, "UTF-8\n7 #2 { FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1 }",
-         "Closing bracket expected.\nPole FEN zawiera tylko rozstawienie bierek: usuń \"w - - 0 1\" za nim.\n"
-         "Zadanie 7, wiersz 2"},
-        {2, "UTF-8\n7 #2 { FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1 }",
-         "Closing bracket expected.\nПоле FEN містить лише розстановку фігур: видаліть \"w - - 0 1\" після неї.\n"
-         "Задача 7, рядок 2"},
         {0, std::string("\xFF\xFE" "7\0", 4),
          "Plik jest zapisany w kodowaniu UTF-16; plik zadań to tekst UTF-8 (lub Windows-1250). Zapisz go jako UTF-8."},
         {2, std::string("\xFF\xFE" "7\0", 4),
          "Файл збережено в кодуванні UTF-16; файл задач — це текст UTF-8 (або Windows-1250). Збережіть його як UTF-8."},
         {0, std::string("7 #2\0", 5), "Plik zawiera dane binarne (bajt zerowy w wierszu 1), a nie tekst pliku zadań."},
         {2, std::string("7 #2\0", 5), "Файл містить двійкові дані (нульовий байт у рядку 1), а не текст файлу задач."},
-        {0, "\xEF\xBB\xBF" "7 #2 {",
-         "Alphanumeric identifier expected. Found: \xC4\x8F\nPlik zaczyna się znacznikiem kolejności bajtów UTF-8 "
-         "(BOM): zapisz go bez znacznika (plik zadań w UTF-8 zaczyna się wierszem \"UTF-8\").\nWiersz 1"},
-        {2, "\xEF\xBB\xBF" "7 #2 {",
-         "Alphanumeric identifier expected. Found: \xC4\x8F\nФайл починається з мітки порядку байтів UTF-8 (BOM): "
-         "збережіть його без мітки (файл задач у UTF-8 починається рядком \"UTF-8\").\nРядок 1"},
+        {0, "\xEF\xBB\xBF" "7 #2 {", "Alphanumeric identifier expected. Found: \xC4\x8F\nWiersz 1"},
+        {2, "\xEF\xBB\xBF" "7 #2 {", "Alphanumeric identifier expected. Found: \xC4\x8F\nРядок 1"},
     };
     for (const auto& [language, text, message] : languages) {
         WriteBytes(path, text);
@@ -587,14 +575,14 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
     LanguageId = 1;
 }
 
-TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
+TEST_F(ProblemFileTest, FolderGivenAsTheFileCannotBeOpened) {
     for (bool create : {false, true}) {
         TProblemMap problems;
         try {
             LoadProblemFile(m_dir, problems, create);
             ADD_FAILURE() << "no error";
         } catch (const std::string& message) {
-            EXPECT_EQ(message, "This is a folder, not a file: " + m_dir.string());
+            EXPECT_EQ(message, "Error opening file: " + m_dir.string());
         }
     }
 }
@@ -816,9 +804,7 @@ TEST_F(ProblemFileTest, MessagesOfRepeatedLinesSignsAndMarks) {
     }
 
     const std::string marked = "\xEF\xBB\xBF" "1 #2 {" + fen + "}" + other;
-    const std::string markMessage =
-        "Alphanumeric identifier expected. Found: \xC4\x8F\nThe file begins with a UTF-8 byte-order mark: save it "
-        "without the mark (a UTF-8 problem file begins with the line \"UTF-8\").";
+    const std::string markMessage = "Alphanumeric identifier expected. Found: \xC4\x8F";
     EXPECT_EQ(ParseError(marked), markMessage);
     TProblemMap problems;
     TSkippedProblems skipped;
@@ -833,10 +819,7 @@ TEST_F(ProblemFileTest, MessagesOfRepeatedLinesSignsAndMarks) {
 
 TEST_F(ProblemFileTest, ByteOrderMarkIsNotTakenForUtf8) {
     const std::string message = ParseError("\xEF\xBB\xBFUTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }");
-    EXPECT_EQ(message.rfind("Alphanumeric identifier expected. Found: ", 0), 0u) << message;
-    EXPECT_NE(message.find("\nThe file begins with a UTF-8 byte-order mark: save it without the mark"),
-              std::string::npos)
-        << message;
+    EXPECT_EQ(message, "Alphanumeric identifier expected. Found: \xC4\x8F");
 }
 
 // A file without the "UTF-8" line is decoded once: every text it gives is
@@ -976,7 +959,7 @@ TEST_F(ProblemFileTest, ReaderTakesEveryFileTheWriterWrites) {
             EXPECT_TRUE(c.read);
         } catch (const std::string& message) {
             EXPECT_FALSE(c.read) << message;
-            EXPECT_EQ(message.rfind("File too large.", 0), 0u) << message;
+            EXPECT_EQ(message, "File too large.\nwhen loading file " + path.string());
             continue;
         }
         if (c.text.size() == kLimit) {
@@ -992,8 +975,7 @@ TEST_F(ProblemFileTest, ReaderTakesEveryFileTheWriterWrites) {
             ADD_FAILURE() << message;
         }
     }
-    EXPECT_EQ(ParseError(file("", 'a', kLimit / 3 + 1)),
-              "File too large.\nA file without the \"UTF-8\" line (Windows-1250) holds at most 1000 B.");
+    EXPECT_EQ(ParseError(file("", 'a', kLimit / 3 + 1)), "File too large.");
     SetProblemFileLimitForTest(0);
     EXPECT_EQ(ProblemFileLimit(), kMaxProblemFileBytes);
 }
@@ -1722,11 +1704,8 @@ TEST_F(ProblemFileTest, PieceListWithoutCommasRefusesItsProblemAlone) {
         std::string reason;
     } cases[] = {
         {"{\n\tWhite: Kf6 Pf7\n\tBlack: Kh8, Ph7 /* } */\n\tAnswer: f7-f8Q\n}", 4,
-         "Black figures identifier expected (B, BL or BLACK).\nThe pieces of a list are separated by commas: a comma "
-         "is missing before \"Pf7\"."},
-        {"{\n\tW: Kf6, f7\n\tB: Kh8 h7\n}", 5,
-         "Closing bracket expected.\nThe pieces of a list are separated by commas: a comma is missing before "
-         "\"h7\"."},
+         "Black figures identifier expected (B, BL or BLACK)."},
+        {"{\n\tW: Kf6, f7\n\tB: Kh8 h7\n}", 5, "Closing bracket expected."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -1749,21 +1728,10 @@ TEST_F(ProblemFileTest, PieceListWithoutCommasRefusesItsProblemAlone) {
     ParseProblemFileText("1 #2 { W: Kf6 Pf7 B: Kh8 }", problems, nullptr, &skipped);
     EXPECT_EQ(SkippedProblemsText(skipped),
               "These problems were not loaded; saving keeps their texts in the file as they are:\n"
-              "Problem 1, line 1: Black figures identifier expected (B, BL or BLACK). The pieces of a list are "
-              "separated by commas: a comma is missing before \"Pf7\".\n");
-    LanguageId = 0;
-    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8 }"),
-              "Black figures identifier expected (B, BL or BLACK).\nBierki na liście oddziela się przecinkami: brakuje "
-              "przecinka przed \"Pf7\".");
-    LanguageId = 2;
-    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8 }"),
-              "Black figures identifier expected (B, BL or BLACK).\nФігури у списку розділяються комами: бракує коми "
-              "перед \"Pf7\".");
-    LanguageId = 1;
+              "Problem 1, line 1: Black figures identifier expected (B, BL or BLACK).\n");
     // A body whose "}" is missing cannot be told from the next problem: the reading stops.
-    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8\n2 #2 { W: Ke1 B: Ke8 }").rfind(
-                  "Black figures identifier expected (B, BL or BLACK).\nThe pieces", 0),
-              0u);
+    EXPECT_EQ(ParseError("1 #2 { W: Kf6 Pf7 B: Kh8\n2 #2 { W: Ke1 B: Ke8 }"),
+              "Black figures identifier expected (B, BL or BLACK).");
     // What reads as no piece keeps the reader's message alone.
     EXPECT_EQ(ParseError("1 #2 { W: Kf6 X B: Kh8 }"), "Black figures identifier expected (B, BL or BLACK).");
 }
