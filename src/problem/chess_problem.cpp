@@ -321,10 +321,8 @@ void TChessProblem::SpendStopAtSolveEnd() {
 // ---- Progress and bookkeeping ----
 
 void TChessProblem::IncrementProgress() {
-    // The board mate search's skip flag, not the reached-position search flag:
-    // that one stays set for the whole search, so its percentage would never
-    // advance (the search sets and clears this one by depth).
-    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bSkipProgress.load())) return;
+    // A mate search from a reached position counts no steps.
+    if (m_bDefenceAnalysis || (m_bReachedPosition && m_bReachedPositionSearch)) return;
     const uint64_t done = m_nProgressDone.fetch_add(1) + 1;
     const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
     // Before the root driver has set both factors there is no percentage.

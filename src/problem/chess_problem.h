@@ -333,9 +333,8 @@ public:
     // m_bSearchFromPlayedPosition, m_bRootHasMoveHistory, m_bPositionSearch
     uint8_t m_bReachedPositionSearch = 0;
     // Set by the board mate search that runs without stored settings, cleared
-    // at its longest depth: the short depths before it would fill the bar many
-    // times over. Apart from m_bReachedPositionSearch, which the engine reads
-    // for the whole search.
+    // at its longest depth. The progress step does not read it: it counts
+    // nothing while both reached-position flags are set.
     std::atomic<uint8_t> m_bSkipProgress{0};
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.

@@ -198,9 +198,10 @@ TEST_F(MateSearchTest, StagesFindKeysByDepth) {
     }
 }
 
-// A run that skips the progress of its short depths counts again at its
-// longest depth; a run that ends before it keeps skipping. The engine's own
-// flag of a search from a reached position stays set throughout.
+// A run that skips the progress of its short depths clears its skip flag at
+// its longest depth; a run that ends before it keeps it. The engine's own
+// flag of a search from a reached position stays set throughout, and while
+// it is set no progress step counts.
 TEST_F(MateSearchTest, SkippedProgressResumesAtTheLongestDepth) {
     struct TCase {
         const char* m_fen;
@@ -228,10 +229,8 @@ TEST_F(MateSearchTest, SkippedProgressResumesAtTheLongestDepth) {
         EXPECT_EQ(found, c.m_bReachesLongest ? 0 : 1) << c.m_fen;
         EXPECT_EQ(problem.m_bSkipProgress.load(), c.m_bReachesLongest ? 0 : 1) << c.m_fen;
         EXPECT_EQ(problem.m_bReachedPositionSearch, 1) << c.m_fen;
-        if (c.m_bReachesLongest)
-            EXPECT_GT(problem.m_fProgressPercent.load(), 0.0f) << c.m_fen;
-        else
-            EXPECT_EQ(problem.m_fProgressPercent.load(), 0.0f) << c.m_fen;
+        EXPECT_EQ(problem.m_nProgressDone, 0u) << c.m_fen;
+        EXPECT_EQ(problem.m_fProgressPercent.load(), 0.0f) << c.m_fen;
         problem.m_bReachedPosition = 0;
         problem.m_bReachedPositionSearch = 0;
         Reset();
@@ -454,8 +453,8 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(events.back().m_text, c.m_text);
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
-        // Its only depth is its longest: its passes counted progress.
-        if (c.m_bPassWithoutHeuristics) EXPECT_GT(problem.m_fProgressPercent.load(), 0.0f);
+        // A search from a reached position counts no progress.
+        EXPECT_EQ(problem.m_fProgressPercent.load(), 0.0f);
         EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
     }
 }

@@ -362,13 +362,13 @@ TEST(ChessProblemProgress, PercentOfRootMovesTimesRounds) {
     p.IncrementProgress();
     EXPECT_EQ(p.m_nProgressDone, 10u);
     p.m_bDefenceAnalysis = 0;
-    // A mate search from a reached position counts no steps while it skips
-    // them; the skip alone, or the search from a reached position without
-    // the skip, does not stop the count.
+    // A mate search from a reached position counts no steps, whatever the
+    // board mate search's skip flag; either reached-position flag alone does
+    // not stop the count, nor does the skip flag.
     const struct {
         uint8_t reached, search, skip;
         uint64_t counted;
-    } flags[] = {{1, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 0}, {0, 1, 1, 1}, {0, 0, 1, 1}};
+    } flags[] = {{1, 1, 1, 0}, {1, 1, 0, 0}, {1, 0, 1, 1}, {1, 0, 0, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}};
     for (const auto& f : flags) {
         p.m_nProgressDone = 10;
         p.m_bReachedPosition = f.reached;
