@@ -588,7 +588,7 @@ public:
         CheckExpectedSortWhiteMoves(moves, count, pPosition);
     }
     // What the check above found in this pass: 0 not run, 1 the order as
-    // expected, 2 a mismatch.
+    // expected, 2 a mismatch. Only the benchmark's own judgement reads it.
     std::atomic<uint8_t> m_nExpectedSortVerdict{0};
     // Stores the position after the move (the position itself for a pass)
     // with the filter's analysis bytes in the SH_ZUGZWANG move map.

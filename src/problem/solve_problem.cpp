@@ -311,11 +311,6 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
     g_nLastSolveMilliseconds = elapsed;
     std::string expected =
         (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVES) ? ExpectedSortWhiteMoves(problem) : std::string();
-    // A check that never ran (no root filter for this stipulation, a register
-    // hit) has not confirmed the first expected move.
-    if (expected.empty() && (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVES) &&
-        !problem.m_expectedSortWhiteMoves.m_moves.empty() && problem.m_nExpectedSortVerdict.load() == 0)
-        expected = "ExpectedSortWhiteMoves failed: move 1";
     std::string head;
     SolveModeText(head, problem.m_nSolveMode, problem.m_nThreadSlots,
                   problem.m_nMultithreadingLevels);

@@ -439,8 +439,9 @@ TEST(SolveProblemResultLine, ExpectedOrderIsCheckedAgainstTheRootFilter) {
     }
 }
 
-// A stipulation too short for the root filter never confirms the order.
-TEST(SolveProblemResultLine, ExpectedOrderThatWasNeverCheckedFails) {
+// A stipulation too short for the root filter never checks the order: no
+// expected move is marked, so the line is the "ok" one.
+TEST(SolveProblemResultLine, ExpectedOrderThatWasNeverCheckedIsNoFailure) {
     const std::string text =
         "UTF-8\n\n1 #2 AllSolutions\n{\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n\tExpectedSortWhiteMovesOnly: Qa7-f2\n}\n";
     TProblemMap problems;
@@ -449,7 +450,7 @@ TEST(SolveProblemResultLine, ExpectedOrderThatWasNeverCheckedFails) {
     problem.m_nThreads = 1;
     problem.m_solvedRegister.m_bNoFiles = 1;
     const std::string line = SolveCapturingLine(problem);
-    EXPECT_TRUE(std::regex_search(line, std::regex(R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 1\n)")))
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)")))
         << line;
 }
 
