@@ -1,5 +1,6 @@
 #include "register/solved_register.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -405,20 +406,25 @@ std::vector<uint8_t> TChessboardRegister<bool>::SaveSolvedPositions() {
     return SerializeSolvedPositions();
 }
 
-bool TChessboardRegister<bool>::LoadSolvedPositions(std::span<const uint8_t> bytes) {
-    if (bytes.size() % kSolvedPositionRecordSize != 0) return false; // truncated
-    if (bytes.size() / kSolvedPositionRecordSize > kMaxSolvedPositionRecords) return false;
-    for (size_t at = 0; at < bytes.size(); at += kSolvedPositionRecordSize) {
-        if (bytes[at + 72] > 1) return false; // a verdict is 0 or 1
-        if (Get16(bytes.data() + at + 66) != kSolvedRegisterVersion) return false;
+TChessboardRegister<bool>::TStoreRead TChessboardRegister<bool>::LoadSolvedPositions(std::span<const uint8_t> bytes) {
+    // A cut file is read up to its last whole record.
+    const size_t records = bytes.size() / kSolvedPositionRecordSize;
+    const size_t whole = records * kSolvedPositionRecordSize;
+    if (records > kMaxSolvedPositionRecords) return TStoreRead::Damaged;
+    // A verdict other than 0 or 1, or a record of another version, is none
+    // our writer made: taken as it stands it would answer a position wrongly.
+    for (size_t at = 0; at < whole; at += kSolvedPositionRecordSize) {
+        if (bytes[at + 72] > 1) return TStoreRead::Damaged;
+        if (Get16(bytes.data() + at + 66) != kSolvedRegisterVersion) return TStoreRead::Damaged;
     }
     // Fill a fresh register without pruning (entries of the file may dominate
-    // one another), then take its contents; a contradiction fails the load.
+    // one another), then take its contents. Records that contradict each
+    // other would answer a position both ways: the file is refused.
     TChessboardRegister<bool> staged;
     staged.m_bNoFiles = 1;
     staged.m_bPruneDominated = 0;
     try {
-        for (size_t at = 0; at < bytes.size(); at += kSolvedPositionRecordSize) {
+        for (size_t at = 0; at < whole; at += kSolvedPositionRecordSize) {
             const uint8_t* rec = bytes.data() + at;
             const TChessboardRegisterItem key = KeyOf(rec);
             const uint16_t plies = Get16(rec + 64);
@@ -428,13 +434,14 @@ bool TChessboardRegister<bool>::LoadSolvedPositions(std::span<const uint8_t> byt
             else staged.InsertEntry<false>(plies, key, verdict, &move, false);
         }
     } catch (const std::string&) {
-        return false;
+        return TStoreRead::Damaged;
     }
     TExclusiveLockGuard hold(m_registerLock);
     ClearSolvedContents();
     m_solvedPositions.swap(staged.m_solvedPositions);
     ElementsIn.store(staged.ElementsIn.load());
-    return true;
+    // A cut inside a key ends the file; one after a key leaves its record short.
+    return bytes.size() - whole < 64 ? TStoreRead::Read : TStoreRead::ReadCut;
 }
 
 bool TChessboardRegister<bool>::ReadStoreFile(const fs::path& path, size_t maxBytes, TStoreLoader load,
@@ -445,20 +452,20 @@ bool TChessboardRegister<bool>::ReadStoreFile(const fs::path& path, size_t maxBy
         bDamaged.store(false);
         return false;
     }
-    const fs::path backup = BackupNameOf(path);
-    std::error_code ec;
-    // A save cut before its first byte left an empty file beside the .BAK.
-    const bool bCutEmpty = bytes.empty() && fs::is_regular_file(backup, ec);
-    if (read == TFileRead::Read && !bCutEmpty && (this->*load)(bytes)) {
-        bDamaged.store(false);
-        return true;
+    if (read == TFileRead::Read) {
+        const TStoreRead taken = (this->*load)(bytes);
+        if (taken != TStoreRead::Damaged) {
+            bDamaged.store(false);
+            return taken == TStoreRead::Read;
+        }
     }
     // Damaged: the next save must not put it over the .BAK read here.
     bDamaged.store(true);
     std::vector<uint8_t> saved;
-    const bool bRestored = ReadFileBytes(backup, maxBytes, saved) == TFileRead::Read && (this->*load)(saved);
-    ReportDamagedStore(path, bRestored);
-    return bRestored;
+    TStoreRead restored = TStoreRead::Damaged;
+    if (ReadFileBytes(BackupNameOf(path), maxBytes, saved) == TFileRead::Read) restored = (this->*load)(saved);
+    ReportDamagedStore(path, restored != TStoreRead::Damaged);
+    return restored == TStoreRead::Read;
 }
 
 bool TChessboardRegister<bool>::ReadSolvedPositions() {
@@ -534,8 +541,10 @@ std::vector<uint8_t> TChessboardRegister<bool>::SaveProblemRecord() {
     return SerializeProblemRecord();
 }
 
-bool TChessboardRegister<bool>::LoadProblemRecord(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kProblemRecordHeaderSize) return false;
+TChessboardRegister<bool>::TStoreRead TChessboardRegister<bool>::LoadProblemRecord(std::span<const uint8_t> bytes) {
+    // A header cut short holds validity flags without the dates and moves
+    // they vouch for: a solve would take its answer from a half-read record.
+    if (bytes.size() < kProblemRecordHeaderSize) return TStoreRead::Damaged;
     const uint8_t* h = bytes.data();
     TSolvedProblemRecord r;
     r.m_shPlies = Get16(h);
@@ -553,22 +562,31 @@ bool TChessboardRegister<bool>::LoadProblemRecord(std::span<const uint8_t> bytes
     r.m_nAllMilliseconds = Get32(h + 36);
     r.m_nAllVersion = Get32(h + 40);
     r.m_nAllKeyMoveCount = int32_t(Get32(h + 44));
-    if (r.m_bFirstSolutionValid > 1 || r.m_bAllSolutionsValid > 1 || r.m_nFirstHasKeyMove > 1) return false;
-    if (r.m_nFirstHasKeyMove && (r.m_aFirstKeyMove[0] > 63 || r.m_aFirstKeyMove[1] > 63)) return false;
+    // Flags that are no bools, key moves off the board and a count out of
+    // range are none our writer made: taken, they would answer a solve wrongly.
+    if (r.m_bFirstSolutionValid > 1 || r.m_bAllSolutionsValid > 1 || r.m_nFirstHasKeyMove > 1)
+        return TStoreRead::Damaged;
+    if (r.m_nFirstHasKeyMove && (r.m_aFirstKeyMove[0] > 63 || r.m_aFirstKeyMove[1] > 63)) return TStoreRead::Damaged;
     const int32_t count = r.m_nAllKeyMoveCount;
-    if (count < 0 || count > kMaxProblemRecordKeyMoves) return false;
-    // The moves must fill the rest of the file exactly.
-    if (bytes.size() != kProblemRecordHeaderSize + 4 * size_t(count)) return false;
-    r.m_keyMoves.m_moves.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const TChessMove m = GetMove(h + kProblemRecordHeaderSize + 4 * size_t(i));
-        if (m.m_nFrom > 63 || m.m_nTo > 63) return false;
-        r.m_keyMoves.m_moves.push_back(m);
+    if (count < 0 || count > kMaxProblemRecordKeyMoves) return TStoreRead::Damaged;
+    // The moves that follow the header; bytes after them are not read.
+    const size_t present = (bytes.size() - kProblemRecordHeaderSize) / 4;
+    const bool cut = present < size_t(count);
+    for (size_t i = 0; i < std::min(present, size_t(count)); ++i) {
+        const TChessMove m = GetMove(h + kProblemRecordHeaderSize + 4 * i);
+        if (m.m_nFrom > 63 || m.m_nTo > 63) return TStoreRead::Damaged;
+        if (!cut) r.m_keyMoves.m_moves.push_back(m);
+    }
+    // A cut list is emptied. The all-solutions record it belonged to is
+    // dropped with it: left valid, it would answer a solve with no key move.
+    if (cut) {
+        r.m_bAllSolutionsValid = 0;
+        r.m_nAllKeyMoveCount = 0;
     }
     TExclusiveLockGuard hold(m_registerLock);
     r.m_keyMoves.m_bUnique = m_problemRecord.m_keyMoves.m_bUnique;
     m_problemRecord = std::move(r);
-    return true;
+    return cut ? TStoreRead::ReadCut : TStoreRead::Read;
 }
 
 bool TChessboardRegister<bool>::ReadProblemRecordFile() {

@@ -110,20 +110,26 @@ public:
     void RecordFirstSolution(const TChessMove* keyMove, uint16_t plies, uint32_t milliseconds);
     bool RecordAllSolutions(const TMoveVector& keyMoves, uint16_t plies, uint32_t milliseconds);
 
-    // The ".cspdb" file. A truncated or corrupt file is reported (log and
-    // window) and its ".BAK" read instead; when that does not load either,
-    // the answer is false and the register stays as it was. A save replaces
-    // the file whole or not at all.
+    // The ".cspdb" file. A cut file gives the records before the cut (the
+    // answer false when the cut falls after a record's key). A file whose
+    // values would answer wrongly is reported (log and window) and its
+    // ".BAK" read instead; when that does not load either, the answer is
+    // false and the register stays as it was. A save replaces the file
+    // whole or not at all.
     bool ReadSolvedPositions();
     bool WriteSolvedPositions();
-    // The ".cpdb" file, with the same rule.
+    // The ".cpdb" file, with the same rule: a cut move list gives the
+    // header's first-solution record (the answer false).
     bool ReadProblemRecordFile();
     bool WriteProblemRecordFile();
 
+    // What a read of the file contents took: all of it (the answer true),
+    // what stood before a cut (false), or nothing, the file being damaged.
+    enum class TStoreRead { Read, ReadCut, Damaged };
     // The file contents in memory (the files are exactly these bytes).
-    bool LoadSolvedPositions(std::span<const uint8_t> bytes);
+    TStoreRead LoadSolvedPositions(std::span<const uint8_t> bytes);
     std::vector<uint8_t> SaveSolvedPositions();
-    bool LoadProblemRecord(std::span<const uint8_t> bytes);
+    TStoreRead LoadProblemRecord(std::span<const uint8_t> bytes);
     std::vector<uint8_t> SaveProblemRecord();
 
     // Builds both file names from the position identifier (the window does so
@@ -162,7 +168,7 @@ protected:
     void ClearSolvedContents();
 
 private:
-    using TStoreLoader = bool (TChessboardRegister::*)(std::span<const uint8_t>);
+    using TStoreLoader = TStoreRead (TChessboardRegister::*)(std::span<const uint8_t>);
     // Set by a read that found the file damaged, until a save replaced it.
     std::atomic<bool> m_bSolvedPositionsFileDamaged{false};
     std::atomic<bool> m_bProblemRecordFileDamaged{false};

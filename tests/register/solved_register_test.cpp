@@ -422,7 +422,9 @@ TEST(SolvedRegister, TheRegisterStopsGrowingAtWhatAFileMayHold) {
     EXPECT_EQ(reg.GetRecordCount(), kMaxSolvedPositionRecords);
 }
 
-TEST_F(SolvedRegisterFiles, TruncatedOrCorruptSolvedPositionFilesLeaveTheRegister) {
+// A cut file gives the records before the cut: true when the cut falls
+// inside a record's key, false after it. The register holds them alone.
+TEST_F(SolvedRegisterFiles, ACutSolvedPositionFileGivesTheRecordsBeforeTheCut) {
     const TChessboard p = Board(kProblemPlacement);
     const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
     TRegister source;
@@ -432,6 +434,51 @@ TEST_F(SolvedRegisterFiles, TruncatedOrCorruptSolvedPositionFilesLeaveTheRegiste
     source.InsertDefence(4, q, true, nullptr, false);
     const std::vector<uint8_t> good = source.SaveSolvedPositions();
     ASSERT_EQ(good.size(), 2 * kSolvedPositionRecordSize);
+    auto cut = [&](size_t size) {
+        std::vector<uint8_t> b = good;
+        b.resize(size, 0);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool answer;
+        size_t records;
+    } cases[] = {
+        {"one byte short", cut(good.size() - 1), false, 1},
+        {"a key and part of its record", cut(kSolvedPositionRecordSize + 64), false, 1},
+        {"half a key", cut(40), true, 0},
+        {"one byte too many", cut(good.size() + 1), true, 2},
+        {"the empty file", {}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("SolvedProblemsDB");
+        const size_t seen = m_host.Events().size();
+        TRegister reg;
+        reg.SetProblemPosition(&p);
+        reg.Insert(5, p, true, nullptr, false);
+        WriteBytes(reg.GetSolvedPositionsFileName(), c.bytes);
+        EXPECT_EQ(reg.ReadSolvedPositions(), c.answer);
+        EXPECT_EQ(reg.GetRecordCount(), c.records);
+        EXPECT_EQ(reg.FindMate(5, p), 254) << "the register holds the file's records alone";
+        EXPECT_EQ(reg.FindMate(3, q), c.records >= 1 ? 1 : 254);
+        EXPECT_EQ(reg.Find(4, q, nullptr), c.records >= 2 ? 1 : 254);
+        EXPECT_TRUE(Warnings(seen).empty()) << "a cut file is no damage";
+    }
+}
+
+// Values our writer never writes would answer wrongly: the file is refused
+// whole and the register stays as it was.
+TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesLeaveTheRegister) {
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
+    TRegister source;
+    source.m_bNoFiles = 1;
+    source.m_bPruneDominated = 0;
+    source.Insert(3, q, true, nullptr, false);
+    source.InsertDefence(4, q, true, nullptr, false);
+    const std::vector<uint8_t> good = source.SaveSolvedPositions();
 
     std::vector<uint8_t> contradiction = good;
     contradiction.insert(contradiction.end(), good.begin(), good.begin() + 76);
@@ -439,23 +486,24 @@ TEST_F(SolvedRegisterFiles, TruncatedOrCorruptSolvedPositionFilesLeaveTheRegiste
     contradiction[2 * 76 + 72] = 0;
     std::vector<uint8_t> badVerdict = good;
     badVerdict[72] = 2;
+    std::vector<uint8_t> otherVersion = good;
+    otherVersion[76 + 66] = 0x12;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"half a record", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
-        {"one byte too many", [&] { auto b = good; b.push_back(0); return b; }()},
         {"a verdict that is no bool", badVerdict},
+        {"a record of another version", otherVersion},
         {"contradicting records", contradiction},
     };
     for (const auto& c : cases) {
+        fs::remove_all("SolvedProblemsDB");
         TRegister reg;
         reg.SetProblemPosition(&p);
         reg.Insert(5, p, true, nullptr, false);
         WriteBytes(reg.GetSolvedPositionsFileName(), c.bytes);
         EXPECT_FALSE(reg.ReadSolvedPositions()) << c.what;
-        EXPECT_FALSE(reg.LoadSolvedPositions(c.bytes)) << c.what;
+        EXPECT_EQ(reg.LoadSolvedPositions(c.bytes), TRegister::TStoreRead::Damaged) << c.what;
         EXPECT_EQ(reg.GetRecordCount(), 1u) << c.what;
         EXPECT_EQ(reg.FindMate(5, p), 1) << c.what;
         EXPECT_EQ(reg.FindMate(3, q), 254) << c.what;
@@ -470,13 +518,13 @@ TEST_F(SolvedRegisterFiles, TruncatedOrCorruptSolvedPositionFilesLeaveTheRegiste
     // A missing file: false, the register starts empty.
     fs::remove(reg.GetSolvedPositionsFileName());
     EXPECT_FALSE(reg.ReadSolvedPositions());
-    // The empty file is a register without records.
-    EXPECT_TRUE(reg.LoadSolvedPositions({}));
 }
 
-TEST_F(SolvedRegisterFiles, TruncatedOrCorruptProblemRecordFilesLeaveTheRecord) {
+TEST_F(SolvedRegisterFiles, CutOrCorruptProblemRecordFiles) {
     TRegister source;
     source.m_bNoFiles = 1;
+    const TChessMove first = Mv("a1", "a2");
+    source.RecordFirstSolution(&first, 3, 4);
     TMoveVector moves;
     moves.m_moves = {Mv("b1", "c1"), Mv("g6", "f7")};
     source.RecordAllSolutions(moves, 3, 10);
@@ -493,37 +541,44 @@ TEST_F(SolvedRegisterFiles, TruncatedOrCorruptProblemRecordFilesLeaveTheRecord) 
         b[at] = value;
         return b;
     };
+    enum class EKept { Old, FileFirstOnly, FileWhole };
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        bool answer;
+        EKept kept;
     } cases[] = {
-        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 47)},
-        {"a key move cut off", std::vector<uint8_t>(good.begin(), good.end() - 2)},
-        {"a negative count", withCount(-1)},
-        {"a count beyond the file", withCount(3)},
-        {"a huge count", withCount(0x7FFFFFFF)},
-        {"trailing bytes", [&] { auto b = good; b.push_back(0); return b; }()},
-        {"a key move off the board", withByte(49, 64)},
-        {"a flag that is no bool", withByte(3, 7)},
-        {"a first-solution move off the board", [&] { auto b = withByte(20, 1); b[24] = 200; return b; }()},
+        // The header read, the cut list emptied and its all-solutions record with it.
+        {"a key move cut off", std::vector<uint8_t>(good.begin(), good.end() - 2), false, EKept::FileFirstOnly},
+        {"a count beyond the file", withCount(3), false, EKept::FileFirstOnly},
+        // Bytes after the moves are not read.
+        {"trailing bytes", [&] { auto b = good; b.push_back(0); return b; }(), true, EKept::FileWhole},
+        // Refused whole: the record stays.
+        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 47), false, EKept::Old},
+        {"a negative count", withCount(-1), false, EKept::Old},
+        {"a huge count", withCount(0x7FFFFFFF), false, EKept::Old},
+        {"a key move off the board", withByte(49, 64), false, EKept::Old},
+        {"a flag that is no bool", withByte(3, 7), false, EKept::Old},
+        {"a first-solution move off the board", withByte(24, 200), false, EKept::Old},
     };
     const TChessboard p = Board(kProblemPlacement);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("SolvedProblemsDB"); // no backup to fall back on
         TRegister reg;
         reg.SetProblemPosition(&p);
         const TChessMove key = Mv("b1", "b8");
         reg.RecordFirstSolution(&key, 3, 5);
         WriteBytes(reg.GetProblemRecordFileName(), c.bytes);
-        EXPECT_FALSE(reg.ReadProblemRecordFile()) << c.what;
-        EXPECT_FALSE(reg.LoadProblemRecord(c.bytes)) << c.what;
+        EXPECT_EQ(reg.ReadProblemRecordFile(), c.answer);
         const TSolvedProblemRecord r = reg.GetSolvedProblemRecord();
-        EXPECT_TRUE(r.m_bFirstSolutionValid) << c.what;
-        EXPECT_FALSE(r.m_bAllSolutionsValid) << c.what;
-        EXPECT_EQ(r.m_aFirstKeyMove[1], Sq("b8")) << c.what;
-        EXPECT_TRUE(r.m_keyMoves.m_moves.empty()) << c.what;
+        EXPECT_TRUE(r.m_bFirstSolutionValid);
+        EXPECT_EQ(r.m_aFirstKeyMove[1], Sq(c.kept == EKept::Old ? "b8" : "a2"));
+        EXPECT_EQ(bool(r.m_bAllSolutionsValid), c.kept == EKept::FileWhole);
+        EXPECT_EQ(r.m_keyMoves.m_moves.size(), c.kept == EKept::FileWhole ? 2u : 0u);
     }
     TRegister reg;
-    EXPECT_TRUE(reg.LoadProblemRecord(good));
+    EXPECT_EQ(reg.LoadProblemRecord(good), TRegister::TStoreRead::Read);
     EXPECT_EQ(reg.SaveProblemRecord(), good);
 }
 
@@ -621,7 +676,9 @@ TEST_F(SolvedRegisterFiles, AStoreThroughALinkIsReadWithTheBackupBesideTheFileIt
     reg.SetProblemPosition(&p);
     const fs::path store = reg.GetSolvedPositionsFileName();
     const fs::path real = m_dir / "elsewhere" / store.filename();
-    WriteBytes(real, std::vector<uint8_t>(old.begin(), old.end() - 30));
+    std::vector<uint8_t> damaged = old;
+    damaged[72] = 2; // a verdict that is no bool
+    WriteBytes(real, damaged);
     WriteBytes(WithBak(real), old);
     fs::create_directories(store.parent_path());
     fs::create_symlink(real, store);
@@ -781,9 +838,9 @@ TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
     longer[2 * kSolvedPositionRecordSize] = 9; // a third position
 
     auto cut = [](const std::vector<uint8_t>& b, size_t size) { return std::vector<uint8_t>(b.begin(), b.begin() + size); };
-    auto otherVersion = [&] {
+    auto changed = [&](size_t at, uint8_t value) {
         auto b = longer;
-        b[kSolvedPositionRecordSize + 66] = 0x12;
+        b[at] = value;
         return b;
     };
     const struct {
@@ -791,9 +848,8 @@ TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
         bool bPositions;
         std::vector<uint8_t> damaged;
     } cases[] = {
-        {"positions cut inside a record", true, cut(longer, longer.size() - 30)},
-        {"positions empty beside the backup", true, {}},
-        {"a record of another version", true, otherVersion()},
+        {"a record of another version", true, changed(kSolvedPositionRecordSize + 66, 0x12)},
+        {"a verdict that is no bool", true, changed(2 * kSolvedPositionRecordSize + 72, 3)},
         {"problem record cut in the header", false, cut(record, 20)},
         {"problem record empty", false, {}},
     };
@@ -836,14 +892,14 @@ TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
         EXPECT_EQ(Warnings(seen).size(), 1u) << "the saved store reads without a word";
     }
 
-    // Without a whole backup the damage is reported and nothing is read.
+    // Without a backup that reads the damage is reported and nothing is read.
     fs::remove_all("SolvedProblemsDB");
     const size_t seen = m_host.Events().size();
     TRegister reg;
     reg.SetProblemPosition(&p);
     reg.Insert(3, NumberedBoard(7), true, nullptr, false);
-    WriteBytes(reg.GetSolvedPositionsFileName(), cut(positions, 100));
-    WriteBytes(WithBak(reg.GetSolvedPositionsFileName()), cut(positions, 90));
+    WriteBytes(reg.GetSolvedPositionsFileName(), changed(72, 2));
+    WriteBytes(WithBak(reg.GetSolvedPositionsFileName()), changed(66, 0));
     EXPECT_FALSE(reg.ReadSolvedPositions());
     EXPECT_EQ(reg.FindMate(3, NumberedBoard(7)), 1) << "the register stays as it was";
     EXPECT_EQ(Warnings(seen).size(), 1u);
