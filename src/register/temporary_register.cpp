@@ -912,10 +912,7 @@ void TAggregatedTemporaryChessboardRegister::InsertIntoSubRegister(uint16_t plie
             }
         }
     }
-    if (failed) {
-        WriteRegisterLog("Exception caught in method TChessboardRegister::Insert", 0, 0);
-        if (GetCapacity() != 0) EmptySomeDataWhenRegisterFull(false);
-    }
+    if (failed && GetCapacity() != 0) EmptySomeDataWhenRegisterFull(false);
 }
 
 uint32_t TAggregatedTemporaryChessboardRegister::EmptySubRegister(TTemporaryChessboardRegister<1>& sub,
@@ -983,6 +980,9 @@ void TAggregatedTemporaryChessboardRegister::Clear(int8_t part, bool bNoRepaint)
 
 void TAggregatedTemporaryChessboardRegister::Resize(uint32_t bucketCount, bool bKeepEntries) {
     m_nSubBucketCount.store(bucketCount);
+    // Held exclusively: the root proof's register refit runs inside a
+    // search, beside the autosave's dump on the watcher thread; a bucket
+    // array freed under a reader would crash it.
     TExclusiveLockGuard hold(m_registerLock);
     ResizeTable(bucketCount, bKeepEntries);
     for (auto& [key, sub] : m_subRegisters) sub->ResizeTable(bucketCount, bKeepEntries);

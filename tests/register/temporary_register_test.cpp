@@ -250,6 +250,29 @@ TEST_F(TemporaryRegisterTest, ResizeKeepsOrDropsEntries) {
     EXPECT_EQ(reg.GetBucketCount(), 64u);
 }
 
+// A resize with keep set while other threads look up (the root proof refits
+// the register inside a search): every stored result is found throughout.
+TEST_F(TemporaryRegisterTest, ResizeBesideLookupsKeepsEveryEntryFound) {
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(16, true);
+    constexpr uint32_t kEntries = 400;
+    for (uint32_t i = 0; i < kEntries; ++i) reg.Insert(5, MakeBoard(i), true);
+    std::atomic<int> running{4};
+    std::atomic<uint32_t> missed{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (uint32_t round = 0; round < 100; ++round)
+                for (uint32_t i = uint32_t(t); i < kEntries; i += 4)
+                    if (reg.Lookup(5, MakeBoard(i), 0, 0) != 1) missed.fetch_add(1);
+            running.fetch_sub(1);
+        });
+    for (int i = 0; running.load() > 0 && i < 100000; ++i) reg.Resize(i % 2 ? 4096 : 16, true);
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(missed.load(), 0u);
+    EXPECT_EQ(reg.ExactTable().CountEntries(), kEntries);
+}
+
 TEST_F(TemporaryRegisterTest, ClearParts) {
     TAggregatedTemporaryChessboardRegister reg;
     reg.Resize(64, true);
