@@ -92,13 +92,6 @@ public:
         return !Full();
     }
     bool Full() const { return m_nLimit < kDumpRecordSize || m_nCount >= m_nLimit - (kDumpRecordSize - 1); }
-    // An autosave gives up once its solve is stopped: the program may be
-    // closing, and the previous dump is whole.
-    void AbandonWhenStopped(const TChessProblem* problem) { m_pStopWatch = problem; }
-    bool Abandoned() {
-        if (!m_bAbandoned && m_pStopWatch && IsStopOfEveryThread(m_pStopWatch)) m_bAbandoned = true;
-        return m_bAbandoned;
-    }
 
 private:
     void Put(const uint8_t* bytes, size_t size, const char* error) {
@@ -114,8 +107,6 @@ private:
     std::vector<uint8_t>* m_pBuffer = nullptr;
     uint64_t m_nLimit;
     uint64_t& m_nCount;
-    const TChessProblem* m_pStopWatch = nullptr;
-    bool m_bAbandoned = false;
 };
 
 // The round-n records of one hash table in bucket order, each bucket under
@@ -123,16 +114,7 @@ private:
 bool SaveRecordsOfRound(const TRegisterCombinedMap& table, TDumpSink& sink, uint16_t n) {
     bool full = false;
     table.ForEachBucketLocked([&](const TRegisterEntry* entries, size_t count) {
-        if (sink.Abandoned()) {
-            full = true;
-            return false;
-        }
         for (size_t i = 0; i < count && !full; ++i) {
-            // A bucket's sorted vector may hold many thousands of entries.
-            if ((i & 4095) == 4095 && sink.Abandoned()) {
-                full = true;
-                break;
-            }
             const TRegisterEntry& e = entries[i];
             if (!BelongsToRound(e.MovesMate, e.MovesNoMate, n)) continue;
             if (!sink.Record(e.m_aSquares, e.MovesMate, e.MovesNoMate)) full = true;
@@ -169,10 +151,10 @@ bool SaveRound(TAggregatedTemporaryChessboardRegister& reg, TDumpSink& sink, Rec
 
 // Round n into memory, each table by SaveExactToBuffer.
 bool SaveRoundToBuffer(TAggregatedTemporaryChessboardRegister& reg, std::vector<uint8_t>& buffer, uint64_t size,
-                       uint64_t& count, uint16_t n, const TChessProblem* stopWatch) {
+                       uint64_t& count, uint16_t n) {
     TDumpSink headers(buffer, size, count);
     return SaveRound(reg, headers, [&](const TRegisterCombinedMap& table) {
-        return table.SaveExactToBuffer(buffer, size, count, n, stopWatch);
+        return table.SaveExactToBuffer(buffer, size, count, n);
     });
 }
 
@@ -180,9 +162,11 @@ std::function<void()> g_autoSavePackHook;
 std::mutex g_autoSavePackHookLock;
 
 // The packing of an autosave's stream, on a thread of its own that owns the
-// stream: packing a large register takes many seconds and reads nothing of
-// the register, so a stop of the solve does not wait for it (the thread is
-// left to finish and drop its result; the previous dump stays whole).
+// stream: it reads nothing of the register, and a stop of the solve does
+// not wait for it (the thread is left to finish and drop its result; the
+// previous dump stays whole). Packed in place, the 1.1 million entries of
+// the autosave stop test (a 75 MB stream) held a stop 1.3 to 1.7 s; the
+// walk before it takes some 0.2 s and is not polled.
 struct TAutoSavePackJob {
     std::vector<uint8_t> m_buffer;
     uint8_t* m_pPacked = nullptr;
@@ -248,23 +232,6 @@ size_t AutoSaveBufferReserve(TAggregatedTemporaryChessboardRegister& reg, uint64
     const uint64_t stream = uint64_t(reg.GetElementCount()) * kDumpRecordSize +
                             tables * kDumpHeaderSize * uint64_t(std::max(rounds, 1));
     return size_t(std::min<uint64_t>(bufferLimit, std::max<uint64_t>(stream, 64 * kMiB)));
-}
-
-// Hands a large buffer of a given-up autosave to a thread of its own to be
-// freed: giving back hundreds of megabytes of touched pages takes long
-// enough to hold a stop.
-void ReleaseAside(std::vector<uint8_t>& buffer) {
-    if (buffer.capacity() < 16 * kMiB) {
-        std::vector<uint8_t>().swap(buffer);
-        return;
-    }
-    auto held = std::make_shared<std::vector<uint8_t>>();
-    held->swap(buffer);
-    try {
-        std::thread([held]() mutable { held.reset(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread: freed here.
-    }
 }
 
 void Show(const TDumpMessageSink& window, bool bQuiet, const std::string& text, const std::string& caption) {
@@ -519,25 +486,22 @@ uint64_t g_nTmpRegLoadLines = 0;
 
 // ---- Dump ----
 
-bool TRegisterCombinedMap::SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n,
-                                     const TChessProblem* stopWatch) const {
+bool TRegisterCombinedMap::SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n) const {
     TDumpSink sink(file, limit, count);
-    sink.AbandonWhenStopped(stopWatch);
     return SaveRecordsOfRound(*this, sink, n);
 }
 
 bool TRegisterCombinedMap::SaveExactToBuffer(std::vector<uint8_t>& buffer, uint64_t bufferSize, uint64_t& count,
-                                             uint16_t n, const TChessProblem* stopWatch) const {
+                                             uint16_t n) const {
     TDumpSink sink(buffer, bufferSize, count);
-    sink.AbandonWhenStopped(stopWatch);
     return SaveRecordsOfRound(*this, sink, n);
 }
 
 bool TAggregatedTemporaryChessboardRegister::SaveExact(std::FILE* file, uint64_t limit, uint64_t& count,
-                                                       uint16_t n, const TChessProblem* stopWatch) {
+                                                       uint16_t n) {
     TDumpSink headers(file, limit, count);
     return SaveRound(*this, headers, [&](const TRegisterCombinedMap& table) {
-        return table.SaveExact(file, limit, count, n, stopWatch);
+        return table.SaveExact(file, limit, count, n);
     });
 }
 
@@ -547,7 +511,7 @@ std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint
     uint64_t count = 0;
     bool complete = true;
     for (int n = FirstRound(plies); n >= 1 && complete; n -= 2)
-        complete = SaveRoundToBuffer(reg, buffer, limit, count, uint16_t(n), nullptr);
+        complete = SaveRoundToBuffer(reg, buffer, limit, count, uint16_t(n));
     if (bComplete) *bComplete = complete;
     return std::string(buffer.begin(), buffer.end());
 }
@@ -591,15 +555,10 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     }
                     if (buffer.capacity() < small) buffer.reserve(small);
                     for (int n = firstRound; n >= 1; n -= 2)
-                        if (!SaveRoundToBuffer(reg, buffer, bufferLimit, count, uint16_t(n),
-                                               bQuiet ? &problem : nullptr)) {
+                        if (!SaveRoundToBuffer(reg, buffer, bufferLimit, count, uint16_t(n))) {
                             stoppedAt = n;
                             break;
                         }
-                    if (bQuiet && IsStopOfEveryThread(&problem)) {
-                        ReleaseAside(buffer);
-                        return false;
-                    }
                 } catch (const std::bad_alloc&) {
                     haveBuffer = false;
                 } catch (const std::length_error&) {
@@ -625,18 +584,10 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     packed = nullptr;
                 }
                 std::vector<uint8_t>().swap(buffer);
-                // Packing a large register takes a while: a stop meanwhile
-                // still ends the autosave before it writes.
-                if (bQuiet && IsStopOfEveryThread(&problem)) {
-                    std::free(packed);
-                    return false;
-                }
                 if (packed && packedSize > 0) {
                     const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
                     std::free(packed);
                     if (put != packedSize) throw std::string("Error writing");
-                    // Nor does the stop wait for the flush to the disk.
-                    if (bQuiet && IsStopOfEveryThread(&problem)) return false;
                     written = true;
                 } else {
                     std::free(packed);
@@ -648,11 +599,10 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
             if (!written) {
                 uint64_t count = 0;
                 for (int n = firstRound; n >= 1; n -= 2)
-                    if (!reg.SaveExact(file, limit, count, uint16_t(n), bQuiet ? &problem : nullptr)) {
+                    if (!reg.SaveExact(file, limit, count, uint16_t(n))) {
                         stoppedAt = n;
                         break;
                     }
-                if (bQuiet && IsStopOfEveryThread(&problem)) return false;
             }
         } catch (const std::string&) {
             writeFailed = true;

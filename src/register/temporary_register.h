@@ -99,12 +99,10 @@ class TRegisterCombinedMap {
 public:
     // ---- Dump files (register/register_dump.cpp) ----
     // The round-n records of this table, bucket by bucket under each bucket
-    // lock; false once the byte count reaches the limit less 67 (or the
-    // stopWatch's solve is stopped). The file form throws the write error text.
-    bool SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n,
-                   const TChessProblem* stopWatch = nullptr) const;
-    bool SaveExactToBuffer(std::vector<uint8_t>& buffer, uint64_t bufferSize, uint64_t& count, uint16_t n,
-                           const TChessProblem* stopWatch = nullptr) const;
+    // lock; false once the byte count reaches the limit less 67. The file
+    // form throws the write error text.
+    bool SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n) const;
+    bool SaveExactToBuffer(std::vector<uint8_t>& buffer, uint64_t bufferSize, uint64_t& count, uint16_t n) const;
 
     TRegisterBucket* m_pBuckets = nullptr;
     uint32_t m_nBucketCount = 0;
@@ -343,11 +341,9 @@ public:
 
     // ---- Dump files (register/register_dump.cpp) ----
     // Round n of the dump (the exact table, then each sub-register after its
-    // section header) written to the file. False when the limit was reached,
-    // or when `stopWatch` is given and its solve is stopped for every thread;
+    // section header) written to the file. False when the limit was reached;
     // throws the error text (a std::string) when a write fails.
-    bool SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n,
-                   const TChessProblem* stopWatch = nullptr);
+    bool SaveExact(std::FILE* file, uint64_t limit, uint64_t& count, uint16_t n);
     // Reads a dump into the register. `fileLength` is the file's size. True
     // when every record was valid; false when some record held an impossible
     // piece code (the records are stored all the same). Throws a std::string

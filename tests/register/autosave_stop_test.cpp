@@ -1,7 +1,7 @@
 // An autosave of a large register beside a running solve: its stream is
 // built in one buffer taken before the walk (growing it copied it whole at
 // each doubling, and a stop waited for the copy), and a stop during the
-// walk keeps the previous dump whole.
+// walk ends it before the packing, the previous dump kept whole.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -101,8 +101,8 @@ TEST_F(AutosaveStopTest, TheStreamIsBuiltInOneBufferAndAStopDuringTheWalkKeepsTh
                     DumpStreamToString(reg, 7, UINT64_MAX));
     }
 
-    // Stops at several moments of the next autosave's walk: each ends it at
-    // once, and the dump before stays as it was.
+    // Stops at several moments of the next autosave's walk: each ends it when
+    // the walk is done, before the packing, and the dump before stays as it was.
     for (const int delayMs : {5, 40, 120}) {
         SCOPED_TRACE(delayMs);
         problem.m_nRunState = RS_RUN;

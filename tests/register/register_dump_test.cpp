@@ -327,8 +327,9 @@ TEST_F(RegisterDumpTest, MessagesAreInTheInterfaceLanguage) {
 }
 
 // An autosave of a solve that is being stopped (the program is closing)
-// gives up at once and leaves no file behind; a user's save still writes.
-TEST_F(RegisterDumpTest, AutosaveOfAStoppedSolveLeavesNoFile) {
+// gives up before it packs its stream and leaves no file behind; written
+// unpacked, it runs to its end; a user's save always writes.
+TEST_F(RegisterDumpTest, PackedAutosaveOfAStoppedSolveLeavesNoFile) {
     TChessProblem problem;
     problem.m_shPlies = 7;
     problem.m_tempRegister.Resize(0x80000, true);
@@ -337,10 +338,12 @@ TEST_F(RegisterDumpTest, AutosaveOfAStoppedSolveLeavesNoFile) {
     for (const bool compress : {false, true}) {
         SCOPED_TRACE(compress);
         const fs::path path = m_dir / (compress ? "stopped_packed.tmp" : "stopped.tmp");
-        EXPECT_EQ(DumpTemporaryRegister({}, problem, path, compress, true), 0);
-        EXPECT_FALSE(fs::exists(path));
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            EXPECT_NE(entry.path().filename().string().rfind(path.filename().string(), 0), 0u) << entry.path();
+        EXPECT_EQ(DumpTemporaryRegister({}, problem, path, compress, true), compress ? 0 : 1);
+        EXPECT_EQ(fs::exists(path), !compress);
+        for (const auto& entry : fs::directory_iterator(m_dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == path.filename().string() || name.rfind(path.filename().string(), 0) != 0) << name;
+        }
         EXPECT_NE(DumpTemporaryRegister({}, problem, path, compress, false, 1000), 0);
         EXPECT_GT(fs::file_size(path), 12u);
     }
