@@ -69,10 +69,7 @@ template <int Mode> bool Deepen(TChessboard& b, int c, int first = 1) {
     }
 
     for (int i = first; i <= c; i += 2) {
-        // The deepening's own rule keeps the probe out of the cut-off test's
-        // mini-searches.
-        if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && !ctx.m_bNoNullMoveProbe &&
-            ctx.m_nCutOffNesting == 0) {
+        if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && !ctx.m_bNoNullMoveProbe) {
             probeAllowed = false;
             // The probe searches the real depth outside this deepening.
             b.m_shPliesLeft = uint16_t(p);

@@ -338,18 +338,24 @@ TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
     }
 }
 
-// Inside the special-heuristic cut-off test the deepening starts no
-// pinned-rook probe: the same deepening that the probe settles finds nothing
-// in its own seven plies. The probe's search flag stays on the position the
-// deepening otherwise gives back as it found it.
-TEST(QuickerMateProbes, NoPinnedRookProbeInsideTheCutOffTest) {
-    for (const uint8_t nesting : {uint8_t(0), uint8_t(1)}) {
+// Inside the special-heuristic cut-off test the deepening starts the
+// pinned-rook probe as outside it: the probe settles a deepening that finds
+// nothing in its own seven plies. Only the no-probe flag keeps it out. The
+// probe's search flag stays on the position the deepening otherwise gives
+// back as it found it.
+TEST(QuickerMateProbes, PinnedRookProbeAlsoInsideTheCutOffTest) {
+    const struct {
+        uint8_t nesting, noProbe;
+    } rows[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "cut-off nesting " << int(r.nesting) << ", no probe " << int(r.noProbe));
         Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
-        tp.m_pContext->m_nCutOffNesting = nesting;
+        tp.m_pContext->m_nCutOffNesting = r.nesting;
+        tp.m_pContext->m_bNoNullMoveProbe = r.noProbe;
         TChessboard before = *tp;
-        EXPECT_EQ(tp->FindMateIterative<7>(), nesting == 0) << "cut-off nesting " << int(nesting);
-        EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, nesting);
-        EXPECT_EQ((tp->m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) != 0, nesting == 0);
+        EXPECT_EQ(tp->FindMateIterative<7>(), r.noProbe == 0);
+        EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, r.nesting);
+        EXPECT_EQ((tp->m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) != 0, r.noProbe == 0);
         before.m_shSearchFlags = tp->m_shSearchFlags;
         EXPECT_TRUE(SameBoard(before, *tp));
     }
