@@ -337,9 +337,6 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     } else if (nPlies > 3) {
         root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
     }
-    // A prepare-only call never searches, whatever the depth.
-    if (bPrepareOnly) return 255;
-
     // Pass set-up.
     uint8_t results[kMaxMoves + 64];
     std::memset(results, 255, sizeof(results));

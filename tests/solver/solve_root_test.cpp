@@ -263,12 +263,24 @@ TEST(SolveRoot, AKeyProvedByTheFindForcedMateRootRefreshesTheProgressDisplay) {
     EXPECT_LE(g_rootProgressCalls.load(), int(keys.size()));
 }
 
-TEST(SolveRoot, PrepareOnlyReturns255WithoutSearching) {
-    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 3);
-    std::vector<TChessMove> keys;
-    tp->PrepareSolvingStart(3, true);
-    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 3, &keys, false, false, true, true, false, 1), 255);
-    EXPECT_TRUE(keys.empty());
+// Prepare-only returns 255 where the root preparations run (the true root,
+// more than 3 plies); at 3 plies or fewer the passes run as without it.
+TEST(SolveRoot, PrepareOnlyReturns255AfterTheRootPreparations) {
+    for (const uint16_t plies : {uint16_t(5), uint16_t(3)}) {
+        SCOPED_TRACE(plies);
+        TestPosition tp("k7/8/2K5/8/8/8/8/7R", plies);
+        std::vector<TChessMove> keys;
+        tp->PrepareSolvingStart(plies, true);
+        const uint8_t result = SolveRoot<0>(&tp.m_board, plies, &keys, false, false, true, true, false, 1);
+        if (plies > 3) {
+            EXPECT_EQ(result, 255);
+            EXPECT_TRUE(keys.empty());
+            EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), 0u) << "nothing searched";
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_FALSE(keys.empty()) << "the passes ran and found the mate in two";
+        }
+    }
 }
 
 // The early thread request: four known keys at 13 plies or more with the
