@@ -39,13 +39,16 @@ bool IsCaptureMove(const TChessboard& position) {
     return (position.m_aSquares[m.m_nTo] & 0x1F) == PK_PAWN && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
 }
 
-// The moves above `position` up to the solve's root (stop plies `rootPlies`),
-// nearest the root first. With bFill the ply is the parent's plies left,
-// else the position's plies left plus one.
+// The moves above `position` up to the solve's root, nearest the root first:
+// with bFill the walk stops at plies left `rootPlies` and the ply is the
+// parent's plies left; else it stops at a chain position whose plies left
+// equal its own plies at root, and the ply is the position's plies left
+// plus one.
 size_t CollectLine(const TChessboard& position, uint16_t rootPlies, bool bFill, TLineMove* out) {
     size_t count = 0;
     for (const TChessboard* p = position.m_pParent; p && count < kBoardStackSize; p = p->m_pParent) {
-        if (p->m_shPliesLeft == rootPlies || p->m_shPliesAtRoot < count || !p->m_pParent) break;
+        const uint16_t stop = bFill ? rootPlies : p->m_shPliesAtRoot;
+        if (p->m_shPliesLeft == stop || p->m_shPliesAtRoot < count || !p->m_pParent) break;
         TLineMove& e = out[count++];
         e.m_pPosition = p;
         e.m_move = p->m_move;
@@ -75,7 +78,7 @@ void TChessboard::FormatProgressLine(char* buffer, size_t size) const {
     if (!buffer || size == 0) return;
     buffer[0] = 0;
     TLineMove line[kBoardStackSize];
-    const size_t count = std::min(CollectLine(*this, m_shPliesAtRoot, false, line), EmittedMoveLimit(m_shPliesAtRoot));
+    const size_t count = std::min(CollectLine(*this, 0, false, line), EmittedMoveLimit(m_shPliesAtRoot));
     try {
         std::string moves;
         size_t emitted = 0;

@@ -112,6 +112,19 @@ TEST(FormatProgressLine, MovesFromTheRootDownWithPlyNumbers) {
     EXPECT_STREQ(small, "Pass 1,");
 }
 
+// The walk ends at a chain position whose plies left equal its own plies at
+// root (a probe's copy with its plies at root lowered), not at the plies at
+// root of the position the line is made for.
+TEST(FormatProgressLine, WalkEndsAtAChainPositionThatIsItsOwnRoot) {
+    LineFixture f;
+    ASSERT_TRUE(f.afterSecond);
+    f.afterWhite->m_shPliesAtRoot = f.afterWhite->m_shPliesLeft;
+    ASSERT_NE(f.afterSecond->m_shPliesAtRoot, f.afterWhite->m_shPliesLeft);
+    char line[kProgressLineSize];
+    f.afterSecond->FormatProgressLine(line, sizeof(line));
+    EXPECT_STREQ(line, "Pass 1, 4. Kh8-g8, 0.0% 0             \r");
+}
+
 TEST(PrintSearchProgressLine, PrintsTheLineLiterally) {
     LineFixture f;
     char line[kProgressLineSize];
