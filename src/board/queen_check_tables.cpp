@@ -48,6 +48,8 @@ const uint8_t* BuildCheckSquareTable() {
             scratch[countAt] = uint8_t(used - countAt - 1);
         }
     }
+    // The lists go into a fixed array of their known size: any other size
+    // would write past it or leave part of it unfilled.
     if (used != size_t(kQueenCheckListBytes)) {
         std::fprintf(stderr, "queen check tables: %zu bytes instead of %d\n", used,
                      kQueenCheckListBytes);

@@ -276,8 +276,9 @@ int64_t StartupProblemsLoaded() {
 
 TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, const std::wstring& windowTitle) {
     TStartupFile file;
-    // Settings read as defaults because options.ini could not be read: the
-    // log line alone would leave the user guessing why they changed.
+    // Settings read as defaults because options.ini could not be read; the
+    // writer leaves such a file alone (its other keys would be lost), so
+    // without this notice the options dialog's saves would fail unseen.
     if (const std::wstring notice = TakeOptionsFileNotice(options.m_nLanguageId); !notice.empty())
         host.ShowWarning(notice, BoxCaption(TBoxKind::Warning, options.m_nLanguageId), true);
     try {

@@ -13,7 +13,8 @@
 
 class TIniFile {
 public:
-    // Larger files are refused: a settings file is a few hundred bytes.
+    // Larger files are refused: a settings file is a few hundred bytes, and a
+    // huge file or a device at its name would be read whole into memory.
     static constexpr uint64_t kMaxFileSize = 4u << 20;
 
     // Reads the file. A missing file gives an empty object and true; a file

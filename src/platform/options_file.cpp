@@ -41,7 +41,8 @@ constexpr TSettingRange kSettingRanges[] = {
     {"ObserverLevels", 0, 64},
     {"LichessLevels", -1, 255},
     {"WarnAboutSecondInstanceOfProgram", 0, 2},
-    // A ratio of 0 would give the register no limit: 1 is the smallest.
+    // A ratio of 0 would give the register no limit at all (it would grow
+    // until memory runs out and the program fails): 1 is the smallest.
     {"MaxMemRatioForTempReg", 1, 100},
     {"MaxMemRatioForPrecalculatedData", 0, 100},
     {"MinimizeToTray", 0, 2},

@@ -56,6 +56,8 @@ void ComputeDerivedLimits(uint64_t physicalMemoryBytes) {
     ComputePrecalcMemoryLimit(physicalMemoryBytes);
 }
 
+// At least 1 MiB: a limit of 0 is no limit at all, and the register would
+// grow until memory runs out.
 uint32_t TempRegisterLimitFor(uint64_t physicalMemoryBytes, uint8_t ratio) {
     return std::max<uint32_t>(1, uint32_t((physicalMemoryBytes >> 20) * ratio / 100));
 }
