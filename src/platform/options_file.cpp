@@ -143,8 +143,8 @@ public:
         NoteSetting(key, *text, "is out of range", used - offset);
         return int32_t(used);
     }
-    // Any non-zero number gives 1; a number other than 0 and 1, or text that
-    // is none, is logged with the value used.
+    // Any non-zero number gives 1; text that is no number is logged with the
+    // value used.
     uint8_t Flag(std::string_view key, int32_t defaultValue) const {
         std::optional<std::string> text = m_ini.Get(kOptionsSection, key);
         const uint8_t fallback = defaultValue != 0 ? 1 : 0;
@@ -156,23 +156,14 @@ public:
             return fallback;
         }
         const uint8_t value = *stored != 0 ? 1 : 0;
-        if (*stored != 0 && *stored != 1)
-            NoteSetting(key, *text, "is out of range", value);
-        else if (!whole)
-            NoteSetting(key, *text, "is not a plain number", value);
+        if (!whole) NoteSetting(key, *text, "is not a plain number", value);
         return value;
     }
     uint8_t Byte(std::string_view key, int32_t defaultValue) const { return uint8_t(Int(key, defaultValue)); }
     int16_t Int16(std::string_view key, int32_t defaultValue) const { return int16_t(Int(key, defaultValue)); }
     std::string Text(std::string_view key, std::string_view defaultValue = {}) const {
         const std::string text = m_ini.Get(kOptionsSection, key).value_or(std::string(defaultValue));
-        std::string cut = CutToCharacters(text, kMaxOptionsTextLength);
-        if (cut.size() != text.size()) {
-            const std::string note = std::string(key) + " is longer than " + std::to_string(kMaxOptionsTextLength) +
-                                     " characters, its first " + std::to_string(kMaxOptionsTextLength) + " used";
-            WriteGuiLog("options.ini: %s", note.c_str());
-        }
-        return cut;
+        return CutToCharacters(text, kMaxOptionsTextLength);
     }
 
 private:
@@ -296,14 +287,8 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
                            L"Program has been opened with the option to write log of full analysis - this option "
                            L"is not recommended (it makes solving last much longer and produces large log files)");
 
-    // A stored 2 reads back as 1: the file keeps a flag here (other values
-    // are logged by the flag reader); 0 levels would leave the first move
-    // without threads, so it reads as 1.
+    // A stored 2 reads back as 1: the file keeps a flag here.
     MultithreadingLevels = r.Flag("MultithreadingLevels", 1);
-    if (MultithreadingLevels.load() == 0) {
-        WriteGuiLog("options.ini: %s", "MultithreadingLevels=0 is out of range, 1 used");
-        MultithreadingLevels = uint8_t(SettingRange("MultithreadingLevels").m_nMin);
-    }
     // Absent: the count chosen from the processors at start-up stays.
     g_nThreadsPerLevel = uint64_t(
         r.Int(kThreadsKey, int32_t(SettingRange(kThreadsKey).Clamp(int64_t(std::min<uint64_t>(g_nThreadsPerLevel.load(), 64))))));

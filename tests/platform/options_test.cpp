@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -425,16 +426,12 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
         // A NUL byte in the value is shown, not taken for the end of the note.
         {"Threads=4\0junk"s, "Threads", 4, "Threads=4\\0junk is not a plain number, 4 used"},
         {"Threads=\0" "8"s, "Threads", 4, "Threads=\\08 is not a number, 4 used"},
-        // Read as a flag: every stored value but 1 gives 1 and is logged.
-        {"MultithreadingLevels=0", "MultithreadingLevels", 1, "MultithreadingLevels=0 is out of range, 1 used"},
-        {"MultithreadingLevels=65", "MultithreadingLevels", 1, "MultithreadingLevels=65 is out of range, 1 used"},
         {"MultithreadingLevels=two", "MultithreadingLevels", 1, "MultithreadingLevels=two is not a number, 1 used"},
         {"LanguageId=pl", "LanguageId", 1, "LanguageId=pl is not a number, 1 used"},
         {"ObserverLevels=999", "ObserverLevels", 64, "ObserverLevels=999 is out of range, 64 used"},
         {"ObserverLevels=-2", "ObserverLevels", 0, "ObserverLevels=-2 is out of range, 0 used"},
         {"QuickMode=yes", "QuickMode", 1, "QuickMode=yes is not a number, 1 used"},
         {"LogMoves=off", "LogMoves", 0, "LogMoves=off is not a number, 0 used"},
-        {"ShowMainVariant=7", "ShowMainVariant", 1, "ShowMainVariant=7 is out of range, 1 used"},
     };
     auto current = [](std::string_view key) -> int64_t {
         if (key == "MaxMemRatioForTempReg") return MaxMemRatioForTempReg.load();
@@ -463,6 +460,19 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
         ASSERT_EQ(log.size(), 1u) << c.line;
         EXPECT_NE(log[0].find(std::string("options.ini: ") + c.note), std::string::npos) << log[0];
     }
+    // A flag takes any non-zero number as 1 and 0 as 0, and says nothing:
+    // MultithreadingLevels is such a flag, 0 included.
+    for (const auto& [line, key, value] : std::vector<std::tuple<std::string, std::string, int64_t>>{
+             {"MultithreadingLevels=0", "MultithreadingLevels", 0},
+             {"MultithreadingLevels=65", "MultithreadingLevels", 1},
+             {"ShowMainVariant=7", "ShowMainVariant", 1},
+             {"ShowMainVariant=-3", "ShowMainVariant", 1}}) {
+        fs::remove(m_dir / "chessGUI.log");
+        Write("[chess]\n" + line + "\n");
+        ReadOptions(m_path, k16GiB);
+        EXPECT_EQ(current(key), value) << line;
+        EXPECT_TRUE(LogLines().empty()) << line;
+    }
     // Any other language is kept as stored (it reads as English) and noted nowhere.
     for (const int32_t language : {7, -1}) {
         fs::remove(m_dir / "chessGUI.log");
@@ -478,12 +488,12 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
     ReadOptions(m_dir / "folder.ini", k16GiB);
     ASSERT_EQ(LogLines().size(), 1u);
     EXPECT_NE(LogLines()[0].find("options.ini: the file cannot be read"), std::string::npos);
-    // A text cut to its length is said so.
+    // A longer text is cut to its length, and nothing is said.
     fs::remove(m_dir / "chessGUI.log");
     Write("[chess]\nNewsHost=" + std::string(300, 'h') + "\n");
     ReadOptions(m_path, k16GiB);
-    ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_NE(LogLines()[0].find("options.ini: NewsHost is longer than 254 characters"), std::string::npos);
+    EXPECT_EQ(NewsHost, std::string(254, 'h'));
+    EXPECT_TRUE(LogLines().empty());
 
     // The limits follow the bounded ratio: all of the memory, never more.
     Write("[chess]\nMaxMemRatioForTempReg=500\nMaxMemRatioForPrecalculatedData=500\n");
