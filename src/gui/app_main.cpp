@@ -201,7 +201,8 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     // Ordered shut-down: no more blocking requests, the start-up thread
     // ends (its queued requests are still served), then the log line and
-    // the process-wide objects.
+    // the process-wide objects. A start-up thread still running would reach
+    // the window after it is destroyed.
     host.BeginShutdown();
     // The outage note speaks to the window: a query still running says nothing
     // once the window goes.

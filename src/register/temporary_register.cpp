@@ -285,7 +285,8 @@ private:
 void SetRegisterPoolLimit(size_t maxCount) {
     g_nPoolLimit.store(maxCount);
     // The pointer arrays are reserved up front, as the pools fill during the
-    // search.
+    // search; where memory cannot give that much they grow as they fill (an
+    // uncaught bad_alloc here would end the program at start-up).
     {
         std::lock_guard<TByteSpinLock> hold(g_blockPool.m_lock);
         try {
