@@ -358,6 +358,11 @@ bool IsTagSelectorRemoveMode() { return Editors().m_bTagRemoveMode; }
 int VariantSelectorKind() { return Editors().m_nVariantKind; }
 void SetCurrentVariantName(const std::wstring& name) { Editors().m_currentVariant = name; }
 
+bool IsAcceleratorEditorOpen() {
+    const TEditorState& s = Editors();
+    return s.m_description || s.m_comment || s.m_tagSelector || s.m_variantSelector;
+}
+
 bool IsAnyInPlaceEditorOpen() {
     const TEditorState& s = Editors();
     return s.m_description || s.m_comment || s.m_problemSelector || s.m_tagSelector || s.m_variantSelector;

@@ -87,6 +87,10 @@ void CommitProblemSelector();
 void CommitOpenEditors();
 void CancelOpenEditors();
 bool IsAnyInPlaceEditorOpen();
+// The description and comment editors and the tag and variant selectors:
+// while one is open the window's accelerators are off (the problem selector
+// leaves them on).
+bool IsAcceleratorEditorOpen();
 
 // The open children (null when closed).
 QLineEdit* DescriptionEditBox();

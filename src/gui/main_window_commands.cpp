@@ -3,18 +3,15 @@
 // the scaling warning and the hand-over at the end of a complete paint.
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QUrl>
 
 #include <thread>
 
 #include "gui/commands.h"
+#include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/problem_file_paths.h"
@@ -219,11 +216,7 @@ void TMainWindow::InstallAccelerators() {
 }
 
 bool TMainWindow::IsAcceleratorBlocked(int id) const {
-    // Keys belong to an inline editor while it has the focus.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-                  qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QComboBox*>(focus)))
-        return true;
+    if (IsAcceleratorEditorOpen()) return true;
     // A grayed menu item grays its accelerator too.
     return m_commandBindings.isCommandEnabled && !m_commandBindings.isCommandEnabled(id);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -564,6 +565,32 @@ TEST_F(NavigationTest, VariantSelectorSavesTheMovesUnderTheTypedName) {
     Key(VariantSelectorBox(), Qt::Key_Escape);
     EXPECT_EQ(VariantSelectorBox(), nullptr);
     EXPECT_EQ(WindowState().m_undo.size(), 1u);
+}
+
+// The window's accelerators are off while the description editor (or the
+// comment editor, the tag or the variant selector) is open, and stay on
+// while the problem selector is.
+TEST_F(NavigationTest, AcceleratorsAreOffOnlyWhileAnEditorOtherThanTheProblemSelectorIsOpen) {
+    m_window->show();
+    auto next = [&] {
+        for (QAction* action : m_window->AcceleratorActions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right))) action->trigger();
+    };
+    m_window->OnCommand(325);
+    ASSERT_NE(DescriptionEditBox(), nullptr);
+    next();
+    EXPECT_EQ(Current(), 3);
+    Key(DescriptionEditBox(), Qt::Key_Escape);
+    ASSERT_EQ(DescriptionEditBox(), nullptr);
+
+    m_window->OnCommand(634);
+    QComboBox* box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QApplication::processEvents();
+    next();
+    EXPECT_EQ(Current(), 5);
+    CloseProblemSelector();
 }
 
 TEST_F(NavigationTest, ProblemSelectorShowsTheWholeNumber) {
