@@ -36,8 +36,8 @@ const wchar_t* ByLanguage(int languageId, const wchar_t* polish, const wchar_t* 
     return languageId == 0 ? polish : languageId == 2 ? ukrainian : english;
 }
 
-// The message of an exception of the file opening, or empty when the
-// exception is none of ours.
+// The message of an exception of the file opening; any other exception
+// gets a text too, as one left uncaught would end the program.
 std::wstring ExceptionText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -377,7 +377,8 @@ void TStartupThread::Start(TStartupOptions options, TStartupHooks hooks, TWindow
 bool TStartupThread::WaitUntil(const std::function<bool()>& condition, TWindowHost& host) {
     if (!condition) return true;
     // The window sets its paint flags on the GUI thread; they are read there
-    // too. A closing window ends the wait.
+    // too. A closing window ends the wait: the shut-down joins this thread,
+    // and a wait for a paint that never comes would hang the program's end.
     for (;;) {
         if (m_bStop) return false;
         bool done = false;
@@ -438,7 +439,8 @@ void TStartupThread::StartupThreadProc(TStartupOptions options, TStartupHooks ho
     }
     onGui(hooks.m_buildMenus);
 
-    // The banner stays at least a second unless a file was named.
+    // The banner stays at least a second unless a file was named (a closing
+    // window ends the wait, as below).
     if (options.m_commandLine.empty())
         while (!m_bStop && TickCount64() - start < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 

@@ -79,8 +79,9 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host,
 // Removes what saves killed in an earlier run left in the program's data
 // folders (the start-up folder, the autosave, solved-positions, tablebase
 // cache and precalculated-data folders): temporaries no later save of the
-// same file would ever sweep. A temporary that a running save, here or in
-// another instance, is writing stays.
+// same file would ever sweep, so a killed dump's gigabytes would fill the
+// disk for good. A temporary that a running save, here or in another
+// instance, is writing stays.
 void SweepLeftSaveTemporaries();
 
 // ---- The start-up thread ----
