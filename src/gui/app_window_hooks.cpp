@@ -62,7 +62,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             SetCurrentProblemByNumber(first);
             PushHistory(first);
             // A recovered problem that no file holds yet counts as new, so
-            // that leaving it asks to save it.
+            // that leaving it asks to save it (else it is lost unasked).
             LoadProblemEditCopy(file.m_bResumedUnsaved && first == file.m_nResumedNumber);
             if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, false);
             if (TChessboard* shown = state.m_pShownPosition.load()) {
