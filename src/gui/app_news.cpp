@@ -62,6 +62,8 @@ int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host,
     const auto fields = SplitFields(line, ';');
     if (fields.size() != 4) return 0;
     const long long id = LeadingInteger(TrimBlanks(fields[0]));
+    // An id beyond the stored integer's range would be stored wrapped, and
+    // every message would be shown again at the next start.
     if (id <= lastId || id > 0x7FFFFFFF) return 0;
     if (!NewsFilterApplies(UpperAscii(TrimBlanks(fields[1])))) return 0;
     host.ShowInformation(AnsiStringToWide(std::string(TrimBlanks(fields[3]))),
