@@ -24,6 +24,8 @@ std::filesystem::file_time_type LastWriteTime(const std::filesystem::path& path)
 
 void PumpMainWindowMessages() {
     QCoreApplication* app = QCoreApplication::instance();
+    // Only the GUI thread pumps: another thread would touch the window's
+    // objects beside it.
     if (!app || QThread::currentThread() != app->thread()) return;
     if (!WindowHost().HasWindow()) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -85,6 +85,8 @@ void TMainWindow::OnOutsideChange() {
 bool TMainWindow::ReloadOpenFile() {
     TMainWindowState& state = WindowState();
     const std::wstring path = state.m_collection.m_path;
+    // The reload frees the problems: a solve still running on one of them
+    // would go on in freed memory, so the running solves stop first.
     if (path.empty() || !StopSolvingBeforeFileChange(*this, true)) return false;
     TReloadHooks hooks;
     hooks.m_setStatus = [this](const std::wstring& text) {
