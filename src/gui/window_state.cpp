@@ -92,8 +92,9 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
         while (!IsRootPosition(state.m_pShownPosition.load()) && state.m_hooks.m_stepBackOnBoard &&
                state.m_hooks.m_stepBackOnBoard(true)) {
         }
-        // Without the board's own step back (no window) the start position
-        // is shown at once.
+        // Without the board's own step back (no window), or when it can go
+        // no further, the start position is shown at once: the loop would
+        // otherwise never end.
         if (!IsRootPosition(state.m_pShownPosition.load())) {
             state.m_pShownPosition.store(&start);
             problem->m_pCurrentPosition = &start;
@@ -224,7 +225,8 @@ bool RevertProblemEdits() {
             try {
                 position->PrepareSolvingStart(last->m_shPlies, true);
             } catch (const ChessException&) {
-                // An unsolvable position is still shown as it stands.
+                // An unsolvable position is still shown as it stands (out of
+                // the window's handler the exception would end the program).
             }
         }
         LoadProblemEditCopy(false);
@@ -248,7 +250,8 @@ bool RevertProblemEdits() {
     start->m_shPliesLeft = uint16_t(copy.m_shMoves * 2 - 1);
     start->m_shPliesAtRoot = start->m_shPliesLeft;
     // A file may hold a position that is no legal set-up (a study in
-    // progress): it comes back as it was, as the reader left it.
+    // progress): it comes back as it was, as the reader left it, where the
+    // throwing set-up would end the program inside the window's handler.
     start->TrySetUpFromSquares(true);
     return false;
 }

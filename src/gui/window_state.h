@@ -133,8 +133,9 @@ struct TMainWindowState {
     TSnapshotHistory m_undo;
     TSnapshotHistory m_redo;
 
-    // Found moves per problem number; solver threads add to them. The last
-    // entry is the board's next move forward.
+    // Found moves per problem number; solver threads add to them while the
+    // window reads them, so every access takes the lock (a data race
+    // otherwise). The last entry is the board's next move forward.
     std::map<int32_t, TAnnotatedMoveVector> m_foundMoves;
     std::mutex m_foundMovesLock;
 
