@@ -17,7 +17,8 @@ class TChessProblem;
 // Every tag name read so far (by the file reader, the import of another
 // file's tags and a file read for Remove): the known tag names, the tag
 // selector's list and the file's tag set. Hold g_allTagNamesLock while
-// using it.
+// using it (the start-up thread's reader extends it while the window
+// already runs: a data race otherwise).
 extern std::set<std::wstring> g_allTagNames; // also g_setKnownTags
 extern std::mutex g_allTagNamesLock;
 void AddToAllTagNames(const std::wstring& tag);
