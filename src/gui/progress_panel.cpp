@@ -244,10 +244,8 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     const std::wstring& shownText = g_bShowStatusText ? g_sStatusText : g_sFoundSoFarText;
     const QString statusText = shownText.empty() ? QString() : QString::fromStdWString(shownText) + "... ";
     if (!statusText.isEmpty()) {
-        // Measured as drawn, word-wrapped in the panel: what follows starts
-        // below the last line of a status that wraps.
-        const QRect measured =
-            fm.boundingRect(QRect(0, 0, W, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, statusText);
+        // Measured without word wrap: only its own line breaks count.
+        const QSize measured = fm.size(0, statusText);
         if ((lh / 2 + measured.height() + 1) / lh < 2) {
             x = measured.width();
             y = 0;
