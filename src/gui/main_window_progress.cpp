@@ -9,10 +9,8 @@ void TMainWindow::CreateRemainingMovesCheckbox() {
     m_pRemainingMovesCheckbox = new QCheckBox(this);
     m_pRemainingMovesCheckbox->setGeometry(610, 494 + PaintOriginY(), 9, 10);
     m_pRemainingMovesCheckbox->show();
-    connect(m_pRemainingMovesCheckbox, &QCheckBox::toggled, this, [this](bool bChecked) {
-        g_bShowRemainingMoves = bChecked;
-        InvalidateProgressPanel();
-    });
+    // The choice is stored; the labels follow at the panel's next paint.
+    connect(m_pRemainingMovesCheckbox, &QCheckBox::toggled, this, [](bool bChecked) { g_bShowRemainingMoves = bChecked; });
     m_fnShowRemainingMovesBox = [this](bool bShow) { m_pRemainingMovesCheckbox->setVisible(bShow); };
 }
 
