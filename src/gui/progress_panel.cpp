@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "gui/commands.h"
+#include "gui/solving_state.h"
 #include "heuristics/special_heuristic_names.h"
 #include "precalc/global_register.h"
 #include "heuristics/special_heuristics.h"
@@ -353,8 +354,8 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         }
     }
 
-    // Percentage and node count.
-    if (H >= y + lh && !problem->m_bDefenceAnalysis) {
+    // Percentage and node count, while no Black-defence search runs.
+    if (H >= y + lh && g_nBlackDefenceThreads.load() == 0) {
         auto after = [&](const std::string& s, const QColor& colour) {
             const QString text = QString::fromLatin1(s.c_str());
             const int width = fm.horizontalAdvance(text);

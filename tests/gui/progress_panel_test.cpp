@@ -17,6 +17,7 @@
 #include "gui/drawing_helpers.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
+#include "gui/solving_state.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
@@ -275,10 +276,19 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
         g_progressPanelData.m_nDeeperLevelThreads = 4;
     }
     EXPECT_EQ(Paint()[2], "TR=0MB Thrds=6*4*4");
-    problem.m_bDefenceAnalysis = 1; // no thread text, no percentage
-    const std::vector<std::string> texts = Paint();
+    // A Black-defence search: no thread text, and while one runs (of any
+    // problem) no percentage and no node count.
+    problem.m_bDefenceAnalysis = 1;
+    g_nBlackDefenceThreads = 1;
+    std::vector<std::string> texts = Paint();
     EXPECT_EQ(texts[2], "TR=0MB");
     EXPECT_EQ(texts.back(), "g1-f3");
+    problem.m_bDefenceAnalysis = 0;
+    texts = Paint();
+    EXPECT_EQ(texts[2], "TR=0MB Thrds=6*4*4");
+    EXPECT_EQ(texts.back(), "g1-f3");
+    g_nBlackDefenceThreads = 0;
+    EXPECT_NE(Paint().back(), "g1-f3");
     std::lock_guard lock(g_csWindowState);
     g_progressPanelData.m_nDeeperLevelThreads = 0;
 }
