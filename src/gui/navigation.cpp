@@ -211,11 +211,11 @@ std::shared_ptr<TChessProblem> MakeNewProblem(int number) {
     return problem;
 }
 
-// Appends a new problem numbered after the last one and makes it current.
-// Numbers start at 1 (no problem has number 0).
+// Appends a new problem numbered after the last one and makes it current
+// (0 in an empty collection).
 TChessProblem* AppendNewProblem(bool record) {
     TMainWindowState& state = WindowState();
-    const int number = std::max(GetHighestTakenProblemNumber() + 1, 1);
+    const int number = GetHighestTakenProblemNumber() + 1;
     std::shared_ptr<TChessProblem> problem = MakeNewProblem(number);
     g_nMainVariantRunState = 0;
     {

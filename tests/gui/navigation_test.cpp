@@ -179,6 +179,24 @@ TEST_F(NavigationTest, CommandsWalkTheFileAndTheViewingHistory) {
     EXPECT_EQ(WindowState().m_editCopy.m_description, L"five");
 }
 
+// A new problem is numbered one more than the last problem of the file: 10
+// after 9, and 0 when the collection is empty.
+TEST_F(NavigationTest, ANewProblemIsNumberedAfterTheLastOne) {
+    m_window->OnCommand(147);
+    EXPECT_EQ(Current(), 10);
+    {
+        TMainWindowState& state = WindowState();
+        TCriticalSectionLock hold(state.m_collectionLock);
+        ShowProblem(nullptr, false, true);
+        state.m_collection.m_problems.clear();
+        SetCurrentProblem(state.m_collection.m_problems.end());
+    }
+    m_window->OnCommand(147);
+    ASSERT_EQ(WindowState().m_collection.m_problems.size(), 1u);
+    EXPECT_EQ(WindowState().m_collection.m_problems.begin()->first, 0);
+    EXPECT_EQ(Current(), 0);
+}
+
 // A solver thread showing a found move writes the shown problem: the current
 // problem changes only once it is done, for a move and for a new problem.
 TEST_F(NavigationTest, ProblemChangesWaitForAFoundMoveBeingShown) {
