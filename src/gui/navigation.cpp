@@ -436,7 +436,6 @@ bool TogglePositionSettingMode() {
         const bool accepted = PrepareSolveRoot(*start, SetUpPlies(*problem));
         problem->m_solvedRegister.SetProblemPosition(start, problem);
         ResetProgressPanelText(int(problem->m_nNumber));
-        ResetMoveInput();
         Redraw();
         if (problem->m_shPendingQueries.load() == 0 && !g_mainWindowFlags.m_bProblemSelectorOpen.load())
             StartLiChessQueryThread(start, OnTablebaseAnswer);
