@@ -154,7 +154,9 @@ void ReleaseProblemMemory(bool restoreStatus) {
     PaintProgressPanelNow(nullptr);
     if (g_pWindow) g_pWindow->repaint();
     TChessProblem* problem = CurrentProblem();
-    // Another thread may still work on a problem that keeps running.
+    // Another thread may still work on a problem that keeps running (also
+    // after a stop, until its thread ends): its register and cost map
+    // cleared under it would corrupt its search.
     if (problem && !IsProblemRunning(int(problem->m_nNumber), false)) {
         problem->m_tempRegister.Clear(0, true);
         problem->ClearPositionCostMap();
@@ -241,14 +243,16 @@ void ShowCurrentProblem(bool showMainVariant) {
     if (!problem || !problem->m_pStartPosition) return;
     TChessboard* start = problem->m_pStartPosition;
     TChessboard* position = problem->m_pCurrentPosition ? problem->m_pCurrentPosition : start;
-    // A problem being solved keeps its positions as its solver has them.
+    // A problem being solved keeps its positions as its solver has them:
+    // prepared anew under the solver, its start would corrupt the search.
     const bool running = IsProblemRunning(int(problem->m_nNumber), false);
     ShowProblem(position, false, false);
     if (position == start && problem->m_nProblemType != 4 && !running) {
         try {
             start->PrepareSolvingStart(start->m_shPliesAtRoot, true);
         } catch (...) {
-            // A position that cannot start a solve is still shown as it stands.
+            // A position that cannot start a solve is still shown as it stands
+            // (out of the window's handler the exception would end the program).
         }
     }
     // Playing the variant takes the board back to the start and replaces the
