@@ -16,6 +16,7 @@
 #include "gui/problem_files.h"
 #include "gui/problem_search.h"
 #include "gui/progress_panel.h"
+#include "gui/solving_progress.h"
 #include "gui/regression_test.h"
 #include "gui/window_state.h"
 #include "online/lichess_client.h"
@@ -27,12 +28,6 @@
 namespace {
 
 bool IsCtrlDown() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); }
-
-void SetStatusText(const std::wstring& text) {
-    std::lock_guard<TCriticalSection> hold(g_csWindowState);
-    g_sStatusText = text;
-    g_bShowStatusText = 1;
-}
 
 } // namespace
 
@@ -90,7 +85,7 @@ bool TMainWindow::ReloadOpenFile() {
     if (path.empty() || !StopSolvingBeforeFileChange(*this, true)) return false;
     TReloadHooks hooks;
     hooks.m_setStatus = [this](const std::wstring& text) {
-        SetStatusText(text);
+        SetStatusMessage(text);
         update();
     };
     hooks.m_clearFileLists = [] {

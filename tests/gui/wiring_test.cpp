@@ -15,6 +15,9 @@
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
 #include "gui/problem_search.h"
+#include "gui/progress_panel.h"
+#include "gui/solving_progress.h"
+#include "platform/global_objects.h"
 #include "online/lichess_client.h"
 #include "support/counting_tablebase.h"
 #include "support/tablebase_queries.h"
@@ -150,6 +153,24 @@ TEST_F(WiringTest, ReloadAsksTheTablebaseAndForgetsTheSearchResults) {
         EXPECT_EQ(g_problemSearchResults.m_nCurrent, 0u);
     }
     ResetSearchResults(g_problemSearchResults);
+}
+
+// The reload's status lines are status messages as any other: the panel
+// leaves its plain text and the lines of the old file go.
+TEST_F(WiringTest, AReloadSetsItsStatusAsAStatusMessage) {
+    TMainWindow window;
+    OpenAtStartup(window);
+    SetProgressPanelPlainText(L"");
+    {
+        std::lock_guard<TCriticalSection> hold(g_csWindowState);
+        g_aProgressLine.resize(2);
+    }
+    Rewrite(m_path, kTwoProblems);
+    ASSERT_TRUE(window.ReloadOpenFile());
+    EXPECT_EQ(GetStatusMessage(), FileOpenedStatusText(2, LanguageId.load()));
+    std::lock_guard<TCriticalSection> hold(g_csWindowState);
+    EXPECT_FALSE(g_progressPanelData.m_bPlainTextMode);
+    EXPECT_TRUE(g_aProgressLine.empty());
 }
 
 TEST_F(WiringTest, ShowProgramBringsTheWindowBack) {
