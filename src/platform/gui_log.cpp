@@ -9,6 +9,8 @@
 
 namespace {
 
+// The news thread may log while the start-up sets the path: a data race
+// without the lock.
 std::mutex g_pathLock;
 // Never destroyed: a detached query thread may still log while the process exits.
 std::filesystem::path& g_logPath = *new std::filesystem::path;
@@ -22,6 +24,9 @@ void SetGuiLogPath(const std::filesystem::path& path) {
     g_bPathSet = true;
 }
 
+// Before the start-up names it, the same file: the settings reader, which
+// runs first, logs the stored values it did not take, and those notes
+// would be lost.
 std::filesystem::path GetGuiLogPath() {
     std::lock_guard lock(g_pathLock);
     return g_bPathSet ? g_logPath : GetStartupDirectory() / "chessGUI.log";
