@@ -62,7 +62,8 @@ int LeadingNumberOf(const std::wstring& text) {
     long long value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
         value = value * 10 + (text[i] - L'0');
-        if (value > INT_MAX) value = INT_MAX; // saturates: no such problem
+        // Saturates (no such problem): a long run of digits would overflow.
+        if (value > INT_MAX) value = INT_MAX;
     }
     return int(negative ? -value : value);
 }
