@@ -108,7 +108,8 @@ size_t CommonPrefix(const TProblemVariant& a, const TProblemVariant& b) {
 // Takes the board back to the start position of the problem.
 void ReturnBoardToStart() {
     TMainWindowState& state = WindowState();
-    // A step that does not move the board ends the walk.
+    // A step that does not move the board ends the walk: one the step
+    // refuses would otherwise repeat for ever (a freeze).
     for (;;) {
         const TChessboard* shown = state.m_pShownPosition.load();
         if (!shown || shown->m_shPliesLeft == shown->m_shPliesAtRoot) break;
@@ -208,6 +209,8 @@ void CopyProblemToClipboard(TMainWindow& window, const TChessboard* position, bo
         const int pliesLeft = std::max(0, startPlies - line - 1);
         text = PositionToProblemText(uint16_t(line + 1), uint16_t(pliesLeft), problem->m_description,
                                      preview.m_aSquares);
+        // An empty text is a failed one: it would empty the clipboard and lose
+        // what the user had copied there.
         if (text.empty()) return;
     }
     CopyWideTextToClipboard(window, text);
@@ -228,7 +231,7 @@ void CopyMovesToClipboard(TMainWindow& window, bool shortNotation) {
         const TChessMove& move = after.m_move;
         if (shortNotation) {
             text += MoveToShortText(after);
-        } else if (move.m_nFrom < 64 && move.m_nTo < 64) {
+        } else if (move.m_nFrom < 64 && move.m_nTo < 64) { // squares index the board: no read beyond it
             const uint8_t piece = before.m_aSquares[move.m_nFrom];
             const bool pawn = (piece & 0x1F) == 2;
             const bool capture = (before.m_aSquares[move.m_nTo] != 0 && move.m_nTo != move.m_nFrom) ||
