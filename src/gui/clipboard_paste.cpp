@@ -37,8 +37,9 @@
 
 namespace {
 
-// Largest picture read: the recognizer keeps its sizes in 16 bits, and the
-// 32-bit copy of a picture must stay a reasonable allocation.
+// Largest picture read: the recognizer keeps its sizes in 16 bits (a larger
+// side would overflow them), and the 32-bit copy of a picture must stay a
+// reasonable allocation (a huge one ends the program).
 constexpr qsizetype kMaxPastedImageBytes = qsizetype(256) << 20;
 
 std::wstring OperationFailedText() {
@@ -173,7 +174,8 @@ std::string DropMoveNumbers(const std::string& text) {
 
 const TChessboard* MakeMoves(const TChessboard& position, const std::string& text) {
     // Castling carries the check and mate marks of the copied moves, which the
-    // move reader takes only behind a square.
+    // move reader takes only behind a square: without this a copied line with
+    // a checking castle would be refused, though the copy commands wrote it.
     std::string moves;
     size_t i = 0;
     while (i < text.size()) {
@@ -332,6 +334,9 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                             window.update();
                             throw;
                         }
+                        // A placement the FEN reader refuses would leave the old
+                        // position under the listing's stipulation and text, and
+                        // the paste would report success.
                         const std::string refused = FenRefusalReason(record.m_sPlacement);
                         if (!refused.empty()) throw refused;
                         ApplyProblemDatabaseRecord(*start, record);
@@ -360,7 +365,9 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
         window.UpdateMenuState();
         StartTablebaseQuery(shown);
     } catch (...) {
-        // Whatever the reason, the problem and the history are as before.
+        // Whatever the reason, the problem and the history are as before: a
+        // reader stopped half-way leaves a changed problem, and with its undo
+        // entry dropped nothing could take that back (corrupted data).
         Restore(problem, backup);
         DropUndoEntry(window);
         // Errors of other kinds go on to the command, which reports them.
