@@ -46,7 +46,8 @@ TMainWindow* s_pWindow = nullptr;
 std::mutex s_animationLock;
 
 // At the end of the program a finished thread is joined; one that does not
-// end within two seconds of the stop request is left to the exit.
+// end within two seconds of the stop request is left to the exit (a thread
+// object destroyed while joinable ends the program).
 struct TAnimationThread {
     std::thread m_thread;
     ~TAnimationThread() {
@@ -76,7 +77,8 @@ std::wstring Caption(TBoxKind kind) { return BoxCaption(kind, LanguageId.load())
 TChessProblem* SharedCurrentProblem() { return WindowState().m_pCurrentProblem.load(); }
 
 // The animation's thread holds the problem it plays: the window may drop it
-// meanwhile (a new problem reverted, the file reloaded).
+// meanwhile (a new problem reverted, the file reloaded), and the thread would
+// go on in freed memory.
 std::shared_ptr<TChessProblem> AnimatedProblemOwner(bool animate) {
     return animate ? CurrentProblemShared() : nullptr;
 }
@@ -108,6 +110,11 @@ bool StepBackShownMove(bool bNoTablebaseQuery = true) {
     return true;
 }
 
+// Bounded, and ended by a step that does not move: a refused step would
+// repeat for ever (a freeze). A board at its root that is not the start
+// position (a mate search from a reached position makes that its root) is
+// left for the start position, else an animation would check the variant's
+// moves against the wrong board and refuse a valid one.
 void StepBackToStart(TChessProblem& problem) {
     for (int guard = 0; guard < kBoardStackSize; ++guard) {
         const TChessboard* shown = WindowState().m_pShownPosition.load();
@@ -198,6 +205,7 @@ bool ReplayVariant(TChessProblem& problem, const TProblemVariant& variant, bool 
             return false;
         }
         if (!animate) {
+            // The next slot must lie in the stack: a write beyond it.
             if (!position->m_pContext || position->m_shPliesLeft >= kBoardStackSize) {
                 ShowTooLong(moves.size());
                 break;
@@ -290,7 +298,8 @@ void RunAnimationThread(void (*procedure)()) {
 // Every way out of an animation thread comes here; nothing escapes it.
 void LogAnimationError(const std::string& text) { WriteDebugLog("Variant animation: %s", text.c_str()); }
 
-// Every way out of an animation thread comes here; nothing escapes it.
+// Every way out of an animation thread comes here; nothing escapes it (an
+// exception leaving a thread ends the program).
 template <class F> void GuardedAnimation(F&& body) {
     try {
         body();
@@ -437,7 +446,8 @@ void AnimateVariantThreadProc() {
 
 bool StartVariantAnimation(const TProblemVariant* variant) {
     std::lock_guard<std::mutex> guard(s_animationLock);
-    // The thread object of a running animation cannot be replaced.
+    // The thread object of a running animation cannot be replaced (assigning
+    // to a joinable thread ends the program).
     if (g_nVariantAnimationState.load() != 0) return false;
     if (s_animationThread.joinable()) s_animationThread.join();
     g_bStopVariantAnimation.store(0);
