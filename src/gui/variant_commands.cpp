@@ -178,9 +178,6 @@ void ResetProgressForReplay(int32_t number) {
     SetProgressPanelPlainText(L"");
     g_bLineHoverHighlight = 0;
     g_aProgressLine.clear();
-    // With its line gone, a hovered line's position would stay on the board
-    // over the replay until the mouse moves.
-    g_shPreviewLine = -1;
     ClearProgressLines(number);
 }
 

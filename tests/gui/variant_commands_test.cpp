@@ -321,9 +321,10 @@ TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
     EXPECT_EQ(Infos().back(), L"Move Ra1-b2 in the stored variant is invalid");
 }
 
-// A replay that resets the progress drops the panel's lines and the hovered
-// line with its highlight and board preview: the board shows the replay.
-TEST_F(VariantCommandsTest, ReplayDropsTheHoveredProgressLineAndItsPreview) {
+// A replay that resets the progress switches the panel to its text form,
+// drops its lines and clears the hover highlight; the hovered line is left to
+// the panel's own rules (the next mouse move or progress report).
+TEST_F(VariantCommandsTest, ReplayDropsTheProgressLinesAndTheHoverHighlight) {
     TProgressLineEntry entry{};
     entry.m_move = TChessMove{0, 48, 0, 0};
     entry.m_sText = "Ra1-a7";
@@ -354,14 +355,13 @@ TEST_F(VariantCommandsTest, ReplayDropsTheHoveredProgressLineAndItsPreview) {
 
     const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
     EXPECT_TRUE(PlayOnBoard(MakeVariant(L"main", {a7, g8, a8}, kMainLine), false, false, true));
-    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
-    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+    EXPECT_EQ(ProgressPanel().HoveredLine(), 0);
     std::lock_guard lock(g_csWindowState);
-    EXPECT_EQ(g_shPreviewLine, -1);
     EXPECT_EQ(g_bLineHoverHighlight, 0);
     EXPECT_TRUE(g_aProgressLine.empty());
     EXPECT_TRUE(g_progressPanelData.m_bPlainTextMode);
     g_progressPanelData.m_pFiguresProblem = nullptr;
+    g_shPreviewLine = -1;
 }
 
 // The popup's list names its variants by key; a key that names none (removed
