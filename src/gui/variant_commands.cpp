@@ -489,8 +489,7 @@ bool CommitVariantListEditor(const std::wstring& typed) {
             TProblemVariant variant;
             variant.m_sName = name;
             BuildVariantFromBoard(variant);
-            // A nameless variant could not be told apart in the file.
-            close = !name.empty() && SaveVariant(variant);
+            close = SaveVariant(variant);
             break;
         }
         case VEM_SHOW:

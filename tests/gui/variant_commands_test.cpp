@@ -441,6 +441,20 @@ TEST_F(VariantCommandsTest, SavingRemovingAndRenamingRespectExistingNames) {
     EXPECT_EQ(Problem().m_variants.at(L"a").m_sName, L"a");
 }
 
+// An empty name is a name like any other: the variant is saved, and the file
+// keeps it ("{}" before its moves).
+TEST_F(VariantCommandsTest, AVariantSavedWithoutANameIsStoredAndSurvivesTheFile) {
+    Play(kMainLine);
+    EXPECT_TRUE(Commit(VEM_SAVE_AS, L" {} "));
+    ASSERT_EQ(Problem().m_variants.count(L""), 1u);
+    EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"")), kMainLine);
+    WriteProblemFile(m_dir / "saved.cp", WindowState().m_collection.m_problems);
+    TProblemMap reread;
+    LoadProblemFile(m_dir / "saved.cp", reread, false);
+    ASSERT_EQ(reread.count(1), 1u);
+    EXPECT_TRUE(AreProblemVariantMapsEqual(reread.at(1)->m_variants, Problem().m_variants));
+}
+
 TEST_F(VariantCommandsTest, EditorStaysOpenUntilTheNameIsSaved) {
     Play(kMainLine);
     Problem().m_variants[L"taken"] = MakeVariant(L"taken", {}, {});
