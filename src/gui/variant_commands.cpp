@@ -385,8 +385,7 @@ bool PlayMainVariant(bool force, bool stepBackAfter, bool animate, bool resetPro
         if (animate && SharedCurrentProblem() != problem) return;
         if (!force) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
-            eligible = (shown == problem->m_pStartPosition || IsRoot(shown)) &&
-                       GetFoundMoves(int(problem->m_nNumber)).empty();
+            eligible = shown == problem->m_pStartPosition && GetFoundMoves(int(problem->m_nNumber)).empty();
         }
         const auto it = problem->m_variants.find(MainVariantName(LanguageId.load()));
         if (it != problem->m_variants.end())

@@ -455,6 +455,19 @@ TEST_F(VariantCommandsTest, AVariantSavedWithoutANameIsStoredAndSurvivesTheFile)
     EXPECT_TRUE(AreProblemVariantMapsEqual(reread.at(1)->m_variants, Problem().m_variants));
 }
 
+// Without force the main variant is played only from the start position: a
+// reached position that a mate search made its own root is no start.
+TEST_F(VariantCommandsTest, MainVariantIsNotPlayedFromAReachedPositionMadeARoot) {
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
+    Problem().m_variants[L"Main variant"] = MakeVariant(L"Main variant", {a7, g8, a8}, kMainLine);
+    Play({"Kg6-f6", "Kh8-h7"});
+    TChessboard* reached = const_cast<TChessboard*>(Shown());
+    reached->m_shPliesAtRoot = reached->m_shPliesLeft;
+    EXPECT_FALSE(PlayMainVariant(false, true, false, true));
+    EXPECT_EQ(Shown(), reached);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+}
+
 TEST_F(VariantCommandsTest, EditorStaysOpenUntilTheNameIsSaved) {
     Play(kMainLine);
     Problem().m_variants[L"taken"] = MakeVariant(L"taken", {}, {});
