@@ -333,7 +333,7 @@ void BuildVariantFromBoard(TProblemVariant& variant) {
     const TProblemVariant* best = nullptr;
     const uint16_t bestMatch = problem->FindBestMatchingVariant(current, found, &best);
     std::vector<const TChessboard*> line;
-    for (const TChessboard* p = current; p && p->m_pParent && line.size() < kBoardStackSize; p = p->m_pParent)
+    for (const TChessboard* p = current; p && p->m_pParent; p = p->m_pParent)
         line.push_back(p);
     std::reverse(line.begin(), line.end());
     for (size_t k = 0; k < line.size(); ++k) {
