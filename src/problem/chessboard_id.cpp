@@ -1,7 +1,6 @@
 #include "problem/chessboard_id.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "board/chess_types.h"
 
@@ -150,7 +149,7 @@ std::string ToAlphanum5(const uint8_t* bits, std::size_t bitCount) {
             // Bits past the count read as 0 rather than past the caller's buffer.
             if (k < bitCount) value |= unsigned((bits[k >> 3] >> (k & 7)) & 1) << b;
         }
-        if (value > 31) throw std::runtime_error("Error in ToAlphanum5");
+        if (value > 31) throw std::string("Error in ToAlphanum5");
         text += kAlphabet5[value];
     }
     return text;
