@@ -27,6 +27,8 @@ bool GroupTablebaseMoves(const TLiChessAnswer* answer, TTablebaseMoveMap& map, c
     if (!answer || answer->m_shMoveCount < 0) return false;
     const bool whiteToMove = position.IsWhiteToMove();
     for (const TLiChessMove& m : answer->m_moves) {
+        // The answer comes from the network: a square off the board would be
+        // read beyond the position's squares.
         if (m.m_nFrom > 63 || m.m_nTo > 63) continue;
         const TChessMove move{m.m_nFrom, m.m_nTo, m.m_nPromotion, int8_t(m.m_nReserved)};
         const uint8_t piece = position.m_aSquares[m.m_nFrom];

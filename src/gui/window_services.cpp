@@ -16,6 +16,7 @@ int ParseTypedProblemNumber(const std::wstring& text) {
     bool negative = false;
     if (at < typed.size() && (typed[at] == L'+' || typed[at] == L'-')) negative = typed[at++] == L'-';
     int64_t value = 0;
+    // Saturates (no such problem): typed digits could overflow the number.
     for (; at < typed.size() && typed[at] >= L'0' && typed[at] <= L'9'; ++at)
         value = std::min<int64_t>(value * 10 + (typed[at] - L'0'), int64_t(INT32_MAX));
     return int(negative ? -value : value);
