@@ -87,7 +87,8 @@ void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path,
         host.ShowInformation(ReadErrorText(path), InformationCaption());
         return;
     } catch (const std::exception& e) {
-        // Memory for the tables: reported like a read error.
+        // Memory for the tables: reported like a read error (uncaught, it
+        // would end the program, on the start-up thread too).
         closer.Close();
         host.ShowInformation(ReadErrorText(path) + L"\n\n" + Utf8ToWide(e.what()), InformationCaption());
         return;
