@@ -162,7 +162,8 @@ bool LaunchSolverThread(TSolverThreadKind kind, void (*proc)(), const std::share
     record->m_pfnProc = proc;
     record->m_nPriority = problem.m_nWorkerPriority;
     // The stop of the window waits for the driver from the moment the
-    // thread exists, not only once its pass has begun.
+    // thread exists, not only once its pass has begun: a stop just after the
+    // start would find the driver idle, return, and the solve would run on.
     if (owner) problem.m_bPassIdle = 0;
     if (StartSolverThread(record, SolverThreadStackBytes(kind, plies), tries)) return true;
     if (owner) problem.m_bPassIdle = 1;
@@ -225,7 +226,9 @@ void WaitForRegressionThread() {
 
 // The main solving thread takes its problem from g_pStartingProblem and
 // clears the start-pending flag once it has it: a second start waits for
-// that (for a while) before it hands over its own problem.
+// that (for a while) before it hands over its own problem, which would
+// otherwise replace the first one's before its thread read it (that thread
+// would solve the wrong problem).
 void WaitForPreviousMainStart() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartHandOverWaitMs);
     while (g_mainWindowFlags.m_bSolveStartPending.load() != 0 && CountSolverThreads(TSolverThreadKind::Main) != 0 &&
@@ -267,19 +270,20 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
     }
     // An animation plays on the start position's line with the position's
     // heuristics put aside, and the solve may build that board anew: the
-    // animation ends first.
+    // animation ends first (two threads on one board: a data race).
     if (g_nVariantAnimationState.load() != 0) StopVariantAnimation();
 
     const int language = LanguageId.load();
     // A generation or verification of precalculated data hands registers
-    // out without counting uses: no solve may probe them meanwhile.
+    // out without counting uses: no solve may probe them meanwhile (a
+    // register released under a solve's probe is read after it is freed).
     if (IsPrecalcJobRunning()) {
         WindowHost().ShowInformation(PrecalcJobRunningText(), BoxCaption(TBoxKind::Information, language));
         return;
     }
 
-    // Two solves of one problem would share its boards: the running-problem
-    // mark alone is dropped by whichever of them ends first.
+    // Two solves of one problem would share its boards (a data race): the
+    // running-problem mark alone is dropped by whichever of them ends first.
     if (IsProblemRunning(number, false) ||
         IsProblemInOtherSolverThread(problem, kOtherThreadEndWaitMs)) {
         WindowHost().ShowInformation(
@@ -309,8 +313,10 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         // thread-count button's count serves the mate searches from a
         // position reached on the board.
         problem->m_nThreadCount = uint8_t(std::clamp<uint64_t>(g_nPhysicalCoreCount, 1, 255));
-        // The preparation of the solve keeps this mode once; a problem whose
-        // file asks for all solutions gets them from either command.
+        // The preparation of the solve keeps this mode once (else it would
+        // replace the command's choice: "find all" would stop at the first
+        // key); a problem whose file asks for all solutions gets them from
+        // either command, as the preparation's own rule gives.
         const bool allSolutions = bAllSolutions || (problem->m_nOptionFlags & OF_ALLSOLUTIONS) != 0;
         problem->m_nSolveMode = uint8_t((allSolutions ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION) |
                                         (problem->m_nThreadCount > 1 ? SM_THREADED : 0) | SM_KEEP_ONCE);
@@ -385,7 +391,8 @@ void StopSolving() {
             });
         Repaint();
         // The driver may reset the run state while it starts: the stop is
-        // kept in force until it has returned.
+        // kept in force until it has returned (a stop lost there would leave
+        // this wait running for the whole solve).
         while (problem->m_bPassIdle.load() == 0) {
             if (problem->m_nRunState.load() != RS_STOP || problem->m_nStopTargetId.load() != -1) {
                 problem->m_bStoppedFromOutside = 1;
@@ -406,7 +413,8 @@ void StopSolving() {
         {
             // The test and the notice in one step: an ending thread leaves
             // the stopping set only outside it, and restores its result
-            // over a notice shown before that.
+            // over a notice shown before that (else "Stop pending..." could
+            // stand over the result of a thread that has ended).
             std::lock_guard status(g_csWindowState);
             if (IsStopping(number))
                 SetStopNoticeStatus(number, [] {
@@ -438,7 +446,8 @@ void PauseSolving(bool bOneThread) {
     bool wasPausedAsAWhole = false;
     bool paused = false;
     problem->LockRunState();
-    // A stop is final: a pause never takes its place.
+    // A stop is final: a pause never takes its place (the stopped threads
+    // would wait paused instead of ending).
     if (problem->m_nRunState.load() != RS_STOP) {
         wasPausedAsAWhole = IsPausedAsAWhole(*problem);
         problem->m_nStopTargetId = target;
@@ -459,11 +468,11 @@ void PauseSolving(bool bOneThread) {
 namespace {
 
 // Lets the paused threads of the problem go on; restarts the clock when the
-// whole problem was paused. Only a pause is undone: a stop stays final, a
-// pending hand-over stays pending (it returns to running), and a problem
-// that was not paused as a whole keeps its clock and busy count, which
-// would otherwise be counted twice and keep the busy icon turning after
-// the solve.
+// whole problem was paused. Only a pause is undone: a stop stays final (a
+// resume must not cancel it), a pending hand-over stays pending (it returns
+// to running), and a problem that was not paused as a whole keeps its clock
+// and busy count, which would otherwise be counted twice and keep the busy
+// icon turning after the solve.
 void ResumeProblem(TChessProblem& problem) {
     bool wasPausedAsAWhole = false;
     problem.LockRunState();
@@ -537,8 +546,9 @@ void ChangeAnalysedMove(uint16_t nPlyBound, uint16_t nTargetId, uint8_t nRequeue
                                                               : int16_t(nPlyBound);
     problem->LockRunState();
     const uint8_t state = problem->m_nRunState.load();
-    // A stop is final. A request on top of a pending one keeps the state
-    // saved before the first, so that the state is not left at "request".
+    // A stop is final (a request must not cancel it). A request on top of a
+    // pending one keeps the state saved before the first, so that the state
+    // is not left at "request" (every later move would be handed over).
     if (state != RS_STOP) {
         if (state != RS_HAND_OVER) {
             problem->m_nSavedStopTargetId = problem->m_nStopTargetId.load();
@@ -684,7 +694,8 @@ void InitSolvingCommands(TMainWindow& window) {
 
     // Closing: the questions come first (the navigation wraps this in
     // CanCloseProgram); once agreed every solve is stopped before the window
-    // goes.
+    // goes (a solver thread still running would reach the freed window and
+    // problems).
     std::function<bool()> previous = window.m_fnConfirmQuit;
     window.m_fnConfirmQuit = [previous] {
         if (previous && !previous()) return false;

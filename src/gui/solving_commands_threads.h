@@ -15,7 +15,7 @@ struct TSolverThreadRecord {
     int32_t m_nNumber = -1;
     TChessProblem* m_pProblem = nullptr;
     // Keeps the problem alive while its thread runs, even when the open file
-    // drops it meanwhile.
+    // drops it meanwhile (the thread would go on in freed memory).
     std::shared_ptr<TChessProblem> m_keepAlive;
     void (*m_pfnProc)() = nullptr;
     int32_t m_nPriority = 0;
