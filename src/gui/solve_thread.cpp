@@ -174,7 +174,8 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     SleepMs(pauseMs);
     g_nHighlightedSquare = int8_t(key.m_nTo);
     TChessboard* shown = const_cast<TChessboard*>(ShownBoardOf(problem));
-    // A problem chosen during the pause keeps its board: no other problem's position is shown under it.
+    // A problem chosen during the pause keeps its board: no other problem's
+    // position is shown under it (edits would go to the wrong problem).
     if (shown && IsProblemCurrent(&problem)) {
         TChessMove move = key;
         TChessboard* copy = ChildCopy(*shown);
@@ -252,11 +253,14 @@ void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vect
                      bool stopped) {
     const int32_t number = int32_t(problem.m_nNumber);
     // Only this problem leaves the running set: the problem now shown may
-    // be solving on a thread of its own.
+    // be solving on a thread of its own, and marked idle it would accept a
+    // second solve on the same boards (a data race).
     SetProblemSolving(false, number);
-    // Else the problem now shown, not solving, would keep its position details hidden for good.
+    // Else the problem now shown, not solving, would keep its position
+    // details hidden for good (painted as under a solve that never ends).
     if (!IsCurrentProblemBeingSolved()) g_bCurrentProblemAnalysed = 0;
     TChessboard* copy = nullptr;
+    // The slot must lie in the start position's stack: a write beyond it.
     if (!keys.empty() && start.m_pContext && start.m_shPliesAtRoot < kBoardStackSize) {
         copy = &start.m_pContext->m_aBoardStack[start.m_shPliesAtRoot];
         *copy = start;
@@ -300,7 +304,8 @@ std::wstring TakeStatusBeforeStart(const TChessProblem& problem) {
 }
 
 // The heuristics were refused in the dialog: nothing was searched, so
-// nothing is reported; the status goes back to what it was.
+// nothing is reported (a "Not found any solutions" box or log line would
+// tell of a search that never ran); the status goes back to what it was.
 void EndRefusedSolve(TChessProblem& problem, const std::wstring& statusBefore) {
     const int32_t number = int32_t(problem.m_nNumber);
     SetProblemSolving(false, number);
@@ -336,7 +341,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     } pendingClear;
     TChessboard* start = problem.PrepareForSolving(0);
     if (!start) throw std::string("No start position.");
-    // A problem chosen meanwhile keeps its board: no other problem's position is shown under it.
+    // A problem chosen meanwhile keeps its board: no other problem's
+    // position is shown under it (edits would go to the wrong problem).
     if (IsProblemCurrent(&problem))
         ShowProblem(start, true, false);
     else
@@ -399,7 +405,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     }
     const bool stopped = problem.m_bStoppedFromOutside.load() != 0;
     const uint8_t mode = SolveLogMode(problem, bruteForce);
-    // The brute-force phase may have built the start position anew.
+    // The brute-force phase may have built the start position anew: the
+    // pointer read before it could be dangling.
     start = problem.m_pStartPosition;
     if (!start) throw std::string("No start position.");
 
@@ -424,7 +431,8 @@ void SolveThreadProc() {
     if (!problem) return;
     g_bCurrentProblemAnalysed = 1;
     // Counted, not saved and restored: two solving threads that overlap
-    // would otherwise leave the flag set for good.
+    // would otherwise leave the flag set for good, and the regression
+    // test's waits on it would never end.
     g_bSolveThreadActive.fetch_add(1);
     const uint8_t variantRun = g_nMainVariantRunState.load();
     const int32_t number = int32_t(problem->m_nNumber);
@@ -606,7 +614,8 @@ void PrepareDisplayForNextPhase(int32_t problemNumber) {
         if (!problem || int32_t(problem->m_nNumber) != problemNumber) return;
     }
     TChessboard* start = problem->PrepareForSolving(0);
-    // Another problem shown meanwhile keeps the board.
+    // Another problem shown meanwhile keeps the board (edits would go to the
+    // wrong problem).
     if (start && IsProblemCurrent(problem)) ShowProblem(start, true, true);
     WaitForPaintingToEnd();
     ClearProgressLines(problemNumber);
