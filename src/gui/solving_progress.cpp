@@ -492,7 +492,8 @@ void RedrawProgressPanel(TChessboard* position) {
 
 void FoundMoveCallback(uint32_t moveValue, const char* text, uint32_t problemNumber, const wchar_t*) {
     const int32_t number = int32_t(problemNumber);
-    // Asked before the maps are locked, so that the two locks never nest.
+    // Asked before the maps are locked, so that the two locks never nest
+    // (the collection's lock taken under the maps' one could deadlock).
     const bool refutations = text && IsDefenceAnalysisOf(number);
     std::lock_guard maps(g_csProgressMaps);
     if (!text) {
@@ -713,6 +714,7 @@ void PlayMoveOnBoard(TChessMove move, uint32_t ms, std::atomic<uint8_t>* pOut) {
     try {
         g_nHighlightedSquare = int8_t(move.m_nTo);
         TChessboard* shown = WindowState().m_pShownPosition.load();
+        // The copy's slot must lie in the stack: a write beyond it.
         if (shown && shown->m_pContext && shown->m_shPliesLeft > 0 && shown->m_shPliesLeft < kBoardStackSize) {
             TChessboard* copy = &shown->m_pContext->m_aBoardStack[shown->m_shPliesLeft];
             *copy = *shown;
@@ -725,7 +727,8 @@ void PlayMoveOnBoard(TChessMove move, uint32_t ms, std::atomic<uint8_t>* pOut) {
                 bMade = copy->MakeBlackMoveOutsideSearch(made);
             }
             // A refused move may leave the copy half made (a white one too):
-            // that board is not shown, and the move stays in the list.
+            // that board is not shown (a corrupted position on the board),
+            // and the move stays in the list.
             if (bMade) ShowProblem(copy, false, true);
             if (pOut) pOut->store(0);
             if (bMade) RemoveFoundMove(move, -1);
