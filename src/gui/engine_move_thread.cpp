@@ -74,7 +74,8 @@ void EngineMoveThreadProc() {
         SetStatusMessage(Lang(L"...poczekaj...", L"...wait...", L"...чекай..."));
         WindowHost().Repaint(true);
         TChessboard* shown = WindowState().m_pShownPosition.load();
-        // Only a board of the thread's own problem.
+        // Only a board of the thread's own problem: the user may have gone to
+        // another one meanwhile, whose board would get this problem's move.
         if (shown && shown->m_pProblem && shown->m_pProblem != problem) shown = nullptr;
         TMoveVector moves;
         bool bChosen = false;
@@ -85,7 +86,9 @@ void EngineMoveThreadProc() {
         SetProblemSolving(false, number);
         if (bChosen) {
             const TChessMove move = moves.m_moves.front();
-            // Read before the move is played: the piece and the capture.
+            // Read before the move is played, from this problem's board: the
+            // piece and the capture (the shown board may be another problem's
+            // by then, and would give a wrong move text).
             moveText = MoveText(move, shown->m_aSquares);
             bMoved = true;
             if (IsProblemCurrent(problem)) {
