@@ -299,13 +299,9 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
         if (run == 1 && (problem.m_nOptionFlags & OF_NOMIRROR)) continue;
         ShowFromStart(problem);
         const std::wstring description = problem.m_description;
-        // The status after the mirror run goes back to the one of the
-        // diagram that is shown again.
-        std::wstring status;
         if (run == 1) {
             bool mirrored = true;
-            OnGui([&problem, &description, &status, &mirrored] {
-                status = GetStatusMessage();
+            OnGui([&problem, &description, &mirrored] {
                 if (!problem.m_pStartPosition) return;
                 // The image of a position with castling possibilities cannot
                 // castle: it is another problem, left out.
@@ -344,7 +340,7 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
 
         WaitUntilIdle();
         ShowFromStart(problem);
-        OnGui([&problem, &description, &status, run, main, unmirrored] {
+        OnGui([&problem, &description, run, main, unmirrored] {
             if (run == 1) {
                 // Only a variant this run mirrored goes back.
                 if (unmirrored) *main = *unmirrored;
@@ -352,10 +348,8 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
                 MirrorMoves(problem.m_answerMoves.m_moves);
                 problem.m_description = description;
                 problem.m_bMirrored = 0;
-                if (CurrentProblem() == &problem && problem.m_pStartPosition) {
+                if (CurrentProblem() == &problem && problem.m_pStartPosition)
                     ShowProblem(problem.m_pStartPosition, false, true);
-                    SetStatusMessage(status);
-                }
             }
             problem.m_tempRegister.Clear(0, false);
         });

@@ -305,20 +305,12 @@ TEST_F(RegressionTest, AMirrorRunIsJudgedByTheMirroredMainVariant) {
         EXPECT_TRUE(IsSameMove(main->m_moves[i].m_move, before.m_moves[i].m_move)) << i;
 }
 
-// The mirror run's key (Kc6-c7) belongs to the image, not to the diagram
-// shown once the problem is put back: the status is the diagram's again.
-TEST_F(RegressionTest, AfterAMirrorRunTheStatusBelongsToTheDiagramShown) {
-    struct TCase {
-        const char* options;
-        const wchar_t* status; // what the status starts with afterwards
-    };
-    const TCase cases[] = {
-        {"", L"Kf6-f7 ("},                           // the key of the real diagram's run
-        {" MirrorOnly", L"status before the test"}, // no run of the real diagram
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.options);
-        const std::string file = std::string("UTF-8\n\n7 #2 AllSolutions") + c.options +
+// The status after a mirror run is that run's result (its key Kc6-c7),
+// also once the diagram is shown again; the log holds both runs.
+TEST_F(RegressionTest, AfterAMirrorRunTheStatusIsThatRunsResult) {
+    for (const char* options : {"", " MirrorOnly"}) {
+        SCOPED_TRACE(options);
+        const std::string file = std::string("UTF-8\n\n7 #2 AllSolutions") + options +
                                  "\n{\n\tDescription: King key with a threat\n\tFEN: 7k/8/5K2/8/8/8/8/6R1\n"
                                  "\tAnswer:  Kf6-f7\n}\n";
         OpenFile(file.c_str());
@@ -327,8 +319,7 @@ TEST_F(RegressionTest, AfterAMirrorRunTheStatusBelongsToTheDiagramShown) {
         RunTest(false, true);
         EXPECT_NE(ReadText(m_dir / "RegressionTest.log").find("Test #7 M1 ok"), std::string::npos);
         const std::wstring status = GetStatusMessage();
-        EXPECT_EQ(status.rfind(c.status, 0), 0u) << WideToUtf8(status);
-        EXPECT_EQ(status.find(L"Kc6"), std::wstring::npos) << WideToUtf8(status);
+        EXPECT_EQ(status.rfind(L"Kc6-c7 (", 0), 0u) << WideToUtf8(status);
         const TChessboard* shown = WindowState().m_pShownPosition.load();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown, CurrentProblem()->m_pStartPosition);
