@@ -61,7 +61,9 @@ bool OnGuiThread() {
 // ---- Preconditions ----
 
 // Precalculated data exist for the kings on f8 and h8 and one piece per
-// letter of the clause on a2, b2, c2, ...
+// letter of the clause on a2, b2, c2, ... A letter that names no piece, or a
+// king, is refused: the position would be of another piece set, and its data
+// would satisfy the clause wrongly.
 bool ClauseHasData(const std::string& clause) {
     constexpr int kFirstSquare = 8; // a2
     if (clause.size() > size_t(64 - kFirstSquare - 8)) return false;
@@ -134,6 +136,9 @@ void StartSolvingOnGui(bool bAllSolutions) {
     OnGui([bAllSolutions] { StartSolving(bAllSolutions, 0); });
 }
 
+// A start still pending counts as a solve: its thread may not exist yet, and
+// a wait that ended then would compare moves before the solve had run (a
+// false "Failed" line).
 bool SolveStarting() {
     return g_mainWindowFlags.m_bSolveStartPending.load() != 0 || g_bSolveThreadActive.load() != 0;
 }
@@ -358,7 +363,8 @@ void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
     }
 }
 
-// The problems in number order, held so that none is freed under the test.
+// The problems in number order, held so that none is freed under the test
+// (a reload meanwhile would leave it working in freed memory).
 std::vector<std::shared_ptr<TChessProblem>> ProblemsOfOpenFile() {
     std::vector<std::shared_ptr<TChessProblem>> problems;
     OnGui([&problems] {
@@ -370,7 +376,8 @@ std::vector<std::shared_ptr<TChessProblem>> ProblemsOfOpenFile() {
     return problems;
 }
 
-// A problem still in the open file (the file may have been replaced).
+// A problem still in the open file (the file may have been replaced): a
+// dropped one is skipped, as its number would now show another problem.
 bool StillOpen(const TChessProblem* problem) {
     bool open = false;
     OnGui([&] {
@@ -468,7 +475,8 @@ void RegressionTestThreadProc(bool bMirror, bool bQuick) {
     } catch (...) {
         ReportFailure("unknown exception");
     }
-    // A failure may leave a solve behind; the problems stay in use until it ends.
+    // A failure may leave a solve behind; the problems stay in use until it
+    // ends (freed under it, they would be read after they are gone).
     try {
         WaitUntilIdle();
     } catch (...) {
