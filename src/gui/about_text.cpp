@@ -18,7 +18,7 @@ constexpr int kVersionMajor = 7;
 constexpr int kVersionMinor = 7;
 constexpr int kRevision = 991;
 // The oldest system this build runs on: Linux with the Qt it was built
-// against (no Windows version applies here).
+// against (no Windows version applies here: "Vista" would be a false claim).
 constexpr const char* kOldestSystem = "Linux, Qt " QT_VERSION_STR;
 
 // Lines the distributor supplies (web addresses on lines of their own);
