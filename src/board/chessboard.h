@@ -452,6 +452,9 @@ public:
     bool IsMateInTwoByCheck();
     bool IsMateInThreeByChecks();
     bool IsMateInThreeByChecksNearKing();
+    // The register-backed five-ply test over a restricted set of white moves
+    // that the cut-off rules' mate ladder names.
+    bool IsMateInThreeRestricted() { return IsMateInThreeByChecksNearKing(); }
     // Black to move: 1 every reply mated within the bound (0: the plies left
     // after the reply), 0 some reply is not, 255 some reply stays undecided.
     uint8_t AreAllBlackRepliesMatedByRegisters(uint16_t plyBound);

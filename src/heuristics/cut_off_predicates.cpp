@@ -538,6 +538,8 @@ uint8_t TChessboard::ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* o
 }
 
 bool TChessboard::FindCheckForcingLastMoveBack(TChessMove* out) {
+    // Below two plies every reply to a check is refused, so any check would
+    // survive them all and be reported as forcing the move back.
     if (!m_pContext || !m_pParent || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize) return false;
     const uint8_t lf = m_move.m_nFrom, lt = m_move.m_nTo;
     TChessMove checks[kMaxMoves];

@@ -44,12 +44,12 @@ bool RunMateLadder(TChessboard& b) {
     const bool check = b.m_nWhiteChecker != kNoSquare;
     if (p <= 1) return false;
     if (p <= 3) return check ? b.IsMateInTwo() : b.ShortMateSearchAfterOnlyReply();
-    if (p <= 5) return check ? b.IsMateInThreeByChecks() : b.IsMateInThreeByChecksNearKing();
+    if (p <= 5) return check ? b.IsMateInThreeByChecks() : b.IsMateInThreeRestricted();
     if (!b.m_pContext || p >= kBoardStackSize) return true; // no room: assume the mate
     TChessboard& copy = b.m_pContext->m_aBoardStack[p];
     copy = b;
     copy.m_shPliesLeft = 5;
-    return check ? copy.IsMateInThreeByChecks() : copy.IsMateInThreeByChecksNearKing();
+    return check ? copy.IsMateInThreeByChecks() : copy.IsMateInThreeRestricted();
 }
 
 // The lifted black king has room enough, and White did not just crown a queen.

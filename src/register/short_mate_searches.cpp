@@ -24,10 +24,7 @@ bool RunKeepingFoundMove(TChessboard& b, bool (TChessboard::*search)()) {
     if (!b.m_pContext) return false;
     TSearchContext& c = *b.m_pContext;
     const TChessMove saved = c.m_foundMateMove;
-    const uint8_t refuse = c.m_bShortStoresRefuseCancelled;
-    c.m_bShortStoresRefuseCancelled = 1;
     const bool mate = (b.*search)();
-    c.m_bShortStoresRefuseCancelled = refuse;
     c.m_foundMateMove = saved;
     return mate;
 }

@@ -182,10 +182,9 @@ bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
 
 } // namespace
 
-// These tests read no scheduler cancel: their verdict stands after one. Run
-// by the cut-off test's register searches they store only without one.
+// These tests read no scheduler cancel: their verdict stands after one.
 void TChessboard::StoreShortMateVerdict(uint16_t plies, bool bMate) {
-    short_mate_tests::StoreVerdict(*this, plies, bMate, m_pContext && m_pContext->m_bShortStoresRefuseCancelled);
+    short_mate_tests::StoreVerdict(*this, plies, bMate, false);
 }
 
 bool TChessboard::FindMateInTwoAndStore() { return RunStoredShortMate(*this, TSecondStage::None); }
@@ -237,7 +236,7 @@ bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
             if (result == 255) all = false;
             else if (!f || f->HasMateInOne()) continue;
             else if (f->m_shPliesLeft <= 1) all = false;
-            else if (f->HasQuickMatePattern()) continue;
+            else if (f->HasMateInTwoByChecks()) continue;
             else if (!bCaptureChecker && !f->CanWhiteCaptureChecker()) all = false;
             else all = IsMatedWithinThreePlies(*f);
         }

@@ -278,9 +278,6 @@ struct TSearchThreadData {
     // no node stores into the temporary register; also m_bSkipRegisterStore.
     // A test switch (the searches without the register); the program never sets it.
     uint8_t m_bNoRegisterStore;
-    // Set while a register-backed cut-off search runs: its stores, unlike the
-    // plain short tests', also wait for no scheduler cancel.
-    uint8_t m_bShortStoresRefuseCancelled;
     // Square of a white queen pinning a black rook, recorded once per search;
     // the scheduler is used only while it is negative (none).
     int8_t m_nPinningQueenSquare;

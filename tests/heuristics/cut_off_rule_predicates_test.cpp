@@ -219,6 +219,22 @@ TEST(CheckSequences, SingleSafeCheckAndInterpositions) {
     });
 }
 
+// With one ply left no reply to a check can be played: the check would
+// survive every reply unseen, so none is reported.
+TEST(CheckSequences, CheckForcingLastMoveBackNeedsTwoPlies) {
+    for (const int plies : {2, 4}) {
+        TestPosition q("7k/8/8/8/8/8/8/R3K3", plies);
+        TChessboard* p = q.Play(*q, Mv("h8", "g8"));
+        ASSERT_NE(p, nullptr);
+        const TChessboard before = *p;
+        TChessMove out{};
+        // Ra8+ is answered by the king's step aside, which neither goes back
+        // nor ends on h8.
+        EXPECT_FALSE(p->FindCheckForcingLastMoveBack(&out)) << plies - 1 << " plies";
+        EXPECT_TRUE(SameBoard(before, *p));
+    }
+}
+
 } // namespace
 
 TEST(CutOffRulePredicates, KnownMateInTemporaryRegister) {
