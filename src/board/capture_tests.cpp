@@ -121,9 +121,13 @@ bool IsBlackPieceWonByWhite(TChessboard& b, uint8_t w) {
     return !defended && (k != 1 || KingDistance(b.BlackKingSquare(), w) >= 2);
 }
 
+template <int Form>
 uint8_t TChessboard::ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out) {
+    static_assert(Form == 1 || Form == 2);
     return ::ListLegalWhiteCapturers(*this, SquareOf(file, rank), out);
 }
+template uint8_t TChessboard::ListLegalWhiteCapturers<1>(int8_t, int8_t, uint8_t*);
+template uint8_t TChessboard::ListLegalWhiteCapturers<2>(int8_t, int8_t, uint8_t*);
 
 namespace {
 

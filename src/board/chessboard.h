@@ -2434,6 +2434,10 @@ public:
     bool CanBlackCaptureOnSquare(int8_t file, int8_t rank);
     bool CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square);
     // White's pieces that can legally take on the square (out: room for 40).
+    // The callers name the instances 1 and 2; they share one rule (the texts
+    // differ only in naming the en-passant capturer, and the squares that
+    // instance 1 is asked about never allow one).
+    template <int Form>
     uint8_t ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out);
     bool IsLoneWhiteHeavyPieceEnPrise();
     uint8_t FindCheapestWhiteCapturer(int8_t file, int8_t rank, uint8_t excluded); // 255 none

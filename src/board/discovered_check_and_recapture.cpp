@@ -55,7 +55,7 @@ bool TChessboard::CanWhiteRecaptureLikeForLike() {
     if (!m_pParent->DoesWhitePieceBearOnBlackKing(file, rank)) return false;
     const uint8_t taken = m_pParent->m_aSquares[a] & 0x1F;
     uint8_t capturers[40];
-    const uint8_t n = ListLegalWhiteCapturers(file, rank, capturers);
+    const uint8_t n = ListLegalWhiteCapturers<2>(file, rank, capturers);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t s = capturers[i];
         const uint8_t kind = m_aSquares[s] & 0x1F;

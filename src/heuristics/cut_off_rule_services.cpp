@@ -137,7 +137,7 @@ uint8_t TChessboard::CanWhiteLeaveBlackShortOfMoves() {
     if (m_pParent && IsWhitePiece(m_pParent->m_aSquares[t]) && (m_pParent->m_aSquares[t] & 0x08)) {
         if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != t) return 0;
         uint8_t capturers[40];
-        const uint8_t n = ListLegalWhiteCapturers(int8_t(FileOf(t)), int8_t(RankOf(t)), capturers);
+        const uint8_t n = ListLegalWhiteCapturers<2>(int8_t(FileOf(t)), int8_t(RankOf(t)), capturers);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t from = capturers[i] & 63;
             TChessMove capture{from, t, 0, 0};

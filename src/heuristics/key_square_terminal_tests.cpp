@@ -118,7 +118,7 @@ bool TChessboard::IsKeySquareCheckMateInTwo() {
         if (moving == BP) { // exact code: a marked pawn's move is judged as any piece's
             if (to == key) return false;
             if (RankOf(to) != 0) continue;
-            if (child.ListLegalWhiteCapturers(Fi(to), Ra(to), capturers) == 0) return false;
+            if (child.ListLegalWhiteCapturers<1>(Fi(to), Ra(to), capturers) == 0) return false;
             continue;
         }
         if (child.HasMateInOne()) continue;
@@ -139,7 +139,7 @@ bool TChessboard::IsKeySquareCheckMateInTwo() {
         // Not mated: only a lone black rook that White can take keeps the line.
         if (child.m_aPieceCounts[PC_BR] != 1 || child.m_aPieceCounts[PC_BQ] != 0) return false;
         const uint8_t rook = FirstSquareHolding(child, BR);
-        if (rook >= 64 || child.ListLegalWhiteCapturers(Fi(rook), Ra(rook), capturers) == 0) return false;
+        if (rook >= 64 || child.ListLegalWhiteCapturers<1>(Fi(rook), Ra(rook), capturers) == 0) return false;
     }
     return true;
 }

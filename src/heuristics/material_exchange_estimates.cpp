@@ -282,7 +282,7 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
         const int parity = (FileOf(s) + RankOf(s)) & 1;
         if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
         uint8_t capturers[40];
-        const uint8_t n = ListLegalWhiteCapturers(int8_t(FileOf(s)), int8_t(RankOf(s)), capturers);
+        const uint8_t n = ListLegalWhiteCapturers<2>(int8_t(FileOf(s)), int8_t(RankOf(s)), capturers);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t from = capturers[i];
             const bool promotes = m_aSquares[from] == WP && RankOf(s) == 7;

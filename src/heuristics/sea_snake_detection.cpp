@@ -83,8 +83,8 @@ bool TChessboard::CanBlackPawnRunToPromotion(uint8_t square) {
         for (int df = -1; df <= 1; df += 2) {
             if (f + df < 0 || f + df > 7 || !IsBlackPawnKind(m_aSquares[SquareOf(f + df, 1)]))
                 continue;
-            if (ListLegalWhiteCapturers(int8_t(f), 1, capturers) == 0 &&
-                ListLegalWhiteCapturers(int8_t(f + df), 1, capturers) == 0)
+            if (ListLegalWhiteCapturers<1>(int8_t(f), 1, capturers) == 0 &&
+                ListLegalWhiteCapturers<1>(int8_t(f + df), 1, capturers) == 0)
                 return true;
         }
     }

@@ -135,7 +135,7 @@ bool TChessboard::IsBlackReplyDangerousImpl(bool bGuardPawn) {
         return true;
     if (m_move.PromotionKind() == PK_QUEEN) {
         uint8_t capturers[40];
-        if (ListLegalWhiteCapturers(int8_t(FileOf(to)), int8_t(RankOf(to)), capturers) == 0 && !HasMateInOne())
+        if (ListLegalWhiteCapturers<1>(int8_t(FileOf(to)), int8_t(RankOf(to)), capturers) == 0 && !HasMateInOne())
             return true;
     }
     const uint8_t checker = m_nWhiteChecker;
@@ -199,7 +199,7 @@ uint8_t TChessboard::ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* r
         } else if (moving > BP && IsBlackPiece(moving)) { // exact code: above 130
             uint8_t capturers[40];
             if (child.CanUnpinnedWhitePawnTakeOn(reply.m_nTo) ||
-                child.ListLegalWhiteCapturers(int8_t(FileOf(reply.m_nTo)), int8_t(RankOf(reply.m_nTo)), capturers))
+                child.ListLegalWhiteCapturers<1>(int8_t(FileOf(reply.m_nTo)), int8_t(RankOf(reply.m_nTo)), capturers))
                 ++score;
         }
         reply.m_nScore = int8_t(std::clamp(score, -127, 126));

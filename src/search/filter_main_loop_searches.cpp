@@ -68,17 +68,7 @@ int PromotionValue(const TChessMove& move, int less) {
 // the last white ply hands a king near the edge to the leaf test.
 int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules,
                       int kingLimit = 255) {
-    if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
-    // The deep forms take hundreds of milliseconds (a 16-thread stop waited
-    // up to 0.7 s on them): a stop or hand-over of this thread ends them
-    // with the cautious answer (no gain).
-    if (plies >= 3) {
-        if (!CanSearchBelow(b)) return 0;
-        const TChessProblem* problem = b.m_pProblem;
-        if (problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-            IsAimedAt(*problem, *b.m_pContext))
-            return 0;
-    }
+    if (plies <= 0 || !CanSearchBelow(b)) return 0;
     TChessMove moves[kMaxMoves];
     const bool limitKing = kingLimit >= 2 && kingLimit < 255;
     if (plies & 1) {
@@ -189,7 +179,10 @@ bool TChessboard::DoesEveryReplyAllowWhiteGain() {
     TChessMove replies[kMaxMoves];
     const uint8_t n = GenerateBlackReplies(*this, replies);
     const uint8_t mTo = m_move.m_nTo & 63;
-    const bool tookPawn = node && ((node->m_aSquares[mTo] & 0x1F) == PK_PAWN && IsBlackPiece(node->m_aSquares[mTo]));
+    const uint8_t mFrom = m_move.m_nFrom & 63;
+    const bool tookPawn = node && (((node->m_aSquares[mTo] & 0x1F) == PK_PAWN && IsBlackPiece(node->m_aSquares[mTo])) ||
+                                   (node->m_aSquares[mFrom] == WP && node->m_aSquares[mTo] == 0 &&
+                                    FileOf(mFrom) != FileOf(mTo))); // en passant
     bool any = false;
     for (int i = 0; i < n; ++i) {
         TChessboard& c = NextSlot(*this);
@@ -440,11 +433,6 @@ int AppendMovesOnto(const TChessboard& b, uint8_t target, const uint8_t* from, i
     return count;
 }
 
-bool HasLegalWhiteMover(TChessboard& b, uint8_t target, uint8_t* from, int& n) {
-    n = b.ListLegalWhiteCapturers(int8_t(FileOf(target)), int8_t(RankOf(target)), from);
-    return n != 0;
-}
-
 // White's candidates of the forced material search: moves that help a 7th-rank
 // pawn through, then captures of Black's officers.
 int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
@@ -456,10 +444,9 @@ int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
         uint8_t defenders[64];
         const uint8_t nd = b.ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t(FileOf(promotion)), 7, defenders);
         if (nd > 1) continue;
-        int n = 0;
         if (nd == 1) {
-            const uint8_t d = defenders[0] & 63;
-            if (HasLegalWhiteMover(b, d, from, n)) count = AppendMovesOnto(b, d, from, n, out, count);
+            const uint8_t onto = b.ListLegalWhiteMovesOntoSquare(defenders[0] & 63, out + count);
+            if (onto != 0) count += onto;
             else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
         }
         if (count >= kMaxMoves - 40) break;
@@ -467,15 +454,16 @@ int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
         if (IsWhitePiece(front)) {
             count += b.GenerateWhitePieceMoves(promotion, out + count);
         } else if (IsBlackPiece(front)) {
-            if (HasLegalWhiteMover(b, promotion, from, n)) count = AppendMovesOnto(b, promotion, from, n, out, count);
+            const uint8_t onto = b.ListLegalWhiteMovesOntoSquare(promotion, out + count);
+            if (onto != 0) count += onto;
             else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
         }
     }
     for (int s = 0; s < 64 && count < kMaxMoves - 40; ++s) {
         const uint8_t code = b.m_aSquares[s];
         if (!IsBlackPiece(code) || (code & 0x1F) <= PK_PAWN) continue; // officers only
-        int n = 0;
-        if (HasLegalWhiteMover(b, uint8_t(s), from, n)) count = AppendMovesOnto(b, uint8_t(s), from, n, out, count);
+        const uint8_t n = b.ListLegalWhiteCapturers<2>(int8_t(FileOf(s)), int8_t(RankOf(s)), from);
+        count = AppendMovesOnto(b, uint8_t(s), from, n, out, count);
     }
     return count;
 }

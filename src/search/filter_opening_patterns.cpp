@@ -144,7 +144,7 @@ bool TChessboard::CanCaptureLeadToPawnRace() {
         if ((m_aSquares[s] & BLACK) && (m_aSquares[s] & 0x1F) >= PK_BISHOP) target = s;
     if (target == kNoSquare) return false;
     uint8_t capturers[40];
-    const uint8_t n = ListLegalWhiteCapturers(int8_t(FileOf(target)), int8_t(RankOf(target)), capturers);
+    const uint8_t n = ListLegalWhiteCapturers<2>(int8_t(FileOf(target)), int8_t(RankOf(target)), capturers);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t from = capturers[i];
         TChessMove move{from, target, 0, 0};

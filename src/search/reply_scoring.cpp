@@ -256,7 +256,7 @@ void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
 void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
     facts.m_nGainMoves = 0;
     if (facts.m_bShallow14 || facts.m_nWhiteOfficers != 1) return;
-    const uint8_t sq = FirstOfficerSquare(b, WHITE);
+    const uint8_t sq = FindFirstWhiteOfficer(b);
     if (sq == kNoSquare) return;
     uint8_t out = kNoSquare;
     const uint8_t bk = b.BlackKingSquare();
@@ -1683,13 +1683,11 @@ void ScoreRookLines(TReply& r) {
         r.P -= 3;
         return;
     }
-    // One walk of the rook's lines serves the count and the minor test.
-    uint8_t ends[4];
-    r.S -= (CountFreeLineSquares(r.child, r.to, ends) - NodeLineFree(r)) / 4;
+    r.S -= (CountFreeLineSquares(r.child, r.to) - NodeLineFree(r)) / 4;
     const uint8_t wk = n.WhiteKingSquare();
     const auto onKingLine = [wk](uint8_t s) { return FileOf(s) == FileOf(wk) || RankOf(s) == RankOf(wk) ? 1 : 0; };
-    r.S += onKingLine(r.from) - onKingLine(r.to) - 1;
-    if (!reply_services::IsLineEndUndefendedWhiteMinor(r.child, ends)) r.S += 1;
+    r.S += onKingLine(r.from) - onKingLine(r.to);
+    if (reply_services::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.S -= 1;
     if (r.child.m_aPieceCounts[PC_BQ] != 0) r.S += SliderZoneDifference(r);
 }
 

@@ -382,21 +382,16 @@ TEST(MainLoopSearches, CaptureGainListsTheWinningCapture) {
     EXPECT_EQ(q->FindWhiteCaptureGains(5, 10, 0, found), 0);
 }
 
-// A stop of the searching thread ends the search with no gain; a stop aimed
-// at another thread leaves it alone.
-TEST(MainLoopSearches, CaptureGainSearchEndsOnItsThreadsStop) {
+// The searches are short and read no stop: a pending stop of this thread or
+// of another leaves the answer as it is.
+TEST(MainLoopSearches, CaptureGainSearchAnswersWhateverTheStop) {
     TChessMove found[kMaxMoves];
-    {
+    for (const bool own : {true, false}) {
         TestPosition p("q6k/1P6/8/8/8/8/8/4K3", 5);
-        p.m_problem.RequestStop();
-        EXPECT_EQ(p->FindWhiteCaptureGains(5, 10, 0, found), 0);
-        EXPECT_FALSE(p->CanWhiteGainMaterial(5, 10, 0));
-    }
-    {
-        TestPosition p("q6k/1P6/8/8/8/8/8/4K3", 5);
-        ASSERT_TRUE(p.m_problem.RequestRunState(RS_STOP, int16_t(p.m_pContext->m_nThreadId + 1)));
-        EXPECT_GT(p->FindWhiteCaptureGains(5, 10, 0, found), 0);
-        EXPECT_TRUE(p->CanWhiteGainMaterial(5, 10, 0));
+        if (own) p.m_problem.RequestStop();
+        else ASSERT_TRUE(p.m_problem.RequestRunState(RS_STOP, int16_t(p.m_pContext->m_nThreadId + 1)));
+        EXPECT_GT(p->FindWhiteCaptureGains(5, 10, 0, found), 0) << own;
+        EXPECT_TRUE(p->CanWhiteGainMaterial(5, 10, 0)) << own;
     }
 }
 
