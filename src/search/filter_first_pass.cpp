@@ -64,6 +64,9 @@ void ComputeFirstPassNodeValuesA(TChessboard& node, TNodeFilterFrame& f) {
     f.bBlackRecapturedLastWhiteMove = parent && (parent->m_move.m_nPromotion & 0x40) && !node.m_move.IsNull() &&
                                       node.m_move.m_nTo == parent->m_move.m_nTo;
     f.nPromotingPawnSquare = 255;
+    // The seventh-rank test is the forced-promotion test's own, with its
+    // owner's conditions: a capture backed by a second pawn is not tested for
+    // a pin, and a push is never backed.
     for (uint8_t s = 48; s < 56; ++s)
         if (node.m_aSquares[s] == WP && node.CanWhitePawnOnSquarePromoteSafely(s)) {
             f.nPromotingPawnSquare = s;

@@ -245,8 +245,9 @@ bool TChessboard::HasSafeCheckingCaptureOn(int8_t square, uint8_t) {
         if (m.m_nFrom == wk) {
             if (IsSquareAttackedByBlackWithSquareEmptied(tf, tr, wk)) continue;
         } else {
-            // A piece on a pin line to its king is not counted, even along the line.
-            if (AreAligned(m.m_nFrom, wk) &&
+            // A piece on a pin line to its king counts only along the line.
+            const bool leavesLine = !AreAligned(m.m_nTo, wk) || LineStep(wk, m.m_nTo) != LineStep(wk, m.m_nFrom);
+            if (AreAligned(m.m_nFrom, wk) && leavesLine &&
                 IsPinLineToWhiteKing(int8_t(FileOf(m.m_nFrom)), int8_t(RankOf(m.m_nFrom))))
                 continue;
             if (IsSquareAttackedByBlackExceptKingWithSquareEmptied(tf, tr, m.m_nFrom)) continue;

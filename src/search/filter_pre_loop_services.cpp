@@ -14,10 +14,6 @@ uint8_t TChessboard::AreBlackPawnsFarFromKing(const TSquareList& set) {
 
 bool FindWhiteKingRoute(TChessboard& board, uint8_t king, uint8_t target, uint8_t* route, uint8_t avoid) {
     route[0] = king;
-    if (KingDistance(king, target) <= 1) {
-        route[1] = target;
-        return true;
-    }
     uint8_t cache[64], memo[64];
     std::memset(cache, 255, sizeof cache);
     std::memset(memo, 255, sizeof memo);

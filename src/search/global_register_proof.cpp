@@ -60,7 +60,8 @@ bool IsPawnFreeToRetake(TChessboard& child, int pf, int pr, int f, int r, bool l
     if (!IsOnKingLine(pf, pr, kf, kr)) return true;
     if ((left && pf == 0) || (!left && pf == 7)) {
         if (child.m_shStateFlags & 0x18) return true;
-        return pf != kf;
+        if (pf != kf) return true;
+        // On its king's file the pawn goes to the pin test below.
     }
     // Along the line of its capture the pawn keeps covering its king.
     const int sf = f - pf, sr = r - pr;

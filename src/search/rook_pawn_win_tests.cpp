@@ -185,7 +185,11 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
     for (int i = 0; i < count && n < kMaxMoves; ++i) {
         const TChessMove candidate = moves[i];
         const uint8_t to = candidate.m_nTo;
-        const uint8_t captured = candidate.IsNull() ? 0 : m_aSquares[to];
+        uint8_t captured = candidate.IsNull() ? 0 : m_aSquares[to];
+        // En passant takes the pawn behind the landing square.
+        const uint8_t from = candidate.m_nFrom & 63;
+        if (!candidate.IsNull() && captured == 0 && m_aSquares[from] == WP && FileOf(from) != FileOf(to) && to >= 8)
+            captured = m_aSquares[to - 8];
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = candidate;
         if (!child.MakeWhiteMove(move)) continue;
@@ -264,7 +268,7 @@ bool TChessboard::HasBlackDefenceOfSquare(uint8_t square, uint8_t stop) {
 bool TChessboard::CanBlackBreakThroughToFirstRank(uint8_t file) {
     uint8_t lowest = NextBlackPawn(*this, 0, kNoSquare);
     if (lowest != kNoSquare && FileOf(lowest) == file) lowest = NextBlackPawn(*this, lowest + 1, kNoSquare);
-    if (lowest == kNoSquare || RankOf(lowest) >= 3) return false;
+    if (lowest != kNoSquare && RankOf(lowest) >= 3) return false;
     for (int i = 0; i < 8; ++i) {
         const bool pawnBeside = (i > 0 && IsBlackPawnKind(m_aSquares[SquareOf(i - 1, 2)])) ||
                                 (i < 7 && IsBlackPawnKind(m_aSquares[SquareOf(i + 1, 2)]));

@@ -864,8 +864,8 @@ TEST(FilterFirstPass, SafeCheckingCaptureMustMateOrTakeOnTheSquare) {
         {"1n5k/3n2pp/8/8/8/8/8/KR6", -1, false},
         // No capture gives check.
         {"7k/6pp/8/8/1n6/8/8/KR6", -1, false},
-        // Rxa8+ mates, but the rook stands pinned to its king: not counted.
-        {"r6k/6pp/8/8/R7/8/8/K7", -1, false},
+        // The rook stands pinned to its king, but Rxa8+ stays on the line.
+        {"r6k/6pp/8/8/R7/8/8/K7", -1, true},
         {"r6k/6pp/8/8/R7/8/8/1K6", -1, true},
     };
     for (const Case& c : cases) {

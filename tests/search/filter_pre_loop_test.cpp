@@ -40,6 +40,25 @@ TEST(PreLoopPins, BlackPieceLeavingItsKingLine) {
     EXPECT_FALSE(IsWhitePawnPinnedForStep(*diagonal, Sq("d2"), Sq("c3"))) << "along the pin line";
 }
 
+// The white king's route to a square next to it is the route search's too:
+// in check from a1, the step onto d4 stays on the bishop's line.
+TEST(PreLoopKingRoute, NeighbouringTargetGoesThroughTheSearch) {
+    const struct {
+        const char* fen;
+        const char* first;
+    } cases[] = {
+        {"7k/8/8/8/3p4/2K5/8/b7", "c4"},
+        {"7k/8/8/8/3p4/2K5/8/8", "d4"},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, kWhiteToMove);
+        uint8_t route[64];
+        ASSERT_TRUE(FindWhiteKingRoute(*p, Sq("c3"), Sq("d4"), route, kNoSquare)) << c.fen;
+        EXPECT_EQ(route[0], Sq("c3")) << c.fen;
+        EXPECT_EQ(route[1], Sq(c.first)) << c.fen;
+    }
+}
+
 TEST(PreLoopQueenEnding, RunawayPawnBesideTheBlackKing) {
     // c3 runs, next to the black king on d4: winnable only when two white
     // pieces bear on it.

@@ -107,6 +107,11 @@ TEST(GlobalRegisterProof, KnightCaptureShortcutAtDepthOne) {
             EXPECT_NE(std::find(keys.begin(), keys.end(), "d3b5"), keys.end());
         }
     }
+    // On its king's file with nothing behind it to pin it, the a6 pawn
+    // retakes on b5: the shortcut does not apply, even without the check.
+    TestPosition free("k7/8/pK1B4/1n6/B7/8/8/8", 3);
+    TChessMove move{};
+    EXPECT_EQ(free->ProveMateByGlobalRegisterWhite(1, &move, false, nullptr), 0);
 }
 
 TEST(GlobalRegisterProof, RegisterProbedOffTheRootOnly) {
