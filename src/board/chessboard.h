@@ -2258,6 +2258,12 @@ public:
     // after a white pass, a black non-pawn move escapes mate in one (or a
     // quick mate within the plies left, at most 3).
     bool HasBlackMoveAvoidingMateInOne();
+    // The instance the sea-snake single-reply list names: the same question.
+    template <int Form>
+        requires(Form == 2)
+    bool HasBlackMoveAvoidingMateInOne() {
+        return HasBlackMoveAvoidingMateInOne();
+    }
     bool HasBlackMoveAvoidingQuickMate();
 
     // ---- Black defence judged in the window (gui/) ----
@@ -2591,6 +2597,12 @@ public:
     // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
     bool HasBlackSafeCheck();
     bool HasWhiteSafeCheckStatic();
+    // The instance the king-zone control score starts from: the same test.
+    template <int Form>
+        requires(Form == 2)
+    bool HasWhiteSafeCheckStatic() {
+        return HasWhiteSafeCheckStatic();
+    }
     uint8_t FindWinnableBlackOfficer(); // 255 none
     uint8_t ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains);
     // ---- Black pawn verdicts and pawn sets (heuristics/, board/pawn_counts.cpp) ----
@@ -2607,6 +2619,12 @@ public:
     // 0 harmless or stoppable, 1 threatening, 255 doubtful; a blockade of the
     // promotion square holds while White can still bring a guard to it.
     uint8_t IsBlackPawnThreatening(int8_t file, int8_t rank);
+    // The second copy that judges the capture squares: the same behaviour.
+    template <int Copy>
+        requires(Copy == 2)
+    uint8_t IsBlackPawnThreatening(int8_t file, int8_t rank) {
+        return IsBlackPawnThreatening(file, rank);
+    }
     // After a black pawn's step: the pawn attacks a white officer, or would
     // after a further step.
     bool DoesBlackPawnStepThreaten() const;
@@ -3179,6 +3197,13 @@ public:
     uint8_t HasMobileBlackOfficer();
     uint8_t FindMobileBlackOfficer() { return HasMobileBlackOfficer(); }
     uint8_t CountMobileBlackOfficers();
+    // The mobile officers counted up to Cap (the sea-snake entry test asks
+    // whether at most one officer can move, so its instance 2 counts to two).
+    template <int Cap>
+        requires(Cap == 1 || Cap == 2)
+    uint8_t HasMobileBlackOfficer() {
+        return Cap == 1 ? HasMobileBlackOfficer() : CountMobileBlackOfficers();
+    }
     bool HasMobileBlackPiece();
     bool HasMobileBlackNonKingPiece();
     // With the flag 0 a pawn's non-capturing moves are dropped first.

@@ -47,7 +47,7 @@ uint8_t FindBatteryBehindBlocker(const TChessboard& b, int through, uint8_t bloc
 // ---- The black king's surroundings ----
 
 int16_t TChessboard::ScoreControlAroundBlackKing() {
-    int score = HasWhiteSafeCheckStatic() ? 1 : 0;
+    int score = HasWhiteSafeCheckStatic<2>() ? 1 : 0;
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
     uint8_t white[kAttackerRoom], black[kAttackerRoom];
     for (int df = -2; df <= 2; ++df)

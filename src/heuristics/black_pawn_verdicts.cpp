@@ -76,7 +76,7 @@ uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_
 uint8_t InnerVerdict(TChessboard& b, int8_t file, int8_t rank, TVerdictForm form) {
     switch (form) {
     case TVerdictForm::ThreatVerdict: return b.GetBlackPawnThreatVerdict(file, rank);
-    case TVerdictForm::Threatening: return b.IsBlackPawnThreatening(file, rank);
+    case TVerdictForm::Threatening: return b.IsBlackPawnThreatening<2>(file, rank);
     default: return b.GetBlackPawnRunVerdictNoFlag(file, rank);
     }
 }

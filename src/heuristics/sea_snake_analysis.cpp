@@ -353,7 +353,7 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
     out = TSeaSnakeParameters::Fresh();
     if (!m_pContext || !IsSeaSnakeCandidatePosition() || m_nWhiteChecker != kNoSquare) return out;
     TSearchContext& c = *m_pContext;
-    if (!HasBlackPawnMove() && CountMobileBlackOfficers() <= 1) {
+    if (!HasBlackPawnMove() && HasMobileBlackOfficer<2>() <= 1) {
         bool qualifies = false;
         if (trial_moves::CountBlackKingFlightsKingLifted(*this) == 0)
             for (int s = 0; s < 64 && !qualifies; ++s)

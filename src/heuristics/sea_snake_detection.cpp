@@ -263,7 +263,7 @@ uint8_t TChessboard::ListWhiteMovesForcingSingleReply(TChessMove* out) {
         TChessboard& reply = trial_moves::ChildSlot(child);
         if (reply.MakeBlackMove(defence, false) == 0) continue;
         TChessboard& pass = trial_moves::ChildSlot(reply);
-        if (!pass.MakeWhiteNullMove() || pass.HasBlackMoveAvoidingMateInOne() != 1) continue;
+        if (!pass.MakeWhiteNullMove() || pass.HasBlackMoveAvoidingMateInOne<2>() != 1) continue;
         out[kept++] = moves[i];
     }
     return kept;
