@@ -399,9 +399,10 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         m_pData = nullptr;
         m_nDataIndexCount = 0;
         uint8_t* data = nullptr;
-        // The generation loops read and write the data in memory: during a
-        // generation the disk preference gives way to the memory load.
-        if (((size <= limit && (!bDisk || bGenerationRunning)) || m_bBitData) &&
+        // The generation loops read and write their own type's data in memory:
+        // for the type a run generates the disk preference gives way to the
+        // memory load (its writes would otherwise go into no array).
+        if (((size <= limit && (!bDisk || bOwnRun)) || m_bBitData) &&
             (m_bBitData || ReserveRegisterMemory(size, m_nTypeCode)) &&
             size <= SIZE_MAX)
             data = static_cast<uint8_t*>(std::malloc(size_t(size)));

@@ -26,6 +26,8 @@ struct TSortIndication {
     uint64_t m_nFromText = 0;   // 1 read from text, 0 taken from a variant
     std::string m_sPositionText; // FEN placement the item is tied to
 };
+// The record's name where the texts call it a sort indication.
+using SortIndication = TSortIndication;
 
 class TSortIndications {
 public:

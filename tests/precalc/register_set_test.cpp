@@ -558,6 +558,17 @@ TEST_F(RegisterSetTest, UpdateFileIsCreatedZeroFilled) {
     EXPECT_EQ(std::filesystem::file_size(path), 3u * 1048576 + 5);
 }
 
+// While a generation of another type runs, a type forced to disk stays on
+// disk: only the type a run generates is loaded into memory for it.
+TEST_F(RegisterSetTest, GenerationOfAnotherTypeKeepsTheDiskAccess) {
+    WriteFile(DataFile("Q"), QImage(4));
+    GlobalRegisterForceDiskAccess = 1;
+    UseDataPackedForRandomAccess = 2;
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    ASSERT_TRUE(r.Load(true, false));
+    EXPECT_TRUE(r.UsesDiskAccess());
+}
+
 TEST_F(RegisterSetTest, BucketedFileStopsADiskLoadUnderSettingThree) {
     WriteFile(DataFile("Q"), QImage(4));
     WriteFile(DataFile("Q", ".packed.lz4"), {1, 2, 3});
