@@ -458,6 +458,7 @@ public:
     // Black to move: 1 every reply mated within the bound (0: the plies left
     // after the reply), 0 some reply is not, 255 some reply stays undecided.
     uint8_t AreAllBlackRepliesMatedByRegisters(uint16_t plyBound);
+    uint8_t IsRegisterMate(uint16_t plyBound) { return AreAllBlackRepliesMatedByRegisters(plyBound); }
     bool IsKnownMateInRegister();
 
     // ---- Special-heuristic set-up (heuristics/) ----
@@ -519,6 +520,8 @@ public:
     // White to move at odd plies: White wins two units within the plies and
     // the context's sub-search filter accepts the position reached.
     bool CanWhiteForceMaterialGain(uint8_t plies, int16_t balance);
+    // With the context's sub-search filter installed.
+    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t balance) { return CanWhiteForceMaterialGain(plies, balance); }
     // White nodes of the queen-against-rooks search; the second keeps its
     // winning move in the context's m_keySquareMove.
     bool CanWhiteQueenWinBlackRooks(uint16_t moves);
@@ -747,6 +750,9 @@ public:
         return ListWhiteCapturesOnSquare(square, moves);
     }
     bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool IsSafeCheckingPromotion(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
+        return IsWhitePromotionCheckSafe(fromFile, fromRank, toFile, toRank);
+    }
     bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
     bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
     // Pawn race (pawn_race.cpp): moves 1..3 to a promotion Black cannot
@@ -765,6 +771,7 @@ public:
     uint16_t MinWhitePawnPromotionDistance() const;
     // Placement, material and last-move predicates (placement_predicates.cpp).
     bool HasWhiteQueenSafeContactCheck();
+    bool HasWhiteQueenSafeSquare() { return HasWhiteQueenSafeContactCheck(); }
     bool HasWhitePieceSafeContactCheck(uint8_t square);
     uint8_t IsWhiteQueenNearBlackKing() const; // a count
     uint8_t CountWhiteQueensReachingBlackKingZone() const;
@@ -931,6 +938,13 @@ public:
     uint8_t CountBlackPawnsOnLowRanks(uint8_t highestRank) const;
     uint8_t GenerateWhiteMovesPinningBlackPiece(TChessMove* moves, int8_t file, int8_t rank);
     uint8_t GenerateWhiteMovesPinningBlackPieceScanning(TChessMove* moves, int8_t file, int8_t rank);
+    // The stalemate probe's names for the two forms.
+    uint8_t GenerateWhitePinningMovesByPieceList(TChessMove* moves, int8_t file, int8_t rank) {
+        return GenerateWhiteMovesPinningBlackPiece(moves, file, rank);
+    }
+    uint8_t GenerateWhitePinningMoves(TChessMove* moves, int8_t file, int8_t rank) {
+        return GenerateWhiteMovesPinningBlackPieceScanning(moves, file, rank);
+    }
     // 0: the black move frees no watched figure; 1: by one square; 2: by an open line.
     uint8_t DoesMoveUnblockWatchedFigure(uint8_t from, uint8_t to) const;
     // Black to move: exactly one reply is not refuted; it is written to `out`
@@ -1075,6 +1089,10 @@ public:
     // White to move: mate within `depth` plies, a line in which the tracked
     // black piece reaches the target square counting as won (255: none).
     bool FindMateWithTrackedPiece(uint16_t depth, uint8_t tracked, uint8_t target);
+    // The sea-snake mate search's name for its step.
+    bool FindSeaSnakeMateStep(uint16_t depth, uint8_t tracked, uint8_t target) {
+        return FindMateWithTrackedPiece(depth, tracked, target);
+    }
     // The queen promotions of the white pawn on the 7th-rank square (0 to 3).
     uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
     void CollectInnerSquaresOfPiece(TSquareList64& list, uint8_t code) const;
@@ -1353,6 +1371,7 @@ public:
     uint8_t GetMaxBlackKingFlightSquaresAfterReply();
     uint8_t MaxBlackKingFlightsAfterReply() { return GetMaxBlackKingFlightSquaresAfterReply(); }
     bool CanBlackKingReachSecondRing();
+    bool HasBlackKingSecondStepFlight() { return CanBlackKingReachSecondRing(); }
     bool CanBlackKingReachOpenArea(uint8_t steps, int8_t file, int8_t rank);
     bool IsBlackKingNearOwnAdvancedPawn() const;
     uint8_t FindDiagonalNeighbourNextToBlackKing(uint8_t square) const;
@@ -1828,6 +1847,9 @@ public:
     // black king within the limit of both edges be won by the leaf test
     // (CanWhiteWinMaterialLeaf); 255 tries every king move and has no leaf.
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
+    bool CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit) {
+        return CanWhiteGainMaterial(plies, threshold, balance, kingLimit);
+    }
     bool CanWhiteGainMaterialOrMate(uint8_t plies, int16_t threshold, int16_t balance,
                                     uint8_t kingLimit = 255) {
         return CanWhiteGainMaterial(plies, threshold, balance, kingLimit);
@@ -2358,6 +2380,9 @@ public:
     // The white king stands on a line between the square and a white slider
     // behind it: the king steps off that line onto safe squares.
     uint8_t ListWhiteKingMovesUncoveringSquare(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves) {
+        return ListWhiteKingMovesUncoveringSquare(file, rank, moves);
+    }
 
     // ---- tests after a black reply, part 2 (search/) ----
     // Can White, with one move of a piece other than the king, get a piece to
@@ -2482,9 +2507,15 @@ public:
     // The move (White's, not made) played in place: can Black then take on
     // the square?
     bool CanBlackCaptureAfterWhiteMove(uint8_t square, const TChessMove& move);
+    bool CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) {
+        return CanBlackCaptureAfterWhiteMove(square, move);
+    }
     // The piece on `from` moved to `to` in place: does White then win the
     // black piece on (file, rank)?
     bool CanWhiteWinPieceAfterMove(int8_t file, int8_t rank, uint8_t from, uint8_t to);
+    bool DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from, uint8_t to) {
+        return CanWhiteWinPieceAfterMove(file, rank, from, to);
+    }
     // Black can take a white queen, rook, bishop or knight (other than the
     // one on `square`).
     bool CanBlackCaptureWhiteOfficer();
@@ -3155,6 +3186,7 @@ public:
     bool HasWhiteUntakeableMove(uint8_t file) { return HasWhiteSafeMoveExceptPiece(file); }
     // The black queen on the square checks from a square White cannot take.
     bool CanBlackQueenGiveSafeCheck(uint8_t square);
+    bool CanBlackQueenCheckSafely(uint8_t square) { return CanBlackQueenGiveSafeCheck(square); }
     // The square between kings in opposition on a file or rank; 0 when none.
     uint8_t FindSquareBetweenKingsInOpposition() const;
     uint8_t GetSquareBetweenKings() const { return FindSquareBetweenKingsInOpposition(); }
@@ -3304,6 +3336,7 @@ public:
     // for pawn and king moves, captures of officers and with much white
     // material (search/ffm_threat_predicates_position.cpp).
     bool CanBlackCaptureMovedWhitePiece();
+    bool CanBlackTakeLastMovedWhitePiece() { return CanBlackCaptureMovedWhitePiece(); }
 
     // ---- Forcing look-aheads of the node move filter and of the reply
     //      judgement: check lines, key-square searches, short mates with
@@ -3363,6 +3396,8 @@ public:
     bool ShortMateSearchWithRegister();
     bool ShortMateSearchWithRegisterNode();
     bool IsMateInTwoByCheckWithOneReply();
+    // The watched-figure and king-edge rules' name for it.
+    bool ShortMateSearchThreePlies() { return IsMateInTwoByCheckWithOneReply(); }
     bool IsMateInTwoNearBlackKing();
     // The forced-mate test after Black's only reply and the queen rules' mate
     // ladder at two or three plies ask the near-king search by this name.
@@ -3392,6 +3427,7 @@ public:
         return IsMateByChecksWithSingleEscape(depth);
     }
     bool IsMateByChecksWithSingleEscapeSimple(uint16_t bound);
+    bool HasMateByChecksWithOnlyReplies(uint16_t bound) { return IsMateByChecksWithSingleEscapeSimple(bound); }
     // Up to two checks Black cannot simply answer by taking the checker.
     uint8_t CollectSafeWhiteChecksUpToTwo(TChessMove* out);
     bool FindSingleSafeCheckWithOneDefence(TChessMove* out);
@@ -3574,6 +3610,10 @@ public:
     uint8_t TestMateInTwoAgainstUnblocking();
     uint8_t TestMateInTwoByCheckAgainstUnblocking();
     uint8_t TestMateInThreeAgainstUnblocking();
+    // The watched-figure rule's names for the three members.
+    uint8_t IsMateInTwoForWatchedFigure() { return TestMateInTwoAgainstUnblocking(); }
+    uint8_t ShortMateSearchThreePliesForWatchedFigure() { return TestMateInTwoByCheckAgainstUnblocking(); }
+    uint8_t IsMateInThreeByChecksForWatchedFigure() { return TestMateInThreeAgainstUnblocking(); }
     // The watched figure with this index has got away after the last black move.
     bool HasWatchedFigureBrokenFree(uint8_t index);
 

@@ -171,7 +171,7 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
     const uint8_t kind = m_aSquares[o] & 0x1F;
     // Escape with check, then a check uncovered by the officer.
     if (kind == PK_QUEEN) {
-        if (CanBlackQueenGiveSafeCheck(o)) return true;
+        if (CanBlackQueenCheckSafely(o)) return true;
     } else {
         if (kind == PK_BISHOP || kind == PK_ROOK) {
             if (CanSliderEscapeWithCheck(*this, o, kind == PK_BISHOP)) return true;

@@ -221,7 +221,7 @@ bool TChessboard::CanWhiteWinMaterialWithKingAttack() {
         ~TRestore() { c.m_pfnSubSearchFilter = saved; }
     } restore{c, c.m_pfnSubSearchFilter};
     c.m_pfnSubSearchFilter = &TChessboard::IsBlackKingOverwhelmed;
-    return CanWhiteForceMaterialGain(3, 0);
+    return CanWhiteWinMaterialWithFilter(3, 0);
 }
 
 bool TChessboard::DoesQueenMoveForceZugzwangTriangle(const TChessMove& move) {

@@ -708,7 +708,7 @@ bool TMainWindow::ChangeStipulation(int8_t delta) {
         return false;
     }
     PushUndoEntry(*start, true);
-    problem->AddSearchPlies(delta);
+    problem->ChangeStipulationBy(delta);
     // The tall window's height depends on the plies.
     ReapplyEnlargedLayout();
     update();

@@ -70,7 +70,7 @@ uint8_t TChessboard::ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& fro
 
 uint8_t TChessboard::ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) {
     return ExpandDistanceMap(*this, map, frontier, ownSquare, kBishopSteps, [&](uint8_t idx) {
-        return !CanWhiteWinPieceAfterMove(Fi(idx), Ra(idx), ownSquare, idx) && IsKingStepCovered(*this, idx, ownSquare);
+        return !DoesWhiteWinMovedPiece(Fi(idx), Ra(idx), ownSquare, idx) && IsKingStepCovered(*this, idx, ownSquare);
     });
 }
 

@@ -132,7 +132,7 @@ bool TChessboard::HasCheckingMateWithOnlyReplies(uint16_t cap) {
         TChessboard& grandchild = ChildSlot(child);
         // Below two plies c - 2 would wrap round to a search of 65,534 plies.
         if (grandchild.MakeBlackMove(only, false) == 1 && c >= 2 &&
-            grandchild.IsMateByChecksWithSingleEscapeSimple(uint16_t(c - 2)))
+            grandchild.HasMateByChecksWithOnlyReplies(uint16_t(c - 2)))
             return true;
     }
     return false;

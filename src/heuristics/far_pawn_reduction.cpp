@@ -126,8 +126,8 @@ bool TChessboard::CanWhiteStalemateBlack() {
                 const bool whiteStraight = c[PC_WQ] + c[PC_WR] > 0, whiteDiagonal = c[PC_WQ] + c[PC_WB] > 0;
                 if ((straight && whiteStraight) || (diagonal && whiteDiagonal)) {
                     const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
-                    n = m_bPieceSquaresValid ? GenerateWhiteMovesPinningBlackPiece(moves, f, r)
-                                             : GenerateWhiteMovesPinningBlackPieceScanning(moves, f, r);
+                    n = m_bPieceSquaresValid ? GenerateWhitePinningMovesByPieceList(moves, f, r)
+                                             : GenerateWhitePinningMoves(moves, f, r);
                 }
             }
             if (n <= 0) return false;

@@ -65,7 +65,7 @@ bool MayAllowStrictEdgeExceptions(TChessboard& b) {
         KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) == 2 &&
         b.BlackKingEdgeDistance() == 0 &&
         b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
-        !b.CanBlackKingReachSecondRing())
+        !b.HasBlackKingSecondStepFlight())
         return true;
     const int neighbours = CountBlackNeighbours(b);
     if (neighbours == NeighboursLess(b, 1)) return true;

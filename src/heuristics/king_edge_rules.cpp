@@ -116,7 +116,7 @@ bool RunLadder(TChessboard& b, ELadder ladder) {
     case ELadder::A:
         return OnCopy(b, 3, [](TChessboard& c) { return c.IsMateInTwoByCheck(); });
     case ELadder::B:
-        return OnCopy(b, 3, [](TChessboard& c) { return c.IsMateInTwoByCheckWithOneReply(); });
+        return OnCopy(b, 3, [](TChessboard& c) { return c.ShortMateSearchThreePlies(); });
     case ELadder::C:
         if (p <= 3) return b.IsMateInTwo();
         return OnCopy(b, 5, [](TChessboard& c) { return c.ShortMateSearchWithRegisterNode(); });
@@ -343,7 +343,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
         return Defer(b, call) ? V::Refutes : V::Pass;
     if (n.WhiteOfficers() >= 2) {
         const bool skipChecks = !innerCorner && b.CountBlackKingFlightsUpToTwo() > 1 &&
-                                !b.CanWhiteGiveDiscoveredCheck() && !b.HasWhiteQueenSafeContactCheck();
+                                !b.CanWhiteGiveDiscoveredCheck() && !b.HasWhiteQueenSafeSquare();
         if (!skipChecks && b.HasWhiteMateByChecks()) return V::Harmless;
     }
     if ((KingDistanceOfKings(b) == 2 ? 1 : 0) + n.Q + n.R < 3) return V::Refutes;

@@ -229,7 +229,7 @@ bool TChessboard::CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int
                 // Once two units are won, the node filter's gain search (no
                 // minimum gain) goes on.
                 const bool deeper =
-                    gained > 1 ? child.CanWhiteGainMaterial(uint8_t(plies - 1), target, int16_t(total), uint8_t(edge < 0 ? 0 : edge))
+                    gained > 1 ? child.CanWhiteWinMaterialNearEdgeAnyGain(uint8_t(plies - 1), target, int16_t(total), uint8_t(edge < 0 ? 0 : edge))
                                : child.CanWhiteWinMaterialNearEdge(uint8_t(plies - 1), target, int16_t(total), edge);
                 if (deeper) return true;
             } else if (edge >= 2 && LargerEdgeDistance(child.BlackKingSquare()) < edge && total >= 0 &&
@@ -293,7 +293,7 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
             for (uint8_t t = 0; t < 64 && !exposed; ++t) {
                 if (t == s || t == from) continue;
                 const uint8_t code = m_aSquares[t];
-                if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackCaptureAfterWhiteMove(t, capture);
+                if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
             }
             if (!exposed) return true;
         }

@@ -62,7 +62,7 @@ bool TChessboard::HasWhiteMoveWithMateInOneAfterAnyReply() {
         if (!child.MakeWhiteMove(moves[i])) continue;
         if (child.m_nBlackChecker != kNoSquare) {
             if (IsEveryEvasionMated(child)) return true;
-        } else if (HasMateInOneAfterPass(child) && !child.CanBlackCaptureMovedWhitePiece()) {
+        } else if (HasMateInOneAfterPass(child) && !child.CanBlackTakeLastMovedWhitePiece()) {
             return true;
         }
     }

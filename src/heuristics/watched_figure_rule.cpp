@@ -107,7 +107,7 @@ uint8_t Probe(TFigureCheck& c, EProbe kind) {
     const int n = c.n;
     if (n <= 1) return p.HasMateInOne() ? kMate : kNoMate;
     if (n <= 3) {
-        const bool mate = kind == EProbe::MateInTwoByCheck ? p.IsMateInTwoByCheckWithOneReply() : p.IsMateInTwo();
+        const bool mate = kind == EProbe::MateInTwoByCheck ? p.ShortMateSearchThreePlies() : p.IsMateInTwo();
         return mate ? kMate : kNoMate;
     }
     if (kind == EProbe::MateInThreeByChecks && n <= 5) return p.IsMateInThreeByChecks() ? kMate : kNoMate;
@@ -120,13 +120,13 @@ uint8_t Probe(TFigureCheck& c, EProbe kind) {
     capped.m_shPliesLeft = kind == EProbe::MateInThreeByChecks ? 5 : 3;
     switch (kind) {
     case EProbe::MateInTwo:
-        return tolerant ? capped.TestMateInTwoAgainstUnblocking()
+        return tolerant ? capped.IsMateInTwoForWatchedFigure()
                         : uint8_t(capped.IsMateInTwo() ? kMate : kNoMate);
     case EProbe::MateInTwoByCheck:
-        return tolerant ? capped.TestMateInTwoByCheckAgainstUnblocking()
-                        : uint8_t(capped.IsMateInTwoByCheckWithOneReply() ? kMate : kNoMate);
+        return tolerant ? capped.ShortMateSearchThreePliesForWatchedFigure()
+                        : uint8_t(capped.ShortMateSearchThreePlies() ? kMate : kNoMate);
     case EProbe::MateInThreeByChecks:
-        return tolerant ? capped.TestMateInThreeAgainstUnblocking()
+        return tolerant ? capped.IsMateInThreeByChecksForWatchedFigure()
                         : uint8_t(capped.IsMateInThreeByChecks() ? kMate : kNoMate);
     }
     return kNoMate;

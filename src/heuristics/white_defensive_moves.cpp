@@ -159,7 +159,7 @@ uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t
                 AddMove(moves, n, s, checker);
         }
     }
-    n = uint8_t(n + ListWhiteKingMovesUncoveringSquare(c, d, moves + n));
+    n = uint8_t(n + ListWhiteKingMovesUnmaskingSquare(c, d, moves + n));
     std::sort(moves, moves + n,
               [](const TChessMove& x, const TChessMove& y) { return uint8_t(x.m_nScore) < uint8_t(y.m_nScore); });
     return n;

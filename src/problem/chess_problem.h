@@ -481,6 +481,7 @@ public:
     void ClearPositionCostMap();
     void ClearSearchedPositions() { ClearPositionCostMap(); }
     void AddSearchPlies(int32_t moves);
+    void ChangeStipulationBy(int32_t moves) { AddSearchPlies(moves); }
     // m_shPlies and m_shSearchPlies become 2n - 1 (kept within 1 to 599).
     void SetMoveCount(int32_t moves);
 
@@ -594,6 +595,11 @@ public:
     // with the filter's analysis bytes in the SH_ZUGZWANG move map.
     void RecordZugzwangMovePosition(const TChessboard& position, const TChessMove& move,
                                     const std::array<uint8_t, 24>& analysis);
+    // The root-move filter's name for the record.
+    void RecordRootMoveAnalysis(const TChessboard& position, const TChessMove& move,
+                                const std::array<uint8_t, 24>& analysis) {
+        RecordZugzwangMovePosition(position, move, analysis);
+    }
 
     // ---- Threaded root driver (solver/) ----
     // Set when the time limit ended a threaded solve.

@@ -576,7 +576,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         repeatPass = false;
         if (!window || requestedThreads > 0 || regressionFlag) {
             problem.PrepareForSolving(uint8_t(requestedThreads));
-            SetSearchObserverCallback(PrintSearchProgressLine);
+            SetSearchObserverCallback(PrintSearchedPositionToConsole);
         }
         if (window && problem.m_pfnPassCallback) problem.m_pfnPassCallback(&problem, requestedThreads);
 

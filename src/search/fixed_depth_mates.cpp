@@ -230,7 +230,7 @@ bool TChessboard::FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare) {
             if (trackedSquare == kNoSquare || move.m_nTo == trackedSquare) tracked = kNoSquare; // taken
             else if (reply.m_nFrom == trackedSquare) tracked = reply.m_nTo;
             if (homeSquare != kNoSquare && tracked == homeSquare) continue; // gone home
-            passes = grandchild->FindMateWithTrackedPiece(uint16_t(budget - 2), tracked, homeSquare);
+            passes = grandchild->FindSeaSnakeMateStep(uint16_t(budget - 2), tracked, homeSquare);
         }
         if (passes && !anyReply) passes = child->m_nBlackChecker != kNoSquare;
         if (passes) return true;

@@ -102,7 +102,7 @@ struct TSearchThreadData {
 
     // The position test of a material sub-search (null outside one; the
     // service that installs one restores the previous value).
-    bool (*m_pfnSubSearchFilter)(TChessboard&);
+    bool (*m_pfnSubSearchFilter)(TChessboard&); // also m_pfnMaterialSearchFilter
 
     // Capture logs, three entries each, indexed by the loss counts of
     // m_nMoveRestriction taken before the capture.

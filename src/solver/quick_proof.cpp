@@ -86,7 +86,7 @@ TChessMove TChessboard::FindWhiteMoveIntoKnownMate(TChessMove* pOut) {
         TChessMove move = moves[i];
         if (!child->MakeWhiteMove(move)) continue;
         const bool matesAtOnce = child->m_nBlackChecker != kNoSquare && !child->CanBlackEscapeCheck();
-        if (matesAtOnce || child->AreAllBlackRepliesMatedByRegisters(uint16_t(m_shPliesLeft - 2)) == 1) {
+        if (matesAtOnce || child->IsRegisterMate(uint16_t(m_shPliesLeft - 2)) == 1) {
             found = moves[i];
             if (pOut) *pOut = found;
             return found;

@@ -387,7 +387,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         TWhiteMoveAnalysis rec;
         rec.Prepare(TChessMove{move.m_nFrom, move.m_nTo, move.PromotionKind(), 0});
         const uint16_t result = AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, plies >= 17);
-        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(*this, rec.m_move, rec.m_aRecordPart);
+        if (rec.m_bRecordRequest) problem.RecordRootMoveAnalysis(*this, rec.m_move, rec.m_aRecordPart);
         int n = result == MA_UNPLAYABLE ? -1 : int(result);
 
         if (n != -1 && (rec.m_bGivesCheck || rec.m_nReplies >= 1)) {
@@ -459,7 +459,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         const uint8_t king = WhiteKingSquare();
         rec.Prepare(TChessMove{king, king, 0, 0});
         AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, false);
-        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(*this, rec.m_move, rec.m_aRecordPart);
+        if (rec.m_bRecordRequest) problem.RecordRootMoveAnalysis(*this, rec.m_move, rec.m_aRecordPart);
     }
 
     // Heuristic classification. The plain-search switch keeps every heuristic

@@ -42,6 +42,8 @@ constexpr size_t kProgressLineSize = 2048;
 // The search observer of console solving: prints the position's progress line
 // (the runners name it PrintSearchProgress).
 void PrintSearchProgressLine(TChessboard* position, std::string* text);
+// The solve driver's name for it.
+inline constexpr auto& PrintSearchedPositionToConsole = PrintSearchProgressLine;
 
 // Codes the board painter may draw: empty, the twelve pieces, and the marked
 // black pawn of the heuristic set-up.
