@@ -104,6 +104,7 @@ TEST(ScoreWhiteMoves, OfficerEnPriseToAnUnpinnedAttacker) {
         int score;
     } cases[] = {
         {"3k4/8/3p4/8/6N1/8/8/R3K3", Mv("g4", "e5"), 2},  // pawn d6 takes
+        {"3k4/8/3p4/8/8/2B5/8/R3K3", Mv("c3", "e5"), 2},  // a bishop counts too
         {"3k4/8/3p4/8/6N1/8/8/3RK3", Mv("g4", "e5"), 0},  // pawn pinned by the rook
         {"3k4/8/3p4/8/6N1/8/8/R3K3", Mv("g4", "f6"), 0},  // square not attacked
         {"3k4/8/3p4/8/4P1N1/8/8/R3K3", Mv("e4", "e5"), 0}, // pawns are not judged

@@ -94,6 +94,9 @@ TEST(FindForcedMateClassifier, ClassWordsOfTheMaterialCases) {
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(12, 17, LiftedFlights(b)); }, 3},
         {"a rook on the king's flank is no minor piece", "3q2nk/ppp3pp/8/8/8/2N5/P7/1N2K1R1",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(12, 17, LiftedFlights(b)); }, 0},
+        // Twelve men on the board stop the queen branch.
+        {"twelve men with a white queen", "4k3/2Bp4/4np1n/4R3/8/4K1Q1/r3P3/6b1",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(18, 16, LiftedFlights(b)); }, 0},
     });
 }
 

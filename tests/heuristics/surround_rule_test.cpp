@@ -73,6 +73,8 @@ TEST(SurroundFlightCounts, RookClosingTheFlightLine) {
          4},
         // Limit 2: the shape rule does not apply.
         {open, 1, "limit 2", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(2, 0); }, 4},
+        {"8/5K2/8/4k3/6PR/4N3/8/8", 1, "rook behind its own pawn on the line",
+         [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(3, 0); }, 3},
     });
 }
 

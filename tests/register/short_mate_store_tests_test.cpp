@@ -90,16 +90,27 @@ TEST(ShortMateStore, CheckingSecondMoveWithThreeRepliesIsNotTaken) {
     const struct {
         const char* name;
         const char* fen;
+        int plies;
+        bool (TChessboard::*search)();
+        int mateIn; // the shortest mate, in moves
     } cases[] = {
-        {"queen and rook against the king on h6", "4R3/8/7k/2Q5/8/8/8/1K6"},
-        {"queen and rook against the king on c3", "8/4R3/7Q/8/8/2k5/4K3/8"},
+        {"queen and rook against the king on h6", "4R3/8/7k/2Q5/8/8/8/1K6", 5,
+         &TChessboard::FindMateInThreeByChecksAndStore, 3},
+        {"queen and rook against the king on c3", "8/4R3/7Q/8/8/2k5/4K3/8", 5,
+         &TChessboard::FindMateInThreeByChecksAndStore, 3},
+        // The forcing search: the second moves that would mate here are checks
+        // leaving three replies, which it does not take.
+        {"two rooks, the forcing search", "8/7p/6K1/4p3/8/7R/k7/6R1", 9,
+         &TChessboard::FindForcingMateInFiveAndStore, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(brute_force::MatesWithin(c.fen, 3));
-        ASSERT_FALSE(brute_force::MatesWithin(c.fen, 2));
-        RegisteredPosition p(c.fen, 5);
-        EXPECT_FALSE(p->FindMateInThreeByChecksAndStore());
+        if (c.mateIn != 0) {
+            ASSERT_TRUE(brute_force::MatesWithin(c.fen, c.mateIn));
+            ASSERT_FALSE(brute_force::MatesWithin(c.fen, c.mateIn - 1));
+        }
+        RegisteredPosition p(c.fen, c.plies);
+        EXPECT_FALSE(((*p).*c.search)());
         EXPECT_EQ(p.Lookup(3), 0);
     }
 }

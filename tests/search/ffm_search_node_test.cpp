@@ -578,6 +578,7 @@ TEST(FFMSearchNode, RunStateAtTheLoopTop) {
         uint8_t pause;
         int16_t handOverBound; // relative to the plies left
         uint8_t expected;
+        bool quickerMate = true; // off: the loop top answers before the quicker-mate step
     } cases[] = {
         {mate, RS_STOP, -1, 0, 0, 0},
         {mate, RS_STOP, 0, 0, 0, 0},
@@ -585,6 +586,9 @@ TEST(FFMSearchNode, RunStateAtTheLoopTop) {
         {mate, RS_RUN, -1, 2, 0, 0}, // abandon
         {none, RS_HAND_OVER, -1, 0, 1, 1},
         {mate, RS_HAND_OVER, -1, 0, 3, 0},
+        // One ply below the bound the node returns mate, further below no mate.
+        {none, RS_HAND_OVER, -1, 0, 1, 1, false},
+        {mate, RS_HAND_OVER, -1, 0, 2, 0, false},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 5);
@@ -592,8 +596,10 @@ TEST(FFMSearchNode, RunStateAtTheLoopTop) {
         tp.m_problem.m_nStopTargetId = c.target;
         tp.m_problem.m_shHandOverMoveNumber = int16_t(5 + c.handOverBound);
         tp.m_pContext->m_nPauseRequest = c.pause;
-        EXPECT_EQ(FindMateFFM(*tp, Variant(3), 32766), c.expected)
-            << c.fen << " state " << int(c.state) << " target " << c.target;
+        TFFMNodeRules rules = kFFMTemplateRules;
+        rules.m_bQuickerMate = c.quickerMate;
+        EXPECT_EQ(FindMateFFMWithRules(*tp, Variant(3), 32766, rules), c.expected)
+            << c.fen << " state " << int(c.state) << " target " << c.target << " quicker " << c.quickerMate;
     }
 }
 

@@ -234,6 +234,11 @@ TEST(LateFigureWatch, NeverStartsAtTheRootInCheckOrInANestedCall) {
         {[](LateWatchCase& c) { c.pos->m_nSpecialHeuristics &= ~uint32_t(SH_KEEPKINGONTHEEDGE); },
          "no confining heuristic"},
         {[](LateWatchCase& c) { c.pos->m_nRootKind = 0; }, "not an ordinary direct-mate search"},
+        {[](LateWatchCase& c) {
+             c.pos->PutPiece(Sq("h3"), WQ);
+             c.pos->PutPiece(Sq("h2"), WR);
+         },
+         "a queen and two rooks"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.why);

@@ -109,9 +109,23 @@ TEST(GlobalRegisterProof, KnightCaptureShortcutAtDepthOne) {
     }
     // On its king's file with nothing behind it to pin it, the a6 pawn
     // retakes on b5: the shortcut does not apply, even without the check.
-    TestPosition free("k7/8/pK1B4/1n6/B7/8/8/8", 3);
-    TChessMove move{};
-    EXPECT_EQ(free->ProveMateByGlobalRegisterWhite(1, &move, false, nullptr), 0);
+    // Unverified, a king without a flight after a safe capture is enough; a
+    // pawn whose capture runs along its king's line retakes however it
+    // stands, so the knight on b5 is not won.
+    const struct {
+        const char* fen;
+        uint8_t expected;
+    } unverified[] = {
+        {"k7/8/pK1B4/1n6/B7/8/8/8", 0},
+        {"2bqn3/2pkp3/2ppp3/1n6/P7/3Q4/8/7K", 0},
+    };
+    for (const auto& c : unverified) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_FALSE(brute_force::MatesWithin(c.fen, 1));
+        TestPosition pos(c.fen, 3);
+        TChessMove move{};
+        EXPECT_EQ(pos->ProveMateByGlobalRegisterWhite(1, &move, false, nullptr), c.expected);
+    }
 }
 
 TEST(GlobalRegisterProof, RegisterProbedOffTheRootOnly) {
