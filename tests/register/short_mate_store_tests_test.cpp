@@ -213,6 +213,25 @@ TEST(ShortMateStore, GuardedStoreStoresNothing) {
     }
 }
 
+// The short tests read no scheduler cancel, so their verdict stands after
+// one and is stored, also when the cut-off rules' searches run them.
+TEST(ShortMateStore, VerdictStoredAfterASchedulerCancel) {
+    const struct {
+        const char* name;
+        bool (TChessboard::*call)();
+    } searches[] = {
+        {"mate in two", &TChessboard::FindMateInTwoAndStore},
+        {"nine plies", &TChessboard::ShortMateSearchWithRegister},
+        {"five plies", &TChessboard::ShortMateSearchWithRegisterNode},
+    };
+    for (const auto& s : searches) {
+        RegisteredPosition p(kRookMateInTwo, 3, 11);
+        p.m_pContext->m_nAbortCount = 1;
+        EXPECT_TRUE(((*p).*s.call)()) << s.name;
+        EXPECT_NE(p.Register().GetElementCount(), 0u) << s.name;
+    }
+}
+
 // Under one-colour play a marker man is put on the board for the insert: it
 // is gone afterwards, and the stored key differs from the plain position's.
 TEST(ShortMateStore, OneColourMarkerIsRemoved) {
