@@ -50,6 +50,9 @@ TEST(RookPawnWin, BlackBreakthroughToTheFirstRank) {
     EXPECT_FALSE(TestPosition("8/8/8/8/8/1p6/8/4K2k")->CanBlackBreakThroughToFirstRank(7));
     // The lowest pawn is still on the 5th rank.
     EXPECT_FALSE(TestPosition("7b/8/8/1p6/8/8/8/4K2k")->CanBlackBreakThroughToFirstRank(7));
+    // The only pawn stands on the file asked about: no pawn is too far up,
+    // and that pawn still counts beside a1.
+    EXPECT_TRUE(TestPosition("7b/8/8/8/8/1p6/8/4K2k")->CanBlackBreakThroughToFirstRank(1));
 }
 
 TEST(RookPawnWin, MateThreatAfterABlackPass) {
@@ -122,6 +125,15 @@ TEST(RookPawnWin, DiscoveredCheckTakingAPawnAgainstABlackQueen) {
         EXPECT_EQ(capture, row.captureListed) << row.fen;
         EXPECT_TRUE(quiet) << row.fen;
     }
+    // exd6 en passant takes a pawn too and uncovers the rook's check; the
+    // queen takes the rook safely and no mate threat follows.
+    TestPosition ep("4k3/8/8/3pP3/1q6/8/8/K3R3", 3);
+    ep.SetLastMove("d7", "d5");
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = ep->ListWhiteForcingMoves(0, moves);
+    bool listed = false;
+    for (uint8_t i = 0; i < n; ++i) listed = listed || (moves[i].m_nFrom == Sq("e5") && moves[i].m_nTo == Sq("d6"));
+    EXPECT_FALSE(listed);
 }
 
 } // namespace
