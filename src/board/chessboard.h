@@ -521,7 +521,9 @@ public:
     // the context's sub-search filter accepts the position reached.
     bool CanWhiteForceMaterialGain(uint8_t plies, int16_t balance);
     // With the context's sub-search filter installed.
-    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t balance) { return CanWhiteForceMaterialGain(plies, balance); }
+    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t balance) {
+        return CanWhiteForceMaterialGain(plies, balance);
+    }
     // White nodes of the queen-against-rooks search; the second keeps its
     // winning move in the context's m_keySquareMove.
     bool CanWhiteQueenWinBlackRooks(uint16_t moves);

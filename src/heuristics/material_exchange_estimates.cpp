@@ -229,8 +229,12 @@ bool TChessboard::CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int
                 // Once two units are won, the node filter's gain search (no
                 // minimum gain) goes on.
                 const bool deeper =
-                    gained > 1 ? child.CanWhiteWinMaterialNearEdgeAnyGain(uint8_t(plies - 1), target, int16_t(total), uint8_t(edge < 0 ? 0 : edge))
-                               : child.CanWhiteWinMaterialNearEdge(uint8_t(plies - 1), target, int16_t(total), edge);
+                    gained > 1
+                        ? child.CanWhiteWinMaterialNearEdgeAnyGain(uint8_t(plies - 1), target,
+                                                                   int16_t(total),
+                                                                   uint8_t(edge < 0 ? 0 : edge))
+                        : child.CanWhiteWinMaterialNearEdge(uint8_t(plies - 1), target,
+                                                            int16_t(total), edge);
                 if (deeper) return true;
             } else if (edge >= 2 && LargerEdgeDistance(child.BlackKingSquare()) < edge && total >= 0 &&
                        child.CanWhiteWinMaterialLeaf()) {
@@ -282,7 +286,8 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
         const int parity = (FileOf(s) + RankOf(s)) & 1;
         if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
         uint8_t capturers[40];
-        const uint8_t n = ListLegalWhiteCapturers<2>(int8_t(FileOf(s)), int8_t(RankOf(s)), capturers);
+        const uint8_t n =
+            ListLegalWhiteCapturers<2>(int8_t(FileOf(s)), int8_t(RankOf(s)), capturers);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t from = capturers[i];
             const bool promotes = m_aSquares[from] == WP && RankOf(s) == 7;
@@ -293,7 +298,8 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
             for (uint8_t t = 0; t < 64 && !exposed; ++t) {
                 if (t == s || t == from) continue;
                 const uint8_t code = m_aSquares[t];
-                if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
+                if (code == WB || code == WR || code == WQ || code == WN)
+                    exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
             }
             if (!exposed) return true;
         }

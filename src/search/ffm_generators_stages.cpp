@@ -225,8 +225,10 @@ uint8_t TChessboard::AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessM
             if (pass.m_aSquares[p] != WP) continue;
             const int8_t f = int8_t(FileOf(p));
             threat = (pass.m_aSquares[p + 8] == 0 && pass.IsSafeCheckingPromotion(f, 6, f, 7)) ||
-                     (f > 0 && IsBlackPiece(pass.m_aSquares[p + 7]) && pass.IsSafeCheckingPromotion(f, 6, int8_t(f - 1), 7)) ||
-                     (f < 7 && IsBlackPiece(pass.m_aSquares[p + 9]) && pass.IsSafeCheckingPromotion(f, 6, int8_t(f + 1), 7));
+                     (f > 0 && IsBlackPiece(pass.m_aSquares[p + 7]) &&
+                      pass.IsSafeCheckingPromotion(f, 6, int8_t(f - 1), 7)) ||
+                     (f < 7 && IsBlackPiece(pass.m_aSquares[p + 9]) &&
+                      pass.IsSafeCheckingPromotion(f, 6, int8_t(f + 1), 7));
         }
         if (threat) moves[count++] = evasion;
     }
