@@ -412,6 +412,9 @@ THeuristicsDialog::THeuristicsDialog(TMainWindow& owner, TChessboard& position, 
 }
 
 THeuristicsDialog::~THeuristicsDialog() {
+    // A dialog that ends other than by OK or Cancel (the application's loop
+    // ending under it) must not leave the mark set: the solve's time limit
+    // would stay off to its end (a wrong result).
     if (!m_bDropped && m_position.m_pProblem) m_position.m_pProblem->m_bHeuristicsDialogOpen = 0;
 }
 
@@ -485,6 +488,8 @@ void THeuristicsDialog::FillHeuristicsDialog() {
         SetCheckBox(1084, (s & SH_DONTLOSEANYFIGURES) && c->m_nDontLoseFiguresPawnMode > 1);
         m_edits[1091]->setText(SquareText(c->m_nMainDiagonalPieceSquare));
         SetCheckBox(1106, c->m_bPromotedFigureRules);
+        // The list holds 8 entries whatever the count says (a larger count
+        // would read past it).
         if (s & SH_DONTLETFIGUREUNBLOCK)
             for (uint8_t i = 0; i < std::min<uint8_t>(c->m_nWatchedFigureCount, 8); ++i)
                 m_edits[1131 + i]->setText(SquareText(c->m_aWatchedFigureSquares[i]));
@@ -895,11 +900,14 @@ bool THeuristicsDialog::ReadControls() {
                 for (std::string w = GetNextWord(typed, cursor); !w.empty(); w = GetNextWord(typed, cursor)) {
                     TChessMove m{0, 0, 0, 0};
                     ParseMoveDescription(b, m, w);
+                    // A slot outside the stack would be written out of bounds.
                     if (!c.m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) throw ChessException("no stack");
                     TChessboard& child = c.m_aBoardStack[b.m_shPliesLeft];
                     child = b;
                     child.m_pParent = &b;
                     TChessMove played = m;
+                    // A refused move leaves the copy partly changed: stored, it
+                    // would be a corrupted zugzwang position.
                     if (child.MakeWhiteMoveOutsideSearch(played) == 0) throw ChessException("refused");
                     TSquareList record;
                     child.PrepareZugzwangPosition(record);
@@ -1109,6 +1117,8 @@ int RunHeuristicsDialog(TChessboard* position, uint8_t count, TChessMove* moves,
 int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* moves) {
     if (!position) return 2;
     // One dialog at a time; a thread that waited takes the accepted settings.
+    // Tested and set in one step: a look followed by a set would let two
+    // threads open dialogs at once on the shared state (a data race).
     for (;;) {
         bool expected = false;
         if (g_bHeuristicsDialogOpen.compare_exchange_strong(expected, true)) break;

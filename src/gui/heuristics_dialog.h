@@ -28,8 +28,11 @@ extern std::atomic<bool> g_bHeuristicsDialogOpen;
 extern std::atomic<uint64_t> g_nLastHeuristicsDialogMs;
 // The settings accepted for the current solve of each problem (empty: none
 // yet); later passes and other threads of the solve take them without asking.
-// Kept per problem number and locked: several problems solve at once, and
-// one's start must not clear or tear another's record.
+// Kept per problem number and locked: several problems solve at once. One
+// unlocked record is a data race (a start clears it while another problem's
+// thread reads it), and with one record a problem would take another's
+// record without its own dialog, with that problem's safe mode and
+// quicker-mate depth written into it (corrupted settings).
 class TSolveHeuristicSettings {
 public:
     THeuristicSettings Get(uint32_t problem) const;
