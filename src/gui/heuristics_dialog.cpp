@@ -754,6 +754,7 @@ bool THeuristicsDialog::ReadControls() {
     if (IsCheckBoxChecked(1120)) {
         SetBit(b, SH_DONTLETFIGUREUNBLOCK, true);
         for (int i = 0; i < 8; ++i) c.m_aWatchedFigureSquares[i] = b.m_aWatchedFigures[i] = 255;
+        c.m_nWatchedFigureCount = 0;
         uint8_t count = 0;
         for (int n = 1; n <= 8; ++n) {
             const uint8_t sq = ReadPieceSquareField(1130 + n, "Figure not let unblock #" + std::to_string(n), n > 1);

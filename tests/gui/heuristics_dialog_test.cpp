@@ -143,8 +143,12 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
              EXPECT_EQ(t.Context().m_aWatchedFigureSquares[1], 36);
              EXPECT_EQ(t.Start().m_aWatchedFigures[2], 60);
          }},
+        // The count goes to 0 with the list before the fields are read.
         {"watched white piece", both(tick({1120}), text(1131, "b2")), L"Improper field: Figure not let unblock #1",
-         nullptr},
+         [](HeuristicsDialogTest& t) {
+             EXPECT_EQ(t.Context().m_nWatchedFigureCount, 0);
+             EXPECT_EQ(t.Context().m_aWatchedFigureSquares[0], 255);
+         }},
         {"key figure knight", both(tick({1190}), text(1200, "b2")), L"Invalid key white figure", nullptr},
         {"key figure rook", both(tick({1190}), text(1200, "e1")), L"",
          [](HeuristicsDialogTest& t) {
