@@ -1099,8 +1099,10 @@ struct TDialogRequest {
     THeuristicsDialog* m_pOpen = nullptr; // GUI thread only
 };
 
+// Without the main window no dialog can be made: that is the dialog call's
+// failure (-1), and the solve ends.
 int RunHeuristicsDialog(TChessboard* position, uint8_t count, TChessMove* moves, THeuristicsDialog** pOpen = nullptr) {
-    if (!g_pHeuristicsDialogOwner) return 1;
+    if (!g_pHeuristicsDialogOwner) return -1;
     THeuristicsDialog dialog(*g_pHeuristicsDialogOwner, *position, count, moves);
     struct TOpenMark {
         THeuristicsDialog** m_pOpen;

@@ -386,6 +386,24 @@ TEST_F(HeuristicsDialogTest, SolvingThreadsShareOneDialog) {
     EXPECT_TRUE(g_solveHeuristicSettings.Get(m_problem->m_nNumber).IsEmpty());
 }
 
+// Without the main window no dialog can be made: the callback fails, so the
+// solve ends instead of going on with heuristics nobody chose.
+TEST_F(HeuristicsDialogTest, WithoutTheMainWindowTheSolveEnds) {
+    int shown = 0;
+    g_fnRunDialog = [&](QDialog& d) {
+        ++shown;
+        static_cast<THeuristicsDialog&>(d).OnCancel();
+        return 2;
+    };
+    SetHeuristicsDialogOwner(nullptr);
+    const int result = AskHeuristicsCallback(&Start(), 0, nullptr);
+    SetHeuristicsDialogOwner(m_window.get());
+    EXPECT_NE(result, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(g_bHeuristicsDialogOpen.load());
+    EXPECT_TRUE(g_solveHeuristicSettings.Get(m_problem->m_nNumber).IsEmpty());
+}
+
 // The time the dialog stood open is no solving time: an analysis from a
 // reached position takes it off through g_nHeuristicsDialogMs, a solve of the
 // start position through its driver's paused counter (never both).
