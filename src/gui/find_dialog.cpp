@@ -239,8 +239,6 @@ TFindDialog::TFindDialog(TMainWindow& owner) : QDialog(&owner), m_owner(owner) {
     connect(m_pOk, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(stop, &QPushButton::clicked, this, [this] { OnStop(); });
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
-    m_edits[710]->setMaxLength(254);
-    m_edits[825]->setMaxLength(254);
     Fill();
 }
 

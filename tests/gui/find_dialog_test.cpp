@@ -277,6 +277,18 @@ TEST_F(FindDialogTest, CriteriaAreKeptAndResetEmptiesTheFields) {
     EXPECT_EQ(g_findCriteria.m_stipulation.m_nTo, 300);
 }
 
+// The text fields take any length; OK reads the first 254 characters.
+TEST_F(FindDialogTest, LongTextsAreTakenWholeAndReadCut) {
+    TFindDialog dialog(*m_window);
+    dialog.Edit(710)->setText(QString(300, QLatin1Char('x')));
+    dialog.Edit(825)->setText(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(dialog.Edit(710)->text().size(), 300);
+    EXPECT_EQ(dialog.Edit(825)->text().size(), 300);
+    dialog.Edit(825)->clear();
+    ASSERT_TRUE(dialog.OnOk());
+    EXPECT_EQ(g_findCriteria.m_sText, std::wstring(254, L'x'));
+}
+
 TEST_F(FindDialogTest, TagBoxesOfferTheTagsInUseInTheOpenFile) {
     const auto offered = [&] {
         TFindDialog dialog(*m_window);
