@@ -521,6 +521,8 @@ void FindSimilarPositions() {
     TChessProblem* problem = CurrentProblem();
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     if (!shown && problem) shown = problem->m_pStartPosition;
+    // An empty collection has no position to compare with (a crash on a null
+    // position).
     if (!shown) return;
     TProblemSearchArgs args;
     args.m_sText = AnsiStringToWide(ToFENString(*shown, true));

@@ -489,7 +489,8 @@ bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
                             "Неправильне значення в полі частки пам'яті для тимчасових даних."}),
                       false);
     // The field takes 0 as the file does: as the smallest ratio, noted in the
-    // log (a ratio of 0 would leave the register without a limit).
+    // log (a ratio of 0 would leave the register without a limit, growing
+    // until memory runs out).
     if (ratio < tempRange.m_nMin) {
         NoteSettingOutOfRange("options dialog", tempRange.m_key, ratio, tempRange.m_nMin);
         ratio = uint32_t(tempRange.m_nMin);

@@ -133,6 +133,8 @@ THeuristicAnalysis AnalyseProblemHeuristics(int number, int8_t& verify, uint8_t&
     if (start.m_nWhiteChecker != kNoSquare) {
         count = start.GenerateWhiteCheckEvasions(moves);
     } else {
+        // Stops below the array's end: a diagram with many officers could
+        // have more moves than it holds (an out-of-bounds write).
         for (int s = 0; s < 64 && count < 200; ++s) count += start.GenerateWhitePieceMoves(uint8_t(s), moves + count);
     }
     start.m_nRootKind = 1;

@@ -131,7 +131,7 @@ TOneFieldDialog* MakeSortIndicationsDialog(TMainWindow& owner) {
     TChessProblem* problem = g_pSortIndicationsPosition ? g_pSortIndicationsPosition->m_pProblem : nullptr;
     if (problem) d->m_pField->setText(QString::fromStdString(SortIndicationsToText(problem->m_sortIndications)));
     // The position is read again at OK: a heuristics dialog whose solve has
-    // stopped takes it back meanwhile.
+    // stopped takes it back meanwhile (its problem may be freed: a crash).
     d->m_fnRead = [d] {
         TChessProblem* problem = g_pSortIndicationsPosition ? g_pSortIndicationsPosition->m_pProblem : nullptr;
         if (!problem) return true;
