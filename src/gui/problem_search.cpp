@@ -291,8 +291,10 @@ void SearchProblems(const TProblemSearchArgs& a) {
         const int moves = (int(problem.m_shPlies) + 1) / 2;
         if (moves < a.m_stipulation.m_nFrom || moves > a.m_stipulation.m_nTo) return false;
         if (a.m_bBlackKingOnEdge && start->BlackKingEdgeDistance() != 0) return false;
-        if (a.m_bUnsolvedOnly && (problem.m_solvedRegister.IsAllSolutionsRecordValid(problem.m_shPlies) ||
-                                  problem.m_solvedRegister.IsFirstSolutionRecordValid(problem.m_shPlies)))
+        // Either mark set, whatever plies its record names (bit 15).
+        constexpr uint16_t kAnyPlies = 0x8000;
+        if (a.m_bUnsolvedOnly && (problem.m_solvedRegister.IsAllSolutionsRecordValid(kAnyPlies) ||
+                                  problem.m_solvedRegister.IsFirstSolutionRecordValid(kAnyPlies)))
             return false;
         if (countsUsed) {
             uint8_t f, p, wf, wp;

@@ -182,6 +182,21 @@ TEST_F(FindDialogTest, SearchByTextPositionTagsAndRanges) {
     EXPECT_THROW(Search(bad), std::regex_error);
 }
 
+// "Unsolved only" leaves out a problem with either solved mark set, also when
+// the mark's record was made for other plies than the problem's.
+TEST_F(FindDialogTest, UnsolvedOnlyLeavesOutEveryProblemWithASolvedMark) {
+    TProblemSearchArgs unsolved;
+    unsolved.m_bUnsolvedOnly = true;
+    EXPECT_EQ(Search(unsolved), (std::set<uint32_t>{1, 2, 3, 7}));
+    auto& problems = WindowState().m_collection.m_problems;
+    // Problem 1 (3 plies) with a key move found for 5 plies; problem 2 (5
+    // plies) with no solution within 3 plies.
+    const TChessMove key{6, 62, 0, 0};
+    problems[1]->m_solvedRegister.RecordFirstSolution(&key, 5, 10);
+    problems[2]->m_solvedRegister.RecordFirstSolution(nullptr, 3, 10);
+    EXPECT_EQ(Search(unsolved), (std::set<uint32_t>{3, 7}));
+}
+
 TEST_F(FindDialogTest, FieldChecksKeepTheDialogOpen) {
     struct TCase {
         int edit;
