@@ -1,5 +1,7 @@
 #include "platform/file_ops.h"
 
+#include "platform/gui_log.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -306,6 +308,151 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
 TOwnFileReplace ReplaceOwnFileAtomically(const fs::path& path, const std::function<bool(std::FILE*)>& write,
                                          const std::function<void()>& beforeReplace) {
     return ReplaceTarget(path, path, true, write, beforeReplace);
+}
+
+bool IsOwnRegularFile(const fs::path& path) {
+    struct stat named {};
+    return !path.empty() && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+}
+
+bool IsForeignAtOwnName(const fs::path& path) {
+    struct stat named {};
+    return !path.empty() && ::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode);
+}
+
+void LogNotSavedOwnFile(const fs::path& path) {
+    WriteGuiLog("Not saved: %s is not a regular file; it was left as it is.", path.string().c_str());
+}
+
+namespace {
+// The first time of the run a name is refused for this kind of use.
+bool FirstRefusalOf(const fs::path& path, char kind) {
+    static std::mutex lock;
+    // Never destroyed: a detached thread may still log while the process exits.
+    static std::set<std::string>& logged = *new std::set<std::string>;
+    std::lock_guard<std::mutex> hold(lock);
+    return logged.insert(kind + path.string()).second;
+}
+} // namespace
+
+void LogNotReadOwnFile(const fs::path& path) {
+    if (FirstRefusalOf(path, 'r'))
+        WriteGuiLog("Not read: %s is not a regular file; it was left as it is.", path.string().c_str());
+}
+
+std::FILE* OpenOwnFile(const fs::path& path, TOwnAccess access, bool bQuiet) {
+    const bool bReading = access == TOwnAccess::Read;
+    auto refuse = [&] {
+        if (!bQuiet) {
+            if (bReading) LogNotReadOwnFile(path);
+            // A log or a cache is appended to line by line: one line a run.
+            else if (access != TOwnAccess::Append || FirstRefusalOf(path, 'a')) LogNotSavedOwnFile(path);
+        }
+        errno = EINVAL;
+        return static_cast<std::FILE*>(nullptr);
+    };
+    // Looked at before the open: opening a device can act on it.
+    if (IsForeignAtOwnName(path)) return refuse();
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const char* mode = "rb";
+    switch (access) {
+    case TOwnAccess::Read: flags |= O_RDONLY; break;
+    case TOwnAccess::Update: flags |= O_RDWR; mode = "r+b"; break;
+    case TOwnAccess::Write: flags |= O_WRONLY | O_CREAT; mode = "wb"; break;
+    case TOwnAccess::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; mode = "ab"; break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        // A link or a FIFO put under the name since it was looked at.
+        if (errno == ELOOP || errno == ENXIO) return refuse();
+        return nullptr;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return refuse();
+    }
+    // Emptied only once it is known to be a regular file.
+    if (access == TOwnAccess::Write && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return file;
+}
+
+bool SaveOwnFile(const fs::path& path, const std::function<bool(std::FILE*)>& write,
+                 const std::function<void()>& beforeReplace) {
+    const TOwnFileReplace saved = ReplaceOwnFileAtomically(path, write, beforeReplace);
+    if (saved == TOwnFileReplace::NotARegularFile) LogNotSavedOwnFile(path);
+    return saved == TOwnFileReplace::Replaced;
+}
+
+void RemoveOwnFile(const fs::path& path) {
+    if (IsOwnRegularFile(path)) ::unlink(path.c_str());
+}
+
+bool RenameOwnFileReplacing(const fs::path& from, const fs::path& to) {
+    if (!IsOwnRegularFile(from)) {
+        if (IsForeignAtOwnName(from)) LogNotSavedOwnFile(from);
+        return false;
+    }
+    if (IsForeignAtOwnName(to)) {
+        LogNotSavedOwnFile(to);
+        return false;
+    }
+    return RenameReplacing(from, to);
+}
+
+bool CopyOwnFileToNewName(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat opened {};
+    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, opened.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (ssize_t got; ok && (got = ::read(in, buffer, sizeof(buffer))) != 0;) {
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put > 0) done += put;
+            else ok = put < 0 && errno == EINTR;
+        }
+    }
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+bool KeepOwnBackup(const fs::path& path, const fs::path& backup) {
+    if (!IsOwnRegularFile(path)) return false;
+    if (IsForeignAtOwnName(backup)) {
+        LogNotSavedOwnFile(backup);
+        return false;
+    }
+    RemoveOwnFile(backup);
+    // linkat without AT_SYMLINK_FOLLOW names the entry itself: `path` is a
+    // regular file here, so the backup is that file, never a link.
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return true;
+    if (errno == EEXIST) return false;
+    return CopyOwnFileToNewName(path, backup);
 }
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {

@@ -48,6 +48,58 @@ TOwnFileReplace ReplaceOwnFileAtomically(const std::filesystem::path& path,
                                          const std::function<bool(std::FILE*)>& write,
                                          const std::function<void()>& beforeReplace = {});
 
+// The files whose names the program makes in folders of its own (the
+// autosave, the register files, the endgame data and their records, the
+// tablebase cache, the logs) are only ever the program's own regular files:
+// a link there (to a user's file, a device, a folder or nothing), a FIFO, a
+// device or a folder is not the program's to read, write, rename or remove,
+// and stays as it is (followed, a save put the program's bytes over a user's
+// file behind a link, and a read took that file for the program's data;
+// replaced, a FIFO became a regular file). Problem files and the settings
+// file are the user's and keep following links.
+
+// A regular file under the name itself (a link is not followed).
+bool IsOwnRegularFile(const std::filesystem::path& path);
+// Something other than a regular file stands under the name itself.
+bool IsForeignAtOwnName(const std::filesystem::path& path);
+
+// The log lines of a refusal: "Not saved: <path> is not a regular file; it
+// was left as it is." for every refused write; "Not read: ..." once per name
+// and run for a refused read (the loaders look at a name again and again).
+void LogNotSavedOwnFile(const std::filesystem::path& path);
+void LogNotReadOwnFile(const std::filesystem::path& path);
+
+// fopen for a file of the program's own name: Read ("rb"), Update ("r+b",
+// the file must exist), Write ("wb", created or emptied) or Append ("ab").
+// Only a regular file under the name itself is opened, and the open never
+// blocks (a FIFO put there meanwhile is refused). Null when the file is
+// missing (Read, Update) or cannot be opened; a refusal of anything else at
+// the name is logged unless bQuiet (a Read or Append refusal once per name
+// and run: logs and caches are opened again for every line).
+enum class TOwnAccess { Read, Update, Write, Append };
+std::FILE* OpenOwnFile(const std::filesystem::path& path, TOwnAccess access, bool bQuiet = false);
+
+// ReplaceOwnFileAtomically with the log line of a refusal; true when saved.
+bool SaveOwnFile(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,
+                 const std::function<void()>& beforeReplace = {});
+
+// Removes the file only when it is a regular file under the name itself.
+void RemoveOwnFile(const std::filesystem::path& path);
+
+// Renames the regular file `from` over `to`, where no file or a regular
+// file stands; anything else at `to` stays, and the answer is false (logged).
+bool RenameOwnFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// `backup` becomes a second name of the regular file `path` (a copy where the
+// file system has no hard links); a regular file under `backup` is replaced,
+// anything else there stays (logged) and the answer is false. Neither name is
+// followed, so a backup is never a second link to a file elsewhere.
+bool KeepOwnBackup(const std::filesystem::path& path, const std::filesystem::path& backup);
+
+// A copy of the regular file `from` under the new name `to`; neither name is
+// followed, and nothing that stands at `to` is replaced. False when not made.
+bool CopyOwnFileToNewName(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes the temporaries that killed saves of `path` left, as
 // ReplaceFileAtomically does first: for a file that is opened again before
 // it is saved.

@@ -55,45 +55,6 @@ bool NamesFile(const fs::path& path) {
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
-// A regular file under the name itself (a link is not followed).
-bool NamesRegularFileItself(const fs::path& path) {
-    struct stat named {};
-    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
-}
-
-// A copy of the regular file `from` under the new name `to`; neither name is
-// followed, and nothing that stands at `to` is replaced.
-void CopyOwnFile(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return;
-    struct stat opened {};
-    if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(in);
-        return;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, opened.st_mode & 07777);
-    if (out < 0) {
-        ::close(in);
-        return;
-    }
-    bool ok = true;
-    char buffer[1 << 16];
-    for (ssize_t got; ok && (got = ::read(in, buffer, sizeof(buffer))) != 0;) {
-        if (got < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put > 0) done += put;
-            else ok = put < 0 && errno == EINTR;
-        }
-    }
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (!ok) ::unlink(to.c_str());
-}
-
 void BackupPath(const fs::path& named, bool bDeleteOld, bool bKeepFile = false) {
     // Through a link the backup goes beside the file the link points to,
     // the file a save replaces, and is named after it.
@@ -375,16 +336,18 @@ void BackupFileToBAK(const std::string& path, bool bDeleteOld, bool bKeepFile) {
 
 void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile) { BackupPath(WidePath(path), true, bKeepFile); }
 
+std::wstring NotARegularFileText(const std::filesystem::path& path) {
+    return SelectTextByLanguage(L"To nie jest zwyk\u0142y plik: ", L"This is not a regular file: ",
+                                L"\u0426\u0435 \u043D\u0435 \u0437\u0432\u0438\u0447\u0430\u0439\u043D\u0438\u0439 \u0444\u0430\u0439\u043B: ") +
+           Utf8ToWide(path.string());
+}
+
 void BackupOwnFileToBAK(const std::filesystem::path& path) {
-    if (!NamesRegularFileItself(path)) return;
     fs::path backup = path;
     backup += ".BAK";
-    std::error_code ec;
-    if (NamesRegularFileItself(backup)) fs::remove(backup, ec);
     // Whatever else stands under the backup's name stays, and this save goes
     // without a backup: only that name is ever read back.
-    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), 0) == 0 || errno == EEXIST) return;
-    CopyOwnFile(path, backup);
+    KeepOwnBackup(path, backup);
 }
 
 bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile) {
@@ -398,9 +361,11 @@ bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCo
         std::string name = base + std::to_string(n) + ".cp";
         if (bCommentFile) name += 'x';
         candidate = folder / name;
-        if (!NamesFile(candidate)) break;
+        // A free name only: nothing (not even a dangling link) stands there.
+        std::error_code taken;
+        if (!fs::exists(fs::symlink_status(candidate, taken))) break;
     }
-    FILE* f = std::fopen(candidate.c_str(), "a");
+    FILE* f = OpenOwnFile(candidate, TOwnAccess::Append);
     if (!f) return false;
     bool ok = true;
     if (text) {
@@ -418,12 +383,12 @@ namespace {
 // The 16-bit units of every byte of `in` into a replacement of `target`: a
 // kill at any moment leaves the target whole, with the old or the widened
 // bytes. False, the target unchanged, when a buffer, a read or a write fails.
-bool WriteWidenedReplacement(const fs::path& target, std::FILE* in) {
+bool WriteWidenedReplacement(const fs::path& target, std::FILE* in, bool bOwnFile = false) {
     constexpr size_t kBlock = size_t(16) << 20;
     std::unique_ptr<unsigned char[]> inBuffer(new (std::nothrow) unsigned char[kBlock]);
     std::unique_ptr<unsigned char[]> outBuffer(new (std::nothrow) unsigned char[2 * kBlock]);
     if (!inBuffer || !outBuffer) return false;
-    return ReplaceFileAtomically(target, [&](FILE* out) {
+    const auto widen = [&](FILE* out) {
         for (;;) {
             const size_t got = std::fread(inBuffer.get(), 1, kBlock, in);
             for (size_t i = 0; i < got; ++i) {
@@ -434,7 +399,8 @@ bool WriteWidenedReplacement(const fs::path& target, std::FILE* in) {
             // A read error would cut the file short.
             if (got < kBlock) return std::ferror(in) == 0;
         }
-    });
+    };
+    return bOwnFile ? SaveOwnFile(target, widen) : ReplaceFileAtomically(target, widen);
 }
 
 // `second` becomes another name of `file` (a copy where the file system has
@@ -474,15 +440,20 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
 bool WidenFileToWords(const fs::path& path, const fs::path& backup) {
     // The file stays under its name until the widened one replaces it, and
     // the backup name is its second name: a kill leaves the file whole, and
-    // a widening that starts again replaces the backup it left.
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || !NameAlso(path, backup)) return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(backup.c_str(), "rb"), &std::fclose);
-    if (!in) {
-        fs::remove(backup, ec);
+    // a widening that starts again replaces the backup it left. Both names
+    // are the program's own: a link there is neither followed nor copied, so
+    // the backup never becomes a second link to the file it points to.
+    if (!IsOwnRegularFile(path)) {
+        if (IsForeignAtOwnName(path)) LogNotSavedOwnFile(path);
         return false;
     }
-    return WriteWidenedReplacement(path, in.get());
+    if (!KeepOwnBackup(path, backup)) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(OpenOwnFile(backup, TOwnAccess::Read), &std::fclose);
+    if (!in) {
+        RemoveOwnFile(backup);
+        return false;
+    }
+    return WriteWidenedReplacement(path, in.get(), true);
 }
 
 std::wstring GetProcessImagePath(uint32_t processId) {

@@ -80,6 +80,9 @@ void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile = false);
 // up, and only under path + ".BAK"; an old backup there is removed when it is
 // a regular file, anything else there stays and no backup is made.
 void BackupOwnFileToBAK(const std::filesystem::path& path);
+// "This is not a regular file: <path>" in the interface language: a name of
+// the program's own that holds something it leaves as it is.
+std::wstring NotARegularFileText(const std::filesystem::path& path);
 // Writes "UTF-8\n\n" and the text into the first free "tmp/<base><n>.cp"
 // (with "x" appended when bCommentFile), creating "tmp" when needed; on
 // success `base` becomes the file's path. With no text the file is empty.

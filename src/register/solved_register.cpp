@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -68,14 +69,19 @@ enum class TFileRead { Missing, Read, Unreadable };
 
 TFileRead ReadFileBytes(const fs::path& path, size_t maxSize, std::vector<uint8_t>& out) {
     if (path.empty()) return TFileRead::Missing;
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::is_regular_file(st)) return TFileRead::Missing;
-    const uintmax_t size = fs::file_size(path, ec);
-    // Larger than any register may hold: not a file our writer made.
-    if (ec || size > maxSize) return TFileRead::Unreadable;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // The stores' names are the program's own: what stands there and is not
+    // its regular file (a link to a user's file, a FIFO) is no store.
+    if (IsForeignAtOwnName(path)) LogNotReadOwnFile(path);
+    if (!IsOwnRegularFile(path)) return TFileRead::Missing;
+    std::FILE* f = OpenOwnFile(path, TOwnAccess::Read, true);
     if (!f) return TFileRead::Unreadable;
+    struct stat opened {};
+    const uintmax_t size = ::fstat(::fileno(f), &opened) == 0 ? uintmax_t(opened.st_size) : ~uintmax_t(0);
+    // Larger than any register may hold: not a file our writer made.
+    if (size > maxSize) {
+        std::fclose(f);
+        return TFileRead::Unreadable;
+    }
     out.resize(size_t(size));
     const size_t got = size ? std::fread(out.data(), 1, out.size(), f) : 0;
     // A file that grew or shrank since it was sized is read as it was sized.
@@ -84,10 +90,9 @@ TFileRead ReadFileBytes(const fs::path& path, size_t maxSize, std::vector<uint8_
     return TFileRead::Read;
 }
 
-// Beside the file written: through a link, the file the link points to.
+// Beside the file written, which is the store's name itself.
 fs::path BackupNameOf(const fs::path& path) {
-    const fs::path target = ResolveSaveTarget(path);
-    fs::path backup = target.empty() ? path : target;
+    fs::path backup = path;
     backup += ".BAK";
     return backup;
 }
@@ -493,7 +498,7 @@ bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vect
             if (!bDamaged.load()) BackupOwnFileToBAK(path);
         });
     if (saved == TOwnFileReplace::NotARegularFile)
-        WriteGuiLog("Not saved: %s is not a regular file; it was left as it is.", path.string().c_str());
+        LogNotSavedOwnFile(path);
     if (saved != TOwnFileReplace::Replaced) return false;
     bDamaged.store(false);
     return true;

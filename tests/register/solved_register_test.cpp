@@ -24,6 +24,7 @@
 #include "problem/chess_problem.h"
 #include "problem/chessboard_id.h"
 #include "register/solved_register.h"
+#include "support/foreign_names.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -663,9 +664,17 @@ TEST_F(SolvedRegisterFiles, AKilledSaveLeavesTheOldStoreWhole) {
     }
 }
 
-// A store reached through a symbolic link in another folder is read as the
-// file the link points to, and a damaged one from the backup beside that file.
-TEST_F(SolvedRegisterFiles, AStoreThroughALinkIsReadWithTheBackupBesideTheFileItPointsTo) {
+namespace {
+
+struct TWroteOutsideTheTestFolder {};
+
+} // namespace
+
+// A store's name is the program's own: a link there to a file elsewhere is
+// not read through (whatever that file holds, it is not the store), nor is
+// the backup beside that file. Nothing is loaded or shown, the read is one
+// line of the log, and both files stay as they were.
+TEST_F(SolvedRegisterFiles, AStoreThroughALinkIsNotReadThrough) {
     const TChessboard p = Board(kProblemPlacement);
     TRegister source;
     source.m_bNoFiles = 1;
@@ -685,60 +694,19 @@ TEST_F(SolvedRegisterFiles, AStoreThroughALinkIsReadWithTheBackupBesideTheFileIt
 
     TRegister reread;
     reread.SetProblemPosition(&p);
-    EXPECT_EQ(reread.GetRecordCount(), 2u);
-    const std::vector<std::wstring> warnings = Warnings();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(L"backup copy (.BAK) was read"), std::wstring::npos) << warnings[0];
+    EXPECT_EQ(reread.GetRecordCount(), 0u);
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(CountOf(Log(), "Not read: " + store.string()), 1u) << Log();
+    EXPECT_EQ(ReadBytes(real), damaged);
+    EXPECT_EQ(ReadBytes(WithBak(real)), old);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store)));
 }
-
-namespace {
-
-struct TWroteOutsideTheTestFolder {};
-
-// What stands under `root`, links not followed: each name with its kind and
-// a link's target or a regular file's bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> seen;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_status st = it->symlink_status();
-        std::string& what = seen[it->path().lexically_relative(root).string()];
-        what = std::to_string(int(st.type())) + ":";
-        if (fs::is_symlink(st)) what += fs::read_symlink(it->path()).string();
-        else if (fs::is_regular_file(st)) {
-            const std::vector<uint8_t> bytes = ReadBytes(it->path());
-            what.append(bytes.begin(), bytes.end());
-        }
-    }
-    return seen;
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-} // namespace
 
 // The stores' names are the program's own: whatever else stands under such a
 // name (a link to a user's file, to a device, to a FIFO, to a folder or to
 // nothing; a FIFO or a folder itself) is neither followed nor replaced. Each
 // refused save is one line of the log, and the result stays in the register.
 TEST_F(SolvedRegisterFiles, AStoreNeverWritesThroughWhatStandsAtItsName) {
-    enum class EAtTheName { LinkToAFile, LinkToDevNull, LinkToAFifo, LinkToAFolder, DanglingLink, Fifo, Folder };
-    const struct {
-        const char* what;
-        EAtTheName at;
-    } kinds[] = {
-        {"a link to a user's file elsewhere", EAtTheName::LinkToAFile},
-        {"a link to /dev/null", EAtTheName::LinkToDevNull},
-        {"a link to a FIFO elsewhere", EAtTheName::LinkToAFifo},
-        {"a link to a folder elsewhere", EAtTheName::LinkToAFolder},
-        {"a dangling link", EAtTheName::DanglingLink},
-        {"a FIFO", EAtTheName::Fifo},
-        {"a folder", EAtTheName::Folder},
-    };
     struct stat devNull {};
     ASSERT_EQ(::lstat("/dev/null", &devNull), 0);
     ASSERT_TRUE(S_ISCHR(devNull.st_mode));
@@ -756,8 +724,8 @@ TEST_F(SolvedRegisterFiles, AStoreNeverWritesThroughWhatStandsAtItsName) {
     TMoveVector moves;
     moves.m_moves = {key};
     for (const bool bPositions : {true, false}) {
-        for (const auto& k : kinds) {
-            SCOPED_TRACE(std::string(bPositions ? "positions, " : "problem record, ") + k.what);
+        for (const TForeignKind& k : kForeignKinds) {
+            SCOPED_TRACE(std::string(bPositions ? "positions, " : "problem record, ") + k.m_what);
             fs::remove_all("SolvedProblemsDB");
             fs::remove_all("elsewhere");
             std::remove((m_dir / "chessGUI.log").c_str());
@@ -766,26 +734,7 @@ TEST_F(SolvedRegisterFiles, AStoreNeverWritesThroughWhatStandsAtItsName) {
             const fs::path store = bPositions ? reg.GetSolvedPositionsFileName() : reg.GetProblemRecordFileName();
             fs::create_directories(store.parent_path());
             const fs::path elsewhere = m_dir / "elsewhere";
-            fs::create_directories(elsewhere / "neighbour");
-            WriteBytes(elsewhere / "neighbour.txt", {'k', 'e', 'p', 't'});
-            switch (k.at) {
-            case EAtTheName::LinkToAFile:
-                WriteBytes(elsewhere / "notes.txt", {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'});
-                fs::create_symlink(elsewhere / "notes.txt", store);
-                break;
-            case EAtTheName::LinkToDevNull: fs::create_symlink("/dev/null", store); break;
-            case EAtTheName::LinkToAFifo:
-                ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
-                fs::create_symlink(elsewhere / "pipe", store);
-                break;
-            case EAtTheName::LinkToAFolder: fs::create_symlink(elsewhere / "neighbour", store); break;
-            case EAtTheName::DanglingLink: fs::create_symlink(elsewhere / "gone", store); break;
-            case EAtTheName::Fifo: ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); break;
-            case EAtTheName::Folder:
-                fs::create_directories(store);
-                WriteBytes(store / "inside", {'x'});
-                break;
-            }
+            PutAtTheName(k.m_at, store, elsewhere);
             const auto before = Snapshot(m_dir);
 
             // Two solves: the second one would lose what the first moved aside.
