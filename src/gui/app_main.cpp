@@ -45,14 +45,14 @@ std::string EnvironmentValue(const char* name) {
 } // namespace
 
 bool AskAboutInterruptedAnalysis(TWindowHost& host) {
-    std::error_code error;
     const std::filesystem::path registerPath = GetAutoSaveRegisterPath();
     // A dump whose writer still runs (another instance of this program) is
     // not an interrupted analysis.
     if (!IsInterruptedAutoSavePending()) return false;
     const std::wstring caption = BoxCaption(TBoxKind::Information, LanguageId);
     const std::filesystem::path problemPath = GetAutoSaveProblemPath();
-    if (problemPath.empty() || !std::filesystem::is_regular_file(problemPath, error)) {
+    // Only the autosave's own regular file is read back as the analysed problem.
+    if (problemPath.empty() || !IsOwnRegularFile(problemPath)) {
         host.ShowInformation(InterruptedAnalysisInfoText(registerPath.wstring()), caption);
         return false;
     }

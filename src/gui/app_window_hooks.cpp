@@ -87,7 +87,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     // An interrupted analysis: its register comes back quietly, and the end
     // of the next complete paint starts the solve again.
     hooks.m_resume = [](TChessProblem& problem) {
-        ReadRegisterFromFile(problem, GetAutoSaveRegisterPath().wstring(), true);
+        ReadRegisterFromFile(problem, GetAutoSaveRegisterPath().wstring(), true, true);
         g_bSolveAfterFirstPaint = true;
     };
     hooks.m_buildMenus = [target] {

@@ -59,9 +59,9 @@ std::wstring TRegisterLoadStatistics::ToText() const {
            L"\nTotal number of 'mate not doubtful' positions: " + n(m_nMateNotDoubtful);
 }
 
-void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet) {
+void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet, bool bOwnFile) {
     TWindowHost& host = WindowHost();
-    std::FILE* file = std::fopen(WidePath(path).c_str(), "rb");
+    std::FILE* file = bOwnFile ? OpenOwnFile(WidePath(path), TOwnAccess::Read) : std::fopen(WidePath(path).c_str(), "rb");
     if (!file) {
         host.ShowInformation(
             SelectTextByLanguage(L"Błąd otwarcia pliku ", L"Error reading file ", L"Помилка відкриття файлу ") + path,
@@ -175,7 +175,7 @@ void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     // The box may let the user switch problems; the problem read into stays
     // the one chosen here, which the collection keeps while no file command
     // runs.
-    ReadTemporaryRegisterFile(*problem, path, false);
+    ReadTemporaryRegisterFile(*problem, path, false, !bChooseFile);
 }
 
 void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
@@ -223,7 +223,7 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
                                QMessageBox::Ok);
     };
     SaveRegisterDump(sink, *problem, path, g_bRegisterFileCompress != 0, false,
-                     uint32_t(g_nRegisterFileMaxMB));
+                     uint32_t(g_nRegisterFileMaxMB), !bChooseFile);
 }
 
 } // namespace

@@ -10,10 +10,13 @@ class TMainWindow;
 
 // Reads the dump at `path` into the problem's temporary register and reports
 // the result in a box. A quiet call shows nothing unless the file held
-// invalid positions (or could not be read).
-void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet);
-inline void ReadRegisterFromFile(TChessProblem& problem, const std::wstring& path, bool bQuiet) {
-    ReadTemporaryRegisterFile(problem, path, bQuiet);
+// invalid positions (or could not be read). With bOwnFile (the autosave's
+// and the default name) only a regular file under the name itself is read.
+void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet,
+                               bool bOwnFile = false);
+inline void ReadRegisterFromFile(TChessProblem& problem, const std::wstring& path, bool bQuiet,
+                                 bool bOwnFile = false) {
+    ReadTemporaryRegisterFile(problem, path, bQuiet, bOwnFile);
 }
 
 // The default dump file of a problem: "SavedTmpRegisterData" below the

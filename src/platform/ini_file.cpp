@@ -57,8 +57,12 @@ std::string OneLine(std::string_view text) {
 
 } // namespace
 
-bool TIniFile::Load(const fs::path& path) {
+bool TIniFile::Load(const fs::path& path, bool bOwnFile) {
     m_lines.clear();
+    if (bOwnFile && IsForeignAtOwnName(path)) {
+        LogNotReadOwnFile(path);
+        return true;
+    }
     std::error_code ec;
     if (!fs::exists(path, ec)) return !ec;
     if (!fs::is_regular_file(path, ec)) return false;
@@ -86,13 +90,14 @@ bool TIniFile::Load(const fs::path& path) {
     return true;
 }
 
-bool TIniFile::Save(const fs::path& path) const {
-    return ReplaceFileAtomically(path, [this](std::FILE* file) {
+bool TIniFile::Save(const fs::path& path, bool bOwnFile) const {
+    const auto write = [this](std::FILE* file) {
         for (const std::string& line : m_lines)
             if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fputc('\n', file) == EOF)
                 return false;
         return true;
-    });
+    };
+    return bOwnFile ? SaveOwnFile(path, write) : ReplaceFileAtomically(path, write);
 }
 
 std::optional<std::string> TIniFile::Get(std::string_view section, std::string_view key) const {

@@ -19,9 +19,13 @@ public:
 
     // Reads the file. A missing file gives an empty object and true; a file
     // that cannot be read or is too large gives false (object left empty).
-    bool Load(const std::filesystem::path& path);
+    // With bOwnFile (a settings file whose name the program makes, the
+    // autosave's) only a regular file under the name itself is read or
+    // replaced: anything else there counts as no file and stays as it is
+    // (logged). The user's settings file follows links.
+    bool Load(const std::filesystem::path& path, bool bOwnFile = false);
     // Writes the whole file under a temporary name and moves it into place.
-    bool Save(const std::filesystem::path& path) const;
+    bool Save(const std::filesystem::path& path, bool bOwnFile = false) const;
 
     // Value of the key, surrounding blanks and one pair of quotes removed.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;

@@ -36,10 +36,9 @@ fs::path WithSuffix(fs::path path, const char* suffix) {
     return path;
 }
 
-bool IsFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
+// The autosave's files are the program's own: only its regular files count,
+// and a link, a FIFO or a folder under their names is left as it is.
+bool IsFile(const fs::path& path) { return IsOwnRegularFile(path); }
 
 // The process id the settings file names; 0 when it names none.
 uint32_t SettingsProcessId(const TIniFile& ini) {
@@ -73,6 +72,25 @@ void ReportFailedAutoSave(const fs::path& dump) {
             L" не вдався (можливо, диск заповнений). Попереднє автозбереження, якщо є, залишається без змін.\n"
             L"Подальші невдалі автозбереження записуються лише в chessGUI.log.");
     // Queued: the autosave runs on a search thread.
+    PostNoticeOnce("autosave-failed", TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, LanguageId.load()));
+}
+
+// A file of the autosave under whose name something else stands (a link, a
+// FIFO, a folder): it stays as it is and that part of the autosave is not
+// written. The log line is the refusal's own; the box is the failed
+// autosave's, once per run.
+void ReportRefusedAutoSave(const fs::path& file) {
+    const std::wstring path = Utf8ToWide(file.string());
+    const std::wstring text = SelectTextByLanguage(
+        L"Autozapis analizy nie jest pełny: " + path +
+            L" nie jest zwykłym plikiem; pozostawiono go bez zmian i nie zapisano.\n"
+            L"Kolejne nieudane autozapisy są odnotowywane tylko w chessGUI.log.",
+        L"The analysis was not autosaved in full: " + path +
+            L" is not a regular file; it was left as it is and not written.\n"
+            L"Further failed autosaves are noted in chessGUI.log only.",
+        L"Автозбереження аналізу неповне: " + path +
+            L" не є звичайним файлом; його залишено без змін і не записано.\n"
+            L"Подальші невдалі автозбереження записуються лише в chessGUI.log.");
     PostNoticeOnce("autosave-failed", TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, LanguageId.load()));
 }
 
@@ -111,7 +129,7 @@ void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, c
 
     TIniFile ini;
     // A settings file that cannot be read is written anew.
-    ini.Load(settingsPath);
+    ini.Load(settingsPath, true);
     ini.Set(kSection, "FEN", fen);
     ini.Set(kSection, "Stipulation", std::to_string(moves));
     ini.Set(kSection, "Description", WideToUtf8(problem.m_description));
@@ -121,16 +139,22 @@ void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, c
     ini.Set(kSection, "MaxMemRatioPerProblem", std::to_string(unsigned(MaxMemRatioForTempReg.load())));
     ini.Set(kSection, "ProcessId", std::to_string(CurrentProcessId()));
     ini.Set(kSection, "ProcessFileName", WideToUtf8(GetProcessImagePath(CurrentProcessId())));
-    ini.Save(settingsPath);
+    if (!ini.Save(settingsPath, true) && IsForeignAtOwnName(settingsPath)) ReportRefusedAutoSave(settingsPath);
 
     if (problemPath.empty()) return;
     // The whole problem: a resumed solve runs with the problem's own options.
     const std::string text =
         problem.m_sAutoSaveProblemText.empty() ? AutoSaveProblemText(problem) : problem.m_sAutoSaveProblemText;
     if (text.empty()) return;
-    ReplaceFileAtomically(problemPath, [&](std::FILE* file) {
+    // The autosave's own name: a link there (to a folder, to a user's file)
+    // is neither followed nor replaced, and the user is told once.
+    const TOwnFileReplace saved = ReplaceOwnFileAtomically(problemPath, [&](std::FILE* file) {
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
+    if (saved == TOwnFileReplace::NotARegularFile) {
+        LogNotSavedOwnFile(problemPath);
+        ReportRefusedAutoSave(problemPath);
+    }
 }
 
 int RenameWithRetries(const fs::path& from, const fs::path& to, int count) {
@@ -148,25 +172,28 @@ void RetireOwnAutoSave(bool bCheckProcess) {
     const fs::path registerPath = GetAutoSaveRegisterPath();
     if (!IsFile(registerPath)) return;
     TIniFile ini;
-    ini.Load(GetAutoSaveSettingsPath());
+    ini.Load(GetAutoSaveSettingsPath(), true);
     if (bCheckProcess && SettingsProcessId(ini) != CurrentProcessId()) return;
     if (IsOtherInstance(ini)) return;
     const fs::path retired = GetAutoSaveRetiredPath();
-    std::error_code ec;
-    if (IsFile(retired)) fs::remove(retired, ec);
+    if (IsForeignAtOwnName(retired)) {
+        LogNotSavedOwnFile(retired);
+        return;
+    }
+    RemoveOwnFile(retired);
     RenameWithRetries(registerPath, retired, 10);
 }
 
 bool IsAutoSaveOfOtherInstance() {
     TIniFile ini;
-    ini.Load(GetAutoSaveSettingsPath());
+    ini.Load(GetAutoSaveSettingsPath(), true);
     return IsOtherInstance(ini);
 }
 
 bool IsInterruptedAutoSavePending() {
     if (!IsFile(GetAutoSaveRegisterPath())) return false;
     TIniFile ini;
-    ini.Load(GetAutoSaveSettingsPath());
+    ini.Load(GetAutoSaveSettingsPath(), true);
     // No writer named: nothing shows that it still runs, so it is offered.
     std::optional<std::string> id = ini.Get(kSection, "ProcessId");
     if (!id || id->empty()) return true;
@@ -176,10 +203,10 @@ bool IsInterruptedAutoSavePending() {
 bool ClaimAutoSave() {
     TIniFile ini;
     const fs::path settingsPath = GetAutoSaveSettingsPath();
-    if (!ini.Load(settingsPath)) return false;
+    if (!ini.Load(settingsPath, true)) return false;
     ini.Set(kSection, "ProcessId", std::to_string(CurrentProcessId()));
     ini.Set(kSection, "ProcessFileName", WideToUtf8(GetProcessImagePath(CurrentProcessId())));
-    return ini.Save(settingsPath);
+    return ini.Save(settingsPath, true);
 }
 
 void RunAutoSave(TChessProblem& problem) {
@@ -192,26 +219,32 @@ void RunAutoSave(TChessProblem& problem) {
     std::error_code ec;
     fs::create_directories(GetAutoSaveFolder(), ec);
     const fs::path pending = GetAutoSavePendingPath();
-    const uint8_t result = DumpTemporaryRegister(TDumpMessageSink(), problem, pending, true, true);
+    const uint8_t result = DumpTemporaryRegister(TDumpMessageSink(), problem, pending, true, true, 0, true);
     problem.m_nLastAutoSaveTick = TickCount32();
     // The settings come first: a dump without them offers no resume.
     WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
     if (result == 0) {
         // A stop ends the dump on purpose.
-        if (!IsStopOfEveryThread(&problem)) ReportFailedAutoSave(pending);
+        if (IsForeignAtOwnName(pending)) ReportRefusedAutoSave(pending);
+        else if (!IsStopOfEveryThread(&problem)) ReportFailedAutoSave(pending);
         return;
     }
     // The previous dump becomes the retired one while keeping its name until
     // the new one is renamed over it: a crash at any step leaves a whole
     // "AutoSave.tmpReg".
     const fs::path registerPath = GetAutoSaveRegisterPath();
-    if (IsFile(registerPath)) {
-        const fs::path retired = GetAutoSaveRetiredPath();
-        if (IsFile(retired)) fs::remove(retired, ec);
-        if (::link(registerPath.c_str(), retired.c_str()) != 0) fs::copy_file(registerPath, retired, ec);
+    if (IsForeignAtOwnName(registerPath)) {
+        // The new dump stays as the pending file; nothing replaces what
+        // stands under the dump's name.
+        LogNotSavedOwnFile(registerPath);
+        ReportRefusedAutoSave(registerPath);
+        return;
     }
-    for (int i = 0; !RenameReplacing(pending, registerPath) && i < 10; ++i)
+    if (IsFile(registerPath)) KeepOwnBackup(registerPath, GetAutoSaveRetiredPath());
+    for (int i = 0; !RenameOwnFileReplacing(pending, registerPath) && i < 10; ++i) {
+        if (IsForeignAtOwnName(pending) || IsForeignAtOwnName(registerPath)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
+    }
 }
 
 bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg) {

@@ -430,7 +430,7 @@ std::span<const uint8_t> Unpack(const uint8_t* data, uint64_t size, TMallocBytes
 }
 
 void WriteUnpackedCopy(std::span<const uint8_t> bytes) {
-    if (std::FILE* f = std::fopen("UncompressedTmpRegLoadData.tmpReg", "wb")) {
+    if (std::FILE* f = OpenOwnFile("UncompressedTmpRegLoadData.tmpReg", TOwnAccess::Write)) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
@@ -522,7 +522,7 @@ void SetAutoSavePackHookForTests(std::function<void()> hook) {
 }
 
 uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& problem, const fs::path& path,
-                              bool bCompress, bool bQuiet, uint32_t maxSizeMB) {
+                              bool bCompress, bool bQuiet, uint32_t maxSizeMB, bool bOwnFile) {
     const int64_t sizeMB = bQuiet ? int64_t(AutoSaveMB.load()) : int64_t(maxSizeMB);
     const uint64_t limit = uint64_t(std::max<int64_t>(sizeMB, 0)) * kMiB;
     TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
@@ -532,7 +532,7 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
     // Written beside the file and renamed over it when whole: a crash or a
     // full disk never leaves a cut dump under the name.
     bool opened = false, writeFailed = false;
-    const bool saved = ReplaceFileAtomically(path, [&](std::FILE* file) {
+    const std::function<bool(std::FILE*)> write = [&](std::FILE* file) {
         opened = true;
         try {
             bool written = false;
@@ -609,7 +609,16 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
             return false;
         }
         return true;
-    });
+    };
+    const TOwnFileReplace outcome = bOwnFile ? ReplaceOwnFileAtomically(path, write)
+                                    : ReplaceFileAtomically(path, write) ? TOwnFileReplace::Replaced
+                                                                          : TOwnFileReplace::Failed;
+    if (outcome == TOwnFileReplace::NotARegularFile) {
+        LogNotSavedOwnFile(path);
+        Show(window, bQuiet, WideToUtf8(NotARegularFileText(path)), InformationCaption());
+        return 0;
+    }
+    const bool saved = outcome == TOwnFileReplace::Replaced;
     if (!saved) {
         if (!opened)
             Show(window, bQuiet, OpenErrorText() + PathText(path), InformationCaption());
@@ -681,7 +690,7 @@ int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heurist
                       const uint8_t* squares) {
     // Locked: the start-up thread and the GUI thread both load registers.
     std::lock_guard<std::mutex> lock(g_tmpRegLoadLogLock);
-    if (!g_pTmpRegLoadLog) g_pTmpRegLoadLog = std::fopen("TmpRegLoad.log", "at");
+    if (!g_pTmpRegLoadLog) g_pTmpRegLoadLog = OpenOwnFile("TmpRegLoad.log", TOwnAccess::Append);
     if (!g_pTmpRegLoadLog) return 0;
     TChessboard board{};
     std::memcpy(board.m_aSquares, squares, 64);

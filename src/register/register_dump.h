@@ -45,18 +45,21 @@ using TDumpMessageSink = std::function<void(const std::string& text, const std::
 // Writes the problem's temporary register to `path`. 1: written as asked;
 // 255: written uncompressed because the compression buffer could not be
 // had; 0: failed. With bQuiet no message is shown and the size limit is
-// AutoSaveMB, else `maxSizeMB` (the size chosen for a user's save).
+// AutoSaveMB, else `maxSizeMB` (the size chosen for a user's save). With
+// bOwnFile the name is the program's own (the autosave's, the default save's):
+// only a regular file under it is replaced, anything else stays (logged, and
+// told as a failed write) and the answer is 0. A file the user chose follows links.
 uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& problem,
                               const std::filesystem::path& path, bool bCompress, bool bQuiet,
-                              uint32_t maxSizeMB = 0);
+                              uint32_t maxSizeMB = 0, bool bOwnFile = false);
 
 // Test hook: runs where an autosave packs its data, on the packing thread; a
 // test holds it there to stand for the packing of a large register.
 void SetAutoSavePackHookForTests(std::function<void()> hook);
 inline uint8_t SaveRegisterDump(const TDumpMessageSink& window, TChessProblem& problem,
                                 const std::filesystem::path& path, bool bCompress, bool bQuiet,
-                                uint32_t maxSizeMB = 0) {
-    return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB);
+                                uint32_t maxSizeMB = 0, bool bOwnFile = false) {
+    return DumpTemporaryRegister(window, problem, path, bCompress, bQuiet, maxSizeMB, bOwnFile);
 }
 inline uint8_t SaveRegisterDumpFile(const TDumpMessageSink& window, TChessProblem& problem,
                                     const std::filesystem::path& path, bool bCompress, bool bQuiet,
