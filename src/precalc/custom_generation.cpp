@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
@@ -89,7 +90,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
     uint64_t lastTick = GetTickCount64() - 10000;
 
     for (uint16_t level = 1; level <= 255;) {
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        if (std::FILE* f = OpenOwnFile(file, TOwnAccess::Read)) {
             const bool whole = std::fread(data, 1, size_t(count), f) == count;
             std::fclose(f);
             if (!whole) return 0;
@@ -169,16 +170,17 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
         }
 
         // Save the level.
-        std::error_code error;
-        if (fs::exists(file, error)) {
+        // The level's files are the program's own: only its regular files
+        // are moved or written, anything else under their names stays.
+        if (IsOwnRegularFile(file)) {
             fs::path backup = file;
             backup += ".BAK";
-            fs::remove(backup, error);
-            fs::rename(file, backup, error);
+            RemoveOwnFile(backup);
+            RenameOwnFileReplacing(file, backup);
         }
         // The file holds a level's working values until the run ends.
         RemoveDataChecksum(file);
-        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::FILE* out = OpenOwnFile(file, TOwnAccess::Write);
         if (!out) {
             WindowHost().ShowInformation(OpenErrorText(language) + file.wstring(),
                                          language == 0 ? L"B\u0142\u0105d generowania danych"

@@ -38,7 +38,7 @@ struct TRecord {
 
 // False when the record cannot be read or is not one of ours.
 bool ReadRecord(const fs::path& record, TRecord& out) {
-    std::FILE* f = std::fopen(record.c_str(), "rb");
+    std::FILE* f = OpenOwnFile(record, TOwnAccess::Read);
     if (!f) return false;
     char text[512];
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
@@ -126,7 +126,7 @@ fs::path DataChecksumFileName(const fs::path& data) {
 }
 
 bool ComputeDataChecksum(const fs::path& data, uint64_t& hash, uint64_t& size) {
-    std::FILE* f = std::fopen(data.c_str(), "rb");
+    std::FILE* f = OpenOwnFile(data, TOwnAccess::Read);
     if (!f) return false;
     uint64_t h = 0xCBF29CE484222325ull;
     uint64_t total = 0;
@@ -156,7 +156,7 @@ bool WriteDataChecksum(const fs::path& data, const std::string& type) {
     char line[64];
     std::snprintf(line, sizeof line, "%s %016" PRIx64 " %" PRIu64 " ", kRecordTag, hash, size);
     const std::string text = std::string(line) + DataFileKindName(DataFileKindOf(data)) + " " + type + "\n";
-    return ReplaceFileAtomically(DataChecksumFileName(data), [&](std::FILE* f) {
+    return SaveOwnFile(DataChecksumFileName(data), [&](std::FILE* f) {
         return std::fwrite(text.data(), 1, text.size(), f) == text.size();
     });
 }
@@ -165,14 +165,15 @@ void SetChecksumSettleTimeForTests(int64_t nanoseconds) { g_nSettleNanoseconds =
 
 void RemoveDataChecksum(const fs::path& data) {
     ForgetChecked(data);
-    std::error_code error;
-    fs::remove(DataChecksumFileName(data), error);
+    RemoveOwnFile(DataChecksumFileName(data));
 }
 
 TChecksumVerdict CheckDataChecksum(const fs::path& data, const std::string& type) {
     const fs::path record = DataChecksumFileName(data);
-    std::error_code error;
-    if (!fs::exists(record, error)) return TChecksumVerdict::Missing;
+    // A record is the program's own regular file; anything else under its
+    // name is no record (and is left as it is).
+    if (IsForeignAtOwnName(record)) LogNotReadOwnFile(record);
+    if (!IsOwnRegularFile(record)) return TChecksumVerdict::Missing;
     TCheckedStamp stamp;
     const bool stamped = StampOf(data, stamp.m_data) && StampOf(record, stamp.m_record);
     if (stamped) {

@@ -47,21 +47,16 @@ fs::path WithSuffix(const fs::path& path, const char* suffix) {
     return out;
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error) && !fs::is_directory(path, error);
-}
+// The run's files are the program's own: only a regular file under such a
+// name counts, is replaced, renamed or removed; anything else there stays.
+bool Exists(const fs::path& path) { return IsOwnRegularFile(path); }
 
-void Remove(const fs::path& path) {
-    std::error_code error;
-    fs::remove(path, error);
-}
+void Remove(const fs::path& path) { RemoveOwnFile(path); }
 
 bool RenameRetrying(const fs::path& from, const fs::path& to) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        std::error_code error;
-        fs::rename(from, to, error);
-        if (!error) return true;
+        if (IsForeignAtOwnName(from) || IsForeignAtOwnName(to)) return RenameOwnFileReplacing(from, to);
+        if (RenameOwnFileReplacing(from, to)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(attempt * 100));
     }
     return false;
@@ -75,7 +70,7 @@ bool g_bResumeLoadFailsForTests = false;
 bool WriteWholeAtomically(const fs::path& path, const void* data, uint64_t size, uint16_t level = 0,
                           bool* opened = nullptr) {
     if (opened) *opened = false;
-    return ReplaceFileAtomically(path, [&](std::FILE* f) {
+    return SaveOwnFile(path, [&](std::FILE* f) {
         if (opened) *opened = true;
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         const size_t half = size_t(size / 2);
@@ -101,10 +96,30 @@ bool WriteLevelFile(const fs::path& iter, uint16_t level) { return WriteWholeAto
 // finds one of the two whole.
 void KeepBackup(const fs::path& file, const fs::path& backup) {
     Remove(backup);
-    if (!Exists(file)) return;
-    std::error_code error;
-    fs::create_hard_link(file, backup, error);
-    if (error) fs::copy_file(file, backup, fs::copy_options::overwrite_existing, error);
+    KeepOwnBackup(file, backup);
+}
+
+// The first of the files a run writes (the data, its level, working and
+// packed files, their backups and records, the cache of the longest mates)
+// under whose name something other than a regular file stands: the run
+// would end without its results, so it does not start. Empty when none.
+fs::path FirstForeignRunFile(const TGlobalRegister& gen, const fs::path& data, const fs::path& details) {
+    std::vector<fs::path> names = {data, details, WithSuffix(data, ".SAVE_PENDING"), WithSuffix(data, ".iter"),
+                                   WithSuffix(data, ".BAK"), WithSuffix(details, ".BAK"),
+                                   WithSuffix(data, ".BIT_DATA"), fs::path(gen.GetMaxMateIndexCacheFileName())};
+    for (int kind = 0; kind < 4; ++kind) {
+        const fs::path file = gen.GetFileName(kind, false, false);
+        names.push_back(file);
+        names.push_back(DataChecksumFileName(file));
+    }
+    fs::path packed;
+    if (GetPackedFileName(data, packed, true)) {
+        names.push_back(packed);
+        names.push_back(DataChecksumFileName(packed));
+    }
+    for (const fs::path& name : names)
+        if (IsForeignAtOwnName(name)) return name;
+    return {};
 }
 
 // Settings a run changes, restored on every return.
@@ -598,6 +613,11 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         std::error_code error;
         fs::create_directories(data.parent_path(), error);
     }
+    if (const fs::path foreign = FirstForeignRunFile(*gen, data, details); !foreign.empty()) {
+        LogNotSavedOwnFile(foreign);
+        WindowHost().ShowInformation(NotARegularFileText(foreign), BoxCaption(TBoxKind::Information, language));
+        return 0;
+    }
     if (Exists(marker)) {
         WindowHost().ShowInformation(L"The following file exists: " + marker.wstring() +
                                          L"\n\nThis indicates a failure during save.\nGeneration cannot be continued.",
@@ -884,7 +904,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);
                 target->m_pUpdateFile = nullptr;
                 wideUnmarked = ok = WidenFileToWords(details, WithSuffix(details, ".BAK"));
-                target->m_pUpdateFile = ok ? std::fopen(details.c_str(), "r+b") : nullptr;
+                target->m_pUpdateFile = ok ? OpenOwnFile(details, TOwnAccess::Update) : nullptr;
                 ok = target->m_pUpdateFile != nullptr;
                 if (ok) {
                     const uint8_t flags[2] = {uint8_t(typeFlags | 4), 0};
@@ -966,7 +986,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             std::error_code error;
             const uint64_t bytes = fs::file_size(data, error);
             // Without the flags byte nothing is packed, and nothing is said.
-            std::FILE* source = flags >= 0 && !error ? std::fopen(data.c_str(), "rb") : nullptr;
+            std::FILE* source = flags >= 0 && !error ? OpenOwnFile(data, TOwnAccess::Read) : nullptr;
             const bool packing = source != nullptr;
             bool ok = packing || flags < 0;
             if (packing) {

@@ -394,7 +394,7 @@ bool IsDirectoryCached(const std::filesystem::path& path) {
 }
 
 int ReadFirstByteOfFile(const std::filesystem::path& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = OpenOwnFile(name, TOwnAccess::Read);
     if (!f) return -1;
     const int c = std::fgetc(f);
     std::fclose(f);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/file_ops.h"
 #include "solver/processor_count.h"
 
 namespace {
@@ -479,7 +480,7 @@ bool WriteLz4eFile(const uint8_t* pData, uint64_t nSize, const std::filesystem::
         std::free(block);
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenOwnFile(path, TOwnAccess::Write);
     if (file == nullptr) {
         std::free(block);
         return false;
@@ -488,8 +489,7 @@ bool WriteLz4eFile(const uint8_t* pData, uint64_t nSize, const std::filesystem::
     const bool closed = std::fclose(file) == 0;
     std::free(block);
     if (written != blockSize || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        RemoveOwnFile(path);
         return false;
     }
     return true;
@@ -504,7 +504,7 @@ bool PackFileLz4eBuckets(const std::filesystem::path& target, std::FILE* pSource
     std::unique_ptr<uint8_t, decltype(&std::free)> work(
         static_cast<uint8_t*>(std::malloc(std::max<uint64_t>(tableEnd, 16777231))), &std::free);
     if (work == nullptr) return false;
-    std::FILE* file = std::fopen(target.c_str(), "wb");
+    std::FILE* file = OpenOwnFile(target, TOwnAccess::Write);
     if (file == nullptr) return false;
     std::memset(work.get(), 0, tableEnd);
     bool ok = std::fwrite(work.get(), 1, tableEnd, file) == tableEnd;
@@ -527,7 +527,7 @@ bool PackFileLz4eBuckets(const std::filesystem::path& target, std::FILE* pSource
             packed += length;
         }
         std::free(block);
-        if (std::FILE* log = std::fopen(logPath.c_str(), "wt")) {
+        if (std::FILE* log = OpenOwnFile(logPath, TOwnAccess::Write, i != 0)) {
             std::fprintf(log,
                          "Compressed bucket %zd. Packed %llu of %llu (%llu%%). "
                          "Compression ratio %0.1f%%\n",

@@ -91,7 +91,7 @@ std::string TGlobalRegister::GetMaxMateIndexCacheFileName() const {
 
 uint16_t TGlobalRegister::ReadMaxMateIndexCache(std::set<uint64_t>& indexes) const {
     const std::string name = GetMaxMateIndexCacheFileName();
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = OpenOwnFile(name, TOwnAccess::Read);
     if (!f) return 0xFFFF;
     uint64_t first = 0;
     if (std::fread(&first, 8, 1, f) != 1) {
@@ -137,7 +137,7 @@ uint16_t TGlobalRegister::ReadMaxMateIndexCache(std::set<uint64_t>& indexes) con
 }
 
 bool TGlobalRegister::WriteMaxMateIndexCache(int16_t value, const std::set<uint64_t>& indexes) const {
-    std::FILE* f = std::fopen(GetMaxMateIndexCacheFileName().c_str(), "wb");
+    std::FILE* f = OpenOwnFile(GetMaxMateIndexCacheFileName(), TOwnAccess::Write);
     if (!f) return false;
     const int64_t first = value;
     bool ok = std::fwrite(&first, 8, 1, f) == 1;

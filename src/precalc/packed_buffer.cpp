@@ -6,8 +6,10 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 
@@ -49,7 +51,13 @@ struct TOptionalLock {
     std::mutex& m_m;
 };
 
-std::FILE* OpenFile(const std::filesystem::path& name, const char* mode) { return std::fopen(name.string().c_str(), mode); }
+// The packed files are the program's own: only a regular file under the
+// name is opened, never one a link points to.
+std::FILE* OpenFile(const std::filesystem::path& name, const char* mode) {
+    const std::string_view how(mode);
+    const TOwnAccess access = how == "wb" ? TOwnAccess::Write : how == "r+b" ? TOwnAccess::Update : TOwnAccess::Read;
+    return OpenOwnFile(name, access);
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/file_ops.h"
 #include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -26,7 +27,16 @@ uint64_t PhysicalLimit(bool bGeneration) {
     return std::min<uint64_t>(limit, uint64_t(INT64_MAX));
 }
 
-bool NamesFile(const std::filesystem::path& path) { return !path.empty() && FileExists(Utf8ToWide(path.string())); }
+// The data files are the program's own: a link, a FIFO or a folder under
+// such a name is no data (logged once), never read through.
+bool NamesFile(const std::filesystem::path& path) {
+    if (path.empty()) return false;
+    if (IsForeignAtOwnName(path)) {
+        LogNotReadOwnFile(path);
+        return false;
+    }
+    return FileExists(Utf8ToWide(path.string()));
+}
 
 uint64_t FileSizeOf(const std::filesystem::path& path) {
     std::error_code error;
@@ -55,7 +65,7 @@ struct TPackedFileHeader {
 };
 
 bool ReadPackedFileHeader(const std::filesystem::path& path, TPackedFileHeader& header) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenOwnFile(path, TOwnAccess::Read);
     if (!f) return false;
     uint8_t bytes[RandomAccessLZWBuffer::kPackedHeaderSize];
     const bool whole = std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
@@ -124,7 +134,7 @@ bool ReadDataFileImage(const std::filesystem::path& path, uint64_t maxBytes, std
         case TDataFileKind::Plain: {
             const uint64_t size = FileSizeOf(path);
             if (size == ~uint64_t(0) || size > maxBytes) return false;
-            std::FILE* f = std::fopen(path.c_str(), "rb");
+            std::FILE* f = OpenOwnFile(path, TOwnAccess::Read);
             if (!f) return false;
             image.resize(size_t(size));
             const bool whole = std::fread(image.data(), 1, image.size(), f) == image.size();
@@ -135,7 +145,7 @@ bool ReadDataFileImage(const std::filesystem::path& path, uint64_t maxBytes, std
             std::unique_ptr<char[]> buffer;
             int64_t length = 0;
             if (FileSizeOf(path) > maxBytes + maxBytes / 128 + (1u << 20) ||
-                !ReadWholeFile(Utf8ToWide(path.string()), buffer, length) || length < 16)
+                !IsOwnRegularFile(path) || !ReadWholeFile(Utf8ToWide(path.string()), buffer, length) || length < 16)
                 return false;
             uint8_t* out = nullptr;
             uint64_t outSize = 0;
@@ -191,7 +201,7 @@ bool TGlobalRegister::HasUnfinishedGeneration() const {
         const std::filesystem::path iter = WithSuffix(data, ".iter");
         if (!NamesFile(iter)) continue;
         uint8_t bytes[4];
-        std::FILE* f = std::fopen(iter.c_str(), "rb");
+        std::FILE* f = OpenOwnFile(iter, TOwnAccess::Read);
         const bool read = f && std::fread(bytes, 1, 4, f) == 4;
         if (f) std::fclose(f);
         // Working values (127 unknown, bit 7 a pass mark) stay until the final pass.
@@ -358,7 +368,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     // Without indexes an empty file would pass for a state file.
     if (size == count / 4 && count >= 4) {
         if (m_pUpdateFile) std::fclose(m_pUpdateFile);
-        m_pUpdateFile = std::fopen(GetFileName(0, true, false).c_str(), "r+b");
+        m_pUpdateFile = OpenOwnFile(GetFileName(0, true, false), TOwnAccess::Update);
         if (!m_pUpdateFile) return false;
         m_vecPendingIndexes.reserve(16384);
         ReserveShortVectorCapacity(m_vecPendingValues);
@@ -387,7 +397,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     if (size == ~uint64_t(0)) return false;
 
     if (size < quota / 4 || size == 0 || m_bBitData || bGenerationRunning) {
-        std::FILE* f = std::fopen(file.c_str(), "rb");
+        std::FILE* f = OpenOwnFile(file, TOwnAccess::Read);
         if (!f) return false;
         const int b0 = std::fgetc(f);
         if (b0 == EOF) {
@@ -439,7 +449,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         std::fclose(f);
         if (m_bBitData) return false;
     }
-    m_pDiskFile = std::fopen(file.c_str(), "rb");
+    m_pDiskFile = OpenOwnFile(file, TOwnAccess::Read);
     if (m_pDiskFile) m_loadedFile = file;
     if (m_pDiskFile) OfferPacking(file, 3);
     return m_pDiskFile != nullptr;
@@ -461,6 +471,8 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
         ReportDamagedDataFile(path, m_sType);
         return false;
     };
+    // Not the program's own file (a link, a FIFO): no data, never damaged data.
+    if (!NamesFile(path)) return false;
     const uint64_t fileSize = FileSizeOf(path);
     if (fileSize == ~uint64_t(0) || fileSize > count + count / 128 + (1u << 20)) return damaged();
     std::unique_ptr<char[]> buffer;
@@ -487,7 +499,7 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     if (CustomizedVersion.load() && WindowHost().AreControlAndShiftDown()) {
         std::filesystem::path copy = path;
         copy += ".unpacked";
-        if (std::FILE* f = std::fopen(copy.c_str(), "wb")) {
+        if (std::FILE* f = OpenOwnFile(copy, TOwnAccess::Write)) {
             std::fwrite(out, 1, size_t(std::min(count, outSize)), f);
             std::fclose(f);
         }
@@ -589,7 +601,7 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
                                   BoxCaption(TBoxKind::Question, language))) {
             const uint64_t size = unpacked.second * m_pPackedBuffer->GetElementSize();
             RemoveDataChecksum(target);
-            std::FILE* out = std::fopen(target.c_str(), "wb");
+            std::FILE* out = OpenOwnFile(target, TOwnAccess::Write);
             bool saved = out && std::fwrite(m_pData, 1, size_t(size), out) == size;
             if (out) saved = std::fclose(out) == 0 && saved;
             // Unpacked from a file that passed its check: the copy gets its record.
@@ -616,10 +628,13 @@ std::FILE* TGlobalRegister::OpenUpdateFile(const std::filesystem::path& path, ui
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (IsForeignAtOwnName(path)) {
+        LogNotSavedOwnFile(path);
+        return nullptr;
+    }
+    std::FILE* f = OpenOwnFile(path, TOwnAccess::Update);
     if (!f) {
-        std::error_code error;
-        f = std::fopen(path.c_str(), "wb");
+        f = OpenOwnFile(path, TOwnAccess::Write);
         if (!f) return nullptr;
         constexpr uint64_t kPiece = 1 << 20;
         std::vector<uint8_t> zeros;
@@ -627,20 +642,20 @@ std::FILE* TGlobalRegister::OpenUpdateFile(const std::filesystem::path& path, ui
             zeros.assign(size_t(std::min(size, kPiece)), 0);
         } catch (const std::bad_alloc&) {
             std::fclose(f);
-            std::filesystem::remove(path, error);
+            RemoveOwnFile(path);
             return nullptr;
         }
         for (uint64_t left = size; left > 0;) {
             const size_t piece = size_t(std::min(left, kPiece));
             if (std::fwrite(zeros.data(), 1, piece, f) != piece) {
                 std::fclose(f);
-                std::filesystem::remove(path, error);
+                RemoveOwnFile(path);
                 return nullptr;
             }
             left -= piece;
         }
         std::fclose(f);
-        f = std::fopen(path.c_str(), "r+b");
+        f = OpenOwnFile(path, TOwnAccess::Update);
         if (!f) return nullptr;
     }
     if (m_pUpdateFile) std::fclose(m_pUpdateFile);

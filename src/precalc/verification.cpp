@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
@@ -111,7 +112,7 @@ void CheckIndexOn(TVerificationState& s, uint64_t index, int c, TChessboard* p) 
             s.m_nFixMode = WindowHost().AskYesNo(L"Error encountered. Try fix?", L"Question") ? 1 : 0;
         const bool fixable = c == 0 || (g > 0 && g < c);
         const std::string log = VerificationLogName(s.m_sType, s.m_bSecondPass);
-        if (std::FILE* f = std::fopen(log.c_str(), "at")) {
+        if (std::FILE* f = OpenOwnFile(log, TOwnAccess::Append)) {
             std::fprintf(f, "%llu,%s,%d,%d\n", static_cast<unsigned long long>(index), fen.c_str(), c, g);
             std::fclose(f);
         }
@@ -197,12 +198,12 @@ bool ReadSecondPassSet(const std::string& type, uint64_t count, std::vector<uint
         return true;
     }
     const std::string first = VerificationLogName(type, false), second = VerificationLogName(type, true);
-    std::FILE* f = std::fopen(first.c_str(), "rt");
+    std::FILE* f = OpenOwnFile(first, TOwnAccess::Read);
     if (!f) {
         WindowHost().ShowInformation(L"Cannot open file " + std::wstring(first.begin(), first.end()), caption);
         return false;
     }
-    if (std::FILE* existing = std::fopen(second.c_str(), "rb")) {
+    if (std::FILE* existing = OpenOwnFile(second, TOwnAccess::Read)) {
         std::fclose(existing);
         std::fclose(f);
         const std::wstring a(second.begin(), second.end()), b(first.begin(), first.end());
@@ -237,9 +238,9 @@ void RecordVerifiedFiles(const TGlobalRegister& r) {
     for (const bool alternative : {false, true})
         for (int kind = 0; kind < 3; ++kind) {
             const std::filesystem::path file = r.GetFileName(kind, false, alternative);
-            std::error_code error;
-            if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+            if (file.empty() || !IsOwnRegularFile(file)) continue;
             if (CheckDataChecksum(file, r.m_sType) == TChecksumVerdict::Match) continue;
+            std::error_code error;
             bool same = std::filesystem::equivalent(file, r.m_loadedFile, error);
             if (!same) {
                 if (!referenceRead) {
@@ -265,8 +266,7 @@ bool HasFinishedDataWithoutRecord(const TChessboard& board) {
     for (const bool alternative : {false, true})
         for (int kind = 0; kind < 3; ++kind) {
             const std::filesystem::path file = probe.GetFileName(kind, false, alternative);
-            std::error_code error;
-            if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+            if (file.empty() || !IsOwnRegularFile(file)) continue;
             const TChecksumVerdict verdict = CheckDataChecksum(file, probe.m_sType);
             if (verdict == TChecksumVerdict::Missing || verdict == TChecksumVerdict::Foreign) return true;
         }
@@ -336,7 +336,7 @@ uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard
         s.m_pSecondPassSet = useSet ? &secondPassSet : nullptr;
     }
     if (firstByte != 255 && s.m_nFixMode != 0) {
-        s.m_pDataFile = std::fopen(data.c_str(), "rb+");
+        s.m_pDataFile = OpenOwnFile(data, TOwnAccess::Update);
         if (!s.m_pDataFile) {
             s.m_nFixMode = 0;
             WindowHost().ShowInformation(CannotOpenForUpdateText(data.wstring()),
@@ -408,8 +408,7 @@ uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard
     if (s.m_pDataFile) {
         std::fclose(s.m_pDataFile);
         // The fixed file is the finished data now: its record follows it.
-        std::error_code error;
-        if (s.m_nFixed && std::filesystem::exists(DataChecksumFileName(data), error)) WriteDataChecksum(data, r->m_sType);
+        if (s.m_nFixed && IsOwnRegularFile(DataChecksumFileName(data))) WriteDataChecksum(data, r->m_sType);
     }
     // A clean full check vouches for the data it read: the files of the type
     // that decode to the same image get their records (data made before the
@@ -429,8 +428,7 @@ uint64_t VerifyPositionTypeThreadProc(TChessProblem* pProblem, const TChessboard
             // A record that no longer matches its file: the loader refuses it.
             for (int kind = 0; kind < 4; ++kind) {
                 const std::filesystem::path file = r->GetFileName(kind, false, false);
-                std::error_code error;
-                if (std::filesystem::exists(file, error) && CheckDataChecksum(file, r->m_sType) == TChecksumVerdict::Mismatch)
+                if (IsOwnRegularFile(file) && CheckDataChecksum(file, r->m_sType) == TChecksumVerdict::Mismatch)
                     *pStatus += ", checksum differs: " + file.string();
             }
         }

@@ -177,9 +177,11 @@ TEST_F(LevelSaveTest, RunKeepsTheUsersFilesBesideTheData) {
 
 // A level whose ".iter" file cannot be written fails the run with a box
 // naming that file, and leaves no marker that would refuse the next run.
+// (The folder takes the name while the level's data file is written: one
+// there before the run would stop the run before its first level.)
 TEST_F(LevelSaveTest, LevelFileThatCannotBeWrittenIsNamedInTheFailure) {
     TPrecalcDataScope scope;
-    fs::create_directories(DataFile(scope, ".iter"));
+    SetLevelWriteHookForTests([&scope](uint16_t) { fs::create_directories(DataFile(scope, ".iter")); });
     THeadlessWindowHost host(true);
     EXPECT_EQ(RunQueenType(&host), 0);
     ASSERT_EQ(host.Events().size(), 1u);
