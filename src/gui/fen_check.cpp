@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/file_ops.h"
 #include "board/chessboard.h"
 #include "gui/window_state.h"
 #include "platform/settings.h"
@@ -98,7 +99,7 @@ void Report(uint64_t count, const std::vector<std::string>& lines, const std::ws
                         L"program window.");
         return;
     }
-    std::unique_ptr<std::FILE, TFileDeleter> output(std::fopen(WidePath(outputPath).c_str(), "wt"));
+    std::unique_ptr<std::FILE, TFileDeleter> output(OpenOwnFile(WidePath(outputPath), TOwnAccess::Write));
     if (!output) {
         ShowInformation(OpenErrorText(outputPath));
         return;

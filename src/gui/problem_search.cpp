@@ -5,6 +5,7 @@
 #include <cstring>
 #include <regex>
 
+#include "platform/file_ops.h"
 #include "board/chessboard.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -54,14 +55,14 @@ std::wstring Widen(const std::string& s) { return AnsiStringToWide(s); }
 struct TSearchLogs {
     FILE* m_pMatches = nullptr;
     TSearchLogs() {
-        if (FILE* f = std::fopen("SearchHeuristics.log", "w")) std::fclose(f);
-        m_pMatches = std::fopen("SearchProblems.log", "w");
+        if (FILE* f = OpenOwnFile("SearchHeuristics.log", TOwnAccess::Write)) std::fclose(f);
+        m_pMatches = OpenOwnFile("SearchProblems.log", TOwnAccess::Write);
     }
     ~TSearchLogs() {
         if (m_pMatches) std::fclose(m_pMatches);
     }
     void Analysed(int number) {
-        if (FILE* f = std::fopen("SearchHeuristics.log", "a")) {
+        if (FILE* f = OpenOwnFile("SearchHeuristics.log", TOwnAccess::Append)) {
             std::fprintf(f, "%d\n", number);
             std::fclose(f);
         }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 #include "gui/commands.h"
@@ -431,8 +432,7 @@ void RegressionCommand(TMainWindow& window, bool bQuick) {
     const uint8_t kept = AskSaveChanges(window);
     if (kept != 0 && kept != 255) return;
     if (g_regressionThread.joinable()) g_regressionThread.join();
-    std::error_code ec;
-    std::filesystem::remove("RegressionTest.log.BAK", ec);
+    RemoveOwnFile("RegressionTest.log.BAK");
     RotateBackupFiles();
     g_bRegressionTestRunning = true;
     try {

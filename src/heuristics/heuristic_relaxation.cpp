@@ -317,7 +317,7 @@ void LogRelaxationStep(TChessboard* pPosition, bool bBefore) {
     std::snprintf(thread, sizeof thread, "%d",
                   pPosition->m_pContext ? int(int16_t(pPosition->m_pContext->m_nThreadId)) : 0);
     const std::filesystem::path path = GetStartupDirectory() / "TryRelaxSpecialHeuristics.log";
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    std::FILE* file = OpenOwnFile(path, TOwnAccess::Append);
     if (!file) return; // no log, the step goes on
     std::fprintf(file, "%s %s th=%s %s\n", time, bBefore ? "BEFORE" : "AFTER ", thread, heuristics.c_str());
     std::fclose(file);

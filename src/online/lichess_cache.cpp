@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "online/lichess_client.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "platform/window_host.h"
@@ -195,7 +196,9 @@ bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, 
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
         }
-        if (std::FILE* f = std::fopen(file.c_str(), "ab")) {
+        // The cache files are the program's own: a link or a FIFO under the name
+        // is left as it is (logged), and the answer goes unsaved.
+        if (std::FILE* f = OpenOwnFile(file, TOwnAccess::Append)) {
             written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
             written = std::fclose(f) == 0 && written;
         } else {
@@ -226,7 +229,7 @@ bool LoadLiChessCacheFile(void* hOwner, const TChessboard* pStartPosition) {
     bool complete = false;
     {
         std::lock_guard hold(g_nLiChessFileLock);
-        std::FILE* f = std::fopen(file.c_str(), "rb");
+        std::FILE* f = OpenOwnFile(file, TOwnAccess::Read);
         if (!f) return false;
         try {
             complete = ReadLiChessCacheRecords(

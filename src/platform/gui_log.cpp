@@ -71,7 +71,9 @@ void WriteLogLine(std::FILE* file, const char* format, const char* text) {
 } // namespace
 
 void WriteGuiLog(const char* format, const char* text) {
-    std::FILE* file = std::fopen(GetGuiLogPath().c_str(), "a");
+    // The log is the program's own file: nothing else under its name is
+    // written through (and a refusal of the log has no log to go to).
+    std::FILE* file = OpenOwnFile(GetGuiLogPath(), TOwnAccess::Append, true);
     if (!file) return;
     WriteLogLine(file, format, text);
     std::fclose(file);

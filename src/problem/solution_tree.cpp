@@ -1,5 +1,7 @@
 #include "problem/solution_tree.h"
 
+#include "platform/file_ops.h"
+
 TSolutionNode::TSolutionNode() : m_move{0, 0, 0, 0} {}
 
 TSolutionNode::TSolutionNode(const TChessMove& move) : m_move(move) {}
@@ -32,7 +34,7 @@ TSolutionNode* TSolutionNode::AddRegisterLeaf() {
 
 void TSolutionNode::AppendToFile(const std::filesystem::path& path) const {
     if (m_children.empty()) return;
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    std::FILE* file = OpenOwnFile(path, TOwnAccess::Append);
     if (!file) return;
     std::fputs("----------------------------------------------------------\n", file);
     Print(file, 0);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/file_ops.h"
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 #include "online/lichess_client.h"
@@ -403,7 +404,7 @@ std::string ExpectedSortWhiteMoves(TChessProblem& problem) {
 }
 
 void AppendRegressionLog(const TChessProblem&, const std::string& text) {
-    std::FILE* file = std::fopen(kRegressionLogName, "at");
+    std::FILE* file = OpenOwnFile(kRegressionLogName, TOwnAccess::Append);
     if (!file) return;
     std::fprintf(file, "%s", text.c_str());
     std::fclose(file);
@@ -412,14 +413,16 @@ void AppendRegressionLog(const TChessProblem&, const std::string& text) {
 void RotateRegressionLog() {
     const std::string backup = std::string(kRegressionLogName) + ".BAK";
     const int waits[] = {0, 100, 200};
+    // Only the log's own regular file moves, and only over a regular file.
+    if (!IsOwnRegularFile(kRegressionLogName)) return;
+    if (IsForeignAtOwnName(backup)) {
+        LogNotSavedOwnFile(backup);
+        return;
+    }
     for (int attempt = 0;; ++attempt) {
         if (std::rename(kRegressionLogName, backup.c_str()) == 0) return;
         // Waiting does not bring back a file that is not there.
-        if (std::FILE* probe = std::fopen(kRegressionLogName, "rb")) {
-            std::fclose(probe);
-        } else {
-            return;
-        }
+        if (!IsOwnRegularFile(kRegressionLogName)) return;
         if (attempt >= 3) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(waits[attempt]));
     }

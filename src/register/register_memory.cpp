@@ -81,7 +81,7 @@ void TAggregatedTemporaryChessboardRegister::WriteRegisterLog(const char* messag
     std::lock_guard<std::recursive_mutex> hold(m_csLog);
     if (!RegisterInfoLog.load()) return;
     const std::filesystem::path path = GetStartupDirectory() / "registerInfo.log";
-    std::FILE* file = std::fopen(path.c_str(), "a");
+    std::FILE* file = OpenOwnFile(path, TOwnAccess::Append);
     if (!file) return;
     std::fprintf(file, "%s, msg params: %d, %d\n", message, a, b);
     std::fprintf(file, "\t\t\tElementsIn= %d, DoubtfulElementsIn=%d\n", int(ElementsIn.load()),

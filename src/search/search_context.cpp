@@ -296,7 +296,7 @@ void TSearchContext::OpenMovesLog() {
     // The thread id is a signed 16-bit number.
     const uint32_t threadId = uint32_t(int32_t(int16_t(m_nThreadId)));
     try {
-        m_pMovesLog = std::fopen(MovesLogFileName(number, threadId).c_str(), "a");
+        m_pMovesLog = OpenOwnFile(MovesLogFileName(number, threadId), TOwnAccess::Append);
     } catch (...) {
         m_pMovesLog = nullptr; // no name, no log
     }
