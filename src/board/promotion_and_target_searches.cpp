@@ -132,7 +132,10 @@ uint8_t TChessboard::ListBlackPiecesOffTarget(const TChessboard& target, const T
                     if (target.CanBlackPawnReachSquare(int8_t(FileOf(p)), int8_t(RankOf(p)), s)) used = i;
                 }
                 if (used >= 0) {
-                    spare.m_aSquares[used] = spare.m_aSquares[spare.m_nCount - 1];
+                    // The squares left keep their order: a later pawn takes the
+                    // first one it can reach.
+                    for (uint8_t i = uint8_t(used); i + 1 < spare.m_nCount; ++i)
+                        spare.m_aSquares[i] = spare.m_aSquares[i + 1];
                     --spare.m_nCount;
                     continue;
                 }

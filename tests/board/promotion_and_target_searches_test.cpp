@@ -154,6 +154,12 @@ TEST(TargetSearch, PiecesOffTarget) {
     out.Clear();
     EXPECT_EQ(black->ListBlackPiecesOffTarget(pawnGone.board, none, out), 0);
     EXPECT_TRUE(out.Contains(Sq("d5")));
+    // Each pawn takes the first free square it can reach, in the list's order:
+    // a6 takes a4, c5 then c3 (before d4), and e5 is left d4.
+    TestPosition three("7k/8/p7/2p1p3/8/8/8/K7");
+    out.Clear();
+    EXPECT_EQ(three->ListBlackPiecesOffTarget(pawnGone.board, ListOf({"a4", "c3", "d4"}), out), 0);
+    EXPECT_EQ(out.m_nCount, 0);
 }
 
 TEST(TargetSearch, OrderingPutsTheTargetFirstAndRefusedMovesLast) {
