@@ -1,7 +1,6 @@
 #include "gui/diagram_recognition.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +9,8 @@
 
 namespace {
 
-// Counters kept in a byte saturate instead of wrapping (large squares).
+// Counters kept in a byte saturate: a wrapped count would read a large
+// square's 256 narrow top rows as none, and classify the piece wrongly.
 void Bump(uint8_t& counter) {
     if (counter < 255)
         ++counter;
@@ -205,6 +205,8 @@ void MeasureSquareShape(const TDiagramRecognizer& r, TSquareShape& shape, const 
     if (first < last) {
         const int mid = (first + last) / 2, band = h / 12;
         int midWidth = 0;
+        // The band may reach past the interior (content from its first row):
+        // only its rows are read.
         for (int i = std::max(mid - band, 0); i <= std::min(mid + band, h - 1); ++i)
             if (left[size_t(i)].found)
                 midWidth = std::max(midWidth, K - left[size_t(i)].outer + 1);
@@ -382,19 +384,14 @@ bool RecognizeDiagram(TDiagramRecognizer& r, int width, int height, const uint8_
 std::optional<std::array<uint8_t, 64>> RecognizeDiagram(const QImage& image) {
     if (image.isNull() || image.width() > kMaxDiagramSide || image.height() > kMaxDiagramSide)
         return std::nullopt;
-    // 0xffRRGGBB words: blue, green, red, unused in memory on a little-endian machine.
-    QImage rgb;
-    if (image.hasAlphaChannel()) {
-        // Transparent parts are read as the white of a page.
-        rgb = QImage(image.size(), QImage::Format_RGB32);
-        if (!rgb.isNull()) {
-            rgb.fill(Qt::white);
-            QPainter painter(&rgb);
-            painter.drawImage(0, 0, image);
-        }
-    } else {
-        rgb = image.convertToFormat(QImage::Format_RGB32);
-    }
+    // 0xAARRGGBB words: blue, green, red and a fourth byte that is not read,
+    // in memory on a little-endian machine. The colour bytes are read as they
+    // stand, also where the picture is transparent.
+    const QImage::Format format = image.format();
+    const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                       format == QImage::Format_ARGB32_Premultiplied;
+    const QImage rgb =
+        words ? image : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (rgb.isNull())
         return std::nullopt;
     const int width = rgb.width(), height = rgb.height();

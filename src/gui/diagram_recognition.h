@@ -73,8 +73,9 @@ bool RecognizeDiagram(TDiagramRecognizer& recognizer, int width, int height,
                       const uint8_t* pixels, size_t pixelBytes,
                       TPixelRowOrder order = TPixelRowOrder::BottomUp, size_t strideBytes = 0);
 
-// Any QImage (every format, any size; transparent parts read as white) with
-// the paste's thresholds; nullopt when no board is recognised.
+// Any QImage (every format, any size; the colour bytes of transparent parts
+// as they stand) with the paste's thresholds; nullopt when no board is
+// recognised.
 std::optional<std::array<uint8_t, 64>> RecognizeDiagram(const QImage& image);
 
 // The steps, open for tests. They read the grey image of `recognizer`.

@@ -47,6 +47,7 @@ void DrawDashedFrame(QPainter& painter, const TRect& rect, int dash, int startOf
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     const int perimeter = 2 * (width + height);
+    // No caller passes these: a dash of 0 would divide by zero below.
     if (dash <= 0 || perimeter <= 0) return;
     const QColor colour = painter.pen().color();
     // Pixel t of the perimeter: top edge to the right, right edge down,

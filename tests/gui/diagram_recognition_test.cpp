@@ -205,15 +205,20 @@ TEST(DiagramRecognition, SmallAndMalformedPicturesFailOrGiveAnEmptyBoard) {
     EXPECT_FALSE(RecognizeDiagram(wide).has_value());
 }
 
-// A diagram cut from a web page often stands on a transparent page: the page
-// reads as white, not as the black of its colour bytes.
-TEST(DiagramRecognition, TransparentPartsReadAsWhite) {
+// The fourth byte of a pixel is not read: a picture that is transparent all
+// over is read by its colour bytes, as an opaque one.
+TEST(DiagramRecognition, TransparencyIsNotRead) {
     const TSquares squares = SquaresOf(kPositions[1]);
     QImage page(600, 640, QImage::Format_ARGB32);
-    page.fill(qRgba(0, 0, 0, 0));
+    page.fill(Qt::white);
     {
         QPainter p(&page);
         p.drawImage(100, 120, RenderBoard(squares, 50));
+    }
+    ExpectRecognised(page, squares);
+    for (int y = 0; y < page.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) line[x] &= 0x00FFFFFFu;
     }
     ExpectRecognised(page, squares);
 }
