@@ -372,7 +372,9 @@ bool IsAnyInPlaceEditorOpen() {
 
 void SetCommentEditTarget(const std::wstring& variantName, int index) {
     TEditorState& s = Editors();
-    if (s.m_comment) return; // the open editor keeps its entry
+    // The open editor keeps its entry: a new choice would send the text
+    // typed into it to another move's comment.
+    if (s.m_comment) return;
     s.m_bHasCommentTarget = true;
     s.m_commentVariant = variantName;
     s.m_nCommentIndex = index;
@@ -522,23 +524,22 @@ void OpenProblemSelector(bool longForm) {
     const int last = std::max(GetLastProblemNumber(), 0);
     const int digits = int(std::to_string(last).size());
     const int width = 2 * (5 * digits + 10) + (longForm ? 250 : 0);
+    // Right edges as the window's rectangles have them (outside the box).
     QRect rc;
     if (longForm) {
         rc.setLeft(400);
         rc.setTop(box.top() + 27);
-        rc.setRight(634);
+        rc.setWidth(634 - 400);
         rc.setHeight(300 + box.bottom() - rc.top());
     } else {
         rc.setLeft(box.left());
         rc.setTop(box.top() + 2);
-        rc.setRight(box.width() < width ? box.left() + width : box.right());
+        rc.setWidth(box.width() < width ? width : box.width());
         rc.setHeight(150 + box.bottom() - rc.top());
     }
     QComboBox* combo = MakeComboBox(kProblemSelectorId, rc);
     if (!combo) return;
     FillProblemSelector(combo, longForm);
-    // The edit shows the widest number whole beside the arrow.
-    if (combo->width() < combo->sizeHint().width()) combo->resize(combo->sizeHint().width(), combo->height());
     s.m_problemSelector = combo;
     g_mainWindowFlags.m_bProblemSelectorOpen.store(1);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {

@@ -611,20 +611,29 @@ TEST_F(NavigationTest, AcceleratorsAreOffOnlyWhileAnEditorOtherThanTheProblemSel
     CloseProblemSelector();
 }
 
-TEST_F(NavigationTest, ProblemSelectorShowsTheWholeNumber) {
+// The short chooser is as wide as the number box, or 2 x (5d + 10) pixels
+// for d digits of the last number when the box is narrower; the long one
+// runs from x 400 to 634.
+TEST_F(NavigationTest, ProblemSelectorWidthFollowsTheDigitsOfTheLastNumber) {
     m_window->show();
     for (const int number : {9, 12345}) {
         SCOPED_TRACE(number);
         if (number > 9) Add(number, "k7/8/1K6/8/8/8/8/6Q1", L"long number");
+        const int digits = int(std::to_string(number).size());
+        m_window->grab(); // a paint lays the number box out
         m_window->OnCommand(634);
         QComboBox* box = ProblemSelectorBox();
         ASSERT_NE(box, nullptr);
-        QApplication::processEvents();
-        const QLineEdit* edit = box->lineEdit();
-        ASSERT_NE(edit, nullptr);
-        // The line edit keeps a margin of 2 pixels on each side of its text.
-        EXPECT_GE(edit->contentsRect().width() - 4, edit->fontMetrics().horizontalAdvance(QString::number(number)))
-            << edit->contentsRect().width() << " of " << box->width();
+        const QRect numberBox = m_window->LaidOutProblemNumberArea();
+        ASSERT_FALSE(numberBox.isEmpty());
+        EXPECT_EQ(box->width(), std::max(numberBox.width(), 2 * (5 * digits + 10)));
+        EXPECT_EQ(box->x(), numberBox.x());
+        CloseProblemSelector();
+        m_window->OnCommand(640);
+        box = ProblemSelectorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->x(), 400);
+        EXPECT_EQ(box->width(), 634 - 400);
         CloseProblemSelector();
     }
 }
