@@ -160,6 +160,10 @@ void SetProblemType(bool selfmate) {
             // -1, stored as 65,535 plies: far beyond the board stack's 599
             // slots, which the search indexes by ply.
             problem->m_shPlies = uint16_t(std::max(1, 2 * (plies / 2) - 1));
+            // The search reads the defence depth as its repetition and
+            // heuristic limit: left at the selfmate's, a solve of the mate
+            // would run with the longer limit of the old stipulation.
+            problem->ResetDefenceDepth();
             problem->m_tempRegister.Clear(0, false);
             g_globalRegisterSet.ReleaseRegisters(false);
         }
@@ -167,14 +171,13 @@ void SetProblemType(bool selfmate) {
         boardPlies = (problem->m_shPlies + 1) / 2 * 2 - 1;
     } else {
         if (problem->m_nProblemType == 1) {
-            problem->m_shPlies = uint16_t(2 * ((plies + 1) / 2) + 1);
+            problem->SetSelfmateMoves((plies + 1) / 2);
             problem->m_tempRegister.Clear(0, false);
             g_globalRegisterSet.ReleaseRegisters(false);
         }
         problem->m_nProblemType = 2;
         boardPlies = (problem->m_shPlies & ~1) + 1;
     }
-    problem->m_shSearchPlies = problem->m_shPlies;
     if (TChessboard* shown = WindowState().m_pShownPosition.load()) {
         shown->m_shPliesAtRoot = uint16_t(boardPlies);
         shown->m_shPliesLeft = uint16_t(boardPlies);

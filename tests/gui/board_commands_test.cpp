@@ -338,17 +338,22 @@ protected:
 
 // A selfmate turned into a direct mate keeps at least one ply: a selfmate
 // shortened to one ply would otherwise get 65,535, beyond the board stack.
+// The defence depth follows a change of type; without one it stays.
 TEST_F(BoardCommandsTest, ASelfmateTurnedIntoAMateKeepsAtLeastOnePly) {
     struct TCase {
-        int plies, expected;
+        int type, command, plies, expected, searchPlies;
     };
-    for (const TCase& c : {TCase{5, 3}, TCase{1, 1}}) {
+    for (const TCase& c : {TCase{2, 195, 5, 3, 3}, TCase{2, 195, 1, 1, 1}, TCase{1, 196, 3, 5, 5},
+                           TCase{1, 195, 3, 3, 9}, TCase{2, 196, 5, 5, 9}}) {
         SCOPED_TRACE(c.plies);
+        SCOPED_TRACE(c.command);
         TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", c.plies);
-        problem.m_nProblemType = 2;
-        m_window->OnCommand(195);
-        EXPECT_EQ(problem.m_nProblemType, 1);
+        problem.m_nProblemType = uint8_t(c.type);
+        problem.m_shSearchPlies = 9;
+        m_window->OnCommand(c.command);
+        EXPECT_EQ(problem.m_nProblemType, c.command == 195 ? 1 : 2);
         EXPECT_EQ(problem.m_shPlies, c.expected);
+        EXPECT_EQ(problem.m_shSearchPlies, c.searchPlies);
         EXPECT_EQ(Shown().m_shPliesAtRoot, c.expected);
         EXPECT_EQ(Shown().m_shPliesLeft, c.expected);
     }
