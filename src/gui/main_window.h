@@ -214,7 +214,6 @@ public:
     // Mouse moves in the layout's client coordinates (below the menu bar);
     // true on the lines area of the panel.
     bool HitTestProgressPanel(int16_t x, int16_t y);
-    void ProgressPanelMouseLeft();
 
 private:
     class QCheckBox* m_pRemainingMovesCheckbox = nullptr;
@@ -287,8 +286,6 @@ protected:
     // take it as another press).
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    // The mouse leaving the window leaves the progress panel: its hover ends.
-    void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

@@ -144,11 +144,6 @@ void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void TMainWindow::leaveEvent(QEvent* event) {
-    ProgressPanelMouseLeft();
-    QMainWindow::leaveEvent(event);
-}
-
 void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton button = event->button();
     if (button != Qt::LeftButton && button != Qt::MiddleButton) return QMainWindow::mouseReleaseEvent(event);

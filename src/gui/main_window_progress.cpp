@@ -28,8 +28,3 @@ bool TMainWindow::HitTestProgressPanel(int16_t x, int16_t y) {
     return bResult;
 }
 
-void TMainWindow::ProgressPanelMouseLeft() {
-    bool bRedraw = false;
-    ProgressPanel().MouseLeft(&bRedraw);
-    if (bRedraw) update();
-}

@@ -218,9 +218,9 @@ TEST(WindowEvents, DragHoverAndDropMoveThePieceInPositionSetting) {
     g_bBoardFlipped = wasFlipped;
 }
 
-// The copy commands take a hovered line's position: once the mouse has left
-// the panel, neither the line nor its board preview may stay.
-TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
+// A mouse move off the panel drops the hovered line and its board preview;
+// the mouse leaving the window is no move.
+TEST(WindowEvents, AMoveOffTheProgressPanelDropsTheHoveredLineAndItsPreview) {
     auto problem = MakeDefaultProblem();
     TMainWindow window;
     window.SetPaintedProblem(problem.get());
@@ -260,13 +260,14 @@ TEST(WindowEvents, LeavingTheProgressPanelDropsTheHoveredLineAndItsPreview) {
     EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
     EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
 
-    // Leaving the window straight from the panel brings no move outside it.
+    // Only a mouse move ends the hover: leaving the window straight from the
+    // panel keeps the line and its preview until the mouse comes back.
     window.OnMainWindowMouseMove(inside.x(), inside.y());
     ASSERT_EQ(ProgressPanel().HoveredLine(), 0);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&window, &leave);
-    EXPECT_EQ(ProgressPanel().HoveredLine(), -1);
-    EXPECT_FALSE(ProgressPanel().PreviewSquares(preview));
+    EXPECT_EQ(ProgressPanel().HoveredLine(), 0);
+    EXPECT_TRUE(ProgressPanel().PreviewSquares(preview));
 
     std::lock_guard lock(g_csWindowState);
     g_aProgressLine.clear();
