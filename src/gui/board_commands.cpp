@@ -223,6 +223,8 @@ void RedoMoveOnBoard(bool bNoTablebaseQuery) {
     const std::vector<TAnnotatedMove> found = GetFoundMoves(int(problem->m_nNumber));
     if (found.empty()) return;
     TChessMove move = found.back().m_move;
+    // The new position goes into the board-stack slot of the plies left: a
+    // slot outside the stack would be written past its end.
     const bool slotValid =
         shown->m_pContext && shown->m_shPliesLeft > 0 && shown->m_shPliesLeft < kBoardStackSize;
     if (!slotValid || !shown->TrySetUpFromSquares(false) || !TryMove(*shown, move)) {
@@ -264,6 +266,7 @@ void ReturnToStartPosition(bool bClearFoundMoves, bool bClearStatus) {
         // Only the last step asks the tablebase.
         const bool parentNotRoot = shown->m_pParent && shown->m_pParent->m_shPliesLeft != shown->m_shPliesAtRoot;
         StepBackOnBoard(bClearStatus, parentNotRoot);
+        // A step that does not move the board would repeat for ever.
         if (state.m_pShownPosition.load() == shown) break;
     }
     if (bClearFoundMoves) ClearFoundMoves(int(problem->m_nNumber));
@@ -293,7 +296,8 @@ void ShowPositionSummary(const TChessboard& diagram) {
         // Shown before a data file may take seconds to load.
         if (s_window) s_window->repaint();
         try {
-            // No data are read while a generation or verification runs.
+            // No data are read while a generation or verification runs: it
+            // unloads registers without waiting for their users.
             if (MayUsePrecalculatedData(position) && !IsPrecalcJobRunning()) {
                 TGlobalRegisterHolder holder(GetGlobalRegister(&position));
                 if (TGlobalRegister* reg = holder.Get()) {
@@ -306,6 +310,8 @@ void ShowPositionSummary(const TChessboard& diagram) {
                 position.m_shSearchFlags &= uint16_t(~0x800);
             }
         } catch (...) {
+            // A data file that cannot be read ends the lookup, not the
+            // command (an exception out of it would end the program).
             verdict = -1;
         }
         const TChessProblem* problem = CurrentProblem();
@@ -443,6 +449,7 @@ void ShowPositionInNewInstance() {
     // The position of the progress line under the mouse when the menu opened.
     const TPreviewedLine preview = ProgressPanel().PreviewedLine();
     const int index = preview.m_shIndex;
+    // Never below 0: a negative count would be written as 65,535 plies.
     const int left = std::max(0, int(start->m_shPliesAtRoot) - index - 1);
     const std::wstring text = PositionToProblemText(uint16_t(index + 1), uint16_t(left),
                                                     problem ? problem->m_description : std::wstring(),
@@ -475,7 +482,9 @@ void ShowPositionId() {
         text = previewed ? BuildPositionIdText(preview, false, nullptr)
                          : BuildPositionIdText(shown->m_aSquares, true, shown);
     } catch (...) {
-        return; // a square byte that is no piece has no id
+        // A square byte that is no piece has no id; the exception would
+        // otherwise leave the command and end the program.
+        return;
     }
     if (s_window) CopyTextToClipboard(*s_window, text);
     ShowInformationBox(AnsiStringToWide(text));

@@ -212,8 +212,9 @@ void TMainWindow::HandleMainWindowButtonUp(int x, int y, bool bMiddleButton, boo
     if (g_bFoundMoveShowing.load() &&
         !(onStartStop && (g_nMainVariantRunState.load() != 0 || g_nVariantAnimationState.load() != 0)))
         return;
-    // Nothing may escape an event handler: a failed action leaves the window
-    // as the failure left it.
+    // Nothing may escape an event handler (Qt ends the program on an
+    // exception out of one): a failed action leaves the window as the
+    // failure left it.
     try {
         if (!bMiddleButton) {
             bool goOn = true;
@@ -477,6 +478,7 @@ bool TMainWindow::HandlePositionDetailsRelease(int x, int y) {
         return false;
     }
     if (!TryMove(*shown, move)) return false;
+    // A slot outside the board stack would be written past its end.
     if (!shown->m_pContext || shown->m_shPliesLeft >= kBoardStackSize) return false;
     TChessboard* copy = &shown->m_pContext->m_aBoardStack[shown->m_shPliesLeft];
     // The slot may hold the next position already shown; a refused move must
@@ -609,7 +611,8 @@ void TMainWindow::HandleMoveRelease(int x, int y) {
     }
     if (!TryMove(*shown, move)) return finish();
 
-    // The new position lives in the slot of the shown position's plies left.
+    // The new position lives in the slot of the shown position's plies left;
+    // a slot outside the board stack would be written past its end.
     if (!shown->m_pContext || shown->m_shPliesLeft == 0 || shown->m_shPliesLeft >= kBoardStackSize) return finish();
     TChessboard* copy = &shown->m_pContext->m_aBoardStack[shown->m_shPliesLeft];
     *copy = *shown;

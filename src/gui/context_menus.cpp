@@ -223,7 +223,8 @@ void TMainWindow::HandleRightButtonDown(int x, int y, bool ctrl) {
         const size_t index = size_t(t);
         return index < m_toolAreas.size() ? m_toolAreas[index] : QRect();
     };
-    // Nothing may escape an event handler.
+    // Nothing may escape an event handler: Qt ends the program on an
+    // exception out of one.
     try {
         // A line of the analysis under the mouse: the thread menu.
         if (x >= 0 && y >= 0 && HitTestProgressPanel(int16_t(x), int16_t(y)) && ProgressPanel().HoveredLine() >= 0) {

@@ -15,7 +15,8 @@
 #include "solver/root_filter.h"
 
 std::string DoubtfulTestText(const TChessboard& position) {
-    // The rules may change the heuristic state of what they look at.
+    // The rules may change the heuristic state of what they look at; a
+    // changed state word on the shown position gives wrong register keys.
     TChessboard copy = position;
     std::string text;
     SpecialHeuristicsToText(text, copy, 1);
@@ -30,7 +31,7 @@ void InitDoubtfulTestCommand(TMainWindow& window) {
         TChessProblem* problem = CurrentProblem();
         if (!problem) return;
         // The rules run mini-searches on the problem's search stacks, which a
-        // running solve is using.
+        // running solve is using: a data race.
         if (IsProblemRunning(int(problem->m_nNumber), false)) return;
         const TChessboard* shown = ShownBoardOf(*problem);
         if (!shown || !shown->m_pContext) return;

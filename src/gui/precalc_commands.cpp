@@ -182,7 +182,8 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
         const auto finish = [owner, number, type, bMarkSolving, done] {
             if (!type.empty()) g_globalRegisterSet.MarkPositionTypeInUse(type, false);
             // The stop of the run ends the run only; the positions browsed
-            // may belong to data the run changed or left unfinished.
+            // may belong to data the run changed or left unfinished, and
+            // browsing on would show their stale mate lengths.
             owner->SpendStopAtSolveEnd();
             owner->ClearAnsweredOutsideStop();
             ClearMaxMateBrowsing();
@@ -436,7 +437,8 @@ void MaxMateCommand(bool bPrevious) {
     const TPrecalcToolAnswer answer = ShowMaxMatePosition(
         *shown, bPrevious, [](const std::wstring& text) { return Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes; });
     RecordStartPositionChange(before);
-    // Moves played from the old position no longer belong to the new one.
+    // Moves played from the old position no longer belong to the new one:
+    // redone there, they would show another position's line as its own.
     if (answer.m_kind == TPrecalcToolAnswer::EKind::Status) ReturnToStartPosition(true, false);
     ShowToolAnswer(answer);
     Redraw();
@@ -469,6 +471,7 @@ void PasteByIndexCommand() {
     try {
         ShowToolAnswer(PastePositionOfTypeByIndex(*shown, text));
     } catch (const std::exception& e) {
+        // Out of the command it would end the program.
         ShowInformation(Utf8ToWide(e.what()));
     }
     // The line of the position before (its mate and index) would stand as

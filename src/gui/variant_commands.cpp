@@ -594,6 +594,8 @@ void OnVariantListCommand(int index) {
                 n = std::min(n * 10 + int(c - L'0'), 10000);
             }
             const bool black = label.find(L"...") != std::wstring::npos;
+            // At most one step per slot of the board stack: a step that does
+            // not move would repeat for ever.
             for (int guard = 0; guard < kBoardStackSize; ++guard) {
                 const TChessboard* shown = WindowState().m_pShownPosition.load();
                 if (!shown) break;

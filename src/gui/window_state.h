@@ -227,7 +227,8 @@ std::vector<TAnnotatedMove> GetFoundMoves(int number);
 
 int GetLastProblemNumber();
 // The highest number a new problem must pass: those of the open problems and
-// of the problems the reader left out, which a save writes back.
+// of the problems the reader left out, which a save writes back (a new
+// problem under such a number would give the file two problems of one number).
 int GetHighestTakenProblemNumber();
 // The file commands' name for it.
 inline int GetHighestProblemNumber() { return GetHighestTakenProblemNumber(); }

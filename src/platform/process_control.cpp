@@ -187,7 +187,9 @@ uint64_t GetThreadCountForLevels(uint64_t threads, int levels, uint64_t cores) {
     const double power = std::pow(double(threads), double(levels));
     constexpr double two63 = 9223372036854775808.0;
     uint64_t value;
-    if (!(power < 2 * two63)) value = ~uint64_t(0); // beyond 64 bits: keep the cap below meaningful
+    // Beyond 64 bits the conversion is undefined (the count could come out 0):
+    // the largest count keeps the cap below meaningful.
+    if (!(power < 2 * two63)) value = ~uint64_t(0);
     else if (power >= two63) value = uint64_t(power - two63) | (uint64_t(1) << 63);
     else value = uint64_t(power);
     return value < cores ? value : cores;
