@@ -148,7 +148,9 @@ private:
         return combo && combo->view() && combo->view()->isVisible();
     }
     static void CloseChildrenWithoutFocus() {
-        // A message box of a commit takes the focus for a while.
+        // A message box of a commit takes the focus for a while: an editor
+        // closed then would be deleted under the key event whose commit is
+        // still running (a use after free).
         if (QApplication::activeModalWidget()) return;
         TEditorState& s = Editors();
         if (s.m_description && !HasFocusWithin(s.m_description)) CloseDescriptionEditor(false);
