@@ -435,6 +435,8 @@ void RegressionCommand(TMainWindow& window, bool bQuick) {
     RemoveOwnFile("RegressionTest.log.BAK");
     RotateBackupFiles();
     g_bRegressionTestRunning = true;
+    // A thread that cannot be made is reported; out of the command the
+    // exception would end the program, and the test would stay marked running.
     try {
         StartRegressionTestThread(g_regressionThread, answer == QMessageBox::Yes, bQuick);
     } catch (const std::exception& e) {
