@@ -139,7 +139,6 @@ void RunStartPositionTransform(Transform transform) {
     if (WindowState().m_pShownPosition.load() != start) {
         if (!ConfirmStartPositionOperation()) return;
         ReturnToStartPosition(false, true);
-        if (WindowState().m_pShownPosition.load() != start) ShowProblem(start, false, true);
     }
     ClearFoundMoves(int(problem->m_nNumber));
     PushUndoEntry(*start, true);

@@ -596,6 +596,21 @@ TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) 
     EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
 }
 
+// The take-back before a transform walks back the moves of the line only: a
+// board on another root stays where it is, and the start position changes.
+TEST_F(BoardCommandsTest, ATransformLeavesABoardOnAnotherRootWhereItIs) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    const std::string original = Placement(*problem.m_pStartPosition);
+    TChessboard other = *problem.m_pStartPosition;
+    other.m_pParent = nullptr;
+    ShowProblem(&other, false, true);
+    m_window->OnCommand(139);
+    EXPECT_EQ(&Shown(), &other);
+    EXPECT_NE(Placement(*problem.m_pStartPosition), original);
+    EXPECT_EQ(Placement(other), original);
+    ShowProblem(problem.m_pStartPosition, false, true);
+}
+
 TEST_F(BoardCommandsTest, UndoWhileSolvingRestoresOnlyTextChanges) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
     TChessboard& start = *problem.m_pStartPosition;
