@@ -567,6 +567,8 @@ void CloseProblemSelector() {
     Dispose(s.m_problemSelector);
     g_mainWindowFlags.m_bProblemSelectorOpen.store(0);
     ShowProblem(WindowState().m_pShownPosition.load(), false, false);
+    // ShowProblem does not repaint: the board would go on showing the last
+    // problem the list previewed, not the one the window works on.
     Redraw();
 }
 
