@@ -94,6 +94,7 @@ bool IsReversible(const TChessboard& position) {
     if (!parent) return false;
     const TChessMove& m = position.m_move;
     if (m.m_nFrom == m.m_nTo) return true;
+    // A target beyond the board has no square to read (an out-of-bounds read).
     if (m.m_nTo >= 64) return false;
     if ((position.m_aSquares[m.m_nTo] & 0x1F) == (BP & 0x1F)) return false;
     return parent->m_aSquares[m.m_nTo] == 0;
@@ -165,7 +166,8 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
         TChessMove move = m;
         made = p->MakeBlackMoveOutsideSearch(move);
     }
-    // A reply the position refuses leaves no position to measure.
+    // A reply the position refuses leaves no position to measure: the depth
+    // taken from B itself would rank the replies by a wrong count.
     if (!made) return;
     uint16_t d;
     if (p->m_shPliesLeft == 1 || p->HasMateInOne())
@@ -249,10 +251,13 @@ void BlackDefenceThreadProc() {
 
     TMainWindowState& state = WindowState();
     // The problem the thread was started for, which its record keeps alive:
-    // the window may have moved to another one (and dropped it) since.
+    // the window may have moved to another one (and dropped it) since, and
+    // the current one could then be a freed problem.
     TChessProblem* pProblem = CurrentSolverThreadProblem();
     if (!pProblem) pProblem = state.m_pCurrentProblem.load();
     TChessboard* pBoard = state.m_pShownPosition.load();
+    // No board to read (a crash), or a board of another problem, whose
+    // position this problem's registers would be searched and filled with.
     if (!pProblem || !pBoard || !pBoard->m_pContext ||
         (pBoard->m_pProblem && pBoard->m_pProblem != pProblem)) {
         g_bCurrentProblemAnalysed = 0;
@@ -298,7 +303,8 @@ void BlackDefenceThreadProc() {
     try {
         // The shown position is searched as it stands: one the editor left no
         // legal set-up ends here with its reason, before any move of it is
-        // generated (the set-up below comes after the first generation).
+        // generated (the set-up below comes after the first generation; the
+        // moves of a pawn on its last rank would be read beyond the board).
         {
             TChessboard check = b;
             check.SetUpFromSquares(false);
@@ -489,7 +495,7 @@ void BlackDefenceThreadProc() {
                 if (!problem.m_refutations.empty() && !IsSameMove(problem.m_refutations.front(), m))
                     problem.m_refutations.front() = m;
                 j = problem.m_refutations;
-            } else if (!d.empty()) {
+            } else if (!d.empty()) { // an empty list has no first move to read
                 j.push_back(d.front().m_move);
             }
             answer.m_moves = j;
@@ -515,6 +521,8 @@ void BlackDefenceThreadProc() {
         } catch (const std::wstring& e) {
             wide = e;
         } catch (const std::exception& e) {
+            // Any other exception too: one left to escape the thread ends the
+            // whole program.
             narrow = e.what();
         } catch (...) {
             narrow = "Unknown error";

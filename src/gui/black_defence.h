@@ -23,10 +23,10 @@ enum class TAnalysisKind : uint8_t { BlackDefence, MateSearch };
 // Enters when no thread of the other kind, no move animation and no painting
 // runs; returns false (and changes nothing) otherwise.
 bool TryEnterAnalysis(TAnalysisKind kind);
-// Blocks (condition variable with short timed waits, no spinning) until
-// TryEnterAnalysis succeeds.
+// Spins (yielding the processor, never sleeping) until TryEnterAnalysis
+// succeeds.
 void EnterAnalysis(TAnalysisKind kind);
-// Leaves; wakes threads of the other kind waiting to enter.
+// Leaves: lowers the kind's counter.
 void LeaveAnalysis(TAnalysisKind kind);
 
 // Scope form: enters on construction (blocking), leaves on destruction.

@@ -33,6 +33,8 @@ constexpr uint8_t kRefutesAtOnce = 255;
 // one-colour play) or the check evasions, not yet filtered for legality.
 int GenerateReplies(TChessboard& b, TChessMove* moves) {
     int n = 0;
+    // The room one more piece's moves need is kept: the list has kMaxMoves
+    // places, and a write past them would go beyond the array.
     if (b.m_nBlackChecker == kNoSquare) {
         for (int s = 0; s < 64 && n < kMaxMoves - 40; ++s)
             if (IsBlackPiece(b.m_aSquares[s])) n += b.GenerateBlackPieceMoves(uint8_t(s), moves + n);
@@ -64,6 +66,7 @@ uint8_t MakeReply(TChessboard& b, const TChessMove& reply, TChessboard*& child) 
 
 std::string ReplyText(const TChessboard& b, const TChessMove& move) {
     char text[kMoveTextSize + 1] = {};
+    // Squares beyond the board are not read (an out-of-bounds read).
     const uint8_t from = move.m_nFrom < 64 ? move.m_nFrom : 0;
     const uint8_t to = move.m_nTo < 64 ? move.m_nTo : 0;
     const uint8_t moving = b.m_aSquares[from];
@@ -121,7 +124,8 @@ bool IsRegisterMateWithin(TChessboard& p, uint16_t plies) {
 
 // The register's key rule: it also refuses a king or rook that reached its
 // home square after the root, which the plain rook-and-move test would take as
-// keeping castling rights that are gone.
+// keeping castling rights that are gone (the registers, keyed by squares,
+// would then answer with the result of a position that has those rights).
 bool TChessboard::IsStateImpliedBySquares() const { return IsRegisterKeyEligible(); }
 
 bool TChessboard::IsReplyKnownToLose(const TChessMove& reply) {
@@ -132,6 +136,7 @@ bool TChessboard::IsReplyKnownToLose(const TChessMove& reply) {
 
 uint8_t TChessboard::EvaluateBlackRepliesFromRegister(std::vector<TAnnotatedMove>& list, bool bAllMode) {
     list.clear();
+    // Without its problem or context there is no register to read (a crash).
     if (m_shPliesLeft <= 2 || !m_pProblem || !m_pContext) return 254;
     TChessProblem& problem = *m_pProblem;
     TChessMove replies[kMaxMoves];
@@ -219,7 +224,7 @@ uint8_t TChessboard::EvaluateBlackRepliesFromRegister(std::vector<TAnnotatedMove
 }
 
 int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnnotatedMove>& list, bool bAllMode) {
-    if (!m_pContext) return -1;
+    if (!m_pContext) return -1; // no board stack to make the replies on (a crash)
     int men = 2;
     for (int k = 0; k < 10; ++k) men += m_aPieceCounts[k];
     if (men > 7 && m_pContext->m_nSingleQueenMateKind == kNoSquare) return -1;
@@ -271,7 +276,8 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
         }
     }
     if (best != kEscapes && !allKnown) return -1;
-    // Every reply refused: there is no reply to name.
+    // Every reply refused: there is no reply to name (the best index would
+    // read beyond the list of replies).
     if (bestIndex < 0) return -1;
 
     const auto add = [&](int i) {
@@ -343,6 +349,8 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
             const uint8_t solved = SolveRoot<0>(p, a, &mates, false, false, false, false, true, 1);
             *p = savedPosition;
             ctx.AssignThreadData(savedThread);
+            // A mate reported with no mating move collected would rank the
+            // reply first, with a count of 0 (a wrong choice).
             if (int8_t(solved) < 1 || mates.empty()) {
                 bestIndex = -1;
                 restart = true;
@@ -402,7 +410,7 @@ TChessMove PreferQueenPromotionDefence(std::vector<TRankedReply>& ranked) {
 }
 
 TChessMove ChooseShownReply(TChessboard& b, std::vector<TRankedReply>& ranked) {
-    if (ranked.empty()) return TChessMove{};
+    if (ranked.empty()) return TChessMove{}; // no first entry to read
     // Replies the defence search rated, grouped by its value; within a
     // group by from square, to square and promotion kind.
     const auto less = [](const TChessMove& x, const TChessMove& y) {
@@ -487,6 +495,7 @@ TChessMove TChessboard::FindLongestResistingReply(TChessMove& outMove, bool bWit
             } else {
                 TSearchContext& ctx = *m_pContext;
                 const bool deepening = ctx.m_nDeepeningNesting != 0 && ctx.m_shDeepeningExtraMoves != 0;
+                // Without a problem there is no register to read (a crash).
                 if (problem && p->m_shPliesAtRoot > 9 && (p->m_shPliesLeft > 2 || deepening) &&
                     p->IsStateImpliedBySquares()) {
                     uint8_t answer;

@@ -688,7 +688,8 @@ bool LoadTemporaryRegisterFromMemory(TAggregatedTemporaryChessboardRegister& reg
 
 int LogTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord,
                       const uint8_t* squares) {
-    // Locked: the start-up thread and the GUI thread both load registers.
+    // Locked: the start-up thread and the GUI thread both load registers,
+    // and two loads at once would race on the handle and the line count.
     std::lock_guard<std::mutex> lock(g_tmpRegLoadLogLock);
     if (!g_pTmpRegLoadLog) g_pTmpRegLoadLog = OpenOwnFile("TmpRegLoad.log", TOwnAccess::Append);
     if (!g_pTmpRegLoadLog) return 0;
