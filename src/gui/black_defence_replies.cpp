@@ -286,7 +286,6 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
         TChessMove move{};
         std::string text;
         p->GetLastMoveText(move, text);
-        if (text.empty()) text = ReplyText(*this, replies[i]);
         AddUnique(list, replies[i], text);
     };
     add(bestIndex);
