@@ -348,8 +348,6 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
             const uint8_t solved = SolveRoot<0>(p, a, &mates, false, false, false, false, true, 1);
             *p = savedPosition;
             ctx.AssignThreadData(savedThread);
-            // A mate reported with no mating move collected would rank the
-            // reply first, with a count of 0 (a wrong choice).
             if (int8_t(solved) < 1 || mates.empty()) {
                 bestIndex = -1;
                 restart = true;

@@ -22,6 +22,7 @@ int NonKingPieces(const TChessboard& x) {
     return n;
 }
 
+// Squares are read within the board only (no out-of-bounds read).
 bool LastMoveCaptured(const TChessboard& x) {
     if (!x.m_pParent || x.m_move.m_nFrom == x.m_move.m_nTo) return false;
     return x.m_pParent->m_aSquares[x.m_move.m_nTo & 63] != 0;
@@ -36,7 +37,7 @@ bool IsBlackBlockedWithQueenLifted(TChessboard& x) {
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 2 || c[PC_WQ] != 1) return false;
     uint8_t queen = 0;
     while (queen < 64 && x.m_aSquares[queen] != WQ) ++queen;
-    if (queen >= 64) return false;
+    if (queen >= 64) return false; // counted but not on the board: no square to lift
     x.m_aSquares[queen] = 0;
     --x.m_aPieceCounts[PC_WQ];
     TSquareList none{};
@@ -175,7 +176,8 @@ TOutcome Classify(TChessboard& x, uint16_t& d) {
             if (TGlobalRegister* reg = GetGlobalRegister(&x)) {
                 const int16_t plies = reg->IsMateByIndex(&x);
                 g_globalRegisterSet.ReleaseRegister(reg, false);
-                // A negative answer means the data hold nothing for X.
+                // A negative answer means the data hold nothing for X: taken
+                // as a length it would file a move that may not mate as a key.
                 if (plies > 0) {
                     d = uint16_t(plies);
                     return TOutcome::Mate;
@@ -188,6 +190,7 @@ TOutcome Classify(TChessboard& x, uint16_t& d) {
     return ByMaterial(x);
 }
 
+// The lists hold 256 moves: the counts stop below that (no write beyond).
 uint8_t GenerateWhiteMoves(TChessboard& p, TChessMove* moves) {
     if (GetCheckKind(p) != 0) return p.GenerateWhiteCheckEvasions(moves);
     int count = 0;
@@ -276,7 +279,7 @@ void BuildPrePassTexts(const TPrePassTable& table, TChessboard& P, uint16_t Q, u
 
 bool RunMateSearchPrePass(TChessboard& P, uint16_t Q, uint16_t S, TMoveVector& foundMoves,
                           std::wstring& resultText, std::wstring& beyondText) {
-    if (Q < 3 || !P.m_pContext) return false;
+    if (Q < 3 || !P.m_pContext) return false; // no board stack: a null read
     TGlobalRegisterHolder data(P.GetNodeGlobalRegister());
     if (!data.Get()) return false;
 

@@ -27,6 +27,7 @@ bool IsCaptureOn(const TChessboard& position, const TChessMove& move) {
     return (from & 0x1F) == PK_PAWN && (move.m_nFrom & 7) != (move.m_nTo & 7);
 }
 
+// Squares are read within the board only (no out-of-bounds read).
 std::wstring LongMoveText(const TChessboard& position, const TChessMove& move) {
     char text[kMoveTextSize + 1] = {};
     MoveToText(move, text, position.m_aSquares[move.m_nFrom & 63], IsCaptureOn(position, move));

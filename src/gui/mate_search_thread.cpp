@@ -89,6 +89,8 @@ void PlayKeyOnDisplayedBoard(TChessboard* displayed, TChessMove key, uint32_t pa
     WindowHost().Repaint();
     Pause(pause);
     g_nHighlightedSquare = int8_t(key.m_nTo);
+    // No board, or no stack slot above it: the copy would go through a null
+    // pointer or beyond the stack.
     if (displayed && displayed->m_pContext && displayed->m_shPliesLeft < kBoardStackSize) {
         TChessboard* copy = &displayed->m_pContext->m_aBoardStack[displayed->m_shPliesLeft];
         *copy = *displayed;
@@ -127,6 +129,8 @@ void CompleteShown(TRun& run) {
     status += threats;
     SetStatusMessage(status);
     SetProblemSolving(false, int(run.m_nNumber));
+    // A stop notice set just after the result would stand for good over it:
+    // a finished solve shown as one still ending, its result hidden.
     RestoreStatusOverStopNotice(int32_t(run.m_nNumber));
 
     if (!run.m_bPrePassDecided && problem.m_nRunState.load() != RS_STOP && run.m_nQ >= 13 &&
@@ -166,6 +170,7 @@ void CompleteHidden(TRun& run) {
     TChessboard* after = nullptr;
     if (!run.m_found.m_moves.empty()) {
         TChessMove key = run.m_found.m_moves.front();
+        // A problem not yet moved on has only its start position (no null read).
         TChessboard* own = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
         {
             TCriticalSectionLock lock(g_csWindowState);
@@ -174,6 +179,8 @@ void CompleteHidden(TRun& run) {
             copy->m_pParent = own;
             if (copy->MakeWhiteMoveOutsideSearch(key)) after = copy;
         }
+        // A key the position refuses leaves the copy as it was: taken as the
+        // position after the key, the problem would show a wrong position.
         if (after) {
             RemoveFoundMove(key, int(run.m_nNumber));
             problem.m_pCurrentPosition = after;
@@ -207,7 +214,7 @@ void RunMateSearch(TRun& run) {
     g_nHeuristicsDialogMs = 0;
     g_nSelectedProgressLine = -1;
     problem.m_bSafeMode = (QuickMode.load() && !(problem.m_nOptionFlags & OF_SAFEMODE)) ? 0 : 1;
-    const TChessboard& levelsBoard = displayed ? *displayed : P;
+    const TChessboard& levelsBoard = displayed ? *displayed : P; // no null read
     problem.m_nSchedulerLevelsInUse = uint8_t(std::max<int16_t>(0, levelsBoard.LimitSchedulerLevels(SchedulerLevels.load())));
     problem.m_fProgressPercent = 0.0f;
     problem.m_nProgressDone = 0;
@@ -260,6 +267,7 @@ void RunMateSearch(TRun& run) {
         for (uint8_t sq = 0; sq < 64; ++sq) {
             if (!IsWhitePiece(P.m_aSquares[sq])) continue;
             const uint8_t k = P.GenerateWhitePieceMoves(sq, piece);
+            // The list holds 256 moves: no write beyond it.
             for (uint8_t i = 0; i < k && count < 255; ++i) moves[count++] = piece[i];
         }
     }
@@ -272,7 +280,8 @@ void RunMateSearch(TRun& run) {
                             run.m_found, run.m_result);
     } catch (...) {
         // An invalid position at a depth would leave the busy cursor and the
-        // problem's clock running for good.
+        // problem's clock running for good: the window would tell a solve
+        // running when none runs (a wrong state for the rest of the session).
         ChangeBusyCount(0);
         SetProblemClockRunning(int32_t(run.m_nNumber), false);
         throw;
@@ -302,6 +311,7 @@ void ReportError(TRun& run, const std::wstring& text, bool wide, const std::stri
         run.m_pProblem->m_shSearchPlies = run.m_pProblem->m_shPlies;
     }
     SetStatusMessage(L"");
+    // Without a problem there is no other problem's report to hand it to.
     if (IsProblemCurrent(run.m_pProblem) || !run.m_pProblem) {
         WindowHost().Repaint();
         WindowHost().ShowWarning(text, L"An error occurred");
@@ -344,6 +354,8 @@ void MateSearchThreadProc() {
     TAnalysisGuard guard(TAnalysisKind::MateSearch);
     TRun run;
     run.m_pP = g_pMateSearchStart.load();
+    // Without a position, its problem or its context there is nothing to
+    // search (a null read).
     if (!run.m_pP || !run.m_pP->m_pProblem || !run.m_pP->m_pContext) {
         g_bCurrentProblemAnalysed = 0;
         return;
@@ -378,6 +390,8 @@ void MateSearchThreadProc() {
     } catch (const char* text) {
         ReportError(run, AnsiStringToWide(text), false, text);
     } catch (const std::exception& e) {
+        // Any other exception too: one left to escape the thread ends the
+        // whole program.
         ReportError(run, AnsiStringToWide(e.what()), false, e.what());
     } catch (...) {
         ReportError(run, L"Unknown error", false, "Unknown error");
