@@ -368,9 +368,6 @@ void MateSearchThreadProc() {
     startPhase.End();
     try {
         RunMateSearch(run);
-        // Searches from a reached position never run the root-move filter:
-        // an unused request ends with the search that was asked for.
-        g_bAskHeuristicsOnStart = 0;
         TChessProblem& problem = *run.m_pProblem;
         EndProblemRun(problem);
         TChessboard& P = *run.m_pP;
