@@ -298,9 +298,6 @@ void EndProblemRun(TChessProblem& problem) {
     problem.m_bReachedPosition = 0;
     problem.m_bReachedPositionSearch = 0;
     problem.m_bAnalysisMateSearch = 0;
-    // A run that ended before its longest depth must not leave the next
-    // analysis of this problem without progress.
-    problem.m_bSkipProgress = 0;
 }
 
 void ReportError(TRun& run, const std::wstring& text, bool wide, const std::string& narrow) {

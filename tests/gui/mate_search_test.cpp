@@ -399,6 +399,21 @@ TEST_F(MateSearchTest, PrePassTextsGroupKeysWithinAndBeyondThePliesLeft) {
     }
 }
 
+// A run that ends before its longest depth (a mate in one of a #2) keeps
+// skipping the progress, as its stages left it; the next run sets the flag
+// again or clears it at its own longest depth.
+TEST_F(MateSearchTest, ThreadEndedBeforeItsLongestDepthKeepsTheSkip) {
+    g_bRegressionTestRunning = 1; // short pauses of the key animation
+    TChessProblem& problem = AddProblem(9, "6k1/5ppp/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 3, false);
+    MakeCurrent(problem);
+    g_pMateSearchStart.store(problem.m_pStartPosition);
+    std::thread(MateSearchThreadProc).join();
+    const std::wstring status = GetStatusMessage();
+    EXPECT_EQ(status.rfind(L"Ra1-a8x", 0), 0u) << std::string(status.begin(), status.end());
+    EXPECT_EQ(problem.m_bSkipProgress.load(), 1);
+    g_bRegressionTestRunning = 0;
+}
+
 // The whole thread on the shown problem: the key is reported with the time
 // it took, or "No solution found" when nothing mates within the plies left.
 TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
@@ -419,7 +434,7 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
         EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
         EXPECT_EQ(g_nMateSearchThreads.load(), 0);
         EXPECT_EQ(problem.m_shSearchPlies, 3);
-        // The run leaves no skip behind.
+        // Its longest depth ran: the skip of the progress ended there.
         EXPECT_EQ(problem.m_bSkipProgress.load(), 0);
         EXPECT_FALSE(IsProblemRunning(7, false));
     }
