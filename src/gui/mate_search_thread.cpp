@@ -215,7 +215,7 @@ void RunMateSearch(TRun& run) {
     g_nSelectedProgressLine = -1;
     problem.m_bSafeMode = (QuickMode.load() && !(problem.m_nOptionFlags & OF_SAFEMODE)) ? 0 : 1;
     const TChessboard& levelsBoard = displayed ? *displayed : P; // no null read
-    problem.m_nSchedulerLevelsInUse = uint8_t(std::max<int16_t>(0, levelsBoard.LimitSchedulerLevels(SchedulerLevels.load())));
+    problem.m_nSchedulerLevelsInUse = uint8_t(levelsBoard.LimitSchedulerLevels(SchedulerLevels.load()));
     problem.m_fProgressPercent = 0.0f;
     problem.m_nProgressDone = 0;
 
