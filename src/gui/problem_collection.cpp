@@ -62,10 +62,13 @@ void TProblemCollection::Replace(TProblemMap problems, TSkippedProblems skipped)
         return;
     }
     TMainWindowState& state = WindowState();
-    // Nothing of the window may point into the problems once they are gone.
+    // Nothing of the window may point into the problems once they are gone
+    // (a read of a freed problem).
     state.m_pShownPosition.store(nullptr);
     state.m_pLastTablebaseProblem = nullptr;
     {
+        // Solver threads look problems up by number under this lock: a change
+        // of the map beside them would be a data race.
         TCriticalSectionLock hold(state.m_collectionLock);
         m_problems.swap(problems);
         SetCurrentProblem(m_problems.end());

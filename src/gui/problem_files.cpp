@@ -137,7 +137,8 @@ void ClearProgressContext() {
 }
 
 // Nothing of the window may point into the problems once they are gone
-// (the collection itself lets go of the shown position).
+// (the collection itself lets go of the shown position): a read of a freed
+// problem.
 void DropOpenProblems() {
     ClearProgressContext();
     ForgetProgressFigures();
@@ -223,7 +224,8 @@ bool ReadOtherFile(TMainWindow& window, const std::wstring& path, TProblemMap& p
 // file: stop the solves, save or discard the edits, choose the file.
 std::wstring PrepareOtherFileCommand(TMainWindow& window) {
     // The regression test walks the problems of the open file: it is
-    // stopped too before problems are taken out or put in.
+    // stopped too before problems are taken out or put in (it would read a
+    // removed, freed problem).
     if (!StopSolvingBeforeFileChange(window, true)) return {};
     if (AskSaveChanges(window) != 0) return {};
     std::wstring path = ShowOpenFileDialog(window, L"cp");
@@ -269,7 +271,9 @@ bool StopSolvingBeforeFileChange(TMainWindow& window, bool withRegression) {
         if (withRegression) g_bRegressionTestRunning = false;
         StopAllProblems();
     }
-    // Threads already asked to stop may still hold problems of the file.
+    // Threads already asked to stop may still hold problems of the file:
+    // every command that takes problems out waits for them, or they would
+    // go on with freed problems.
     return WaitForSolverThreads(window);
 }
 
@@ -326,7 +330,10 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     std::wstring path = givenPath;
     if (path.empty()) path = newFile ? ShowSaveFileDialog(window, L"cp") : ShowOpenFileDialog(window, L"cp");
     if (path.empty()) return;
-    // Until the file's first problem is shown no outside change is asked about.
+    // Until the file's first problem is shown no outside change is asked about:
+    // the window's watch would answer inside the messages pumped below, where
+    // the main loop, which alone asks, never runs (a reload there would be a
+    // second file command inside this one).
     struct TOpening {
         TOpening() { g_solverStartIndicators.m_bFileOpening = 1; }
         ~TOpening() { g_solverStartIndicators.m_bFileOpening = 0; }
@@ -476,7 +483,8 @@ void RemoveProblemsFoundInFile(TMainWindow& window) {
     TProblemMap other;
     if (!ReadOtherFile(window, path, other)) return;
     // Read only now: the questions and the dialog above let the window run
-    // queued tasks, which may make another problem current.
+    // queued tasks, which may make another problem current; a number read
+    // before would let the problem now shown be removed and freed.
     const std::optional<int> remembered = CurrentProblemNumber();
     TMainWindowState& state = WindowState();
     TProblemMap& problems = state.m_collection.m_problems;
@@ -491,6 +499,7 @@ void RemoveProblemsFoundInFile(TMainWindow& window) {
             currentMatched = true;
             continue;
         }
+        // Locked: solver threads look problems up by number (a data race).
         TCriticalSectionLock hold(state.m_collectionLock);
         auto it = problems.find(*match);
         removed[*match] = std::move(it->second);
@@ -507,6 +516,7 @@ void RemoveProblemsFoundInFile(TMainWindow& window) {
         Box(window, text, Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
     } else if (AskYesNo(window, text + SaveChangesQuestion())) {
         SaveProblemFile(window);
+        // The window's lists and panel let go of them before they are freed.
         for (const auto& [number, problem] : removed) ForgetProblem(problem.get());
         ClearProgressContext();
         removed.clear();
@@ -524,6 +534,7 @@ void AppendProblemsFromFile(TMainWindow& window) {
     if (path.empty()) return;
     TProblemMap other;
     if (!ReadOtherFile(window, path, other)) return;
+    // Read only now, as for removing: the current problem may have changed.
     const std::optional<int> remembered = CurrentProblemNumber();
     TMainWindowState& state = WindowState();
     TProblemMap& problems = state.m_collection.m_problems;
@@ -538,7 +549,8 @@ void AppendProblemsFromFile(TMainWindow& window) {
             continue;
         }
         const int highest = GetHighestProblemNumber();
-        if (highest == std::numeric_limits<int>::max()) break; // no number left
+        // No number left: one more would overflow into a negative number.
+        if (highest == std::numeric_limits<int>::max()) break;
         const int number = highest + 1;
         problem->m_nNumber = uint32_t(number);
         {
