@@ -447,13 +447,10 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing, bool* pDeclinedDup
         CloseCommentEdit(false);
         window.UpdateMenuState();
         return true;
-    } catch (const TProblemFileTooLarge&) {
-        // The writer has told the user why; the file on disk is unchanged.
-        // The watch stays closed after any failed write; the time of the
-        // last read stays too, so the next save still asks before it goes
-        // over a change made meanwhile.
-        return false;
     } catch (...) {
+        // The watch stays closed after a failed write; the time of the last
+        // read stays too, so the next save still asks before it goes over a
+        // change made meanwhile.
         ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
                        Caption(TBoxKind::Error));
         return false;

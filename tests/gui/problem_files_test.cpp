@@ -531,11 +531,11 @@ TEST_F(ProblemFilesTest, SaveClosesTheMoveCommentEditor) {
     EXPECT_FALSE(IsProblemModified());
 }
 
-// A save the reader could not open again is told once, by the writer's box
-// in the user's language, and leaves the file and the edits as they were.
-// The watch stays closed after the failed write; a change by another
-// program meanwhile is still asked for by the next save.
-TEST_F(ProblemFilesTest, ASaveTooLargeToReopenIsToldOnceAndKeepsTheFile) {
+// A save the reader could not open again is told by the writer's box in the
+// user's language, then as every failed write, and leaves the file and the
+// edits as they were. The watch stays closed after the failed write; a
+// change by another program meanwhile is still asked for by the next save.
+TEST_F(ProblemFilesTest, ASaveTooLargeToReopenIsAFailedWriteAndKeepsTheFile) {
     const fs::path file = Write("big.cp", FileText({{1, 2, kF1, "one"}}));
     const std::string old = ReadText(file);
     Open(file);
@@ -544,7 +544,9 @@ TEST_F(ProblemFilesTest, ASaveTooLargeToReopenIsToldOnceAndKeepsTheFile) {
     SetProblemFileLimitForTest(200);
     m_window->OnCommand(638);
     SetProblemFileLimitForTest(0);
-    EXPECT_TRUE(m_boxes.empty()) << "a second box from the window";
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"Błąd zapisu do pliku");
+    m_boxes.clear();
     ASSERT_EQ(m_host.Events().size(), 1u);
     EXPECT_EQ(m_host.Events()[0].m_caption, L"Błąd");
     EXPECT_EQ(m_host.Events()[0].m_text.rfind(L"Pliku nie zapisano: ", 0), 0u);
