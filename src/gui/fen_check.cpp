@@ -159,11 +159,7 @@ void CheckFenCodesAgainstOpenFile(const std::wstring& path) {
     std::vector<std::string> lines;
     std::unique_ptr<TPlacementIndex, TIndexDeleter> index;
     try {
-        {
-            TMainWindowState& state = WindowState();
-            TCriticalSectionLock hold(state.m_collectionLock);
-            index.reset(BuildPlacementIndex(state.m_collection.m_problems));
-        }
+        index.reset(BuildPlacementIndex(WindowState().m_collection.m_problems));
         char buffer[2047];
         while (std::fgets(buffer, sizeof buffer, input.get())) {
             const std::string_view line(buffer);
