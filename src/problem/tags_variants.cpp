@@ -68,7 +68,7 @@ bool TProblemVariant::MirrorFiles() {
         }
         // File letters only: a text read from a file may carry a lower-case
         // promotion letter ("e7-e8q"), which must survive a mirror and its
-        // mirror back.
+        // mirror back (201 less 'q' is 'X': the move's text would be lost).
         for (char& c : entry.m_sText)
             if (c >= 'a' && c <= 'h') c = char(201 - c);
         entry.m_move.m_nFrom = uint8_t(entry.m_move.m_nFrom - 2 * (entry.m_move.m_nFrom % 8) + 7);
