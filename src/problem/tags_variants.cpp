@@ -53,7 +53,7 @@ void TProblemVariant::GetMoveComment(uint16_t pliesAtRoot, uint16_t pliesLeftPlu
     // At the start position the index is -1, which as an unsigned number
     // lies beyond every entry.
     const int16_t index = int16_t(pliesAtRoot - pliesLeftPlusOne);
-    if (size_t(uint16_t(index)) < m_moves.size() && index >= 0)
+    if (size_t(uint16_t(index)) < m_moves.size())
         comment = m_moves[size_t(index)].m_sComment;
     else
         comment.clear();
