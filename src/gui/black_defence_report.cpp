@@ -129,6 +129,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         RedrawProgressPanel(nullptr);
 
         PlayMoveOnBoard(a.m_moves.front(), g_bRegressionTestRunning.load() ? 100 : 800, &g_bCurrentProblemAnalysed);
+        // The window may show no board meanwhile (a null read).
         const TChessboard* shown = state.m_pShownPosition.load();
         if (shown && FindRepeatedEarlierPosition(*shown)) {
             SetStatusMessageFollowingLanguage(
