@@ -186,6 +186,7 @@ void ShowDefaultProblem(TMainWindow& window) {
     TMainWindowState& state = WindowState();
     std::shared_ptr<TChessProblem> problem = MakeDefaultProblem();
     {
+        // Locked as every change of the map (solver threads' look-ups race).
         TCriticalSectionLock hold(state.m_collectionLock);
         state.m_collection.m_problems[1] = problem;
     }
