@@ -129,6 +129,7 @@ bool SamePosition(const TChessboard& x, const TChessboard& y) {
 using TMoveList = std::vector<TAnnotatedMove>;
 
 uint32_t RegisterBuckets(const TChessProblem& problem) {
+    // A problem without its start position (a null read) counts its stipulation.
     const uint16_t plies = problem.m_pStartPosition ? problem.m_pStartPosition->m_shPliesAtRoot : problem.m_shPlies;
     const uint64_t budget = g_nPhysicalMemoryAtLoad / (1024 * 1024) * MaxMemRatioForTempReg.load() / 100;
     return TemporaryRegisterBucketCount(plies, budget);

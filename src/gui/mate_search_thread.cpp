@@ -202,6 +202,7 @@ void RunMateSearch(TRun& run) {
         std::lock_guard lock(g_progressContextMutex);
         g_pPanelContext.store(nullptr);
     }
+    // A problem without its start position (a null read) counts P's root.
     const TChessboard* start = problem.m_pStartPosition ? problem.m_pStartPosition : &P;
     problem.m_tempRegister.Resize(RegisterBuckets(start->m_shPliesAtRoot), true);
 
