@@ -43,8 +43,8 @@ inline int GenerateAllBlackReplies(TChessboard& position, TChessMove* moves) {
 // The next batch of the light path, so that an escape is found before the
 // rest is generated: the check evasions at once, else the moves of the next
 // black piece that has any; the pass of one-colour play comes with every
-// batch, the last and empty one included. `moreBatches` tells whether pieces
-// are left.
+// batch, the last and empty one included. `moreBatches` tells whether this
+// batch came from a piece, so that another (at the end the empty one) follows.
 inline int NextReplyBatch(TChessboard& node, TChessMove* replies, uint8_t& nextSquare, bool inCheck,
                           bool& moreBatches) {
     moreBatches = false;
@@ -57,10 +57,12 @@ inline int NextReplyBatch(TChessboard& node, TChessMove* replies, uint8_t& nextS
         count = node.GenerateBlackPieceMoves(uint8_t(s), replies);
         if (count > 0) {
             nextSquare = uint8_t(s + 1);
+            // A batch from a piece may be followed by another, also when the
+            // piece stood on h8: the last batch is the empty one.
+            moreBatches = true;
             break;
         }
     }
-    moreBatches = nextSquare < 64;
     if (HasOneColourPass(node)) AppendPass(node, replies, count);
     return count;
 }

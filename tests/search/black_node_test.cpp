@@ -105,7 +105,7 @@ TEST(BlackNode, ReplyBatchesComePieceByPieceInSquareOrder) {
     ASSERT_EQ(king, 3); // g8, g7, h7
     for (int i = 0; i < king; ++i) EXPECT_EQ(replies[i].m_nFrom, Sq("h8"));
     EXPECT_EQ(next, 64);
-    EXPECT_FALSE(more);
+    EXPECT_TRUE(more); // the last, empty batch follows a piece on h8 too
     EXPECT_EQ(black_node::NextReplyBatch(*tp, replies, next, false, more), 0);
     EXPECT_FALSE(more);
 
@@ -120,20 +120,28 @@ TEST(BlackNode, ReplyBatchesComePieceByPieceInSquareOrder) {
 // last and empty one included, so that an escape by the pass is found with
 // the first piece already.
 TEST(BlackNode, OneColourPassClosesEveryReplyBatch) {
-    TestPosition tp("1n4k1/8/8/8/8/8/p7/K7", 2); // Kg8: a last, empty batch follows
-    tp->m_nMoveRestriction = 1;
-    TChessMove replies[kMaxMoves];
-    uint8_t next = 0;
-    bool more = true;
-    const int sizes[] = {3 + 1, 5 + 1, 0 + 1}; // knight, king, the empty last batch
-    for (int batch = 0; batch < 3; ++batch) {
-        ASSERT_TRUE(more) << "batch " << batch;
-        const int n = black_node::NextReplyBatch(*tp, replies, next, false, more);
-        ASSERT_EQ(n, sizes[batch]) << "batch " << batch;
-        EXPECT_EQ(replies[n - 1].m_nFrom, Sq("g8")) << "batch " << batch;
-        EXPECT_EQ(replies[n - 1].m_nTo, Sq("g8")) << "batch " << batch;
+    struct Case {
+        const char* fen;
+        const char* king;
+        int kingMoves;
+    };
+    // Kg8, and Kh8 on the last square: either way a last, empty batch follows.
+    for (const Case& c : {Case{"1n4k1/8/8/8/8/8/p7/K7", "g8", 5}, Case{"1n5k/8/8/8/8/8/p7/K7", "h8", 3}}) {
+        TestPosition tp(c.fen, 2);
+        tp->m_nMoveRestriction = 1;
+        TChessMove replies[kMaxMoves];
+        uint8_t next = 0;
+        bool more = true;
+        const int sizes[] = {3 + 1, c.kingMoves + 1, 0 + 1}; // knight, king, the empty last batch
+        for (int batch = 0; batch < 3; ++batch) {
+            ASSERT_TRUE(more) << c.fen << " batch " << batch;
+            const int n = black_node::NextReplyBatch(*tp, replies, next, false, more);
+            ASSERT_EQ(n, sizes[batch]) << c.fen << " batch " << batch;
+            EXPECT_EQ(replies[n - 1].m_nFrom, Sq(c.king)) << c.fen << " batch " << batch;
+            EXPECT_EQ(replies[n - 1].m_nTo, Sq(c.king)) << c.fen << " batch " << batch;
+        }
+        EXPECT_FALSE(more) << c.fen;
     }
-    EXPECT_FALSE(more);
 }
 
 TEST(BlackNode, DecidedWithoutReplies) {
