@@ -16,21 +16,6 @@ namespace {
 
 using namespace black_node;
 
-// Gives a register back to its set however the scope is left.
-class TRegisterUse {
-public:
-    explicit TRegisterUse(TGlobalRegister* pRegister) : m_pRegister(pRegister) {}
-    ~TRegisterUse() {
-        if (m_pRegister) g_globalRegisterSet.ReleaseRegister(m_pRegister, false);
-    }
-    TRegisterUse(const TRegisterUse&) = delete;
-    TRegisterUse& operator=(const TRegisterUse&) = delete;
-    TGlobalRegister* Get() const { return m_pRegister; }
-
-private:
-    TGlobalRegister* m_pRegister;
-};
-
 enum class TReplyVerdict { Mated, Escapes, Undecided };
 
 TReplyVerdict AskPrecalculatedData(const TChessboard& reply) {
@@ -44,7 +29,7 @@ TReplyVerdict AskPrecalculatedData(const TChessboard& reply) {
     } else {
         return TReplyVerdict::Undecided;
     }
-    const TRegisterUse use(pRegister);
+    const TGlobalRegisterHolder holder(pRegister);
     if (!pRegister || !reply.IsFreeOfCastlingAndEnPassant()) return TReplyVerdict::Undecided;
     const int16_t plies = pRegister->IsMateByIndex(&reply);
     if (plies == 0 || plies > int(reply.m_shPliesLeft)) return TReplyVerdict::Escapes;
