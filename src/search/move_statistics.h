@@ -22,6 +22,7 @@ using TMoveStatistics = TReplyStatistics;
 // The root's records in the order the replies were finished.
 struct TReplyStatisticsList {
     std::vector<TReplyStatistics> m_records;
+    uint8_t m_bCheckDuplicates = 0; // always 0: every finished measurement is appended
     TChessProblem* m_pProblem = nullptr;
 };
 using TMoveStatisticsList = TReplyStatisticsList;
