@@ -774,7 +774,8 @@ struct TSearchContext : TSearchThreadData {
     // ---- Node counts (search/) ----
     // What this thread counted into a problem's node counter, and the part
     // not added there yet: a probe whose nodes must not count takes back its
-    // own, never another thread's. Root workers and split workers add in
+    // own, never another thread's (writing the counter back to its value at
+    // entry would lose the nodes other threads counted meanwhile). Root workers and split workers add in
     // batches (one counter written by every thread at every node held up a
     // 16-thread solve) and add the rest when their search ends. Not copied by
     // clones, nor saved with the per-thread part.

@@ -333,6 +333,27 @@ TEST(SearchContext, NewContextDefaults) {
     EXPECT_EQ(ctx.m_bStrictKingOnEdge, 1);
 }
 
+// A deepening takes back only the nodes its own thread counted: the nodes
+// another thread counted into the same problem counter meanwhile stay, batched
+// or not.
+TEST(SearchContext, TakingBackCountedNodesKeepsOtherThreadsCounts) {
+    for (const uint8_t batched : {uint8_t(0), uint8_t(1)}) {
+        TChessboard ownerA{}, ownerB{};
+        TSearchContext a(&ownerA), b(&ownerB);
+        a.m_bBatchedNodeCount = batched;
+        b.m_bBatchedNodeCount = 0;
+        std::atomic<uint64_t> counter{1000};
+        a.CountNodes(counter, 5000); // counted before the deepening, kept
+        const uint64_t saved = a.m_nCountedNodes;
+        a.CountNodes(counter, 7000); // the deepening's own nodes
+        b.CountNodes(counter, 300);  // another thread meanwhile
+        a.TakeBackCountedNodes(counter, saved);
+        a.AddCountedNodes(counter);
+        EXPECT_EQ(counter.load(), 1000u + 5000u + 300u) << "batched " << int(batched);
+        EXPECT_EQ(a.m_nCountedNodes, saved);
+    }
+}
+
 TEST(SearchContext, MovesLogOfACloneWithAnotherThreadIdIsItsOwn) {
     TScopedTempDir dir;
     TChessProblem problem;
