@@ -186,10 +186,15 @@ bool SolveRootWorker(TRootWorker& worker) {
     if (board.m_nSpecialHeuristics)
         problem.m_tempRegister.ProtectDoubtful(board.m_nSpecialHeuristics, board.m_nHeuristicStateWord);
 
+    const size_t moveCount = owner.m_aRootMoves.size();
+    {
+        std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
+        problem.m_nRootMoveCount = uint8_t(moveCount);
+    }
+
     uint8_t level = 0; // relaxation steps this worker's heuristics went through
     bool found = false;
     bool afterGiveBack = false;
-    const size_t moveCount = owner.m_aRootMoves.size();
 
     for (;;) {
         // Selection of the open move of the lowest level this worker may take.
