@@ -22,6 +22,9 @@ struct TFFMNodeRules {
     // The rescue search watches the first black officer by kind; otherwise
     // the first square whose code is 0x84 or above.
     bool m_bRescueWatchesOfficerByKind = false;
+    // A mate is stored also after the scheduler cancelled the thread's search
+    // (a cancel only turns searches into "no mate": the mate still holds).
+    bool m_bStoresAfterCancel = false;
 };
 
 // The rules of FindMateFFM.

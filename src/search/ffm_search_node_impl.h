@@ -278,7 +278,7 @@ template <uint8_t Block> bool IsKeyEligible(const TChessboard& b) {
         return line_repetition::AreRightsImpliedBySquares(b);
 }
 
-template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound) {
+template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound, bool storesAfterCancel = false) {
     const TSearchContext& c = *b.m_pContext;
     // A mate that rests on a register answer beyond the deepening's
     // iteration is proven only within that larger bound: storing the
@@ -291,16 +291,16 @@ template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound) {
     if (!IsKeyEligible<Block>(b)) return;
     // The kinds 3-4 block keeps a mate proved after a scheduler cancel: a
     // cancel only turns searches into "no mate", so the mate still holds.
-    short_mate_tests::StoreVerdict(b, uint16_t(depth), true, Block != kBlockStoresAfterCancel);
+    short_mate_tests::StoreVerdict(b, uint16_t(depth), true, Block != kBlockStoresAfterCancel && !storesAfterCancel);
 }
 
-template <bool Register, uint8_t Block> uint8_t MateExit(TChessboard& b, int bound) {
+template <bool Register, uint8_t Block> uint8_t MateExit(TChessboard& b, int bound, const TFFMNodeRules& rules) {
     if constexpr (Register) {
         // The kind-1 block names its store.
         if constexpr (Block == 7)
             b.StoreMateInTemporaryRegister(uint16_t(bound));
         else
-            StoreNodeMate<Block>(b, bound);
+            StoreNodeMate<Block>(b, bound, rules.m_bStoresAfterCancel);
     }
     return 1;
 }
@@ -401,7 +401,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
             uint16_t cap = 0;
             if (RunQuickerMateStep<row.m_nBlock, Verify, Bound, kQueenByWhiteKing>(b, rules, moveCap,
                                                                       bPositionRepeats || bPreviousPositionRepeats, cap))
-                return MateExit<Register, row.m_nBlock>(b, cap);
+                return MateExit<Register, row.m_nBlock>(b, cap, rules);
         }
     }
 
@@ -492,7 +492,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
         int replyCount;
         if (inCheck) {
             if (!child->CanBlackEscapeCheck()) {
-                const uint8_t mate = MateExit<Register, row.m_nBlock>(b, budget);
+                const uint8_t mate = MateExit<Register, row.m_nBlock>(b, budget, rules);
                 if constexpr (Log) child->LogSearchTreeResult(1);
                 return mate;
             }
@@ -555,7 +555,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
         }
         if (refuted) continue;
         if (!inCheck && accepted == 0) continue; // stalemate, or every reply refused
-        const uint8_t mate = MateExit<Register, row.m_nBlock>(b, budget);
+        const uint8_t mate = MateExit<Register, row.m_nBlock>(b, budget, rules);
         if constexpr (Log) child->LogSearchTreeResult(1);
         return mate;
     }

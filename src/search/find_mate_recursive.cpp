@@ -9,8 +9,9 @@ namespace {
 // The register probe, the quicker-mate step with FindMateIterative<3> above a
 // budget of 15, the filter; no split. Its progress point stamps the tick
 // whether or not an observer listens, as the white node's does. Its rescue
-// search watches Black's first officer by kind.
-constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true};
+// search watches Black's first officer by kind. Its mates are stored after a
+// scheduler cancel too.
+constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true, true};
 
 } // namespace
 

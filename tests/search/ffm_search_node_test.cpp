@@ -181,6 +181,20 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
     }
 }
 
+// The recursive mate-in-n driver stores the mate it proves also after the
+// scheduler cancelled the thread's search: a cancel only turns searches into
+// "no mate", so a mate found meanwhile still holds.
+TEST(FFMSearchNode, RecursiveDriverStoresItsMateAfterACancel) {
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    for (const uint32_t cancels : {0u, 1u}) {
+        RegisteredPosition rp(kMateInTwo, 7);
+        rp.m_problem.m_shSearchPlies = 7;
+        rp.m_pContext->m_nAbortCount = cancels;
+        EXPECT_TRUE(rp->FindMateInMovesRecursive(4)) << cancels;
+        EXPECT_EQ(rp.Lookup(7), REG_MATE) << "cancels " << cancels;
+    }
+}
+
 // The mate store skips a hand-over or a stop aimed at this thread or at every
 // thread; a pause, or a request aimed at another thread, lets it store.
 TEST(FFMSearchNode, MateStoreSkipsOnlyRequestsAimedHere) {
