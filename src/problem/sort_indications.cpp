@@ -38,11 +38,12 @@ uint8_t ReadSquare(char file, char rank) {
     return uint8_t((rank - '1') * 8 + (file - 'a'));
 }
 
-// The move number before the first '.': its leading digits (after blanks),
-// 0 when there are none. Numbers outside the 16-bit range are refused.
+// The move number before the first '.': its leading digits, 0 when there are
+// none. A number above 32767 is refused: the 16-bit field would wrap it into
+// another move's number (or a negative one), filing the rule under a move it
+// does not name.
 bool ReadMoveNumber(std::string_view text, int16_t& number) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
     int value = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');

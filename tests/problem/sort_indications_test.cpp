@@ -59,6 +59,8 @@ TEST(SortIndicationParse, ItemFields) {
         {"  ~3.  Hd1-H5  ", 3, 0x4C, Sq("d1"), Sq("h5"), 255, 0, 0, 1, 0, "~3.Qd1-h5"},
         {"Sg1-f3", 0, 0x50, Sq("g1"), Sq("f3"), 255, 0, 0, 0, 0, "Ng1-f3"},
         {"~0-0+", 0, 0, Sq("e1"), Sq("g1"), 0, 1, 0, 1, 0, "~e1>g1+"},
+        // The number is the leading digits before the '.': none here.
+        {"~ 2.e4", 0, 0, 255, Sq("e4"), 255, 0, 0, 1, 0, "~e4"},
     };
     for (const Case& c : cases) {
         TSortIndication item;
