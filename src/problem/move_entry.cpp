@@ -115,7 +115,9 @@ TChessboard* MakeMove(const TChessboard& position, std::string_view text, const 
     try {
         std::string t(text);
         // A long text with "x" between its squares also looks like short notation;
-        // when that reading fails, the long reading below decides.
+        // when that reading fails, the long reading below decides. Ending the
+        // move there would refuse a correct, unambiguous move ("Nb1xd2" while a
+        // second knight also reaches d2) as if it were invalid.
         try {
             if (std::optional<std::string> expanded = ExpandShortMoveText(position, t)) t = std::move(*expanded);
         } catch (...) {
@@ -193,7 +195,8 @@ std::optional<std::string> ExpandShortMoveText(const TChessboard& position, std:
         target = TwoLetterCaptureTarget(position, s[0] - 'a', s[1] - 'a');
         if (target == kNoSquare) return std::nullopt;
         // The text names the pawn's file: another pawn that could take on the
-        // same square must not make the move ambiguous.
+        // same square must not make the move ambiguous (read without it, "ed"
+        // with pawns on c4 and e4 against d5 would be refused as invalid).
         disambiguation = s[0];
     } else {
         while (promotionAt > 0 && IsPromotionLetter(s[promotionAt - 1])) --promotionAt;
@@ -390,7 +393,10 @@ TChessMove ParseMoveDescription(const TChessboard& position, TChessMove& move, s
     }
     const uint8_t promotion = parsed.m_nPromotion & 0x1F;
     if (pawn) {
-        // A pawn reaching the last rank must promote, to a queen, rook, bishop or knight.
+        // A pawn reaching the last rank must promote, to a queen, rook, bishop or
+        // knight: the dialogs keep the position the move reaches (a zugzwang
+        // entry), and a pawn left on its last rank is a position the move
+        // generators step off the board in.
         const bool lastRank = RankOf(to) == (white ? 7 : 0);
         if (lastRank != (promotion != 0)) throw ChessException(kIllegalMove);
         if (promotion && promotion != PK_QUEEN && promotion != PK_ROOK && promotion != PK_BISHOP &&
