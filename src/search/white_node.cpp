@@ -235,10 +235,15 @@ uint8_t TWhiteNode<L, M, N>::Run() {
     const bool nearRoot = m_b.m_shPliesAtRoot - m_p <= 9;
     const bool strictEdge = m_b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_c.m_bStrictKingOnEdge;
 
-    // Edge-king fallback: the node again with the black king held on the edge.
+    // Edge-king fallback: the node again with the black king held on the edge
+    // (the probing node's names are the tightened attempt's).
     if (m_p >= 17 && nearRoot && m_b.m_nRootKind < 2 && !strictEdge && m_b.BlackKingEdgeDistance() == 0 &&
-        m_b.IsEdgeKingFallbackDue()) {
-        const uint8_t r = m_b.TryEdgeKingFallback<L, M>();
+        (N ? m_b.IsEdgeKingFallbackDue() : m_b.IsTightenedAttemptPosition())) {
+        uint8_t r;
+        if constexpr (N)
+            r = m_b.TryEdgeKingFallback<L, M>();
+        else
+            r = m_b.FindMateWhiteTightened<L, M>();
         if (IsMateResult(r)) return r;
     }
 
@@ -438,7 +443,8 @@ int TWhiteNode<L, M, N>::BuildCandidates() {
                 m_nCount = pair.m_nCount;
                 if (m_p == m_b.m_shPliesAtRoot - 2 && !m_pr.m_seaSnakeMoves.empty() &&
                     !m_pr.m_seaSnakeStoredMoves.empty())
-                    m_nCount = m_b.PrependListedLegalMoves(m_aList, m_nCount, m_pr.m_seaSnakeStoredMoves);
+                    m_nCount = N ? m_b.PrependListedLegalMoves(m_aList, m_nCount, m_pr.m_seaSnakeStoredMoves)
+                                 : m_b.MergeStoredProblemMoves(m_aList, m_nCount, m_pr.m_seaSnakeStoredMoves);
                 ++m_nDoubtful;
             }
         } else if (m_b.HasSpecialHeuristic(SH_ZUGZWANG)) {
@@ -453,7 +459,7 @@ int TWhiteNode<L, M, N>::BuildCandidates() {
         } else if (m_b.HasSpecialHeuristic(SH_KEYWHITEFIGURE)) {
             ++m_nDoubtful;
             if (m_p > 7 && m_b.FindKeyWhiteFigureSquare().m_nSquare < 64)
-                m_nCount = m_b.CollectChecksForcingReturn(m_aList);
+                m_nCount = N ? m_b.CollectChecksForcingReturn(m_aList) : m_b.GenerateKeyFigureCheckingMoves(m_aList);
             else
                 ordinary = true;
         } else {
