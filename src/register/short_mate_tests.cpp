@@ -209,7 +209,10 @@ bool StoreConditionsHold(const TChessboard& position, bool refuseWhenCancelled) 
     if (IsStopAimedAtThisThread(*position.m_pProblem, context)) return false;
     // The test switch stands beside the guards: it compares searches without the register.
     if (LoadPauseRequest(context) >= 2 || context.m_bNoRegisterStore) return false;
-    // A search the scheduler cancelled proves nothing worth keeping.
+    // A search the scheduler cancelled proves nothing worth keeping: the
+    // cancel sets the pause byte to 2, so the searches that the make-moves'
+    // heuristic rules run inside this one may have left early with "no
+    // mate", and the verdict stored could be a false one.
     if (refuseWhenCancelled && IsSearchCancelled(context)) return false;
     return position.IsRegisterKeyEligible();
 }

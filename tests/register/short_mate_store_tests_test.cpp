@@ -232,6 +232,17 @@ TEST(ShortMateStore, VerdictStoredAfterASchedulerCancel) {
     }
 }
 
+// The register-backed short tests answer after a scheduler cancel but keep
+// nothing: searches run inside them may have been cut short by it.
+TEST(ShortMateStore, RegisterBackedTestStoresNothingAfterASchedulerCancel) {
+    for (const bool cancelled : {false, true}) {
+        RegisteredPosition p(kRookMateInTwo, 3, 11);
+        if (cancelled) p.m_pContext->m_nAbortCount = 1;
+        EXPECT_TRUE(p->IsMateInTwo()) << cancelled;
+        EXPECT_EQ(p.Register().GetElementCount() != 0, !cancelled) << cancelled;
+    }
+}
+
 // Under one-colour play a marker man is put on the board for the insert: it
 // is gone afterwards, and the stored key differs from the plain position's.
 TEST(ShortMateStore, OneColourMarkerIsRemoved) {
