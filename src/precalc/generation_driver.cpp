@@ -184,12 +184,13 @@ std::wstring ResumeQuestion(int language, int longest) {
            L"current #n select 'No'.";
 }
 
-// A resume that cannot go on: a line in the program log and the box (a bare
-// "Failure" would not tell which file stops every later run of the type),
-// and the run fails with every file as it was.
-uint8_t RefuseResume(const std::wstring& text, int language) {
+// A resume that cannot go on: a line in the program log, and the run fails
+// with every file as it was. A short data file and a missing or short level
+// file end it with the status "Failure" alone, no box; the box comes with
+// the refusals of files that would otherwise be resumed into wrong data.
+uint8_t RefuseResume(const std::wstring& text, int language, bool box) {
     WriteGuiLog("Generation cannot be continued: %s", WideToUtf8(text).c_str());
-    WindowHost().ShowInformation(text, BoxCaption(TBoxKind::Information, language));
+    if (box) WindowHost().ShowInformation(text, BoxCaption(TBoxKind::Information, language));
     return 0;
 }
 
@@ -676,13 +677,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     bool rewriteLevel = false;
     // A refused resume leaves no ".details" file of its own: the loader would
     // read it as a run still going and refuse the type's finished data.
-    const auto refuse = [&](const std::wstring& text) {
+    const auto refuse = [&](const std::wstring& text, bool box = true) {
         if (bitMode && ownDetails) {
             if (gen->m_pUpdateFile) std::fclose(gen->m_pUpdateFile);
             gen->m_pUpdateFile = nullptr;
             Remove(details);
         }
-        return RefuseResume(text, language);
+        return RefuseResume(text, language, box);
     };
     if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
         const uint64_t read = std::fread(gen->m_pData, 1, size_t(size), f);
@@ -693,13 +694,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (read != size || longer) {
             std::error_code error;
             const uint64_t actual = fs::file_size(data, error);
-            return refuse(WrongDataSizeText(data, error ? read : actual, size));
+            return refuse(WrongDataSizeText(data, error ? read : actual, size), longer);
         }
         uint8_t bytes[4];
         std::FILE* it = std::fopen(iter.c_str(), "rb");
         const bool levelRead = it && std::fread(bytes, 1, 4, it) == 4;
         if (it) std::fclose(it);
-        if (!levelRead) return refuse(MissingLevelFileText(iter, data));
+        if (!levelRead) return refuse(MissingLevelFileText(iter, data), false);
         int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
         bool startOver = false;
         const char* why = nullptr;

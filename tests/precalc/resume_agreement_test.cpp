@@ -22,6 +22,7 @@
 #include "precalc/data_checksum.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
+#include "problem/text_utils.h"
 #include "support/precalc_generation.h"
 #include "support/problem_solving.h"
 #include "support/test_position.h"
@@ -289,21 +290,23 @@ TEST_F(ResumeAgreementTest, FinishedValuesWithoutRecordsAreCheckedBeforeTheyAreC
 }
 
 // A data file of the wrong size, or one without its level file: the run
-// cannot go on, and says so in the log and in a box; nothing is touched.
+// cannot go on, and says so in the log; a longer file, which would be
+// resumed into wrong data, also in a box. Nothing is touched.
 TEST_F(ResumeAgreementTest, DataThatCannotBeResumedAreNamedInTheLogAndABox) {
     struct TCase {
         const char* name;
         const char* removed;
         long sizeChange;
         const wchar_t* text;
+        bool box;
     };
     const TCase cases[] = {
         {"a short data file", nullptr, -100,
-         L" does not have the size of the data of this position type ("},
+         L" does not have the size of the data of this position type (", false},
         {"a longer data file", nullptr, 3,
-         L" does not have the size of the data of this position type ("},
+         L" does not have the size of the data of this position type (", true},
         {"no level file", ".iter", 0,
-         L" is missing or incomplete, so the level reached in the data file "},
+         L" is missing or incomplete, so the level reached in the data file ", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,15 +318,18 @@ TEST_F(ResumeAgreementTest, DataThatCannotBeResumedAreNamedInTheLogAndABox) {
         if (c.removed) fs::remove(RookFile(scope, c.removed));
         THeadlessWindowHost host(true);
         EXPECT_EQ(RunRookType(host), 0);
-        ASSERT_EQ(host.Events().size(), 1u);
-        EXPECT_EQ(host.Events()[0].m_kind, L"information");
-        EXPECT_NE(host.Events()[0].m_text.find(c.text), std::wstring::npos)
-            << host.Events()[0].m_text;
-        EXPECT_NE(host.Events()[0].m_text.find(L"\nGeneration cannot be continued."),
-                  std::wstring::npos);
+        ASSERT_EQ(host.Events().size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(host.Events()[0].m_kind, L"information");
+            EXPECT_NE(host.Events()[0].m_text.find(c.text), std::wstring::npos)
+                << host.Events()[0].m_text;
+            EXPECT_NE(host.Events()[0].m_text.find(L"\nGeneration cannot be continued."),
+                      std::wstring::npos);
+        }
         const Bytes log = ReadBytes(GetGuiLogPath());
         const std::string logText(log.begin(), log.end());
         EXPECT_NE(logText.find("Generation cannot be continued: "), std::string::npos) << logText;
+        EXPECT_NE(logText.find(WideToUtf8(c.text)), std::string::npos) << logText;
         EXPECT_EQ(ReadBytes(RookFile(scope, "")), data);
         EXPECT_EQ(ReadBytes(RookFile(scope, ".fnv")), s_files->at(".fnv"));
     }
@@ -395,7 +401,8 @@ TEST(ResumeRefusalTest, EachLanguageSaysTheRunCannotGoOn) {
         TPrecalcDataScope scope;
         const fs::path dir = scope.Dir().Path() / "Precalc";
         fs::create_directories(dir);
-        WriteBytes(dir / "R.precalc", Bytes(100, 0));
+        // A file longer than the type's data: the refusal with its box.
+        WriteBytes(dir / "R.precalc", Bytes(size_t(TGlobalRegister(PositionTypeCodeOfString("R")).GetIndexCount()) + 1, 0));
         THeadlessWindowHost host(true);
         g_pWindowHost = &host;
         EXPECT_EQ(testing_support::GenerateTypeFromSeed(kRookSeed, "R", 1), 0);
