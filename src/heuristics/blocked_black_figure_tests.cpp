@@ -89,7 +89,7 @@ bool TChessboard::IsBlackRookBlocked(int8_t file, int8_t rank, uint8_t& escapeCo
             uint8_t single = 0;
             if (CheckWhiteAttackerOfSquare(int8_t(f), int8_t(r), file, rank, single, lineRecord)) {
                 ++escapeCount;
-                if (HasSafeSquareOnRankOrFile(int8_t(f), int8_t(r), file, rank, false, lineRecord)) return false;
+                if (HasBlackRookFarEscape(int8_t(f), int8_t(r), file, rank, false, lineRecord)) return false;
             }
             if (code) break; // a white king or pawn
         }
@@ -168,7 +168,7 @@ bool TChessboard::IsBlackQueenBlocked(int8_t file, int8_t rank, TSquareList& vis
                     if (!passOver) {
                         visited.Insert(uint8_t(t));
                         if (passed > 0) return notBlocked();
-                        const bool rookLine = HasSafeSquareOnRankOrFile(int8_t(f), int8_t(r), file, rank, false, lineRecord);
+                        const bool rookLine = HasBlackRookFarEscape(int8_t(f), int8_t(r), file, rank, false, lineRecord);
                         if (rookLine ||
                             HasBlackBishopFarEscape(int8_t(f), int8_t(r), file, rank, uint8_t(rookLine), lineRecord))
                             return notBlocked();
