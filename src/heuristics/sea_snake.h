@@ -11,7 +11,9 @@
 #include "heuristics/tracked_piece.h"
 
 struct TSeaSnakeParameters {
-    // 255: no pattern; also m_nSeaSnakeFirstSquare, m_nSeaSnakePendulum2
+    // 255: no pattern; also m_nSeaSnakeFirstSquare, m_nSeaSnakePendulum2. With
+    // m_nPendulumSquare1 also the light reply scoring's two m_aSeaSnakeSquares
+    // (not the context's list of that name).
     uint8_t m_nPendulumSquare2;
     // the square the white king approaches; also m_nSeaSnakeSecondSquare, m_nSeaSnakePendulum1
     uint8_t m_nPendulumSquare1;
