@@ -613,9 +613,11 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
     const TOwnFileReplace outcome = bOwnFile ? ReplaceOwnFileAtomically(path, write)
                                     : ReplaceFileAtomically(path, write) ? TOwnFileReplace::Replaced
                                                                           : TOwnFileReplace::Failed;
+    // A name that holds no regular file of ours is not opened: the box is the
+    // failed open's, and the log line says why.
     if (outcome == TOwnFileReplace::NotARegularFile) {
         LogNotSavedOwnFile(path);
-        Show(window, bQuiet, WideToUtf8(NotARegularFileText(path)), InformationCaption());
+        Show(window, bQuiet, OpenErrorText() + PathText(path), InformationCaption());
         return 0;
     }
     const bool saved = outcome == TOwnFileReplace::Replaced;

@@ -48,7 +48,7 @@ using TDumpMessageSink = std::function<void(const std::string& text, const std::
 // AutoSaveMB, else `maxSizeMB` (the size chosen for a user's save). With
 // bOwnFile the name is the program's own (the autosave's, the default save's):
 // only a regular file under it is replaced, anything else stays (logged, and
-// told as a failed write) and the answer is 0. A file the user chose follows links.
+// told as a failed open) and the answer is 0. A file the user chose follows links.
 uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& problem,
                               const std::filesystem::path& path, bool bCompress, bool bQuiet,
                               uint32_t maxSizeMB = 0, bool bOwnFile = false);

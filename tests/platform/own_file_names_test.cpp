@@ -300,3 +300,20 @@ TEST(OwnFileNames, DataUnderALinkOrAFifoIsNotRead) {
     }
     SetGuiLogPath(oldLog);
 }
+
+// A register file of the default name that holds no regular file of ours is
+// a file that could not be opened: the box is the failed open's.
+TEST(OwnFileNames, ARefusedDefaultRegisterFileIsAFailedOpen) {
+    const int language = LanguageId.load();
+    LanguageId = 1;
+    for (const EAtTheName at : {EAtTheName::LinkToAFile, EAtTheName::Fifo}) {
+        SCOPED_TRACE(at == EAtTheName::Fifo ? "a FIFO" : "a link");
+        TPrecalcDataScope scope;
+        const fs::path name = Folder() / "SavedTmpRegisterData" / "q1.Abcde.tmpReg";
+        PutAtTheName(at, name, Folder() / "elsewhere");
+        TShown shown;
+        EXPECT_FALSE(DefaultRegisterSave(shown));
+        EXPECT_EQ(shown.m_dumpMessages, std::vector<std::string>{"Error opening file " + name.string()});
+    }
+    LanguageId = language;
+}
