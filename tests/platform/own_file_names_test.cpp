@@ -25,6 +25,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "precalc/global_register.h"
+#include "precalc/position_type.h"
 #include "register/register_dump.h"
 #include "support/foreign_names.h"
 #include "support/precalc_generation.h"
@@ -125,6 +126,26 @@ fs::path TablebaseCacheName() {
     return LiChessCacheFileOf(&*position);
 }
 
+// The cache of the longest mates of the queen's type, browsed once.
+fs::path LongestMatesCacheName() {
+    const fs::path name = TGlobalRegister(PositionTypeCodeOfString("Q")).GetMaxMateIndexCacheFileName();
+    fs::create_directories(name.parent_path());
+    return name;
+}
+
+bool LongestMatesCache(TShown&) {
+    return TGlobalRegister(PositionTypeCodeOfString("Q")).WriteMaxMateIndexCache(10, {5, 7});
+}
+
+// The run-length image of the queen's data, held in memory.
+bool RunLengthImage(TShown&) {
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    const uint64_t count = r.GetIndexCount();
+    r.m_pData = static_cast<uint8_t*>(std::calloc(size_t(count), 1));
+    r.m_nDataIndexCount = count;
+    return r.PackRunLength(Data(""));
+}
+
 } // namespace
 
 // Every kind of foreign thing under every kind of name: nothing outside the
@@ -149,6 +170,8 @@ TEST(OwnFileNames, NothingAtAnOwnNameIsFollowedReplacedOrOpened) {
         {"the finished file's record", [] { return Data(".lz4.fnv"); }, Generation, true, true},
         {"the data file's backup", [] { return Data(".BAK"); }, Generation, true, true},
         {"the tablebase cache", TablebaseCacheName, TablebaseCache, true, true},
+        {"the cache of the longest mates", LongestMatesCacheName, LongestMatesCache, true, false},
+        {"the run-length image", [] { return Data(".packed.lz4"); }, RunLengthImage, true, false},
     };
     struct stat devNull {};
     ASSERT_EQ(::lstat("/dev/null", &devNull), 0);
@@ -316,4 +339,55 @@ TEST(OwnFileNames, ARefusedDefaultRegisterFileIsAFailedOpen) {
         EXPECT_EQ(shown.m_dumpMessages, std::vector<std::string>{"Error opening file " + name.string()});
     }
     LanguageId = language;
+}
+
+// The tablebase cache is read only from its own regular file: a link to a
+// good cache elsewhere gives no answers, a FIFO is never opened (the display
+// of a problem would wait on it for ever), and each is one line of the log.
+TEST(OwnFileNames, ACacheUnderALinkOrAFifoIsNotRead) {
+    const fs::path oldLog = GetGuiLogPath();
+    // A position of its own for each case: a refused name is logged once per run.
+    const struct {
+        EAtTheName at;
+        const char* placement;
+    } cases[] = {{EAtTheName::LinkToAFile, "8/4P1k1/8/8/8/8/K7/8"}, {EAtTheName::Fifo, "8/4P1k1/8/8/8/8/1K6/8"}};
+    for (const auto& [at, placement] : cases) {
+        SCOPED_TRACE(at == EAtTheName::Fifo ? "a FIFO" : "a link");
+        TPrecalcDataScope scope;
+        SetGuiLogPath(Folder() / "chessGUI.log");
+        THeadlessWindowHost host(true);
+        g_pWindowHost = &host;
+        TestPosition position(placement);
+        const fs::path name = LiChessCacheFileOf(&*position);
+        ASSERT_TRUE(SaveLiChessCacheFile(std::string(placement) + "_w_-_-_0_64", SampleAnswer(), name));
+        ClearLiChessAnswerMap();
+        ASSERT_TRUE(LoadLiChessCacheFile(nullptr, &*position));
+        ASSERT_NE(FindLiChessAnswer(&*position), nullptr);
+        ClearLiChessAnswerMap();
+        const fs::path copy = Folder() / "elsewhere" / name.filename();
+        fs::create_directories(copy.parent_path());
+        fs::rename(name, copy);
+        fs::path fifo;
+        if (at == EAtTheName::Fifo) {
+            ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+            fifo = name;
+        } else {
+            fs::create_symlink(copy, name);
+        }
+        bool read = true;
+        {
+            TFifoWatch watch(fifo);
+            read = LoadLiChessCacheFile(nullptr, &*position);
+            EXPECT_FALSE(watch.Stop()) << "the FIFO was opened";
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(FindLiChessAnswer(&*position), nullptr);
+        EXPECT_TRUE(host.Events().empty());
+        ClearLiChessAnswerMap();
+        g_pWindowHost = nullptr;
+        EXPECT_EQ(CountOf(ReadFileText(Folder() / "chessGUI.log"),
+                          "Not read: " + name.string() + " is not a regular file; it was left as it is."),
+                  1u);
+    }
+    SetGuiLogPath(oldLog);
 }
