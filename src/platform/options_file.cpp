@@ -86,7 +86,7 @@ std::string TrimmedText(const std::string& text) {
 
 // One line of "chessGUI.log" for a stored value the reader did not take as
 // it stands: the key, the stored text, why, and the value used instead.
-void NoteSetting(std::string_view key, const std::string& stored, const char* why, const std::string& used) {
+void NoteSetting(std::string_view key, const std::string& stored, const char* why, int64_t used) {
     // A NUL byte would end the note at the value: it is written as "\0".
     std::string shown;
     for (const char c : TrimmedText(stored)) {
@@ -95,11 +95,8 @@ void NoteSetting(std::string_view key, const std::string& stored, const char* wh
         else
             shown += c;
     }
-    const std::string note = std::string(key) + "=" + shown + " " + why + ", " + used + " used";
+    const std::string note = std::string(key) + "=" + shown + " " + why + ", " + std::to_string(used) + " used";
     WriteGuiLog("options.ini: %s", note.c_str());
-}
-void NoteSetting(std::string_view key, const std::string& stored, const char* why, int64_t used) {
-    NoteSetting(key, stored, why, std::to_string(used));
 }
 
 // Why the last ReadOptions found the file but read none of it.
@@ -166,15 +163,11 @@ public:
     int16_t Int16(std::string_view key, int32_t defaultValue) const { return int16_t(Int(key, defaultValue)); }
     std::string Text(std::string_view key, std::string_view defaultValue = {}) const {
         std::string text = m_ini.Get(kOptionsSection, key).value_or(std::string(defaultValue));
-        // A NUL byte in a path or a host name: the system and the network
-        // library read only the part before it, the rest of the program the
-        // whole, so the value used differed from caller to caller and nothing
-        // said so. The part before it is the value, and the log says so.
-        if (const size_t nul = text.find('\0'); nul != std::string::npos) {
-            const std::string used = text.substr(0, nul);
-            NoteSetting(key, text, "holds a NUL byte", "\"" + used + "\"");
-            text = used;
-        }
+        // The text ends at a NUL byte, as a zero-terminated profile string
+        // does: the system and the network library read a path or a host name
+        // only up to it, the rest of the program the whole, so one setting
+        // had two values.
+        if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
         return CutToCharacters(text, kMaxOptionsTextLength);
     }
 

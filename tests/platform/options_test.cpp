@@ -494,28 +494,23 @@ TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
     ReadOptions(m_path, k16GiB);
     EXPECT_EQ(NewsHost, std::string(254, 'h'));
     EXPECT_TRUE(LogLines().empty());
-    // A text value ends at a NUL byte, as every use of it reads it; the note
-    // has the form of the numbers' notes.
+    // A text value ends at a NUL byte, as every use of it reads it, and
+    // silently, as a text cut to its length.
     const struct {
         std::string line;
         const std::string* setting;
         const char* value;
-        const char* note;
     } texts[] = {
-        {"LichessHost=example.org\0.attacker.net"s, &LichessHost, "example.org",
-         "LichessHost=example.org\\0.attacker.net holds a NUL byte, \"example.org\" used"},
-        {"NewsHost=\0news"s, &NewsHost, "", "NewsHost=\\0news holds a NUL byte, \"\" used"},
-        {"PrecalcPath=/data/precalc\0/x"s, &PrecalcPath, "/data/precalc",
-         "PrecalcPath=/data/precalc\\0/x holds a NUL byte, \"/data/precalc\" used"},
+        {"LichessHost=example.org\0.attacker.net"s, &LichessHost, "example.org"},
+        {"NewsHost=\0news"s, &NewsHost, ""},
+        {"PrecalcPath=/data/precalc\0/x"s, &PrecalcPath, "/data/precalc"},
     };
     for (const auto& t : texts) {
         fs::remove(m_dir / "chessGUI.log");
         Write("[chess]\n" + t.line + "\n");
         ReadOptions(m_path, k16GiB);
-        EXPECT_EQ(*t.setting, t.value) << t.note;
-        const std::vector<std::string> log = LogLines();
-        ASSERT_EQ(log.size(), 1u) << t.note;
-        EXPECT_NE(log[0].find(std::string("options.ini: ") + t.note), std::string::npos) << log[0];
+        EXPECT_EQ(*t.setting, t.value) << t.line;
+        EXPECT_TRUE(LogLines().empty()) << t.line;
     }
     PrecalcPath.clear();
 
