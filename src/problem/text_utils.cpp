@@ -362,6 +362,8 @@ bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCo
         if (bCommentFile) name += 'x';
         candidate = folder / name;
         // A free name only: nothing (not even a dangling link) stands there.
+        // Opened through a dangling link, the file would be made wherever the
+        // link points, outside "tmp", and that path handed to the new instance.
         std::error_code taken;
         if (!fs::exists(fs::symlink_status(candidate, taken))) break;
     }
@@ -442,7 +444,9 @@ bool WidenFileToWords(const fs::path& path, const fs::path& backup) {
     // the backup name is its second name: a kill leaves the file whole, and
     // a widening that starts again replaces the backup it left. Both names
     // are the program's own: a link there is neither followed nor copied, so
-    // the backup never becomes a second link to the file it points to.
+    // the backup never becomes a second link to the file it points to (the
+    // widening then replaced that file, and no copy of the narrow values was
+    // left).
     if (!IsOwnRegularFile(path)) {
         if (IsForeignAtOwnName(path)) LogNotSavedOwnFile(path);
         return false;

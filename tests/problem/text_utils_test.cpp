@@ -244,6 +244,26 @@ TEST(TextUtils, WriteTextToNewTmpFile) {
     EXPECT_EQ(emptySize, 0u);
 }
 
+// A dangling link takes its candidate's name: the file is made under the next
+// free name in "tmp", never where the link points.
+TEST(TextUtils, WriteTextToNewTmpFileSkipsADanglingLink) {
+    TempFolder dir;
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir.Path());
+    fs::create_directory("tmp");
+    fs::create_symlink(fs::path(dir / "outside.cp"), "tmp/P1.cp");
+    std::string base = "P";
+    const std::wstring text = L"K e1\n";
+    const bool ok = WriteTextToNewTmpFile(base, &text, false);
+    const bool outside = fs::exists(fs::path(dir / "outside.cp"));
+    const bool linkKept = fs::is_symlink(fs::symlink_status("tmp/P1.cp"));
+    fs::current_path(saved);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(base, "tmp/P2.cp");
+    EXPECT_FALSE(outside);
+    EXPECT_TRUE(linkKept);
+}
+
 TEST(TextUtils, WidenByteFile) {
     TempFolder dir;
     const std::string target = dir / "reg.bin", tmp = dir / "reg.tmp";
@@ -313,6 +333,20 @@ TEST(TextUtils, WidenFileToWordsKeepsOneBackupOverKilledRuns) {
     TempFolder dir;
     EXPECT_FALSE(WidenFileToWords(dir / "missing", dir / "missing.BAK"));
     EXPECT_FALSE(fs::exists(dir / "missing.BAK"));
+}
+
+// A link at the working file's name is no file of the widening: the file it
+// points to keeps its narrow values, no backup is made, the link stays.
+TEST(TextUtils, WidenFileToWordsLeavesALinkAtItsNameAsItIs) {
+    TempFolder dir;
+    const std::string narrow = std::string("\x03\x05\x07", 3);
+    WriteFile(dir / "mine.bin", narrow);
+    const fs::path file = fs::path(dir / "QRRq.details"), backup = fs::path(dir / "QRRq.details.BAK");
+    fs::create_symlink(fs::path(dir / "mine.bin"), file);
+    EXPECT_FALSE(WidenFileToWords(file, backup));
+    EXPECT_EQ(ReadFile(dir / "mine.bin"), narrow);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(backup)));
 }
 
 TEST(TextUtils, ProcessImagePath) {
