@@ -77,8 +77,10 @@ void ReportFailedAutoSave(const fs::path& dump) {
 
 // A file of the autosave under whose name something else stands (a link, a
 // FIFO, a folder): it stays as it is and that part of the autosave is not
-// written. The log line is the refusal's own; the box is the failed
-// autosave's, once per run.
+// written. Without its dump or "AutoSave.cp" no resume is offered (unsaid,
+// an analysis the user takes for autosaved is lost at a crash); without its
+// settings nothing tells which instance writes it. The log line is the
+// refusal's own; the box is the failed autosave's, once per run.
 void ReportRefusedAutoSave(const fs::path& file) {
     const std::wstring path = Utf8ToWide(file.string());
     const std::wstring text = SelectTextByLanguage(
