@@ -11,11 +11,13 @@
 #include "gui/register_files.h"
 #include "register_dump_fixture.h"
 #include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "register/register_dump.h"
 #include "register/temporary_register.h"
+#include "support/foreign_names.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +85,44 @@ protected:
     uint8_t m_nClear = 0, m_nLog = 0;
     uint32_t m_nBudget = 0;
 };
+
+// The default name and the autosave's are the program's own: a link there
+// (to a good dump elsewhere) is not read through and a FIFO is never opened
+// (the command would wait on it for ever); the box is the failed open's, the
+// log says why. A file the user chose follows its link.
+TEST_F(RegisterFilesTest, AnOwnNameIsReadOnlyAsItsOwnRegularFile) {
+    const fs::path oldLog = GetGuiLogPath();
+    SetGuiLogPath(m_dir / "chessGUI.log");
+    const fs::path dump = fs::path(WriteDump());
+    for (const bool fifoAtTheName : {false, true}) {
+        SCOPED_TRACE(fifoAtTheName ? "a FIFO" : "a link");
+        const fs::path name = m_dir / (fifoAtTheName ? "fifo.tmpReg" : "link.tmpReg");
+        if (fifoAtTheName) ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        else fs::create_symlink(dump, name);
+        THeadlessWindowHost host(true);
+        g_pWindowHost.store(&host);
+        TChessProblem problem;
+        {
+            testing_support::TFifoWatch watch(fifoAtTheName ? name : fs::path());
+            ReadTemporaryRegisterFile(problem, name.wstring(), false, true);
+            EXPECT_FALSE(watch.Stop()) << "the FIFO was opened";
+        }
+        const auto boxes = host.Events();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].m_text, L"Error reading file " + name.wstring());
+        EXPECT_EQ(problem.m_tempRegister.GetElementCount(), 0u);
+        EXPECT_EQ(testing_support::CountOf(testing_support::ReadFileText(m_dir / "chessGUI.log"),
+                                           "Not read: " + name.string() + " is not a regular file"),
+                  1u);
+        if (!fifoAtTheName) {
+            TChessProblem chosen;
+            ReadTemporaryRegisterFile(chosen, name.wstring(), true);
+            EXPECT_EQ(chosen.m_tempRegister.GetElementCount(), 2u);
+        }
+        g_pWindowHost.store(&m_host);
+    }
+    SetGuiLogPath(oldLog);
+}
 
 TEST_F(RegisterFilesTest, ReadsADumpAndReportsWhatItRead) {
     const std::wstring path = WriteDump();
