@@ -100,13 +100,20 @@ void KeepBackup(const fs::path& file, const fs::path& backup) {
 }
 
 // The first of the files a run writes (the data, its level, working and
-// packed files, their backups and records, the cache of the longest mates)
-// under whose name something other than a regular file stands: the run
-// would end without its results, so it does not start. Empty when none.
-fs::path FirstForeignRunFile(const TGlobalRegister& gen, const fs::path& data, const fs::path& details) {
-    std::vector<fs::path> names = {data, details, WithSuffix(data, ".SAVE_PENDING"), WithSuffix(data, ".iter"),
-                                   WithSuffix(data, ".BAK"), WithSuffix(details, ".BAK"),
-                                   WithSuffix(data, ".BIT_DATA"), fs::path(gen.GetMaxMateIndexCacheFileName())};
+// packed files, their backups and records) under whose name something other
+// than a regular file stands: the run would end without its results, so it
+// does not start. Empty when none. The working files of a 2-bit run count
+// only for such a run, and the cache of the longest mates, which a run only
+// removes, not at all: a run refused for a name it never writes would be
+// refused for nothing.
+fs::path FirstForeignRunFile(const TGlobalRegister& gen, const fs::path& data, const fs::path& details, bool bitMode) {
+    std::vector<fs::path> names = {data, WithSuffix(data, ".SAVE_PENDING"), WithSuffix(data, ".iter"),
+                                   WithSuffix(data, ".BAK")};
+    if (bitMode) {
+        names.push_back(details);
+        names.push_back(WithSuffix(details, ".BAK"));
+        names.push_back(WithSuffix(data, ".BIT_DATA"));
+    }
     for (int kind = 0; kind < 4; ++kind) {
         const fs::path file = gen.GetFileName(kind, false, false);
         names.push_back(file);
@@ -614,7 +621,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         std::error_code error;
         fs::create_directories(data.parent_path(), error);
     }
-    if (const fs::path foreign = FirstForeignRunFile(*gen, data, details); !foreign.empty()) {
+    if (const fs::path foreign = FirstForeignRunFile(*gen, data, details, bitMode); !foreign.empty()) {
         LogNotSavedOwnFile(foreign);
         WindowHost().ShowInformation(NotARegularFileText(foreign), BoxCaption(TBoxKind::Information, language));
         return 0;

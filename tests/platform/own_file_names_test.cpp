@@ -391,3 +391,41 @@ TEST(OwnFileNames, ACacheUnderALinkOrAFifoIsNotRead) {
     }
     SetGuiLogPath(oldLog);
 }
+
+// A run never writes the working files of a 2-bit run when it runs in byte
+// mode, and only removes the cache of the longest mates: a FIFO or a link at
+// those names stays as it is, and the run goes on to its end.
+TEST(OwnFileNames, AGenerationGoesOnBesideNamesItNeverWrites) {
+    const fs::path oldLog = GetGuiLogPath();
+    const struct {
+        const char* what;
+        std::function<fs::path()> name;
+        EAtTheName at;
+    } cases[] = {
+        {"the cache of the longest mates, a FIFO", LongestMatesCacheName, EAtTheName::Fifo},
+        {"the 2-bit values, a FIFO", [] { return Data(".details"); }, EAtTheName::Fifo},
+        {"the 2-bit values' backup, a link", [] { return Data(".details.BAK"); }, EAtTheName::LinkToAFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPrecalcDataScope scope;
+        SetGuiLogPath(Folder() / "chessGUI.log");
+        THeadlessWindowHost host(true);
+        g_pWindowHost = &host;
+        const fs::path name = c.name();
+        fs::path fifo;
+        PutAtTheName(c.at, name, Folder() / "elsewhere", &fifo);
+        const std::string at = WhatStandsAt(name);
+        uint8_t result = 0;
+        {
+            TFifoWatch watch(fifo);
+            result = GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 2);
+            EXPECT_FALSE(watch.Stop()) << "the FIFO was opened";
+        }
+        g_pWindowHost = nullptr;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(WhatStandsAt(name), at);
+        EXPECT_EQ(CountOf(ReadFileText(Folder() / "chessGUI.log"), "Not saved: " + name.string()), 0u);
+    }
+    SetGuiLogPath(oldLog);
+}
