@@ -60,8 +60,8 @@ std::string DropMoveNumbers(const std::string& text);
 // Plays blank-separated moves from the position; the last position reached,
 // or null when a move fails (the board stack is then as it was).
 const TChessboard* MakeMoves(const TChessboard& position, const std::string& text);
-// Sets the 64 squares from a position-id text; false (position unchanged)
-// when the text is no id of a valid position.
+// Sets the 64 squares from a position-id text, a legal position or not;
+// false (position unchanged) when the text is no id.
 bool SetupFromChessboardIdText(TChessboard& position, const std::string& text);
 
 // Largest clipboard text the paste reads. A problem text is a few kilobytes;

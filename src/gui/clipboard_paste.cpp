@@ -196,16 +196,15 @@ const TChessboard* MakeMoves(const TChessboard& position, const std::string& tex
 bool SetupFromChessboardIdText(TChessboard& position, const std::string& text) {
     uint8_t squares[64];
     if (text.empty() || !BoardFromIdText(squares, text)) return false;
-    const TChessboard saved = position;
+    // The squares are taken as the id gives them; a diagram that holds no
+    // legal position is reported by its next check (position setting or a
+    // solve).
     std::memcpy(position.m_aSquares, squares, 64);
-    bool valid = false;
     try {
-        valid = position.TrySetUpFromSquares(true);
+        position.SetUpFromSquares(true);
     } catch (...) {
-        valid = false;
     }
-    if (!valid) position = saved;
-    return valid;
+    return true;
 }
 
 TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessProblem& problem) {

@@ -23,6 +23,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
+#include "problem/chessboard_id.h"
 #include "problem/fen.h"
 #include "problem/move_entry.h"
 #include "problem/tags_variants.h"
@@ -431,6 +432,34 @@ TEST_F(ClipboardTest, APastedPositionDropsTheOldPositionsSolvedRecord) {
         EXPECT_TRUE(m_boxes.empty()) << text;
         EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7") << text;
         EXPECT_FALSE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000)) << text;
+    }
+}
+
+// A position id sets the squares it names, a legal diagram or not: the next
+// check of the diagram reports it, and the undo takes the paste back. The
+// position follows its new squares (a pasted rook can move).
+TEST_F(ClipboardTest, APositionIdSetsItsSquaresLegalOrNot) {
+    for (const char* placement : {"7k/8/6K1/8/8/8/8/R7", "8/8/8/8/8/8/8/4K3", "kk6/8/8/8/8/8/8/4K3"}) {
+        SCOPED_TRACE(placement);
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+        MakeCurrent(problem);
+        TChessboard diagram = *problem.m_pStartPosition;
+        bool castling = false, enPassant = false;
+        // The FEN reader refuses the illegal ones but leaves their squares.
+        SetupFromFEN(diagram, placement, castling, enPassant);
+        ASSERT_EQ(Placement(diagram), placement);
+        const std::string id = ToAlphanum6(TChessboardId(diagram.m_aSquares));
+        const size_t undoBefore = WindowState().m_undo.size();
+        m_boxes.clear();
+        SetClipboardText(id);
+        m_window->OnCommand(133);
+        EXPECT_TRUE(m_boxes.empty()) << id;
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), placement) << id;
+        if (placement == std::string("7k/8/6K1/8/8/8/8/R7"))
+            EXPECT_TRUE(TryMove(*problem.m_pStartPosition, TChessMove{SquareOf(0, 0), SquareOf(0, 7), 0, 0}));
+        ASSERT_EQ(WindowState().m_undo.size(), undoBefore + 1);
+        m_window->OnCommand(208);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/1K6/8/8/8/8/7Q");
     }
 }
 
