@@ -232,6 +232,8 @@ TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, 
         start.SetUpFromSquares(true);
     } catch (...) {
     }
+    // A new position is a new problem: the old position's solved record must
+    // not count for it (the problem search's "unsolved only" reads it).
     problem.m_solvedRegister.SetProblemPosition(&start, nullptr);
     return TBitmapPaste::Taken;
 }

@@ -520,6 +520,21 @@ TEST_F(ClipboardTest, ARecognisedDiagramIsTakenAlsoWhenItHoldsNoLegalPosition) {
     }
 }
 
+// The solved record of the old position does not count for a pasted picture.
+TEST_F(ClipboardTest, APastedPictureDropsTheOldPositionsSolvedRecord) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+    MakeCurrent(problem);
+    problem.m_solvedRegister.SetProblemPosition(problem.m_pStartPosition, nullptr);
+    const TChessMove key{SquareOf(7, 0), SquareOf(7, 7), 0, 0};
+    problem.m_solvedRegister.RecordFirstSolution(&key, 3, 10);
+    ASSERT_TRUE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
+    QGuiApplication::clipboard()->setImage(DiagramPicture("7k/8/6K1/8/8/8/8/R7"));
+    m_window->OnCommand(133);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
+    EXPECT_FALSE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
+}
+
 // A diagram on a transparent page (as a browser copies one) is read.
 TEST_F(ClipboardTest, ADiagramOnATransparentPageIsPasted) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
