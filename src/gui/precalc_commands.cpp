@@ -132,8 +132,9 @@ void BeginJob(TChessProblem& problem, const std::string& type, bool bMarkSolving
     if (bMarkSolving) SetProblemSolving(true, number);
     ChangeBusyCount(1);
     ResetProblemClock(number);
-    // The clock runs for the job: the figures of an earlier solve of the
-    // problem must not come back beside the job's lines.
+    // The clock runs for the job. The figures of an earlier solve of the
+    // problem are dropped: shown beside the job's lines they would state a
+    // percentage and a node count that belong to no running search.
     ForgetProgressFigures();
     SetProblemClockTimer(number, true);
     problem.m_nRunState = RS_RUN;
