@@ -282,10 +282,15 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
 
     const auto add = [&](int i) {
         TChessboard* p = nullptr;
-        MakeReply(*this, replies[i], p);
         TChessMove move{};
         std::string text;
-        p->GetLastMoveText(move, text);
+        // A reply that escapes at once leaves the make step before the reply
+        // is recorded: the last move is then still this position's own, and
+        // the listed reply would carry another move's text.
+        if (MakeReply(*this, replies[i], p) == kRefutesAtOnce)
+            text = ReplyText(*this, replies[i]);
+        else
+            p->GetLastMoveText(move, text);
         AddUnique(list, replies[i], text);
     };
     add(bestIndex);

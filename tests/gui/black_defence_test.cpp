@@ -426,6 +426,26 @@ TEST(BlackDefenceRegister, CastlingStateMustFollowFromTheSquares) {
     }
 }
 
+// A king reply that holds a lone pawn escapes at once: the make step ends
+// before it records the reply, so the reply's own text names it, not the
+// last move of the position it was made from (White's capture here).
+TEST(BlackDefenceRegister, AnEscapeAtOnceIsListedUnderItsOwnText) {
+    using testing_support::Sq;
+    testing_support::TestPosition tp("2k5/8/8/8/8/8/P5n1/7K", 9);
+    TChessboard* b = tp.Play(*tp, TChessMove{Sq("h1"), Sq("g2"), 0, 0});
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->m_shSearchFlags & SF_BARE_BLACK_KING, 0) << "the capture left the black king bare";
+    std::vector<TAnnotatedMove> list;
+    ASSERT_EQ(b->EvaluateBlackRepliesFromPrecalculatedData(list, false), 0);
+    ASSERT_EQ(list.size(), 1u);
+    const TChessMove reply = list[0].m_move;
+    EXPECT_EQ(reply.m_nFrom, Sq("c8"));
+    EXPECT_EQ(FileOf(reply.m_nTo), 1) << "an escape onto the b-file";
+    char expected[kMoveTextSize + 1] = {};
+    MoveToText(reply, expected, BK, false);
+    EXPECT_EQ(list[0].GetText(), std::string(expected));
+}
+
 TEST(BlackDefenceGuard, KindsExcludeEachOther) {
     EXPECT_TRUE(TryEnterAnalysis(TAnalysisKind::BlackDefence));
     EXPECT_FALSE(TryEnterAnalysis(TAnalysisKind::MateSearch));
