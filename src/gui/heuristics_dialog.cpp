@@ -769,6 +769,8 @@ bool THeuristicsDialog::ReadControls() {
             ++count;
         }
         c.m_nWatchedFigureCount = count;
+        // A context without its root board reads the position's own squares
+        // (a null read otherwise).
         const uint8_t* root = b.m_shPliesLeft == b.m_shPliesAtRoot || !c.m_pRootBoard
                                   ? b.m_aSquares
                                   : c.m_pRootBoard->m_aSquares;
