@@ -328,7 +328,8 @@ void TChessProblem::IncrementProgress() {
     // Before the root driver has set both factors there is no percentage.
     if (total <= 0) return;
     // Passes beyond the counted rounds (relaxations, re-runs of root moves)
-    // would push the share past the whole.
+    // would push the share past the whole: the panel and the console line
+    // would show a plainly wrong figure such as "130.0%".
     m_fProgressPercent.exchange(float(std::min(double(done) * 100.0 / total, 100.0)));
 }
 

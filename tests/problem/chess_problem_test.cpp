@@ -380,6 +380,12 @@ TEST(ChessProblemProgress, PercentOfRootMovesTimesRounds) {
     }
     p.m_bReachedPosition = p.m_bReachedPositionSearch = 0;
     p.m_bSkipProgress = 0;
+    // Steps beyond root moves x rounds (a re-run root move) show the whole,
+    // never more than 100 percent.
+    p.m_nProgressDone = 80;
+    p.IncrementProgress();
+    EXPECT_EQ(p.m_nProgressDone, 81u);
+    EXPECT_FLOAT_EQ(p.m_fProgressPercent.load(), 100.0f);
     p.m_nProgressDone = 10;
 
     p.AddTriedHeuristicCombination(1, 2);
