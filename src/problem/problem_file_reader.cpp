@@ -556,8 +556,9 @@ bool ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list, std::vector<
             move.m_nFrom = from;
             move.m_nTo = to;
             move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
-            // No pawn becomes a pawn or a king; such a move would not write back as read.
-            if (move.m_nPromotion == PK_PAWN || move.m_nPromotion == PK_KING)
+            // A promotion to a pawn is written back with a blank for its letter
+            // and read back as none: the next save would change the answer.
+            if (move.m_nPromotion == PK_PAWN)
                 Fail("Invalid correct answer ('to' element): " + TokenForMessage(toText));
             list.push_back(move);
             token = GetNextLexemNoCR(c, true, false);

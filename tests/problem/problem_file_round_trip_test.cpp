@@ -22,18 +22,22 @@ TEST(ProblemFileRoundTrip, AnswerMovesKeepTheirSquares) {
     EXPECT_EQ(WriteAfterReading(first), first);
 }
 
-TEST(ProblemFileRoundTrip, AnswerPromotionToPawnOrKingIsRefused) {
-    for (const char* text : {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7R Answer: Rh1-h8p }",
-                             "1 #2 { FEN: k7/8/1K6/8/8/8/8/7R Answer: Rh1-h8K }"}) {
-        TProblemMap problems;
-        try {
-            ParseProblemFileText(text, problems);
-            ADD_FAILURE() << text;
-        } catch (const std::string& message) {
-            EXPECT_EQ(message.rfind("Invalid correct answer ('to' element): h8", 0), 0u) << message;
-        }
-        EXPECT_TRUE(problems.empty());
+TEST(ProblemFileRoundTrip, AnswerPromotionToPawnIsRefused) {
+    TProblemMap problems;
+    try {
+        ParseProblemFileText("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R Answer: Rh1-h8p }", problems);
+        ADD_FAILURE();
+    } catch (const std::string& message) {
+        EXPECT_EQ(message.rfind("Invalid correct answer ('to' element): h8", 0), 0u) << message;
     }
+    EXPECT_TRUE(problems.empty());
+}
+
+// Any figure letter is an answer's promotion; a king's is written back as read.
+TEST(ProblemFileRoundTrip, AnswerPromotionToKingIsKept) {
+    const std::string first = WriteAfterReading("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R Answer: Rh1-h8K }");
+    EXPECT_NE(first.find("h1-h8K"), std::string::npos) << first;
+    EXPECT_EQ(WriteAfterReading(first), first);
 }
 
 TEST(ProblemFileRoundTrip, GamePromotionToPawnOrKingIsRefused) {
