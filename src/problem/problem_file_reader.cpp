@@ -426,7 +426,9 @@ bool ParseMoveLexem(const TChessboard&, TTextCursor& c, TChessMove& move, bool w
         move.m_nFrom = from;
         move.m_nTo = to;
         move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
-        // No pawn becomes a pawn or a king; such a move would not write back as read.
+        // A king promotion would give the game's position a second king, and a
+        // pawn promotion leaves a pawn on its last rank and is written back
+        // with a blank for its letter (the next save would change the game).
         if (move.m_nPromotion == PK_PAWN || move.m_nPromotion == PK_KING)
             Fail("Invalid 'to' position: " + TokenForMessage(toText));
         return true;
