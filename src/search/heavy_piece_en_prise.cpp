@@ -105,7 +105,8 @@ bool TChessboard::DoesPieceStopBlackPromotion(uint8_t square) {
         if (!IsBlackPawnKind(m_aSquares[c])) continue;
         uint8_t promotions[3];
         int n = 0;
-        if (m_aSquares[c - 8] == 0) promotions[n++] = uint8_t(c - 8);
+        // Only a plain pawn (0x82) promotes by the push; a blocked-marked one only by a capture.
+        if (m_aSquares[c] == BP && m_aSquares[c - 8] == 0) promotions[n++] = uint8_t(c - 8);
         if (c != 8 && IsWhitePiece(m_aSquares[c - 9])) promotions[n++] = uint8_t(c - 9);
         if (c != 15 && IsWhitePiece(m_aSquares[c - 7])) promotions[n++] = uint8_t(c - 7);
         for (int i = 0; i < n; ++i) {

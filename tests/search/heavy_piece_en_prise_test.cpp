@@ -60,6 +60,28 @@ TEST(HeavyPieceEnPrise, PieceStoppingBlackPromotion) {
     }
 }
 
+// A pawn the set-up marked blocked (0xA2) may not push: the square below is
+// no promotion square of it, only its captures are.
+TEST(HeavyPieceEnPrise, MarkedPawnPromotesOnlyByCapture) {
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* piece;
+        bool expected;
+    } cases[] = {
+        {"the rook guards only the push square", "k6K/8/8/8/8/8/1p6/7R", "h1", false},
+        {"the queen alone guards the capture square", "k6K/8/8/8/8/8/1p6/N6Q", "h1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, 3);
+        p->m_aSquares[Sq("b2")] = 0xA2;
+        const TChessboard before = *p;
+        EXPECT_EQ(p->DoesPieceStopBlackPromotion(Sq(c.piece)), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+    }
+}
+
 TEST(HeavyPieceEnPrise, LegalWhiteMover) {
     const struct {
         const char* label;
