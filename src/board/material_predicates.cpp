@@ -45,7 +45,8 @@ bool TChessboard::HasWhitePawnCapture() const {
         }
         if (f < 7) {
             if (IsBlackPiece(m_aSquares[s + 9])) return true;
-            if (r == 4 && m_aSquares[s + 1] == BP && m_move.m_nFrom == s + 17 &&
+            // To the right the rule names a black pawn of either kind.
+            if (r == 4 && IsBlackPawnKind(m_aSquares[s + 1]) && m_move.m_nFrom == s + 17 &&
                 m_move.m_nTo == s + 1)
                 return true;
         }

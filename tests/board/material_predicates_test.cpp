@@ -53,6 +53,7 @@ TEST(MaterialPredicates, WhitePawnCapture) {
         {"a marked pawn made no double step", "k7/8/8/3pP3/8/8/8/K7", "d7", "d5", false, true},
         {"no en passant after a single step", "k7/8/8/3pP3/8/8/8/K7", "d6", "d5", false},
         {"en passant to the right", "k7/8/8/4Pp2/8/8/8/K7", "f7", "f5", true},
+        {"to the right a marked pawn counts too", "k7/8/8/4Pp2/8/8/8/K7", "f7", "f5", true, true},
         {"plain capture", "k7/8/8/8/8/1n6/P7/K7", nullptr, nullptr, true},
         {"no wrap from the a-file to the h-file", "k7/8/8/8/8/8/P6r/K7", nullptr, nullptr, false},
         {"no wrap from the h-file to the a-file", "k7/8/8/r7/8/7P/8/K7", nullptr, nullptr, false},
