@@ -311,6 +311,21 @@ struct TReply {
     int endCode = 0;
 };
 
+// A black bishop, rook, queen or knight. The instances with their own rules
+// ask the code (above 130, so a blocked-marked pawn 0xA2 counts); the others
+// ask the kind, where a marked pawn is a pawn.
+bool IsBlackOfficerCode(const TNodeFacts& f, uint8_t code) {
+    if (f.m_bInstanceRules) return code > BP;
+    const uint8_t kind = KindOf(code);
+    return IsBlackPiece(code) && kind != PK_PAWN && kind != PK_KING && kind != 0;
+}
+
+// The moved piece is the black king or a pawn: by its code (130 or lower) in
+// the instances with their own rules, by its kind in the others.
+bool IsKingOrPawnMove(const TReply& r) {
+    return r.facts.m_bInstanceRules ? r.code <= BP : r.piece == PK_PAWN || r.piece == PK_KING;
+}
+
 // Rules defined further down and used before.
 void ScoreQueenWinnableByCheck(TReply& r);
 int SliderZoneDifference(TReply& r);
@@ -617,7 +632,7 @@ bool WasEnPrise(TReply& r) {
 }
 
 void ScoreMovedOfficer(TReply& r) {
-    if (r.code <= BP) return; // the king, a pawn (130) or nothing
+    if (!IsBlackOfficerCode(r.facts, r.code)) return;
     if (r.checks && r.discovered) return;
     TNodeFacts& f = r.facts;
     // The instances with their own rules leave it to the deep nodes, and
@@ -717,7 +732,7 @@ void ScoreCapture(TReply& r) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
             const uint8_t code = c.m_aSquares[t];
-            if (code > BP && !IsBlackEnPrise(c, t)) // a black officer: a code above 130
+            if (IsBlackOfficerCode(f, code) && !IsBlackEnPrise(c, t))
                 r.P -= Class(f.m_bInstanceRules ? r.node : c, KindOf(code), f, true);
         }
     }
@@ -751,7 +766,7 @@ void ScoreCapture(TReply& r) {
             }
         }
         if (advancing)
-            r.S -= (r.code <= BP || !WhiteCanTake(c, r.to, f.m_bInstanceRules)) ? 2 : 1; // the king or a pawn: 130 or lower
+            r.S -= (IsKingOrPawnMove(r) || !WhiteCanTake(c, r.to, f.m_bInstanceRules)) ? 2 : 1;
     } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
         if (f.m_bInstanceRules) {
             ScoreHeavyCaptureOfInstance(r, ffm);
@@ -1290,8 +1305,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
         const uint8_t s = SquareOf(sf, sr);
         const uint8_t code = n.m_aSquares[s];
         const uint8_t kind = KindOf(code);
-        // A bishop, rook, queen or knight: a code above 130 (a blocked-marked pawn too).
-        if (code <= BP || KingDistance(s, r.to) <= 1) continue;
+        if (!IsBlackOfficerCode(f, code) || KingDistance(s, r.to) <= 1) continue;
         uint8_t white[32], black[32];
         const int nw = c.ListWhiteAttackersWithXRays(F(s), R(s), white);
         if (nw == 0) continue;
@@ -1947,11 +1961,13 @@ void ScoreLoneWhiteQueen(TReply& r) {
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     const uint8_t* k = c.m_aPieceCounts;
     const bool fewHelpers = k[PC_WR] == 0 && k[PC_WB] + k[PC_WN] <= 1;
-    // Dispatched by the moved piece's code: a blocked-marked pawn (0xA2) goes
-    // to the opened-line rule with the king and the queen.
-    const bool slider = r.code == BR || r.code == BB;
+    // The instances with their own rules dispatch by the moved piece's code:
+    // a blocked-marked pawn (0xA2) goes to the opened-line rule with the king
+    // and the queen. The others go by its kind: a marked pawn attacks as a pawn.
+    const uint8_t mover = f.m_bInstanceRules ? r.code : uint8_t(BLACK | r.piece);
+    const bool slider = mover == BR || mover == BB;
     bool attacks = false;
-    switch (r.code) {
+    switch (mover) {
     case BR: attacks = AreOnFileOrRank(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
     case BB: attacks = AreOnDiagonal(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
     case BN: {
@@ -2205,7 +2221,10 @@ void ScoreDefenceRoot(TReply& r) {
             if (!takes) r.S -= 6;
         }
     }
-    if (r.facts.m_bLoneHeavyEnPrise && r.code == BP && RankOf(r.to) <= 1 && r.captured != PK_ROOK &&
+    // A pawn reply: the plain pawn's code (130) in the instances with their
+    // own rules, either kind in the others.
+    const bool pawnMove = r.facts.m_bInstanceRules ? r.code == BP : r.piece == PK_PAWN;
+    if (r.facts.m_bLoneHeavyEnPrise && pawnMove && RankOf(r.to) <= 1 && r.captured != PK_ROOK &&
         r.captured != PK_QUEEN)
         r.P += 1;
 }
@@ -2293,7 +2312,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP || r.piece == PK_QUEEN;
     ScoreCorneredWhiteKing(r);
     if (facts.m_nPromotableBlackPawn < 64 && r.from != facts.m_nPromotableBlackPawn) ScorePromotableBlackPawn(r);
-    if (moving > BP) ScoreMovedOfficer(r); // a bishop, rook, queen or knight: a code above 130
+    if (IsBlackOfficerCode(facts, moving)) ScoreMovedOfficer(r);
     ScoreChecksAndQuietReplies(r);
     if (slider || (facts.m_bInstanceRules && reply.PromotionKind() != 0)) ScorePins(r);
     ScorePromotionSquareUnmasked(r);

@@ -1,8 +1,8 @@
 // A black pawn that the set-up marked blocked (code 0xA2) is still a pawn for
 // the reply scoring: the rules that look for a black officer or for black
-// pawns ask the kind, not the plain pawn code; a rule that gives a code bound
-// asks the code, where 0xA2 is above 130. Each row scores one reply with the
-// pawn marked and unmarked.
+// pawns ask the kind, not the plain pawn code. The instances with rules of
+// their own give code bounds in some rules, and there 0xA2 is above 130.
+// Each row scores one reply with the pawn marked and unmarked.
 #include <gtest/gtest.h>
 
 #include "support/reply_ordering_fixture.h"
@@ -22,6 +22,18 @@ int ScoreWithPawn(const char* fen, const char* pawn, bool marked, const char* fr
     return ScoreOf(Order<0>(pos), Mv(from, to));
 }
 
+// The same with the instance that has rules of its own (no full cut-off test).
+int InstanceScoreWithPawn(const char* fen, const char* pawn, bool marked, const char* from, const char* to) {
+    TestPosition pos(fen, 14);
+    pos->m_shSearchFlags = 0;
+    if (marked) pos->m_aSquares[Sq(pawn)] |= MARK;
+    testing_support::TPlainCutOffScope plain;
+    reply_fixture::TOrdered o;
+    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    o.result = SortBlackReplies<0, 0, 0>(&*pos, uint8_t(count), o.moves);
+    return ScoreOf(o, Mv(from, to));
+}
+
 TEST(MarkedBlackPawn, ScoresAsAPawn) {
     struct TRow {
         const char* name;
@@ -31,22 +43,27 @@ TEST(MarkedBlackPawn, ScoresAsAPawn) {
         const char* to;
         int score;
         int markedScore;
+        int instanceScore;       // the instance with rules of its own, plain pawn
+        int instanceMarkedScore; // ... and marked
     };
     const TRow rows[] = {
         // Kf8 leaves the h6 pawn to the bishop. The piece the king leaves
-        // behind counts only with a code above 130: nothing for a plain pawn,
-        // a marked one counts (P + 1).
-        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4, 8},
+        // behind counts only when it is a bishop, rook, queen or knight: the
+        // common rules ask the kind (nothing for a pawn, marked or not); the
+        // instance's own rules a code above 130 (a marked pawn counts).
+        {"king leaves a pawn behind", "8/6k1/7p/7P/5B2/8/8/K7", "h6", "g7", "f8", 4, 4, 4, 8},
         // Qxd4 far ahead in material, with White's knight and pawn on d4 and
         // Black's e5 pawn covering it: the queen counts as safe. The taken
-        // bishop threatened e5: the relief asks a code above 130, so the
-        // marked pawn is relieved as an officer would be (P - 1).
-        {"queen covered by a pawn", "rr5k/7b/8/4p3/q2B4/4PN2/8/7K", "e5", "a4", "d4", -8, -12},
+        // bishop threatened e5: the common relief asks for an officer by kind,
+        // the instance's own a code above 130.
+        {"queen covered by a pawn", "rr5k/7b/8/4p3/q2B4/4PN2/8/7K", "e5", "a4", "d4", -8, -8, -8, -12},
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, false, r.from, r.to), r.score);
         EXPECT_EQ(ScoreWithPawn(r.fen, r.pawn, true, r.from, r.to), r.markedScore);
+        EXPECT_EQ(InstanceScoreWithPawn(r.fen, r.pawn, false, r.from, r.to), r.instanceScore);
+        EXPECT_EQ(InstanceScoreWithPawn(r.fen, r.pawn, true, r.from, r.to), r.instanceMarkedScore);
     }
 }
 
