@@ -101,7 +101,8 @@ bool TChessboard::CanBlackPawnPromoteByCapture(uint8_t p) {
     const int fp = FileOf(p);
     uint8_t t = kNoSquare;
     const uint8_t below = m_aSquares[p - 8];
-    if (!IsWhitePiece(below)) {
+    // Only a plain pawn (0x82) promotes by the push; a blocked-marked one only by a capture.
+    if (!IsWhitePiece(below) && m_aSquares[p] == BP) {
         t = uint8_t(p - 8); // a black piece below is taken like an empty square
     } else if (fp > 0 && IsWhitePiece(m_aSquares[p - 9])) {
         t = uint8_t(p - 9);

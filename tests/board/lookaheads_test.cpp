@@ -192,6 +192,14 @@ TEST(PromotionReplyTests, BlackPawnRuns) {
     // Promoting by capture needs White in check.
     TestPosition quiet("4k3/8/8/8/8/8/3p4/7K", 9);
     EXPECT_FALSE(quiet->CanBlackPawnPromoteByCapture(Sq("d2")));
+    // The queen's check from d4 lines up with d1, the white king far away:
+    // the pawn promotes on d1. A pawn the set-up marked blocked (0xA2) may
+    // not push, and it has nothing to take.
+    TestPosition check("7K/8/8/8/3q4/8/3p4/k7", 9);
+    check.SetLastMove("d8", "d4");
+    EXPECT_TRUE(check->CanBlackPawnPromoteByCapture(Sq("d2")));
+    check->m_aSquares[Sq("d2")] = uint8_t(BP | MARK);
+    EXPECT_FALSE(check->CanBlackPawnPromoteByCapture(Sq("d2")));
     // An empty list holds no running pawn.
     TSquareList empty{};
     EXPECT_FALSE(quiet->HasListedBlackPawnFreeRun(empty));
