@@ -56,6 +56,8 @@ bool TChessboard::DoesBlackPawnThreatenWhiteOfficer() {
     const uint8_t s = m_move.m_nTo;
     if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) return false;
     const int file = FileOf(s), rank = RankOf(s);
+    // A pawn on the 1st rank (an edited position) has no squares below it:
+    // s - 9 and s - 7 would be read outside the board.
     if (rank == 0) return false;
     if ((file > 0 && IsWhiteOfficer(m_aSquares[s - 9])) || (file < 7 && IsWhiteOfficer(m_aSquares[s - 7]))) return true;
     const uint8_t ahead = uint8_t(s - 8);

@@ -373,6 +373,8 @@ uint8_t TChessboard::ClassifyRookSquare(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, const uint8_t* queens, uint8_t count) {
+    // A pawn on the 1st rank has no square in front (the read would leave the
+    // board); no caller passes an empty list, which has no first queen square.
     if (BlackOfficers(*this) || pawnRank == 0 || count == 0) return false;
     const uint8_t pawn = SquareOf(pawnFile, pawnRank), front = uint8_t(pawn - 8);
     if (m_aSquares[front]) return false;
