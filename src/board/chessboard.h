@@ -2746,6 +2746,12 @@ public:
     bool TryWhiteCheckForMate(TChessMove move);
     bool IsSquareDefendedByBlack(int8_t file, int8_t rank) const;
     bool DoesEveryBlackReplyAllowMateInOne();
+    // The two instances the callers name: the same rule, one body.
+    template <int Form>
+    bool DoesEveryBlackReplyAllowMateInOne() {
+        static_assert(Form == 1 || Form == 2);
+        return DoesEveryBlackReplyAllowMateInOne();
+    }
     bool DoesEveryBlackReplyAllowShortMate();
     // ---- Promotion stops and forked pairs (board/, heuristics/) ----
     bool DoesWhiteMovePinBlackPiece(const TChessMove& move, uint8_t square, uint8_t target);

@@ -60,7 +60,7 @@ bool TChessboard::HasMateInTwoByChecks() {
                 continue;
             }
             if (captured && (KingDistance(t, e->BlackKingSquare()) <= 1 || IsLineCapture(*e, t)) &&
-                e->DoesEveryBlackReplyAllowMateInOne())
+                e->DoesEveryBlackReplyAllowMateInOne<2>())
                 return true;
         }
         return false;
@@ -77,7 +77,7 @@ bool TChessboard::HasMateInTwoByChecks() {
         const uint8_t count = GenerateWhitePiecePseudoMoves(uint8_t(s), captures);
         for (uint8_t i = 0; i < count; ++i) {
             TChessboard* e = PlayWhite(*this, captures[i]);
-            if (e && IsLineCapture(*e, captures[i].m_nTo) && e->DoesEveryBlackReplyAllowMateInOne()) return true;
+            if (e && IsLineCapture(*e, captures[i].m_nTo) && e->DoesEveryBlackReplyAllowMateInOne<2>()) return true;
         }
     }
     return false;

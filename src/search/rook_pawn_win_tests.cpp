@@ -106,10 +106,10 @@ uint8_t FollowUp(TChessboard& p, uint8_t s) {
         TChessboard& child = trial_moves::ChildSlot(*w);
         TChessMove move = forcing[i];
         if (!child.MakeWhiteMove(move)) continue;
-        if (!child.DoesEveryBlackReplyAllowMateInOne()) continue;
+        if (!child.DoesEveryBlackReplyAllowMateInOne<1>()) continue;
         if (child.CanBlackApproachSquareSafely(t)) continue;
         const bool threat = child.m_nBlackChecker == kNoSquare ? child.HasMateThreatAfterBlackPass()
-                                                               : child.DoesEveryBlackReplyAllowMateInOne();
+                                                               : child.DoesEveryBlackReplyAllowMateInOne<1>();
         if (!threat) continue;
         const uint8_t mating = child.m_pContext->m_foundMateMove.m_nTo;
         if (!child.HasBlackDefenceOfSquare(mating, t)) return s;
@@ -225,7 +225,7 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
             const uint8_t kind = captured & 0x1F;
             const bool gain = (captured && kind != PK_PAWN) || (kind == PK_PAWN && child.DoesPieceStopBlackPromotion(to));
             listed = flights <= (gain ? 1 : 0) && child.FindWhiteHeavyPieceEnPrise() == kNoSquare &&
-                     child.HasBlackSoundReply() == (flights != 0);
+                     (child.HasBlackLegalMove() != 0) == (flights != 0);
         }
         if (listed) out[n++] = candidate;
     }
