@@ -102,6 +102,8 @@ bool TChessboard::IsQuickWinAfterWhiteMove() {
 }
 
 bool TChessboard::IsKeySquareCheckMateInTwo() {
+    // With no ply left no reply can be made (its slot would lie below the
+    // stack): every reply would pass unplayed and a mate be claimed.
     if (!m_pContext || m_shPliesLeft == 0) return false;
     const uint8_t key = m_pContext->m_nKeySquare;
     if (key >= 64 || m_move.m_nTo != key || m_nBlackChecker != kNoSquare) return false;

@@ -156,6 +156,8 @@ mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage sta
         int verdict;
         if (b.m_shPliesLeft < 3) {
             // No room for a reply and a second move: only a mate at once.
+            // With one ply the replies' slot lies below the stack, every
+            // reply would be refused and any check would read as mate.
             verdict = c->m_nBlackChecker != kNoSquare && !c->CanBlackEscapeCheck() ? 1 : 0;
         } else {
             verdict = JudgeFirstMove(*c, stage, refuter);

@@ -117,6 +117,8 @@ TEST(KeySquareTerminalTests, KeySquareCheckMateInTwo) {
         {"a promotion White cannot take", "7k/5K2/8/8/8/8/p7/7R", "f6", "f7", "f7", 4, false},
         {"a promotion White takes", "7k/5K2/8/8/8/8/p7/R7", "f6", "f7", "f7", 4, true},
         {"a black rook takes and escapes", "r6k/5K2/8/8/8/8/8/R7", "f6", "f7", "f7", 4, false},
+        // No reply can be made: none may pass unplayed.
+        {"no ply left", "7k/5K2/8/8/8/8/8/R7", "f6", "f7", "f7", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -46,6 +46,28 @@ TEST(ShortMateStore, MateInTwoVerdictsAndFoundMove) {
     }
 }
 
+// With one ply left Black's replies cannot be made (their slot lies below
+// the stack): a check that Black escapes must not read as mate.
+TEST(ShortMateStore, OnePlyLeftNeedsAMateAtOnce) {
+    const struct {
+        const char* name;
+        bool (TChessboard::*call)();
+    } searches[] = {
+        {"mate in two", &TChessboard::FindMateInTwoAndStore},
+        {"checks", &TChessboard::FindMateInThreeByChecksAndStore},
+        {"forcing", &TChessboard::FindMateInThreeByForcingMovesAndStore},
+        {"nine plies", &TChessboard::FindForcingMateInFiveAndStore},
+    };
+    for (const auto& s : searches) {
+        {
+            RegisteredPosition p("7k/8/8/8/8/8/8/R3K3", 1); // Ra8+ Kg7
+            EXPECT_FALSE(((*p).*s.call)()) << s.name;
+        }
+        RegisteredPosition p(kMateInOne, 1);
+        EXPECT_TRUE(((*p).*s.call)()) << s.name;
+    }
+}
+
 // The deeper searches store a mate needing a second white move with 5 (or 9)
 // plies; the positions are the first of a fixed random series where that
 // happens.
