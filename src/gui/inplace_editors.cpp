@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/navigation.h"
@@ -106,6 +107,12 @@ bool Contains(const QWidget* outer, const QWidget* inner) {
     return false;
 }
 
+bool IsAcceleratorKey(QKeyCombination key) {
+    for (const TAccelerator& accelerator : AcceleratorTable())
+        if (QKeyCombination::fromCombined(accelerator.m_nKey) == key) return true;
+    return false;
+}
+
 // Enter and Escape, and the loss of the focus, of the children.
 class TEditorKeyFilter : public QObject {
 public:
@@ -121,6 +128,18 @@ protected:
             }
             if (key == Qt::Key_Escape) {
                 CancelOpenEditors();
+                return true;
+            }
+        } else if (event->type() == QEvent::ShortcutOverride) {
+            // The window's accelerators come before the problem selector's
+            // edit: left to the edit, it would keep every key it edits with
+            // (Ctrl+Shift+Right, Ctrl+C, Ctrl+Home) from the window's
+            // commands. The other editors keep their keys.
+            const TEditorState& s = Editors();
+            const auto* widget = qobject_cast<const QWidget*>(watched);
+            if (s.m_problemSelector && widget && Contains(s.m_problemSelector, widget) &&
+                IsAcceleratorKey(static_cast<QKeyEvent*>(event)->keyCombination())) {
+                event->ignore();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {

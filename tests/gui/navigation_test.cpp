@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QAbstractItemView>
+#include <QTest>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -609,6 +610,23 @@ TEST_F(NavigationTest, AcceleratorsAreOffOnlyWhileAnEditorOtherThanTheProblemSel
     next();
     EXPECT_EQ(Current(), 5);
     CloseProblemSelector();
+
+    // A key typed into the open problem selector reaches the window's
+    // accelerators first, also one the selector's edit could use.
+    m_window->activateWindow();
+    m_window->OnCommand(634);
+    box = ProblemSelectorBox();
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(focus == box || box->isAncestorOf(focus));
+    const int before = Current();
+    QTest::keyClick(focus, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_NE(Current(), before);
+    if (ProblemSelectorBox()) CloseProblemSelector();
 }
 
 // The short chooser is as wide as the number box, or 2 x (5d + 10) pixels
