@@ -258,7 +258,9 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         m_drawn.push_back(statusText.toStdString());
     }
     if (H < y + lh) return;
-    // The figures of another problem's search are not this problem's.
+    // The figures of another problem's search are not this problem's: after
+    // a move to another problem its status would stand beside the pass,
+    // register and node count of the problem left (wrong figures).
     if (d.m_pFiguresProblem != problem) return;
 
     // Pass.

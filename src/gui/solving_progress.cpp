@@ -206,15 +206,14 @@ const std::wstring& ShownStatusTextLocked() { return g_bShowStatusText ? g_sStat
 
 void SetStatusMessageLocked(const std::wstring& text) {
     g_nStopNoticeProblem = -1;
+    // A status leaves the plain text of a problem just shown: held there
+    // until a progress report, the answer of a solve that makes no report
+    // (a stored result) would never be shown.
     g_progressPanelData.m_bPlainTextMode = false;
     g_bShowStatusText = 1;
     g_bLineHoverHighlight = 0;
     g_sStatusText = text;
     g_aProgressLine.clear();
-    // The figures of the last report belong to the old text: a running
-    // solve's next report brings them back, an ended one leaves none after
-    // its final status.
-    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 } // namespace

@@ -209,18 +209,18 @@ TEST_F(ProgressPanelTest, DrawsTheStateInOrder) {
     EXPECT_GT(pass.left, 0);
 }
 
-// A new status text (the end of the solve, a paste, a generation) stands
-// alone: no pass, percentage or node count of the last report after it.
-TEST_F(ProgressPanelTest, ANewStatusTextDropsTheFiguresOfTheLastReport) {
-    for (const wchar_t* status : {L"1 solution(s) found of the problem 1. : Qa1-a7 - finished", L"3+2",
+// A new status text (the end of the solve, a paste, a generation) replaces
+// the lines; the figures of the last report stay until the next one. It also
+// ends the plain text of a problem just shown, so that a result with no
+// report before it is seen.
+TEST_F(ProgressPanelTest, ANewStatusTextKeepsTheFiguresOfTheLastReport) {
+    for (const wchar_t* status : {L"1 solution(s) found of the problem 1. : Qa1-a7", L"3+2",
                                   L"Searching for #7 (of at least #16) : 0.00%"}) {
         SCOPED_TRACE(QString::fromWCharArray(status).toStdString());
-        {
-            std::lock_guard lock(g_csWindowState);
-            g_progressPanelData.m_pFiguresProblem = &problem;
-        }
+        SetProgressPanelPlainText(L"");
         SetStatusMessage(status);
-        const std::vector<std::string> expected = {QString::fromWCharArray(status).toStdString() + "... "};
+        const std::vector<std::string> expected = {QString::fromWCharArray(status).toStdString() + "... ",
+                                                   "Pass 1b SH(201h) ", "TR=0MB", "12.5%", "1234"};
         EXPECT_EQ(Paint(), expected);
     }
 }

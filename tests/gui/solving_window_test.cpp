@@ -418,17 +418,9 @@ TEST_F(SolvingWindowTest, TheFiguresOfASearchStayWithItsProblem) {
     Show(7);
     SetStatusMessage(L"Other problem");
     EXPECT_FALSE(figuresDrawn());
-    // Back on 21, its figures come back with its next report only, never
-    // from the clock's tick.
+    // Back on 21, its own figures stand beside its status again.
     Show(21);
     SetStatusMessage(L"Back again");
-    EXPECT_FALSE(figuresDrawn());
-    SetProblemClockRunning(21, true);
-    ClockTimerProc();
-    EXPECT_FALSE(figuresDrawn());
-    SetProblemClockRunning(21, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(510));
-    EngineProgressCallback(ProblemOf(21).m_pStartPosition, nullptr);
     EXPECT_TRUE(figuresDrawn());
     // Nor does a problem of the next file opened, whatever its number.
     const fs::path other = m_dir / "other.cp";
