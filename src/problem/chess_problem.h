@@ -176,7 +176,10 @@ public:
     // The first position played on the board by hand (not owned).
     TChessboard* m_pPlayedPosition = nullptr;
     uint8_t m_nThreadCount = 1;
-    uint8_t m_nMultithreadingLevels = 1;
+    // The progress panel's paint reads this, the scheduler levels in use and
+    // the defence and reached-position marks while the solver threads write
+    // them: atomics, or the paint races with the solve.
+    std::atomic<uint8_t> m_nMultithreadingLevels{1};
     uint8_t m_nThreadSlots = 1; // threads the start position was built for
     // Root workers of the running solve that have ended (0 at its start).
     std::atomic<uint8_t> m_nRunningWorkers{0}; // also m_nFinishedWorkers
@@ -318,11 +321,11 @@ public:
     std::atomic<uint8_t>& m_bSeaSnakeRelaxed = m_bSafeMode;
     // Set while the special-heuristic set-up runs its trial searches; never copied.
     std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
-    uint8_t m_nSchedulerLevelsInUse = 0;
+    std::atomic<uint8_t> m_nSchedulerLevelsInUse{0}; // atomic: read by the panel's paint
     uint8_t m_bCustomScheduler = 0; // also m_bSchedulerBeyondLevels
     // also the promoted-queen gate of the white node, m_bCostMapActive, m_bDefenceSearch,
     // m_bBlackDefenceAnalysis, m_bSearchCostMode
-    uint8_t m_bDefenceAnalysis = 0;
+    std::atomic<uint8_t> m_bDefenceAnalysis{0}; // atomic: read by the panel's paint
     uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
     uint8_t m_bReachedPosition = 0; // also m_bSolvingReachedPosition
@@ -331,7 +334,7 @@ public:
     // also m_bMateSearchFromPosition, m_bSearchFromReachedPosition, m_bSearchFromPosition,
     // m_bSearchFromCurrentPosition, m_bBoardPositionSearch, m_bSearchFromPlayedMoves,
     // m_bSearchFromPlayedPosition, m_bRootHasMoveHistory, m_bPositionSearch
-    uint8_t m_bReachedPositionSearch = 0;
+    std::atomic<uint8_t> m_bReachedPositionSearch{0}; // atomic: read by the panel's paint
     // Set by the board mate search that runs without stored settings, cleared
     // at its longest depth. The progress step does not read it: it counts
     // nothing while both reached-position flags are set.

@@ -111,8 +111,8 @@ void TSchedulerRecord::Initialise(TChessboard& position, TSchedulerRecord* pPare
     m_shPliesLeft = position.m_shPliesLeft;
     m_shPliesAtRoot = position.m_shPliesAtRoot;
     const TChessProblem* problem = position.m_pProblem;
-    m_nSchedulerLevels = problem ? problem->m_nSchedulerLevelsInUse : 0;
-    m_nMultithreadingLevels = problem ? problem->m_nMultithreadingLevels : 0;
+    m_nSchedulerLevels = problem ? problem->m_nSchedulerLevelsInUse.load() : 0;
+    m_nMultithreadingLevels = problem ? problem->m_nMultithreadingLevels.load() : 0;
     const int played = int(m_shPliesAtRoot) - int(m_shPliesLeft);
     const int ml = m_nMultithreadingLevels, sl = m_nSchedulerLevels;
     m_bWeighTimes = (2 * ml - 2 < played && played <= 2 * (ml + sl) - 2) ? 1 : 0;
