@@ -69,7 +69,9 @@ struct TProgressPanelData {
     uint16_t m_shCaptureKnight = 0;  // knight number of SH_CAPTUREKNIGHT
     // Per progress line, the moves of the line's ply as the reporting thread
     // had them: copied by that thread, because its per-ply tables point into
-    // its own search frames. Lines of other threads have none.
+    // its own search frames (read by the window, they would race with the
+    // search and could point into a frame already gone). Lines of other
+    // threads have none.
     std::vector<TRootMoveListData> m_aLineMoveLists;
 };
 extern TProgressPanelData g_progressPanelData;

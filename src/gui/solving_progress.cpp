@@ -301,7 +301,9 @@ TLiveStack LiveStackOfThisThread(const void* frame) {
 } // namespace
 
 // The moves of each progress line's ply, for the list beside the hovered
-// line. Run by the reporting thread. A ply of its own context is copied
+// line. Run by the reporting thread: the window reading a solver thread's
+// per-ply tables at its paint would race with the search and follow list
+// pointers into frames that may be gone. A ply of its own context is copied
 // only when its list lies in a live frame of this thread's stack (a node that
 // published no list leaves an older pointer behind), or when it is the
 // threaded driver's root list, which lives in the driver's frame while its
