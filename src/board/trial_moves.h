@@ -112,8 +112,10 @@ inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {
 // black king (lifted) has no flight square and Black no sound reply, or,
 // after winning an officer (or a pawn with a piece that then stops a
 // promotion), one flight square while Black still has a sound reply; no
-// white queen or rook may hang.
-inline bool IsSqueezeAfterWhiteMove(TChessboard& q, uint8_t captured, uint8_t to) {
+// white queen or rook may hang. `soundReply` is the caller's own name for
+// the one sound-reply test (`HasBlackLegalMove` / `HasBlackSoundReply`).
+template <typename SoundReply>
+inline bool IsSqueezeAfterWhiteMoveWith(TChessboard& q, uint8_t captured, uint8_t to, SoundReply soundReply) {
     if (q.m_shPliesLeft <= 2) return false;
     const uint8_t* c = q.m_aPieceCounts;
     const int balance = 9 * (c[PC_WQ] - c[PC_BQ]) + 5 * (c[PC_WR] - c[PC_BR]) +
@@ -125,7 +127,11 @@ inline bool IsSqueezeAfterWhiteMove(TChessboard& q, uint8_t captured, uint8_t to
     const bool tookPawn = captured && kind == PK_PAWN;
     const uint8_t gain = (tookOfficer || (tookPawn && q.DoesPieceStopBlackPromotion(to))) ? 1 : 0;
     if (flights > gain || q.FindWhiteHeavyPieceEnPrise() != kNoSquare) return false;
-    return (q.HasBlackLegalMove() != 0) == (flights != 0);
+    return soundReply(q) == (flights != 0);
+}
+
+inline bool IsSqueezeAfterWhiteMove(TChessboard& q, uint8_t captured, uint8_t to) {
+    return IsSqueezeAfterWhiteMoveWith(q, captured, to, [](TChessboard& b) { return b.HasBlackLegalMove() != 0; });
 }
 
 } // namespace trial_moves

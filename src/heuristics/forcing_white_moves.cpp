@@ -60,7 +60,9 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
             else
                 forcing = q.IsWhiteCheckSafe(T) ? q.DoesWhiteThreatenMateInTwo() : q.DoesWhiteThreatenMateInOne();
         }
-        if (!forcing) forcing = trial_moves::IsSqueezeAfterWhiteMove(q, captured, T);
+        if (!forcing)
+            forcing = trial_moves::IsSqueezeAfterWhiteMoveWith(q, captured, T,
+                                                               [](TChessboard& b) { return b.HasBlackSoundReply(); });
         if (forcing) list[n++] = candidate;
     }
     return n;
