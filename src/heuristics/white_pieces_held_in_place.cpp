@@ -140,7 +140,7 @@ uint8_t TChessboard::IsWhitePieceMobile(int8_t file, int8_t rank) {
         }
     }
     if (m_aSquares[square] == WK) return HasWhiteKingFlightSquare() ? 1 : 0;
-    return HasWhitePieceSafeMove(square) ? 1 : 0;
+    return CanWhitePieceMove(square) ? 1 : 0;
 }
 
 uint8_t TChessboard::IsWhitePieceHeldByBlackPawn(int8_t file, int8_t rank) {
