@@ -208,7 +208,10 @@ uint8_t TChessboard::FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t
             alternatives[count++] = q;
         }
     // The refinement plays the king step on the stack, after a black pass
-    // when Black is to move: a ply for each, and Black in check cannot pass.
+    // when Black is to move: a ply for each. Black in check cannot pass, and
+    // a white step played with Black still to move would be a second white
+    // move in a row (a position that cannot arise, whose "Black has no move"
+    // would choose a wrong first step): the found route stands then.
     if (count >= 2 && m_pContext && m_shPliesLeft >= (IsWhiteToMove() ? 1 : 2)) {
         for (int i = 0; i < count; ++i) {
             const TChessboard* from = this;

@@ -69,6 +69,21 @@ TEST(WhiteKingRouteTopLevel, FirstStepThatLeavesBlackWithoutAnAnswerIsChosen) {
     EXPECT_EQ(route[1], Sq("e7"));
 }
 
+TEST(WhiteKingRouteTopLevel, BlackToMoveInCheckKeepsTheFoundRoute) {
+    // Black is in check from a8 and cannot pass: no white step is tried, the
+    // search's own first step e7 stands and the position is left as it was.
+    // (A second white step Kf7 would leave Black without a move and be chosen.)
+    uint8_t allowed[64];
+    std::memset(allowed, 1, sizeof(allowed));
+    uint8_t route[64];
+    TestPosition tp("R6k/8/5KP1/8/8/8/8/8", 14);
+    ASSERT_NE(tp->m_nBlackChecker, kNoSquare);
+    const TChessboard before = *tp;
+    ASSERT_EQ(WhiteRoute(tp, "f6", "e8", allowed, route), 3);
+    EXPECT_EQ(route[1], Sq("e7"));
+    EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)), 0);
+}
+
 TEST(WhiteKingRouteTopLevel, StartOnAnotherPieceKeepsTheFoundRoute) {
     TestPosition tp("k7/8/8/8/8/8/1N6/K7", 15);
     uint8_t allowed[64];
