@@ -438,6 +438,9 @@ void TMainWindow::paintEvent(QPaintEvent* /*event*/) {
         g_bFirstPaintDone = true;
         return;
     }
+    // Solver threads change the status text, the progress lines and the
+    // previewed position under the status lock: the paint draws one state.
+    TCriticalSectionLock status(g_csWindowState);
     try {
         PaintWindow(painter);
         SyncToolTips();
