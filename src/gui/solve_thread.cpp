@@ -449,9 +449,6 @@ void SolveThreadProc() {
     } catch (...) {
         ShowErrorOfThread(*problem, number, L"Unknown error");
     }
-    // A solve too short for the root-move filter leaves the request unused:
-    // it must not open the dialog at some later, unrelated start.
-    g_bAskHeuristicsOnStart = 0;
     g_bSolveThreadActive.fetch_sub(1);
 }
 

@@ -186,12 +186,13 @@ TEST_F(SolvingWindowTest, SelectHeuristicsOpensTheDialogOnceWithoutThePromptSett
     SolveWith(677, 40);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
-    // A #2 never reaches that filter: no dialog, and the request does not
-    // outlive its solve to open the dialog at a later start.
+    // A #2 never reaches that filter: no dialog, and the request stays for
+    // the filter of a later start.
     Show(7);
     SolveWith(677, 7);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
+    EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 1);
+    g_bAskHeuristicsOnStart = 0;
     PromptHeuristics = prompt;
 }
 
