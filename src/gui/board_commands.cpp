@@ -159,10 +159,6 @@ void SetProblemType(bool selfmate) {
             // -1, stored as 65,535 plies: far beyond the board stack's 599
             // slots, which the search indexes by ply.
             problem->m_shPlies = uint16_t(std::max(1, 2 * (plies / 2) - 1));
-            // The search reads the defence depth as its repetition and
-            // heuristic limit: left at the selfmate's, a solve of the mate
-            // would run with the longer limit of the old stipulation.
-            problem->ResetDefenceDepth();
             problem->m_tempRegister.Clear(0, false);
             g_globalRegisterSet.ReleaseRegisters(false);
         }

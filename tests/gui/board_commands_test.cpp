@@ -338,12 +338,13 @@ protected:
 
 // A selfmate turned into a direct mate keeps at least one ply: a selfmate
 // shortened to one ply would otherwise get 65,535, beyond the board stack.
-// The defence depth follows a change of type; without one it stays.
+// The defence depth follows a mate turned into a selfmate (its moves set
+// it); a selfmate turned into a mate, or no change of type, leaves it.
 TEST_F(BoardCommandsTest, ASelfmateTurnedIntoAMateKeepsAtLeastOnePly) {
     struct TCase {
         int type, command, plies, expected, searchPlies;
     };
-    for (const TCase& c : {TCase{2, 195, 5, 3, 3}, TCase{2, 195, 1, 1, 1}, TCase{1, 196, 3, 5, 5},
+    for (const TCase& c : {TCase{2, 195, 5, 3, 9}, TCase{2, 195, 1, 1, 9}, TCase{1, 196, 3, 5, 5},
                            TCase{1, 195, 3, 3, 9}, TCase{2, 196, 5, 5, 9}}) {
         SCOPED_TRACE(c.plies);
         SCOPED_TRACE(c.command);
