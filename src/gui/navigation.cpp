@@ -456,13 +456,17 @@ bool TogglePositionSettingMode() {
                    L"Ви дійсно хочете почати редагувати поточну позицію?\n(в такому випадку всі зроблені кроки "
                    L"буде втрачено)"),
                 Caption(TBoxKind::Question), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel);
-        // Cancel: nothing is edited, play goes on.
-        if (answer != QMessageBox::Ok) return false;
-        const TChessboard* shown = problem->m_pCurrentPosition;
-        if (shown && shown != start) std::copy(shown->m_aSquares, shown->m_aSquares + 64, start->m_aSquares);
-        start->TrySetUpFromSquares(true);
+        // Cancel keeps the moves: the played position stays shown, and the
+        // mode takes effect only on the start position.
+        if (answer == QMessageBox::Ok) {
+            const TChessboard* shown = problem->m_pCurrentPosition;
+            if (shown && shown != start) std::copy(shown->m_aSquares, shown->m_aSquares + 64, start->m_aSquares);
+            start->TrySetUpFromSquares(true);
+            ShowProblem(start, false, true);
+        }
+    } else {
+        ShowProblem(start, false, true);
     }
-    ShowProblem(start, false, true);
     PreparePositionSetting();
     RefreshMenus();
     return true;

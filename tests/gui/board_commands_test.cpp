@@ -597,6 +597,30 @@ TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) 
     EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
 }
 
+// A game's played position is edited only after the question: a Cancel
+// keeps the moves and the played position shown; the mode is entered and
+// takes effect on the start position.
+TEST_F(BoardCommandsTest, ACancelledEditOfAGamePositionKeepsThePlayedPositionShown) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    if (IsPositionSettingMode()) m_window->OnCommand(137);
+    ASSERT_FALSE(IsPositionSettingMode());
+    problem.m_nProblemType = 4;
+    const std::string original = Placement(*problem.m_pStartPosition);
+    SetFound(1, {"h1h7"});
+    RedoMoveOnBoard(true);
+    const TChessboard* played = &Shown();
+    ASSERT_NE(played, problem.m_pStartPosition);
+    m_boxes.clear();
+    m_confirmAnswer = QMessageBox::Cancel;
+    m_window->OnCommand(137);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find(L"start editting current position"), std::wstring::npos);
+    EXPECT_EQ(&Shown(), played);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
+    EXPECT_TRUE(IsPositionSettingMode());
+    m_confirmAnswer = QMessageBox::Ok;
+}
+
 // The take-back before a transform walks back the moves of the line only: a
 // board on another root stays where it is, and the start position changes.
 TEST_F(BoardCommandsTest, ATransformLeavesABoardOnAnotherRootWhereItIs) {
