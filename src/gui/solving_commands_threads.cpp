@@ -206,6 +206,10 @@ void PumpMessages() {
 bool StopAndWaitForSolverThreads(int32_t number, uint32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        // Asked again on every turn: a Black-defence thread still in its
+        // entry sets its problem running when its analysis begins, so a stop
+        // asked once before that is lost and the wait would last the whole
+        // analysis.
         ReassertSolverThreadStops(number, true);
         if (CountSolverThreads(number) == 0) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
