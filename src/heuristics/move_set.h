@@ -47,6 +47,5 @@ struct TSetMembershipOrder {
     bool operator()(const TChessMove& a, const TChessMove& b) const { return Contains(a) && !Contains(b); }
 };
 
-inline void SortMovesBySetMembership(TChessMove* first, TChessMove* last, const TSetMembershipOrder& order) {
-    std::partition(first, last, [&](const TChessMove& m) { return order.Contains(m); });
-}
+// Puts the set's members in front (move_set.cpp).
+void SortMovesBySetMembership(TChessMove* first, TChessMove* last, const TSetMembershipOrder& order);
