@@ -6,6 +6,9 @@
 
 namespace {
 
+// With no ply left every reply is refused, and "no reply played while in
+// check" would read as mate; past the stack's end the child slot would be
+// written out of bounds. Either way Black is given its defence.
 bool HasRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 2 && b.m_shPliesLeft < kBoardStackSize;
 }

@@ -122,3 +122,15 @@ TEST(SeaSnakeReplyTests, PawnBackedCaptureOfTheCheckerAnswersTheTrackedPiece) {
     }
     EXPECT_FALSE(line.m_pAfterEvasion->AreAllBlackRepliesMatedInSeaSnakeLine());
 }
+
+// Rc8-h8+ Qxh8+ with no ply left: every black reply is refused below ply 0,
+// so "no reply played, Black in check" would read as mate although Kb7
+// escapes. Both members answer that Black keeps a defence.
+TEST(SeaSnakeReplyTests, NoPlyLeftIsNeverReadAsMate) {
+    CheckLine line("k1r5/p7/8/8/3Q4/7K/8/8", "c8", "h8", "d4", "h8", 2);
+    ASSERT_NE(line.m_pAfterEvasion, nullptr);
+    ASSERT_EQ(line.m_pAfterEvasion->m_shPliesLeft, 0);
+    ASSERT_NE(line.m_pAfterEvasion->m_nBlackChecker, kNoSquare);
+    EXPECT_TRUE(line.m_pAfterEvasion->AreAllBlackRepliesMatedAfterCapture());
+    EXPECT_TRUE(line.m_pAfterEvasion->AreAllBlackRepliesMatedInSeaSnakeLine());
+}
