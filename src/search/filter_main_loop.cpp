@@ -56,6 +56,7 @@ int RunFilterMainLoop(TChessboard& node, TNodeFilterFrame& f) {
     const uint8_t count = f.nMoves;
     TChessMove* const moves = f.pMoves;
     if (count == 0 || !moves) return 0;
+    // No context, no ply stack to play the moves on (a null read otherwise).
     if (!node.m_pContext) return count;
     ComputeMainLoopNodeFeatures(node, f);
 
@@ -63,6 +64,8 @@ int RunFilterMainLoop(TChessboard& node, TNodeFilterFrame& f) {
     bool restarted = false;
     f.nKeptMoves = count;
     for (int i = 0; i < count; ++i) {
+        // A position outside a problem has no run state to read (a null read
+        // otherwise); every search position has one.
         if (node.m_pProblem && IsStopForEveryThread(*node.m_pProblem)) return count;
 
         TMainLoopMove m;
