@@ -100,7 +100,11 @@ template <int Kind> uint8_t AppendFollowUps(TChessboard& p, uint8_t count, TChes
         if (ffm_generators::IsListed(list, given, candidates[i])) continue;
         TChessboard& t = trial_moves::ChildSlot(p);
         TChessMove move = candidates[i];
-        if (t.MakeWhiteMove(move) && KeepsMateThreat<Kind>(t)) list[count++] = candidates[i];
+        if (!t.MakeWhiteMove(move)) continue;
+        bool keeps;
+        if constexpr (Kind == 3) keeps = KeepsMateThreat<3>(t);
+        else keeps = t.DoesWhiteKeepMateThreat<Kind>();
+        if (keeps) list[count++] = candidates[i];
     }
     return count;
 }
