@@ -14,7 +14,8 @@
 namespace {
 
 // Black passes on the children's slot; null when Black is in check (nothing
-// is written then) or the stack has no room.
+// is written then), and when there is no stack slot for the pass (a write
+// past the stack) or no ply to pass with (the plies would wrap below 0).
 TChessboard* MakeThreatPass(TChessboard& b) {
     if (b.m_nBlackChecker != kNoSquare) return nullptr;
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft < 1 || b.m_shPliesLeft >= kBoardStackSize)
@@ -67,6 +68,7 @@ bool TChessboard::DoesWhiteThreatenMateInFive() {
 }
 
 bool TChessboard::DoesPieceReachBlackKingZone(int8_t file, int8_t rank) const {
+    // A square off the board would be read outside the squares.
     if (!IsOnBoard(file, rank)) return false;
     const uint8_t code = m_aSquares[SquareOf(file, rank)];
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
