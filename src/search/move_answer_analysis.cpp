@@ -617,6 +617,8 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
                 if (!takesOfficer(S[i]) || !ProvesOfficerCaptureMated(C, S[i])) continue;
                 const uint16_t before = m_nCounter--;
                 if (before == 2 && IsSameMove(A.m_survivingReply, S[i])) A.m_survivingReply = S[1 - i];
+                // The counters are bytes: a count that is already 0 must not
+                // wrap to 255 (a corrupted record).
                 if (A.m_nOfficerCaptureReplies) --A.m_nOfficerCaptureReplies;
                 // The piece the reply put on its arrival square.
                 const uint8_t moved = S[i].PromotionKind() ? uint8_t(BLACK | S[i].PromotionKind())
@@ -682,6 +684,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
             A.m_bPawnBreakthrough = 1;
             for (uint8_t i = 0; i < m_breakthrough.m_nCount; ++i) {
                 const uint8_t q = m_breakthrough.m_aSquares[i];
+                // The list is full at 23 squares: no write past it.
                 if (q + 8 < 64 && IsBlackPiece(C.m_aSquares[q + 8]) && IsPawnCode(C.m_aSquares[q + 8]) &&
                     m_breakthrough.m_nCount < sizeof(m_breakthrough.m_aSquares))
                     m_breakthrough.Insert(uint8_t(q + 8));
