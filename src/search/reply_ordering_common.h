@@ -284,14 +284,14 @@ inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* mov
 // The sea-snake pendulum in a reply: the piece swinging between its two
 // squares while the white king is away from its square (-10), and a step
 // straight down from beside the white king out of the king's region (-20).
-// The change of the primary score; 0 without a pendulum.
+// The change of the primary score. Without pendulum squares no swing
+// matches, and the region is looked up under the record's empty squares.
 inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
     if (!node.m_pContext) return 0; // the record lives in the context (none outside a search)
     // The set-up's sea-snake record: the root filter's detection writes it
     // without the tracked-piece copy the king-placement tests read.
     const TSeaSnakeParameters& record = node.m_pContext->m_seaSnakeParams;
     const uint8_t a = record.m_nPendulumSquare2, b = record.m_nPendulumSquare1;
-    if (a >= 64) return 0; // no pendulum found
     const uint8_t king = node.WhiteKingSquare();
     int term = 0;
     if (king != record.m_nApproachSquare && (from == a || from == b) && (to == a || to == b)) term -= 10;

@@ -115,6 +115,10 @@ const THeuristicCase kCases[] = {
      "d3", -80, -80, -80, 0, "d4 e4 e5"},
     {"step down within the region", "7k/8/8/8/3pK3/8/8/8", 4, SH_SEASNAKE, 0, {"a8", "b8", "c6"}, nullptr, "d4",
      "d3", 0, 0, 0, 0, "d4 d3 e4 e5"},
+    // The same step with no pendulum squares in the record: the region
+    // stored for that record is looked up all the same.
+    {"step down, no pendulum squares", "7k/8/8/8/3pK3/8/8/8", 4, SH_SEASNAKE, 0, {}, nullptr, "d4", "d3", -80, -80,
+     -80, 0, "d4 e4 e5"},
     // The figure kept on the black king's diagonals (b2 on the long one).
     {"diagonal figure leaves", "7k/8/8/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "b2", "a3", -80,
      -80, -80},
