@@ -53,6 +53,9 @@ void TGlobalRegisterSet::ReleaseRegister(TGlobalRegister* pRegister, bool bForce
         std::lock_guard<std::recursive_mutex> guard(m_csUse);
         const auto it = m_mapUse.find(pRegister);
         if (it == m_mapUse.end()) return;
+        // A release the count never took (a lookup handed out during a generation
+        // that ended since) must not go below 0: the next user's count would
+        // read 0, and the loader would free the register while it is in use.
         if (it->second.m_nUseCount > 0) --it->second.m_nUseCount;
         it->second.m_nLastUseTick = GetTickCount64();
         if (it->second.m_nUseCount > 0 || !m_setOrphans.erase(pRegister)) return;

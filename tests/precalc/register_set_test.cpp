@@ -487,6 +487,27 @@ TEST_F(RegisterSetTest, GenerationSwitchesCountingOff) {
     EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 0);
 }
 
+// A register handed out during a generation is released after it ended
+// without its use having been counted: the count stays at 0, and the next
+// user's hold keeps the register from being dropped as unused.
+TEST_F(RegisterSetTest, UncountedReleaseLeavesTheNextHoldCounted) {
+    WriteFile(DataFile("Q"), QImage(4));
+    TestPosition p(kQPosition);
+    TGlobalRegister* r = GetGlobalRegister(&*p);
+    ASSERT_NE(r, nullptr);
+    g_globalRegisterSet.MarkGeneration("Other", true);
+    EXPECT_EQ(GetGlobalRegister(&*p), r); // not counted
+    g_globalRegisterSet.MarkGeneration("Other", false);
+    g_globalRegisterSet.ReleaseRegister(r, false);
+    g_globalRegisterSet.ReleaseRegister(r, false); // the uncounted one
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 0);
+    EXPECT_EQ(GetGlobalRegister(&*p), r);
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 1);
+    g_globalRegisterSet.ReleaseRegisters(true);
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(r->m_nTypeCode), r);
+    g_globalRegisterSet.ReleaseRegister(r, false);
+}
+
 // An unload waits for the uses with the register still in the set: a lookup
 // meanwhile takes a use of the same register instead of loading the type anew.
 TEST_F(RegisterSetTest, UnloadKeepsTheRegisterFoundUntilItsUsesEnd) {
