@@ -81,6 +81,7 @@ void TranslateOpenProblems(int languageId) {
         RenameMainVariantKeys(problem->m_variants, languageId);
         TranslateTagNames(*problem, languageId, problem.get() == current ? 1 : 0);
     }
+    // The known names are only amended by the translation above: a rebuild
+    // from the open file would lose the names read from other files.
     RebuildFileThemeSet(state.m_collection.m_problems);
-    RebuildAllTagNames(state.m_collection.m_problems);
 }

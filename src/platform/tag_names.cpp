@@ -150,9 +150,3 @@ void RebuildFileThemeSet(const std::map<int, std::shared_ptr<TChessProblem>>& co
     std::lock_guard<std::mutex> guard(g_allTagNamesLock);
     g_collectionTags.swap(tags);
 }
-
-void RebuildAllTagNames(const std::map<int, std::shared_ptr<TChessProblem>>& collection) {
-    std::set<std::wstring> tags = TagsInUse(collection);
-    std::lock_guard<std::mutex> guard(g_allTagNamesLock);
-    g_allTagNames.swap(tags);
-}

@@ -62,6 +62,3 @@ extern std::set<std::wstring> g_collectionTags;
 
 // g_collectionTags anew from the tags of every problem of the collection.
 void RebuildFileThemeSet(const std::map<int, std::shared_ptr<TChessProblem>>& collection);
-// g_allTagNames anew from the same tags: after a language switch the known
-// names are the open file's, in the new language.
-void RebuildAllTagNames(const std::map<int, std::shared_ptr<TChessProblem>>& collection);

@@ -33,6 +33,7 @@
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
+#include "gui/menu_state_source.h"
 #include "gui/navigation.h"
 #include "gui/problem_files.h"
 #include "gui/progress_panel.h"
@@ -1456,6 +1457,46 @@ TEST_F(ProblemFilesTest, ImportedTagsComeOnlyFromTagBlocks) {
     m_window->OnCommand(163);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, L"Error reading file.");
+}
+
+// A language switch translates the open file's tags and keeps the names read
+// from other files: the selector still offers them.
+TEST_F(ProblemFilesTest, LanguageSwitchKeepsTheTagNamesReadFromOtherFiles) {
+    const TThemeTable savedThemes = g_problemThemes;
+    g_problemThemes = {{L"wahadło", L"pendulum", L"маятник"}, {L"roszada", L"castling", L"рокіровка"}};
+    for (auto& set : g_aThemeNameSets) set.clear();
+    IndexThemeTable(g_problemThemes, g_aThemeNameSets);
+    {
+        std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+        g_allTagNames.clear();
+    }
+    m_window->m_fnMenuLanguageChanged = [](int languageId) { TranslateOpenProblems(languageId); };
+    m_window->BuildMenus();
+    Open(Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}})));
+    TChessProblem& other = *WindowState().m_collection.m_problems.at(2);
+    other.m_tags = {L"pendulum"};
+    AddToAllTagNames(L"pendulum");
+    m_dialogPath = Write("tags.cp", "UTF-8\n//#TAGS\n//#Battery\n//#castling\n").wstring();
+    m_window->OnCommand(163);
+    ASSERT_TRUE(m_boxes.empty());
+
+    LanguageId = 0;
+    m_window->BuildMenus();
+    EXPECT_EQ(other.m_tags, TTagSet{L"wahadło"});
+    m_window->OnCommand(161);
+    QComboBox* box = TagSelectorBox();
+    ASSERT_NE(box, nullptr);
+    std::set<std::wstring> offered;
+    for (int i = 0; i < box->count(); ++i) offered.insert(box->itemText(i).toStdWString());
+    CloseTagSelector();
+    // Only the file's own tags are translated; names read elsewhere stay as read.
+    EXPECT_EQ(offered, (std::set<std::wstring>{L"wahadło", L"Battery", L"castling"}));
+
+    g_problemThemes = savedThemes;
+    for (auto& set : g_aThemeNameSets) set.clear();
+    IndexThemeTable(g_problemThemes, g_aThemeNameSets);
+    std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+    g_allTagNames.clear();
 }
 
 // ---- Variants ----

@@ -208,10 +208,8 @@ TEST_F(TagNames, FileThemeSetIsRebuiltFromEveryProblem) {
     collection[4] = nullptr;
     RebuildFileThemeSet(collection);
     EXPECT_EQ(g_collectionTags, (std::set<std::wstring>{L"a", L"b", L"c"}));
-    // The names read so far are another set, rebuilt on its own.
+    // The names read so far are another set, which it leaves alone.
     EXPECT_EQ(g_allTagNames, (std::set<std::wstring>{L"stale"}));
-    RebuildAllTagNames(collection);
-    EXPECT_EQ(g_allTagNames, (std::set<std::wstring>{L"a", L"b", L"c"}));
     std::lock_guard<std::mutex> guard(g_allTagNamesLock);
     g_collectionTags.clear();
 }
