@@ -93,35 +93,17 @@ uint8_t BruteForceKind(const TChessProblem& problem) {
 
 // What the solve asks of the window: the boxes through the host, the
 // display before the brute-force phase on this thread.
-// The problem's clock stands while a box waits for the user: that time is
-// not solving time (the driver leaves it out of the result too).
 class TSolveThreadWindow : public TSolveWindow {
 public:
-    explicit TSolveThreadWindow(int32_t number) : m_nNumber(number) {}
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
-        const TClockStop stop(m_nNumber);
         return WindowHost().AskYesNo(text, caption);
     }
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override {
-        const TClockStop stop(m_nNumber);
         WindowHost().ShowInformation(text, caption);
     }
     void PrepareProblemForDisplay(TChessProblem& problem) override {
         PrepareDisplayForNextPhase(int32_t(problem.m_nNumber));
     }
-
-private:
-    struct TClockStop {
-        explicit TClockStop(int32_t number) : m_nNumber(number), m_bWasRunning(IsProblemClockRunning(number)) {
-            if (m_bWasRunning) SetProblemClockRunning(m_nNumber, false);
-        }
-        ~TClockStop() {
-            if (m_bWasRunning) SetProblemClockRunning(m_nNumber, true);
-        }
-        int32_t m_nNumber;
-        bool m_bWasRunning;
-    };
-    int32_t m_nNumber;
 };
 
 // The regression-alive callback the solver asks before each log line:
@@ -377,7 +359,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     const uint8_t bruteForce = BruteForceKind(problem);
     const bool regression = g_bRegressionTestRunning.load();
     const bool lookUp = g_bLookUpSolvedPositions.load() != 0;
-    TSolveThreadWindow window(number);
+    TSolveThreadWindow window;
     try {
         g_nSolveTimeLimitSeconds.store(g_nSolveTimeLimit.load());
         problem.m_bTimedOut = 0;

@@ -363,20 +363,16 @@ class TClockWatchingHost : public THeadlessWindowHost {
 public:
     explicit TClockWatchingHost(int32_t number) : m_nNumber(number) {}
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
-        const int32_t before = GetProblemClockSeconds(m_nNumber);
         m_bClockRanDuringQuestion = m_bClockRanDuringQuestion || IsProblemClockRunning(m_nNumber);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        m_nSecondsCountedDuringQuestion = GetProblemClockSeconds(m_nNumber) - before;
         ++m_nQuestions;
         return THeadlessWindowHost::AskYesNo(text, caption);
     }
     int32_t m_nNumber;
     std::atomic<bool> m_bClockRanDuringQuestion{false};
-    std::atomic<int32_t> m_nSecondsCountedDuringQuestion{0};
     std::atomic<int> m_nQuestions{0};
 };
 
-TEST_F(SolvingWindowTest, TheProblemClockStandsWhileTheSolveWaitsForAnAnswer) {
+TEST_F(SolvingWindowTest, TheProblemClockRunsOnWhileTheSolveWaitsForAnAnswer) {
     TClockWatchingHost host(61);
     g_pWindowHost.store(&host);
     Show(61);
@@ -385,8 +381,8 @@ TEST_F(SolvingWindowTest, TheProblemClockStandsWhileTheSolveWaitsForAnAnswer) {
     g_pWindowHost.store(&m_host);
     ASSERT_TRUE(ended);
     ASSERT_EQ(host.m_nQuestions.load(), 1) << "the queen-and-pawn question";
-    EXPECT_FALSE(host.m_bClockRanDuringQuestion.load());
-    EXPECT_EQ(host.m_nSecondsCountedDuringQuestion.load(), 0);
+    EXPECT_TRUE(host.m_bClockRanDuringQuestion.load());
+    EXPECT_FALSE(IsProblemClockRunning(61));
 }
 
 // ---- Progress figures and the final status ----
