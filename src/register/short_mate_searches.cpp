@@ -19,12 +19,16 @@ uint8_t Probe(TChessboard& b, uint16_t bound) {
     return ProbeExactTable(b, bound);
 }
 
-// Runs one of the storing forcing searches with the caller's found move kept.
+// Runs one of the storing forcing searches with the caller's found move kept
+// and with its stores refused after a scheduler cancel.
 bool RunKeepingFoundMove(TChessboard& b, bool (TChessboard::*search)()) {
     if (!b.m_pContext) return false;
     TSearchContext& c = *b.m_pContext;
     const TChessMove saved = c.m_foundMateMove;
+    const uint8_t refuse = c.m_bShortStoresRefuseCancelled;
+    c.m_bShortStoresRefuseCancelled = 1;
     const bool mate = (b.*search)();
+    c.m_bShortStoresRefuseCancelled = refuse;
     c.m_foundMateMove = saved;
     return mate;
 }

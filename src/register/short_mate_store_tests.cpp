@@ -184,9 +184,10 @@ bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
 
 } // namespace
 
-// These tests read no scheduler cancel: their verdict stands after one.
+// These tests read no scheduler cancel: their verdict stands after one. Run
+// by the cut-off test's register-backed searches they store only without one.
 void TChessboard::StoreShortMateVerdict(uint16_t plies, bool bMate) {
-    short_mate_tests::StoreVerdict(*this, plies, bMate, false);
+    short_mate_tests::StoreVerdict(*this, plies, bMate, m_pContext && m_pContext->m_bShortStoresRefuseCancelled);
 }
 
 bool TChessboard::FindMateInTwoAndStore() { return RunStoredShortMate(*this, TSecondStage::None); }

@@ -278,6 +278,10 @@ struct TSearchThreadData {
     // no node stores into the temporary register; also m_bSkipRegisterStore.
     // A test switch (the searches without the register); the program never sets it.
     uint8_t m_bNoRegisterStore;
+    // Set while the cut-off test's register-backed short searches run: their
+    // stores wait for no scheduler cancel too, as their own rule gives (the
+    // searches run inside them may have left early with a false "no mate").
+    uint8_t m_bShortStoresRefuseCancelled;
     // Square of a white queen pinning a black rook, recorded once per search;
     // the scheduler is used only while it is negative (none).
     int8_t m_nPinningQueenSquare;

@@ -236,21 +236,25 @@ TEST(ShortMateStore, GuardedStoreStoresNothing) {
 }
 
 // The short tests read no scheduler cancel, so their verdict stands after
-// one and is stored, also when the cut-off rules' searches run them.
-TEST(ShortMateStore, VerdictStoredAfterASchedulerCancel) {
+// one and is stored; the cut-off rules' register-backed searches that run
+// them answer the same but store nothing after one.
+TEST(ShortMateStore, VerdictStoredAfterASchedulerCancelOnlyOutsideTheCutOffSearches) {
     const struct {
         const char* name;
         bool (TChessboard::*call)();
+        bool stored;
     } searches[] = {
-        {"mate in two", &TChessboard::FindMateInTwoAndStore},
-        {"nine plies", &TChessboard::ShortMateSearchWithRegister},
-        {"five plies", &TChessboard::ShortMateSearchWithRegisterNode},
+        {"mate in two", &TChessboard::FindMateInTwoAndStore, true},
+        {"forcing nine plies", &TChessboard::FindForcingMateInFiveAndStore, true},
+        {"nine plies", &TChessboard::ShortMateSearchWithRegister, false},
+        {"five plies", &TChessboard::ShortMateSearchWithRegisterNode, false},
     };
     for (const auto& s : searches) {
         RegisteredPosition p(kRookMateInTwo, 3, 11);
         p.m_pContext->m_nAbortCount = 1;
         EXPECT_TRUE(((*p).*s.call)()) << s.name;
-        EXPECT_NE(p.Register().GetElementCount(), 0u) << s.name;
+        EXPECT_EQ(p.Register().GetElementCount() != 0, s.stored) << s.name;
+        EXPECT_EQ(p.m_pContext->m_bShortStoresRefuseCancelled, 0) << s.name;
     }
 }
 
