@@ -1,6 +1,7 @@
-// Problem-record file contents on arbitrary bytes: a load either fails and
-// leaves the record as it was, or gives a record whose saved bytes load again
-// and save to the same bytes.
+// Problem-record file contents on arbitrary bytes: a load either refuses the
+// file and leaves the record as it was, or reads it (whole, or up to a cut)
+// into a record whose saved bytes load again, whole, and save to the same
+// bytes.
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TChessboardRegister<bool> reg;
     reg.m_bNoFiles = 1;
     const std::vector<uint8_t> empty = reg.SaveProblemRecord();
-    if (!reg.LoadProblemRecord(std::span<const uint8_t>(data, size))) {
+    using TStoreRead = TChessboardRegister<bool>::TStoreRead;
+    if (reg.LoadProblemRecord(std::span<const uint8_t>(data, size)) == TStoreRead::Damaged) {
         if (reg.SaveProblemRecord() != empty) FuzzFail("a failed load changed the record", Hex(data, size));
         return 0;
     }
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> saved = reg.SaveProblemRecord();
     TChessboardRegister<bool> again;
     again.m_bNoFiles = 1;
-    if (!again.LoadProblemRecord(saved)) FuzzFail("saved bytes do not load", Hex(data, size));
+    if (again.LoadProblemRecord(saved) != TStoreRead::Read) FuzzFail("saved bytes do not load", Hex(data, size));
     if (again.SaveProblemRecord() != saved) FuzzFail("record does not round-trip", Hex(data, size));
     for (uint16_t plies : {uint16_t(1), record.m_shPlies, uint16_t(record.m_shPlies + 2), uint16_t(0x8000)}) {
         if (reg.IsFirstSolutionRecordValid(plies) != again.IsFirstSolutionRecordValid(plies) ||

@@ -1,6 +1,7 @@
-// Solved-positions file contents on arbitrary bytes: a load either fails and
-// leaves the register empty, or gives a register whose saved bytes load again
-// to a register that answers every lookup the same way.
+// Solved-positions file contents on arbitrary bytes: a load either refuses the
+// file and leaves the register empty, or reads it (whole, or up to a cut) into
+// a register whose saved bytes load again, whole, to a register that answers
+// every lookup the same way.
 #include <span>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TChessboardRegister<bool> reg;
     reg.m_bNoFiles = 1;
-    if (!reg.LoadSolvedPositions(std::span<const uint8_t>(data, size))) {
+    using TStoreRead = TChessboardRegister<bool>::TStoreRead;
+    if (reg.LoadSolvedPositions(std::span<const uint8_t>(data, size)) == TStoreRead::Damaged) {
         if (reg.GetRecordCount() != 0 || reg.GetElementCount() != 0)
             FuzzFail("a failed load changed the register", Hex(data, size));
         return 0;
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> saved = reg.SaveSolvedPositions();
     TChessboardRegister<bool> again;
     again.m_bNoFiles = 1;
-    if (!again.LoadSolvedPositions(saved)) FuzzFail("saved bytes do not load", Hex(data, size));
+    if (again.LoadSolvedPositions(saved) != TStoreRead::Read) FuzzFail("saved bytes do not load", Hex(data, size));
     if (again.GetRecordCount() > reg.GetRecordCount()) FuzzFail("reloading added records", Hex(data, size));
 
     TChessboard position{};
