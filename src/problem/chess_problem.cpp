@@ -166,7 +166,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_pSolutionSlot(s.m_pSolutionSlot),
       m_nProgressDone(s.m_nProgressDone.load()),
       m_nProgressRounds(s.m_nProgressRounds.load()),
-      m_nRootMoveCount(s.m_nRootMoveCount),
+      m_nRootMoveCount(s.m_nRootMoveCount.load()),
       m_fProgressPercent(s.m_fProgressPercent.load()),
       m_triedHeuristicCombinations(s.m_triedHeuristicCombinations),
       m_bStoppedFromOutside(s.m_bStoppedFromOutside.load()),

@@ -237,7 +237,8 @@ public:
     std::atomic<uint64_t> m_nProgressDone{0};
     // raised by root workers, read by the progress; also m_nRelaxationSteps
     std::atomic<uint64_t> m_nProgressRounds{0};
-    uint8_t m_nRootMoveCount = 0;
+    // Set by each root worker while another's progress step reads it.
+    std::atomic<uint8_t> m_nRootMoveCount{0};
     std::atomic<float> m_fProgressPercent{0.0f};
     std::set<std::pair<uint32_t, uint32_t>> m_triedHeuristicCombinations;
     std::mutex m_cs;
