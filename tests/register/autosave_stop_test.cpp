@@ -21,6 +21,7 @@
 #include "register/temporary_register.h"
 #include "solver/solve_status.h"
 #include "support/counted_allocation.h"
+#include "support/sanitized_build.h"
 
 namespace fs = std::filesystem;
 
@@ -117,7 +118,10 @@ TEST_F(AutosaveStopTest, TheStreamIsBuiltInOneBufferAndAStopDuringTheWalkKeepsTh
         problem.m_nRunState = RS_STOP;
         autosave.join();
         if (stopped != 0) continue; // finished before the stop
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stop).count(), 2000);
+        // The walk's rest may still run after the stop: slower under a
+        // sanitizer or beside a loaded machine.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stop).count(),
+                  2000 * TimingScale());
         EXPECT_TRUE(ReadAll(path) == dump);
         for (const auto& entry : fs::directory_iterator(m_dir))
             EXPECT_EQ(entry.path().filename(), path.filename()) << entry.path();
