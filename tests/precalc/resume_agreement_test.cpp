@@ -274,19 +274,55 @@ TEST_F(ResumeAgreementTest, ForeignLevelBesideFinishedDataKeepsThemUsable) {
 }
 
 // Finished values without their records (a run cut after its final pass,
-// before its finished files): the data check proves them, and the run
-// writes the finished files and their records.
+// before its finished files): the data check proves them before the resume
+// is offered, so the question already finds their record; a Yes writes the
+// finished files, a Cancel leaves the proved data serving as they are.
 TEST_F(ResumeAgreementTest, FinishedValuesWithoutRecordsAreCheckedBeforeTheyAreCertified) {
-    TPrecalcDataScope scope;
-    LayFinishedFiles(scope);
-    for (const char* ending : {".fnv", ".lz4", ".lz4.fnv"}) fs::remove(RookFile(scope, ending));
-    THeadlessWindowHost host(true);
-    EXPECT_EQ(RunRookType(host), 1);
-    ASSERT_FALSE(host.Events().empty());
-    EXPECT_NE(host.Events().front().m_text.find(L"contains up to #128."), std::wstring::npos);
-    EXPECT_EQ(ReadBytes(RookFile(scope, ".lz4")), s_files->at(".lz4"));
-    EXPECT_EQ(CheckDataChecksum(RookFile(scope, ""), "R"), TChecksumVerdict::Match);
-    EXPECT_EQ(CheckDataChecksum(RookFile(scope, ".lz4"), "R"), TChecksumVerdict::Match);
+    // Notes the data file's record at each question, then answers.
+    struct TRecordAtQuestion : THeadlessWindowHost {
+        fs::path m_data;
+        std::vector<TChecksumVerdict> m_seen;
+        explicit TRecordAtQuestion(fs::path data) : THeadlessWindowHost(true), m_data(std::move(data)) {}
+        TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override {
+            m_seen.push_back(CheckDataChecksum(m_data, "R"));
+            return THeadlessWindowHost::AskYesNoCancel(text, caption);
+        }
+    };
+    const struct {
+        const char* name;
+        TAnswer answer;
+        uint8_t result;
+        bool packed; // the finished ".lz4" file and its record are written
+    } cases[] = {
+        {"Yes", TAnswer::Yes, 1, true},
+        {"Cancel", TAnswer::Cancel, 255, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecalcDataScope scope;
+        LayFinishedFiles(scope);
+        for (const char* ending : {".fnv", ".lz4", ".lz4.fnv"}) fs::remove(RookFile(scope, ending));
+        TRecordAtQuestion host(RookFile(scope, ""));
+        host.SetThreeWayAnswer(c.answer);
+        EXPECT_EQ(RunRookType(host), c.result);
+        ASSERT_FALSE(host.Events().empty());
+        EXPECT_NE(host.Events().front().m_text.find(L"contains up to #128."), std::wstring::npos);
+        EXPECT_EQ(host.m_seen, std::vector<TChecksumVerdict>{TChecksumVerdict::Match});
+        EXPECT_EQ(ReadBytes(RookFile(scope, "")), s_files->at(""));
+        EXPECT_EQ(CheckDataChecksum(RookFile(scope, ""), "R"), TChecksumVerdict::Match);
+        EXPECT_EQ(fs::exists(RookFile(scope, ".lz4")), c.packed);
+        if (c.packed) {
+            EXPECT_EQ(ReadBytes(RookFile(scope, ".lz4")), s_files->at(".lz4"));
+            EXPECT_EQ(CheckDataChecksum(RookFile(scope, ".lz4"), "R"), TChecksumVerdict::Match);
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+        {
+            testing_support::TestPosition shown(kProblems[0].placement, 13);
+            TGlobalRegisterHolder holder(GetGlobalRegister(&*shown));
+            EXPECT_NE(holder.Get(), nullptr);
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
 }
 
 // A data file of the wrong size, or one without its level file: the run
