@@ -55,24 +55,32 @@ const TChessboard* ShownPosition(const TChessProblem& problem) {
     return problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
 }
 
+// The box of a failed autosave, once per run: the failure in the three
+// languages, then that further failures go to the log alone. Queued: the
+// autosave runs on a search thread.
+void PostFailedAutoSaveNotice(const std::wstring& polish, const std::wstring& english,
+                              const std::wstring& ukrainian) {
+    const std::wstring text = SelectTextByLanguage(
+        polish + L"\nKolejne nieudane autozapisy są odnotowywane tylko w chessGUI.log.",
+        english + L"\nFurther failed autosaves are noted in chessGUI.log only.",
+        ukrainian + L"\nПодальші невдалі автозбереження записуються лише в chessGUI.log.");
+    PostNoticeOnce("autosave-failed", TBoxKind::Warning, text,
+                   BoxCaption(TBoxKind::Warning, LanguageId.load()));
+}
+
 // A dump that could not be written (a full disk): the analysis goes on with
 // an older autosave, or none. Every failure is logged, the first of the run
 // also shown.
 void ReportFailedAutoSave(const fs::path& dump) {
     WriteGuiLog("Autosave failed: %s could not be written; an earlier autosave stays as it was.", dump.c_str());
     const std::wstring path = Utf8ToWide(dump.string());
-    const std::wstring text = SelectTextByLanguage(
+    PostFailedAutoSaveNotice(
         L"Nie udało się wykonać autozapisu analizy: zapis do pliku " + path +
-            L" nie powiódł się (dysk może być pełny). Wcześniejszy autozapis, jeśli jest, pozostaje bez zmian.\n"
-            L"Kolejne nieudane autozapisy są odnotowywane tylko w chessGUI.log.",
+            L" nie powiódł się (dysk może być pełny). Wcześniejszy autozapis, jeśli jest, pozostaje bez zmian.",
         L"The analysis could not be autosaved: writing to " + path +
-            L" failed (the disk may be full). An earlier autosave, if any, stays as it was.\n"
-            L"Further failed autosaves are noted in chessGUI.log only.",
+            L" failed (the disk may be full). An earlier autosave, if any, stays as it was.",
         L"Не вдалося автоматично зберегти аналіз: запис у файл " + path +
-            L" не вдався (можливо, диск заповнений). Попереднє автозбереження, якщо є, залишається без змін.\n"
-            L"Подальші невдалі автозбереження записуються лише в chessGUI.log.");
-    // Queued: the autosave runs on a search thread.
-    PostNoticeOnce("autosave-failed", TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, LanguageId.load()));
+            L" не вдався (можливо, диск заповнений). Попереднє автозбереження, якщо є, залишається без змін.");
 }
 
 // A file of the autosave under whose name something else stands (a link, a
@@ -83,17 +91,13 @@ void ReportFailedAutoSave(const fs::path& dump) {
 // refusal's own; the box is the failed autosave's, once per run.
 void ReportRefusedAutoSave(const fs::path& file) {
     const std::wstring path = Utf8ToWide(file.string());
-    const std::wstring text = SelectTextByLanguage(
+    PostFailedAutoSaveNotice(
         L"Autozapis analizy nie jest pełny: " + path +
-            L" nie jest zwykłym plikiem; pozostawiono go bez zmian i nie zapisano.\n"
-            L"Kolejne nieudane autozapisy są odnotowywane tylko w chessGUI.log.",
+            L" nie jest zwykłym plikiem; pozostawiono go bez zmian i nie zapisano.",
         L"The analysis was not autosaved in full: " + path +
-            L" is not a regular file; it was left as it is and not written.\n"
-            L"Further failed autosaves are noted in chessGUI.log only.",
+            L" is not a regular file; it was left as it is and not written.",
         L"Автозбереження аналізу неповне: " + path +
-            L" не є звичайним файлом; його залишено без змін і не записано.\n"
-            L"Подальші невдалі автозбереження записуються лише в chessGUI.log.");
-    PostNoticeOnce("autosave-failed", TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, LanguageId.load()));
+            L" не є звичайним файлом; його залишено без змін і не записано.");
 }
 
 } // namespace
@@ -150,13 +154,10 @@ void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, c
     if (text.empty()) return;
     // The autosave's own name: a link there (to a folder, to a user's file)
     // is neither followed nor replaced, and the user is told once.
-    const TOwnFileReplace saved = ReplaceOwnFileAtomically(problemPath, [&](std::FILE* file) {
+    const bool saved = SaveOwnFile(problemPath, [&](std::FILE* file) {
         return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
-    if (saved == TOwnFileReplace::NotARegularFile) {
-        LogNotSavedOwnFile(problemPath);
-        ReportRefusedAutoSave(problemPath);
-    }
+    if (!saved && IsForeignAtOwnName(problemPath)) ReportRefusedAutoSave(problemPath);
 }
 
 int RenameWithRetries(const fs::path& from, const fs::path& to, int count) {

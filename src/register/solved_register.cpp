@@ -491,15 +491,13 @@ bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vect
     // the .BAK stays the whole copy. The name is ours: whatever else stands
     // there (a link, a device, a FIFO, a folder) is not ours to replace or
     // write through, and the result goes unsaved.
-    const TOwnFileReplace saved = ReplaceOwnFileAtomically(
+    const bool saved = SaveOwnFile(
         path,
         [&bytes](std::FILE* f) { return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
         [&] {
             if (!bDamaged.load()) BackupOwnFileToBAK(path);
         });
-    if (saved == TOwnFileReplace::NotARegularFile)
-        LogNotSavedOwnFile(path);
-    if (saved != TOwnFileReplace::Replaced) return false;
+    if (!saved) return false;
     bDamaged.store(false);
     return true;
 }

@@ -28,6 +28,7 @@
 #include "precalc/position_type.h"
 #include "register/register_dump.h"
 #include "support/foreign_names.h"
+#include "support/mate_in_two_problem.h"
 #include "support/precalc_generation.h"
 
 using namespace testing_support;
@@ -36,16 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TWroteOutsideTheTestFolder {};
-
-// A mate in two set up in the problem's start position, three plies at root.
-void SetUpMateInTwo(TChessProblem& problem) {
-    bool castling = false, enPassant = false;
-    ASSERT_TRUE(SetupFromFEN(*problem.m_pStartPosition, "7k/8/5K2/8/8/8/8/6R1", castling, enPassant));
-    problem.m_pStartPosition->m_shPliesAtRoot = 3;
-    problem.m_pStartPosition->m_shPliesLeft = 3;
-    problem.m_shPlies = 3;
-    problem.m_pCurrentPosition = problem.m_pStartPosition;
-}
 
 fs::path Folder() { return GetStartupDirectory(); }
 fs::path Data(const char* ending) { return Folder() / "Precalc" / (std::string("Q.precalc") + ending); }

@@ -24,9 +24,11 @@
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
 #include "support/log_lines.h"
+#include "support/mate_in_two_problem.h"
 #include "platform/ticks.h"
 
 namespace fs = std::filesystem;
+using testing_support::SetUpMateInTwo;
 
 namespace {
 
@@ -71,16 +73,6 @@ protected:
     fs::path m_root, m_saved;
     int32_t m_nMinutes = 0, m_nMB = 0;
 };
-
-// A mate in two set up in the problem's start position, three plies at root.
-void SetUpMateInTwo(TChessProblem& problem) {
-    bool castling = false, enPassant = false;
-    ASSERT_TRUE(SetupFromFEN(*problem.m_pStartPosition, "7k/8/5K2/8/8/8/8/6R1", castling, enPassant));
-    problem.m_pStartPosition->m_shPliesAtRoot = 3;
-    problem.m_pStartPosition->m_shPliesLeft = 3;
-    problem.m_shPlies = 3;
-    problem.m_pCurrentPosition = problem.m_pStartPosition;
-}
 
 } // namespace
 
