@@ -109,6 +109,25 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // Our writer's file of two records of the position `q`: a mate within 3
+    // and a defence at 4 plies.
+    static std::vector<uint8_t> TwoRecordsOf(const TChessboard& q) {
+        TRegister source;
+        source.m_bNoFiles = 1;
+        source.m_bPruneDominated = 0;
+        source.Insert(3, q, true, nullptr, false);
+        source.InsertDefence(4, q, true, nullptr, false);
+        return source.SaveSolvedPositions();
+    }
+    // `reg` of the problem `p`, holding a mate within 5 of its own, with
+    // `bytes` as its solved-position file.
+    static void LayBeside(TRegister& reg, const TChessboard& p, const std::vector<uint8_t>& bytes) {
+        fs::remove_all("SolvedProblemsDB");
+        reg.SetProblemPosition(&p);
+        reg.Insert(5, p, true, nullptr, false);
+        WriteBytes(reg.GetSolvedPositionsFileName(), bytes);
+    }
+
     fs::path m_oldDir, m_dir, m_oldLog;
     THeadlessWindowHost m_host;
 };
@@ -428,12 +447,7 @@ TEST(SolvedRegister, TheRegisterStopsGrowingAtWhatAFileMayHold) {
 TEST_F(SolvedRegisterFiles, ACutSolvedPositionFileGivesTheRecordsBeforeTheCut) {
     const TChessboard p = Board(kProblemPlacement);
     const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
-    TRegister source;
-    source.m_bNoFiles = 1;
-    source.m_bPruneDominated = 0;
-    source.Insert(3, q, true, nullptr, false);
-    source.InsertDefence(4, q, true, nullptr, false);
-    const std::vector<uint8_t> good = source.SaveSolvedPositions();
+    const std::vector<uint8_t> good = TwoRecordsOf(q);
     ASSERT_EQ(good.size(), 2 * kSolvedPositionRecordSize);
     auto cut = [&](size_t size) {
         std::vector<uint8_t> b = good;
@@ -454,12 +468,9 @@ TEST_F(SolvedRegisterFiles, ACutSolvedPositionFileGivesTheRecordsBeforeTheCut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all("SolvedProblemsDB");
         const size_t seen = m_host.Events().size();
         TRegister reg;
-        reg.SetProblemPosition(&p);
-        reg.Insert(5, p, true, nullptr, false);
-        WriteBytes(reg.GetSolvedPositionsFileName(), c.bytes);
+        LayBeside(reg, p, c.bytes);
         EXPECT_EQ(reg.ReadSolvedPositions(), c.answer);
         EXPECT_EQ(reg.GetRecordCount(), c.records);
         EXPECT_EQ(reg.FindMate(5, p), 254) << "the register holds the file's records alone";
@@ -474,12 +485,7 @@ TEST_F(SolvedRegisterFiles, ACutSolvedPositionFileGivesTheRecordsBeforeTheCut) {
 TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesLeaveTheRegister) {
     const TChessboard p = Board(kProblemPlacement);
     const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
-    TRegister source;
-    source.m_bNoFiles = 1;
-    source.m_bPruneDominated = 0;
-    source.Insert(3, q, true, nullptr, false);
-    source.InsertDefence(4, q, true, nullptr, false);
-    const std::vector<uint8_t> good = source.SaveSolvedPositions();
+    const std::vector<uint8_t> good = TwoRecordsOf(q);
 
     std::vector<uint8_t> contradiction = good;
     contradiction.insert(contradiction.end(), good.begin(), good.begin() + 76);
@@ -498,11 +504,8 @@ TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesLeaveTheRegister) 
         {"contradicting records", contradiction},
     };
     for (const auto& c : cases) {
-        fs::remove_all("SolvedProblemsDB");
         TRegister reg;
-        reg.SetProblemPosition(&p);
-        reg.Insert(5, p, true, nullptr, false);
-        WriteBytes(reg.GetSolvedPositionsFileName(), c.bytes);
+        LayBeside(reg, p, c.bytes);
         EXPECT_FALSE(reg.ReadSolvedPositions()) << c.what;
         EXPECT_EQ(reg.LoadSolvedPositions(c.bytes), TRegister::TStoreRead::Damaged) << c.what;
         EXPECT_EQ(reg.GetRecordCount(), 1u) << c.what;
