@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -418,23 +419,6 @@ TEST_F(ClipboardTest, AHugeClipboardTextIsRefusedWithoutChangingTheProblem) {
     EXPECT_EQ(Placement(*problem.m_pStartPosition), fen);
 }
 
-// The solved record of the old position does not count for a pasted one.
-TEST_F(ClipboardTest, APastedPositionDropsTheOldPositionsSolvedRecord) {
-    for (const char* text : {"7k/8/6K1/8/8/8/8/R7", "#2\n{  FEN: 7k/8/6K1/8/8/8/8/R7\n}"}) {
-        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
-        MakeCurrent(problem);
-        problem.m_solvedRegister.SetProblemPosition(problem.m_pStartPosition, nullptr);
-        const TChessMove key{SquareOf(7, 0), SquareOf(7, 7), 0, 0};
-        problem.m_solvedRegister.RecordFirstSolution(&key, 3, 10);
-        ASSERT_TRUE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
-        SetClipboardText(text);
-        m_window->OnCommand(133);
-        EXPECT_TRUE(m_boxes.empty()) << text;
-        EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7") << text;
-        EXPECT_FALSE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000)) << text;
-    }
-}
-
 // A position id sets the squares it names, a legal diagram or not: the next
 // check of the diagram reports it, and the undo takes the paste back. The
 // position follows its new squares (a pasted rook can move).
@@ -520,19 +504,32 @@ TEST_F(ClipboardTest, ARecognisedDiagramIsTakenAlsoWhenItHoldsNoLegalPosition) {
     }
 }
 
-// The solved record of the old position does not count for a pasted picture.
-TEST_F(ClipboardTest, APastedPictureDropsTheOldPositionsSolvedRecord) {
-    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
-    MakeCurrent(problem);
-    problem.m_solvedRegister.SetProblemPosition(problem.m_pStartPosition, nullptr);
-    const TChessMove key{SquareOf(7, 0), SquareOf(7, 7), 0, 0};
-    problem.m_solvedRegister.RecordFirstSolution(&key, 3, 10);
-    ASSERT_TRUE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
-    QGuiApplication::clipboard()->setImage(DiagramPicture("7k/8/6K1/8/8/8/8/R7"));
-    m_window->OnCommand(133);
-    EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
-    EXPECT_FALSE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
+// The solved record of the old position does not count for a pasted one,
+// whether it comes as a FEN, as a problem's text or as a picture.
+TEST_F(ClipboardTest, APastedPositionDropsTheOldPositionsSolvedRecord) {
+    const struct {
+        const char* what;
+        std::function<void()> put;
+    } cases[] = {
+        {"a FEN", [] { SetClipboardText("7k/8/6K1/8/8/8/8/R7"); }},
+        {"a problem's text", [] { SetClipboardText("#2\n{  FEN: 7k/8/6K1/8/8/8/8/R7\n}"); }},
+        {"a picture",
+         [] { QGuiApplication::clipboard()->setImage(DiagramPicture("7k/8/6K1/8/8/8/8/R7")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+        MakeCurrent(problem);
+        problem.m_solvedRegister.SetProblemPosition(problem.m_pStartPosition, nullptr);
+        const TChessMove key{SquareOf(7, 0), SquareOf(7, 7), 0, 0};
+        problem.m_solvedRegister.RecordFirstSolution(&key, 3, 10);
+        ASSERT_TRUE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
+        c.put();
+        m_window->OnCommand(133);
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
+        EXPECT_FALSE(problem.m_solvedRegister.IsFirstSolutionRecordValid(0x8000));
+    }
 }
 
 // A diagram on a transparent page (as a browser copies one) is read.

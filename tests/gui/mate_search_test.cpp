@@ -155,6 +155,12 @@ protected:
         SetCurrentProblemByNumber(int(problem.m_nNumber));
         ShowProblem(problem.m_pStartPosition, false, true);
     }
+    // The mate search thread run whole from the problem shown as current.
+    static void RunMateSearchOn(TChessProblem& problem) {
+        MakeCurrent(problem);
+        g_pMateSearchStart.store(problem.m_pStartPosition);
+        std::thread(MateSearchThreadProc).join();
+    }
     THeadlessWindowHost m_host;
 };
 
@@ -405,9 +411,7 @@ TEST_F(MateSearchTest, PrePassTextsGroupKeysWithinAndBeyondThePliesLeft) {
 TEST_F(MateSearchTest, ThreadEndedBeforeItsLongestDepthKeepsTheSkip) {
     g_bRegressionTestRunning = 1; // short pauses of the key animation
     TChessProblem& problem = AddProblem(9, "6k1/5ppp/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 3, false);
-    MakeCurrent(problem);
-    g_pMateSearchStart.store(problem.m_pStartPosition);
-    std::thread(MateSearchThreadProc).join();
+    RunMateSearchOn(problem);
     const std::wstring status = GetStatusMessage();
     EXPECT_EQ(status.rfind(L"Ra1-a8x", 0), 0u) << std::string(status.begin(), status.end());
     EXPECT_EQ(problem.m_bSkipProgress.load(), 1);
@@ -420,9 +424,7 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
     g_bRegressionTestRunning = 1; // short pauses of the key animation
     {
         TChessProblem& problem = AddProblem(7, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
-        MakeCurrent(problem);
-        g_pMateSearchStart.store(problem.m_pStartPosition);
-        std::thread(MateSearchThreadProc).join();
+        RunMateSearchOn(problem);
         const std::wstring status = GetStatusMessage();
         EXPECT_EQ(status.rfind(L"Qa7-f2", 0), 0u) << std::string(status.begin(), status.end());
         EXPECT_NE(status.find(L" sec.)"), std::wstring::npos);
@@ -458,9 +460,7 @@ TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
             problem.m_pStartPosition->m_pContext->m_bRunFinalPass = 0;
             problem.SaveHeuristicSettings(*problem.m_pStartPosition);
         }
-        MakeCurrent(problem);
-        g_pMateSearchStart.store(problem.m_pStartPosition);
-        std::thread(MateSearchThreadProc).join();
+        RunMateSearchOn(problem);
         const auto events = m_host.Events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().m_kind, L"information");
