@@ -112,6 +112,13 @@ struct TBox {
     int buttons;
 };
 
+// What the answer to the question about a problem's changes left.
+struct TChangesAnswered {
+    int current;              // the problem shown
+    bool written;             // the file was written
+    std::wstring description; // of problem 1
+};
+
 class ProblemFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +165,22 @@ protected:
         m_window->OnCommand(122);
         m_boxes.clear();
         m_dialogs.clear();
+    }
+    // "chooser.cp" with problems 1 to 3, opened; problem 1 is "one".
+    fs::path OpenChooserFile() {
+        const fs::path file =
+            Write("chooser.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}}));
+        Open(file);
+        return file;
+    }
+    // After the answer about problem 1's change of its description to
+    // "edited": the problem shown, whether the file was written since
+    // `before`, and problem 1's description.
+    void ExpectChangesAnswered(const fs::path& file, const std::string& before, const TChangesAnswered& expected) {
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(int(CurrentProblem()->m_nNumber), expected.current);
+        EXPECT_EQ(ReadText(file) != before, expected.written);
+        EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, expected.description);
     }
 
     THeadlessWindowHost m_host{false};
@@ -1008,22 +1031,18 @@ TEST_F(ProblemFilesTest, ReturnInTheProblemChooserAsksBeforeSavingTheChanges) {
         const char* name;
         bool solving;
         int answer;
-        int current;
-        bool written;
-        std::wstring description; // of problem 1 afterwards
+        TChangesAnswered expected;
     } cases[] = {
-        {"Yes", false, QMessageBox::Yes, 3, true, L"edited"},
-        {"No", false, QMessageBox::No, 3, false, L"one"},
-        {"Cancel", false, QMessageBox::Cancel, 1, false, L"edited"},
-        {"solving, OK", true, QMessageBox::Ok, 3, true, L"edited"},
-        {"solving, Cancel", true, QMessageBox::Cancel, 1, false, L"edited"},
+        {"Yes", false, QMessageBox::Yes, {3, true, L"edited"}},
+        {"No", false, QMessageBox::No, {3, false, L"one"}},
+        {"Cancel", false, QMessageBox::Cancel, {1, false, L"edited"}},
+        {"solving, OK", true, QMessageBox::Ok, {3, true, L"edited"}},
+        {"solving, Cancel", true, QMessageBox::Cancel, {1, false, L"edited"}},
     };
     const auto fixtureHook = TMainWindow::s_messageBoxHook;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file =
-            Write("chooser.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}}));
-        Open(file);
+        const fs::path file = OpenChooserFile();
         const std::string before = ReadText(file);
         std::vector<bool> writtenAtQuestion;
         TMainWindow::s_messageBoxHook = [&](const QString& text, const QString& caption, int icon, int buttons) {
@@ -1049,9 +1068,7 @@ TEST_F(ProblemFilesTest, ReturnInTheProblemChooserAsksBeforeSavingTheChanges) {
         EXPECT_EQ(m_boxes[0].buttons, c.solving ? int(QMessageBox::Ok | QMessageBox::Cancel)
                                                 : int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
         EXPECT_EQ(writtenAtQuestion, std::vector<bool>{false});
-        EXPECT_EQ(int(CurrentProblem()->m_nNumber), c.current);
-        EXPECT_EQ(ReadText(file) != before, c.written);
-        EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, c.description);
+        ExpectChangesAnswered(file, before, c.expected);
         DiscardProblemChanges(); // the next case opens its file without a question
         m_boxes.clear();
         m_answers.clear();
@@ -1067,22 +1084,18 @@ TEST_F(ProblemFilesTest, KeysTypedAheadIntoTheProblemChooserNeverAnswerTheChange
         const char* name;
         bool changed;
         int answer;
-        int current;
-        bool written;
-        std::wstring description; // of problem 1 afterwards
+        TChangesAnswered expected;
     } cases[] = {
-        {"changed, No", true, QMessageBox::No, 3, false, L"one"},
-        {"changed, Yes", true, QMessageBox::Yes, 3, true, L"edited"},
-        {"changed, Cancel", true, QMessageBox::Cancel, 1, false, L"edited"},
-        {"unchanged", false, 0, 3, false, L"one"},
+        {"changed, No", true, QMessageBox::No, {3, false, L"one"}},
+        {"changed, Yes", true, QMessageBox::Yes, {3, true, L"edited"}},
+        {"changed, Cancel", true, QMessageBox::Cancel, {1, false, L"edited"}},
+        {"unchanged", false, 0, {3, false, L"one"}},
     };
     m_window->show();
     const auto fixtureHook = TMainWindow::s_messageBoxHook;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file =
-            Write("chooser.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}}));
-        Open(file);
+        const fs::path file = OpenChooserFile();
         m_window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
         const std::string before = ReadText(file);
@@ -1140,10 +1153,7 @@ TEST_F(ProblemFilesTest, KeysTypedAheadIntoTheProblemChooserNeverAnswerTheChange
         EXPECT_EQ(questions, c.changed ? std::vector<std::wstring>{L"There are changes in the current problem.\n"
                                                                    L"Do you want to save them?"}
                                        : std::vector<std::wstring>{});
-        ASSERT_NE(CurrentProblem(), nullptr);
-        EXPECT_EQ(int(CurrentProblem()->m_nNumber), c.current);
-        EXPECT_EQ(ReadText(file) != before, c.written);
-        EXPECT_EQ(WindowState().m_collection.m_problems.at(1)->m_description, c.description);
+        ExpectChangesAnswered(file, before, c.expected);
         EXPECT_EQ(ProblemSelectorBox(), nullptr);
         CloseProblemSelector();
         DiscardProblemChanges(); // the next case opens its file without a question
