@@ -252,18 +252,29 @@ TEST(DetectSeaSnakePattern, TakingBackAShuffleIsNoCandidate) {
     }
 }
 
+namespace {
+
+// The record of the black rook on a2 (second square a3) with the white
+// king's target square, for the king-region builds below.
+TTrackedPieceRecord RookOnA2Record(const char* kingTarget) {
+    TTrackedPieceRecord record{};
+    record.m_nFirstSquare = int8_t(Sq("a2"));
+    record.m_nSecondSquare = Sq("a3");
+    record.m_nPieceCode = BR;
+    record.m_nKingTarget = Sq(kingTarget);
+    record.m_nRouteStep = 77;
+    return record;
+}
+
+} // namespace
+
 // Built near the leaves (fewer than 9 plies left) the entry is provisional,
 // and the region code's own store after the build, with the empty step-list
 // map, replaces the builder's: the stored entry keeps no step lists, though
 // the builder found one (c1, whose test needed a king move).
 TEST(FindOrBuildKingRegion, ProvisionalEntryIsStoredWithTheEmptyMap) {
     const char* fen = "k7/8/8/8/8/8/r7/1R2K2Q";
-    TTrackedPieceRecord record{};
-    record.m_nFirstSquare = int8_t(Sq("a2"));
-    record.m_nSecondSquare = Sq("a3");
-    record.m_nPieceCode = BR;
-    record.m_nKingTarget = Sq("c2");
-    record.m_nRouteStep = 77;
+    const TTrackedPieceRecord record = RookOnA2Record("c2");
 
     TestPosition direct(fen, 8);
     direct.m_pContext->m_trackedPiece = record;
@@ -289,12 +300,7 @@ TEST(FindOrBuildKingRegion, LevelChoosesTheBuilder) {
     const char* fen = "k7/8/8/8/8/8/r7/1R2K2Q";
     auto build = [&](int level) {
         TestPosition p(fen, 6);
-        TTrackedPieceRecord record{};
-        record.m_nFirstSquare = int8_t(Sq("a2"));
-        record.m_nSecondSquare = Sq("a3");
-        record.m_nPieceCode = BR;
-        record.m_nKingTarget = Sq("e2");
-        record.m_nRouteStep = 77;
+        const TTrackedPieceRecord record = RookOnA2Record("e2");
         p.m_pContext->m_trackedPiece = record;
         p.m_pContext->m_nSeaSnakeLevel = int8_t(level);
         const TKingRegion* entry =

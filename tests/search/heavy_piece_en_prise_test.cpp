@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "support/test_position.h"
 
@@ -35,51 +36,51 @@ TEST(HeavyPieceEnPrise, Table) {
     }
 }
 
-TEST(HeavyPieceEnPrise, PieceStoppingBlackPromotion) {
-    const struct {
-        const char* label;
-        const char* fen;
-        const char* piece;
-        bool expected;
-    } cases[] = {
-        {"the rook alone guards the promotion square", "k6K/8/8/8/8/8/1p6/7R", "h1", true},
-        {"a knight can also go there", "k6K/8/8/8/8/2N5/1p6/7R", "h1", false},
-        {"Black covers the square", "k6K/8/8/8/8/2n5/1p6/7R", "h1", false},
-        {"a pawn on the 3rd rank is not looked at", "k6K/8/8/8/8/1p6/8/1R6", "b1", false},
-        {"the capture square is White's too", "k6K/8/8/8/8/8/1p6/N6R", "h1", true},
-        {"the capture square is supported by Black", "k6K/8/8/8/8/8/1p6/N2r3R", "h1", false},
-        {"the piece does not reach the square", "k6K/8/8/8/8/8/1p6/6R1", "g1", true},
-        {"the rook guards the square through the pawn's own square", "k6K/8/8/1R6/8/8/1p6/8", "b5", true},
-    };
-    for (const auto& c : cases) {
+struct TStopperCase {
+    const char* label;
+    const char* fen;
+    const char* piece;
+    bool expected;
+};
+
+// Whether the piece on each case's square stops the black pawn's
+// promotion; `markB2` first marks the pawn on b2 blocked. The board stays
+// as it was.
+void ExpectPromotionStoppers(std::initializer_list<TStopperCase> cases, bool markB2) {
+    for (const TStopperCase& c : cases) {
         SCOPED_TRACE(c.label);
         TestPosition p(c.fen, 3);
+        if (markB2) p->m_aSquares[Sq("b2")] = 0xA2;
         const TChessboard before = *p;
         EXPECT_EQ(p->DoesPieceStopBlackPromotion(Sq(c.piece)), c.expected);
         EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
     }
 }
 
+TEST(HeavyPieceEnPrise, PieceStoppingBlackPromotion) {
+    ExpectPromotionStoppers(
+        {
+            {"the rook alone guards the promotion square", "k6K/8/8/8/8/8/1p6/7R", "h1", true},
+            {"a knight can also go there", "k6K/8/8/8/8/2N5/1p6/7R", "h1", false},
+            {"Black covers the square", "k6K/8/8/8/8/2n5/1p6/7R", "h1", false},
+            {"a pawn on the 3rd rank is not looked at", "k6K/8/8/8/8/1p6/8/1R6", "b1", false},
+            {"the capture square is White's too", "k6K/8/8/8/8/8/1p6/N6R", "h1", true},
+            {"the capture square is supported by Black", "k6K/8/8/8/8/8/1p6/N2r3R", "h1", false},
+            {"the piece does not reach the square", "k6K/8/8/8/8/8/1p6/6R1", "g1", true},
+            {"the rook guards the square through the pawn's own square", "k6K/8/8/1R6/8/8/1p6/8", "b5", true},
+        },
+        false);
+}
+
 // A pawn the set-up marked blocked (0xA2) may not push: the square below is
 // no promotion square of it, only its captures are.
 TEST(HeavyPieceEnPrise, MarkedPawnPromotesOnlyByCapture) {
-    const struct {
-        const char* label;
-        const char* fen;
-        const char* piece;
-        bool expected;
-    } cases[] = {
-        {"the rook guards only the push square", "k6K/8/8/8/8/8/1p6/7R", "h1", false},
-        {"the queen alone guards the capture square", "k6K/8/8/8/8/8/1p6/N6Q", "h1", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, 3);
-        p->m_aSquares[Sq("b2")] = 0xA2;
-        const TChessboard before = *p;
-        EXPECT_EQ(p->DoesPieceStopBlackPromotion(Sq(c.piece)), c.expected);
-        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
-    }
+    ExpectPromotionStoppers(
+        {
+            {"the rook guards only the push square", "k6K/8/8/8/8/8/1p6/7R", "h1", false},
+            {"the queen alone guards the capture square", "k6K/8/8/8/8/8/1p6/N6Q", "h1", true},
+        },
+        true);
 }
 
 TEST(HeavyPieceEnPrise, LegalWhiteMover) {
