@@ -287,15 +287,8 @@ TEST(OwnFileNames, DataUnderALinkOrAFifoIsNotRead) {
             };
             ASSERT_TRUE(serves());
             const fs::path copy = Folder() / "elsewhere" / data.filename();
-            fs::create_directories(copy.parent_path());
-            fs::rename(data, copy);
             fs::path fifo;
-            if (at == EAtTheName::Fifo) {
-                ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
-                fifo = data;
-            } else {
-                fs::create_symlink(copy, data);
-            }
+            MoveBehindTheName(at, data, copy, fifo);
             const std::string copied = ReadFileText(copy);
             bool served = true;
             {
@@ -356,15 +349,8 @@ TEST(OwnFileNames, ACacheUnderALinkOrAFifoIsNotRead) {
         ASSERT_NE(FindLiChessAnswer(&*position), nullptr);
         ClearLiChessAnswerMap();
         const fs::path copy = Folder() / "elsewhere" / name.filename();
-        fs::create_directories(copy.parent_path());
-        fs::rename(name, copy);
         fs::path fifo;
-        if (at == EAtTheName::Fifo) {
-            ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-            fifo = name;
-        } else {
-            fs::create_symlink(copy, name);
-        }
+        MoveBehindTheName(at, name, copy, fifo);
         bool read = true;
         {
             TFifoWatch watch(fifo);

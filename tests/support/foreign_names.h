@@ -82,6 +82,23 @@ inline void PutAtTheName(EAtTheName at, const std::filesystem::path& name, const
     }
 }
 
+// The program's own good file `name` moved to `copy`, and under `name` a
+// link to the moved file (LinkToAFile) or a FIFO (Fifo), which then goes
+// to `fifo`: what the program finds there must not be read as its own.
+inline void MoveBehindTheName(EAtTheName at, const std::filesystem::path& name, const std::filesystem::path& copy,
+                              std::filesystem::path& fifo) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(at == EAtTheName::LinkToAFile || at == EAtTheName::Fifo);
+    fs::create_directories(copy.parent_path());
+    fs::rename(name, copy);
+    if (at == EAtTheName::Fifo) {
+        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        fifo = name;
+    } else {
+        fs::create_symlink(copy, name);
+    }
+}
+
 // What stands under `root`, links not followed: each name with its kind and
 // a link's target or a regular file's bytes.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
