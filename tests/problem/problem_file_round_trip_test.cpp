@@ -13,6 +13,18 @@ std::string WriteAfterReading(const std::string& text) {
     return ProblemFileText(problems);
 }
 
+// The reader's message for a text it must refuse; empty (and a failure)
+// when it reads the text.
+std::string RefusalOf(const std::string& text, TProblemMap& problems) {
+    try {
+        ParseProblemFileText(text, problems);
+    } catch (const std::string& message) {
+        return message;
+    }
+    ADD_FAILURE() << "read: " << text;
+    return std::string();
+}
+
 } // namespace
 
 TEST(ProblemFileRoundTrip, AnswerMovesKeepTheirSquares) {
@@ -24,12 +36,8 @@ TEST(ProblemFileRoundTrip, AnswerMovesKeepTheirSquares) {
 
 TEST(ProblemFileRoundTrip, AnswerPromotionToPawnIsRefused) {
     TProblemMap problems;
-    try {
-        ParseProblemFileText("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R Answer: Rh1-h8p }", problems);
-        ADD_FAILURE();
-    } catch (const std::string& message) {
-        EXPECT_EQ(message.rfind("Invalid correct answer ('to' element): h8", 0), 0u) << message;
-    }
+    const std::string message = RefusalOf("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R Answer: Rh1-h8p }", problems);
+    EXPECT_EQ(message.rfind("Invalid correct answer ('to' element): h8", 0), 0u) << message;
     EXPECT_TRUE(problems.empty());
 }
 
@@ -42,10 +50,6 @@ TEST(ProblemFileRoundTrip, AnswerPromotionToKingIsKept) {
 
 TEST(ProblemFileRoundTrip, GamePromotionToPawnOrKingIsRefused) {
     TProblemMap problems;
-    try {
-        ParseProblemFileText("1 { W: Ke1, a7 B: Ke8 MOVES: a7-a8p }", problems);
-        ADD_FAILURE();
-    } catch (const std::string& message) {
-        EXPECT_EQ(message.rfind("Invalid 'to' position: a8", 0), 0u) << message;
-    }
+    const std::string message = RefusalOf("1 { W: Ke1, a7 B: Ke8 MOVES: a7-a8p }", problems);
+    EXPECT_EQ(message.rfind("Invalid 'to' position: a8", 0), 0u) << message;
 }
