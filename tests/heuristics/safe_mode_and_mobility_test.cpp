@@ -36,32 +36,32 @@ int SafeMode(TChessboard& b) {
     return result;
 }
 
+int SeaSnakeSafeMode(TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }
+
+// The sea-snake answer after the black pawn on `square` is marked blocked.
+std::function<int(TChessboard&)> SeaSnakeSafeModeMarking(const char* square) {
+    return [square](TChessboard& b) {
+        b.m_aSquares[Sq(square)] = uint8_t(BP | MARK);
+        --b.m_aPieceCounts[PC_BP];
+        return SeaSnakeSafeMode(b);
+    };
+}
+
 TEST(SafeMode, StartPositionRows) {
     RunRows({
         {"queen and rook against a lone rook: safe", "3r3k/8/8/8/8/8/8/KQR5", 13, SafeMode, 1},
         {"the same with 12 plies left: never", "3r3k/8/8/8/8/8/8/KQR5", 12, SafeMode, 0},
         {"a rook against queen and rook is not enough material", "3r3k/8/8/8/8/8/8/KR6", 13, SafeMode, 0},
         {"white king and a lone pawn: never", "7k/8/8/8/8/8/P7/K7", 13, SafeMode, 0},
-        {"sea snake without loose pieces: safe", "7k/8/4p3/4p3/8/8/8/K6R", 13,
-         [](TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }, 1},
+        {"sea snake without loose pieces: safe", "7k/8/4p3/4p3/8/8/8/K6R", 13, SeaSnakeSafeMode, 1},
         {"sea snake with a pawn that steps, two more behind it: not safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
-         [](TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }, 0},
+         SeaSnakeSafeMode, 0},
         {"sea snake, the front pawn marked blocked: it does not step, safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
-         [](TChessboard& b) {
-             b.m_aSquares[Sq("e5")] = uint8_t(BP | MARK);
-             --b.m_aPieceCounts[PC_BP];
-             return int(b.ShouldForceSafeMode(true, nullptr));
-         },
-         1},
+         SeaSnakeSafeModeMarking("e5"), 1},
         {"sea snake, a marked pawn behind the one that steps counts: not safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
-         [](TChessboard& b) {
-             b.m_aSquares[Sq("e7")] = uint8_t(BP | MARK);
-             --b.m_aPieceCounts[PC_BP];
-             return int(b.ShouldForceSafeMode(true, nullptr));
-         },
-         0},
+         SeaSnakeSafeModeMarking("e7"), 0},
         {"sea snake, the column held by a white piece diagonally ahead", "7k/4p3/4p3/4p3/3N4/8/8/K6R", 13,
-         [](TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }, 1},
+         SeaSnakeSafeMode, 1},
     });
 }
 
