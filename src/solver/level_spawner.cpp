@@ -278,6 +278,9 @@ template <class TItem> typename TLevelSplit<TItem>::TEnding TLevelSplit<TItem>::
         const uint32_t j = m_aWaiting[r];
         uint8_t x = m_items[j].m_nResult.load();
         const uint16_t d = m_items[j].m_shDepth.load();
+        // Every result from 1 to 127 is a proven mate: a worker's white node
+        // answers a register hit with the stored length, and the signed
+        // minimum would merge that mate into 0, "no mate" for a mated node.
         if (!IsMateResult(x)) {
             for (const TItem& item : m_items)
                 if (item.m_nState.load() == 0 && IsMateResult(item.m_nResult.load())) x = MR_MATE;
@@ -421,7 +424,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::MergeAll() {
     uint8_t result = m_nMerged;
     for (uint32_t i = 0; i < m_n; ++i) {
         const uint8_t x = m_items[i].m_nResult.load();
-        if (IsMateResult(x)) return MR_MATE;
+        if (IsMateResult(x)) return MR_MATE; // a stored length too, as in Wait
         result = SignedMin(result, x);
         if (x == MR_STOPPED) m_shLargestDepth = std::max(m_shLargestDepth, m_items[i].m_shDepth.load());
     }
@@ -473,6 +476,8 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     // node searches its moves itself.
     if (count > kMaxMoves || node.m_shPliesLeft + 1 >= kBoardStackSize) return MR_NOT_SPLIT;
     const uint32_t n = WorkerCount(node, count, rules, lentThreads);
+    // No worker to run: the merge of no results would answer "no mate" for
+    // moves nobody searched; the node searches them itself instead.
     if (n == 0) return MR_NOT_SPLIT;
 
     TSharedMoveList list;

@@ -314,6 +314,8 @@ TEST(LevelSpawner, MergesTheWorkersVerdicts) {
         {{0, 255, 0, 0}, {0, 0, 0, 0}, MR_DOUBTFUL, -1},
         {{0, 0, 0, 0}, {0, 0, 0, 0}, MR_NO_MATE, -1},
         {{253, 0, 1, 255}, {5, 0, 0, 0}, MR_MATE, -1},
+        // A worker's register hit answers the stored mate length.
+        {{0, 0, 5, 0}, {0, 0, 0, 0}, MR_MATE, -1},
     };
     for (const Case& c : cases) {
         ScriptedSplit s(4);
@@ -507,6 +509,13 @@ TEST(LevelSpawner, NothingStartsForAnEmptyListOrAStopInForce) {
         ScriptedSplit s(4);
         ASSERT_TRUE(s.m_problem.RequestRunState(RS_STOP, target));
         EXPECT_EQ(s.Split(), MR_NO_MATE);
+        EXPECT_EQ(s.Workers(), 0);
+        EXPECT_EQ(g_endedReports.load(), 0);
+    }
+    // No thread to run a worker: the node searches its moves itself.
+    {
+        ScriptedSplit s(0);
+        EXPECT_EQ(s.Split(), MR_NOT_SPLIT);
         EXPECT_EQ(s.Workers(), 0);
         EXPECT_EQ(g_endedReports.load(), 0);
     }
