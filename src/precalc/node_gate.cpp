@@ -67,6 +67,8 @@ uint16_t ProbeGlobalRegisterMate(const TChessboard* pBoard) {
     uint16_t v = uint16_t(r->IsMateByIndex(pBoard));
     // One-byte values hold mates of at most 126 moves: 127 and the marks
     // above it are a run's working values, 2-bit states are no lengths.
+    // Read as lengths they would show false mates (of 128 moves and more, or
+    // a state as a mate in one or two).
     const unsigned width = r->GetPackedBuffer() ? r->GetPackedBuffer()->GetElementSize() : r->m_nElementSize;
     if (r->m_bBitData || (width == 1 && v != 0xFFFF && v > 2 * 126 - 1)) v = 0xFFFF;
     g_globalRegisterSet.ReleaseRegister(r, false);
