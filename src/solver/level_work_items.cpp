@@ -65,8 +65,13 @@ void TLevelThread::Join() {
 void ReleaseLevelWorkItem(TLevelWorkItemBase& item) {
     item.m_hThread.Join();
     if (TChessboard* position = item.m_pPosition) {
-        // The context frees its stack, then its per-thread part.
-        delete position->m_pContext;
+        // The stack first, then the context's per-thread part, then the context.
+        if (TSearchContext* context = position->m_pContext) {
+            delete[] context->m_aBoardStack;
+            context->m_aBoardStack = nullptr;
+            TSearchContext::DestroyThreadData(*context);
+            delete context;
+        }
         position->m_pContext = nullptr;
         delete position;
         item.m_pPosition = nullptr;
