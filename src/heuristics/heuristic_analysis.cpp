@@ -36,6 +36,9 @@ bool HasRootMovesWithFewAnswers(const TAnswerCountMap& map) {
 void TChessboard::ResetHeuristicAnalysisState() {
     TSearchContext& c = *m_pContext;
     c.m_pRootBoard = this;
+    // The word after the root pointer is the thread's id here, which stop and
+    // hand-over requests are aimed at: set to -1 it would read as "every
+    // thread", and a stop aimed at this thread alone would miss it.
     // A freshly chosen set is relaxed from its first step again: a solve from
     // a reached position skips the per-solve reset, and a count carried over
     // would run past the pass letters and the per-step time stamps.
@@ -103,7 +106,10 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
     run.m_nBMen = uint8_t(run.m_nBPieces + n[PC_BP]);
     run.m_nMen = uint8_t(run.m_nPieces + run.m_nPawns);
 
-    // Every heuristic the position carried before is dropped here.
+    // Every heuristic the position carried before is dropped here. The state
+    // word follows the new set at once: the rules' trial moves and searches
+    // carry it into their positions, and a word left from the old set would
+    // key their register entries under heuristics no longer in force.
     m_nSpecialHeuristics =
         DetectReductionToGlobalRegister() ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
@@ -263,7 +269,8 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         ApplyMaterialRules(run);
         ApplyBlackKingConfinementRules(run, &run.m_probeCache);
 
-        // The answer map.
+        // The answer map (a missing one reads as empty rather than through a
+        // null pointer).
         if (!run.m_pAnswerMap || run.m_pAnswerMap->empty()) {
             if (problem) problem->ApplySpecialHeuristicOptions(*this);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
