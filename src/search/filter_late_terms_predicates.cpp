@@ -135,6 +135,7 @@ bool TChessboard::AreBlackPawnsFarAfterKingStep(const TSquareList& pawns, const 
     ListCommonNeighbourSquares(wk, c, common);
     for (int i = 0; i < common.m_nCount; ++i) {
         const uint8_t s = common.m_aSquares[i];
+        // The white king never steps onto the black king (the step would take it).
         if (m_aSquares[s] == BK || IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
         bool far;
         {

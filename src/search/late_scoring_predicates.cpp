@@ -35,6 +35,8 @@ int8_t DiffOrNone(uint8_t a, uint8_t b) {
 
 namespace {
 
+// Both read at most the list's capacity: a count above it would read past
+// the squares.
 template <class TList>
 uint8_t NearestCode(int8_t file, int8_t rank, const TList& list) {
     uint8_t best = 127;
@@ -179,6 +181,9 @@ bool TChessboard::CanWhiteControlPawnPath(int8_t fileFrom, int8_t, int8_t fileTo
 
 bool TChessboard::CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo,
                                                  uint8_t square) {
+    // Nothing to lift off the board or on an empty square; a king is never
+    // lifted: the test places the kings by their own fields, which would still
+    // name the lifted square.
     if (square >= 64 || !m_aSquares[square] || (m_aSquares[square] & 0x1F) == PK_KING)
         return CanWhiteControlPawnPath(fileFrom, unused, fileTo, rankTo);
     TPieceRemoval removal(this, square);
