@@ -30,6 +30,7 @@ void TChessboard::BuildSeaSnakePieceMap(const TSeaSnakeParameters& block, TSeaSn
 }
 
 void TChessboard::RefreshSeaSnakeRegion() {
+    // A position outside a search or a problem has no block or cache to read.
     if (!m_pContext || !m_pProblem) return;
     TSearchContext& c = *m_pContext;
     TChessProblem& problem = *m_pProblem;

@@ -715,6 +715,8 @@ uint16_t TMoveAnalyser<F>::RunWithoutLookAhead(TChessboard& C, uint8_t count, co
 template <class F> uint16_t TMoveAnalyser<F>::Run() {
     TSearchContext* ctx = N.m_pContext;
     // The child needs slot P; the replies and their look-aheads the slots below.
+    // Without them the move counts one surviving reply (searched in the usual
+    // order) rather than being played past the stack.
     if (!ctx || !ctx->m_aBoardStack || m_nP < 1 || m_nP >= kBoardStackSize) return 1;
     TChessboard& C = ctx->m_aBoardStack[m_nP];
     if (!Prepare(C)) return MA_UNPLAYABLE;
@@ -764,6 +766,8 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
     TChessMove replies[kMaxMoves];
     uint8_t count = GenerateReplies(C, replies);
     if (m_nP == m_nR) count = C.RemoveIllegalBlackMoves(replies, count);
+    // One ply left at the node: the reply positions have no ply for White, and
+    // a look-ahead there would search with its plies wrapped below zero.
     if (m_nP < 3) return RunWithoutLookAhead(C, count, replies);
 
     m_nD = ChooseLookAhead(C, count);
@@ -856,6 +860,7 @@ TGlobalRegister* TChessboard::GetNodeGlobalRegister() const {
 bool TChessboard::IsWatchedFigureTargeted(uint8_t square) const {
     if (!m_pContext || square >= 64) return false;
     const TSearchContext& ctx = *m_pContext;
+    // Counts above the lists' eight entries would read past them.
     const uint8_t watched = std::min<uint8_t>(ctx.m_nWatchedFigureCount, 8);
     const uint8_t targets = std::min<uint8_t>(ctx.m_nTargetFigureCount, 8);
     for (uint8_t i = 0; i < watched; ++i) {

@@ -37,6 +37,8 @@ uint8_t TChessboard::CountWhiteAttackersOfKingZone() {
 }
 
 uint8_t TChessboard::CountQuietThreatMoves(uint8_t count, const TChessMove* moves) {
+    // No stack slot for the trial moves: nothing is counted rather than
+    // written past the stack.
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
         return 0;
     uint8_t n = 0;
@@ -84,5 +86,7 @@ uint8_t MergeMovesWithAnswerCounts(TChessboard&, TChessMove* list, uint8_t count
         else if (total < 2 * kMaxMoves)
             list[total++] = m;
     }
+    // Never more than a move list holds: a longer count would overflow the
+    // callers' lists, and above 255 wrap in the byte result.
     return uint8_t(std::min(total, int(kMaxMoves)));
 }
