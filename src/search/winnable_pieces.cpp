@@ -45,7 +45,9 @@ uint8_t TChessboard::ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains) {
     uint8_t count = 0;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (code != BB && code != BR && code != BQ && code != BN) continue;
+        // By code: a black piece of 0x84 or above, so a pawn the set-up marked
+        // (0xA2) counts too.
+        if (!IsBlackPiece(code) || code < BB) continue;
         if (IsSquareAttackedByBlack(Fi(s), Ra(s))) {
             bool listed = CanWhitePawnCaptureOnSquare(Fi(s), Ra(s));
             if (!listed && code == BQ) {

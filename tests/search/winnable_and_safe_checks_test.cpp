@@ -45,15 +45,19 @@ TEST(WinnablePiecesTest, ListsWithGain) {
         int count;
         const char* square;
         uint8_t gain;
+        const char* marked = nullptr; // a black pawn given the set-up's mark (0xA2)
     } const rows[] = {
         {"7k/8/8/3r4/8/8/8/K2Q4", 1, "d5", 0}, // undefended, only the queen hits it
         {"7k/8/8/3r4/8/2N5/8/K7", 1, "d5", 1}, // undefended, hit by a knight
         {"7k/8/4p3/3r4/8/2N5/8/K7", 0, nullptr, 0}, // defended, no pawn hits it
         {"7k/8/4p3/3r4/2P5/8/8/K7", 1, "d5", 1}, // defended, a pawn hits it
         {"7k/8/4p3/3q4/8/2N5/8/K7", 1, "d5", 1}, // defended queen hit by a knight
+        {"7k/8/8/3p4/8/2N5/8/K7", 1, "d5", 0, "d5"}, // marked pawn: listed by its code
+        {"7k/8/8/3p4/8/8/8/K7", 0, nullptr, 0, "d5"}, // marked pawn nobody hits
     };
     for (const auto& r : rows) {
         TestPosition pos(r.fen, 2);
+        if (r.marked) pos->m_aSquares[Sq(r.marked)] = uint8_t(BP | MARK);
         uint8_t squares[16], gains[16];
         const uint8_t n = pos->ListWinnableBlackPieces(squares, gains);
         ASSERT_EQ(n, r.count) << r.fen;
