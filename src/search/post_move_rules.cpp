@@ -89,6 +89,8 @@ bool SweepingRookRuleKeeps(TChessboard& b, uint8_t captured) {
     if (b.FindUnpinnedBlackAttackerExceptKing(toFile, toRank, &attacker)) return false;
     if (KingDistance(to, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(toFile, toRank)) return false;
 
+    // The pass needs the slot of the child's plies left; without it the test
+    // is left out rather than written past the stack.
     if (IsBlackPawnKind(captured) && firstPawn != kNoSquare && RankOf(firstPawn) <= 1 && b.m_shPliesLeft < kBoardStackSize) {
         TChessboard& pass = ctx.m_aBoardStack[b.m_shPliesLeft];
         pass = b;
