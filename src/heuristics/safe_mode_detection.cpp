@@ -48,6 +48,12 @@ bool HasAdvancingBlackPawnColumn(const TChessboard& b) {
     return false;
 }
 
+int CountMarkedBlackPawns(const TChessboard& b) {
+    int n = 0;
+    for (const uint8_t code : b.m_aSquares) n += code == (BP | MARK);
+    return n;
+}
+
 } // namespace
 
 bool TChessboard::ForceSafeModeForSingleWhiteMan() {
@@ -76,8 +82,11 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
     const int wOff = WhiteOfficers(*this), bOff = BlackOfficers(*this);
     if (c[PC_WP] == 1 && wOff == 0) return false;
     if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) return safe();
-    const int w = Material(*this, 0), b = Material(*this, 1);
-    if (c[PC_BP] == 0 && bOff == 1 && 2 * b < w) return safe();
+    // The count table leaves a marked pawn (0xA2) out; it is still a pawn of
+    // Black's material.
+    const int markedPawns = CountMarkedBlackPawns(*this);
+    const int w = Material(*this, 0), b = Material(*this, 1) + markedPawns;
+    if (c[PC_BP] + markedPawns == 0 && bOff == 1 && 2 * b < w) return safe();
 
     const bool whiteInCheck = m_nWhiteChecker != kNoSquare;
     if (!whiteInCheck) {

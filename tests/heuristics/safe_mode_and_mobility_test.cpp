@@ -38,12 +38,13 @@ int SafeMode(TChessboard& b) {
 
 int SeaSnakeSafeMode(TChessboard& b) { return int(b.ShouldForceSafeMode(true, nullptr)); }
 
-// The sea-snake answer after the black pawn on `square` is marked blocked.
-std::function<int(TChessboard&)> SeaSnakeSafeModeMarking(const char* square) {
-    return [square](TChessboard& b) {
+// An answer after the black pawn on `square` is marked blocked (the count
+// table, as the set-up leaves it, without the marked pawn).
+std::function<int(TChessboard&)> Marking(const char* square, int (*answer)(TChessboard&)) {
+    return [square, answer](TChessboard& b) {
         b.m_aSquares[Sq(square)] = uint8_t(BP | MARK);
         --b.m_aPieceCounts[PC_BP];
-        return SeaSnakeSafeMode(b);
+        return answer(b);
     };
 }
 
@@ -53,13 +54,17 @@ TEST(SafeMode, StartPositionRows) {
         {"the same with 12 plies left: never", "3r3k/8/8/8/8/8/8/KQR5", 12, SafeMode, 0},
         {"a rook against queen and rook is not enough material", "3r3k/8/8/8/8/8/8/KR6", 13, SafeMode, 0},
         {"white king and a lone pawn: never", "7k/8/8/8/8/8/P7/K7", 13, SafeMode, 0},
+        // Black has a pawn, so the material rule leaves the position alone;
+        // a marked pawn is a pawn too, though the count table leaves it out.
+        {"a lone rook with a pawn against queen and rook", "3r3k/8/8/8/8/8/p7/KQR5", 13, SafeMode, 0},
+        {"the same with the pawn marked blocked", "3r3k/8/8/8/8/8/p7/KQR5", 13, Marking("a2", SafeMode), 0},
         {"sea snake without loose pieces: safe", "7k/8/4p3/4p3/8/8/8/K6R", 13, SeaSnakeSafeMode, 1},
         {"sea snake with a pawn that steps, two more behind it: not safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
          SeaSnakeSafeMode, 0},
         {"sea snake, the front pawn marked blocked: it does not step, safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
-         SeaSnakeSafeModeMarking("e5"), 1},
+         Marking("e5", SeaSnakeSafeMode), 1},
         {"sea snake, a marked pawn behind the one that steps counts: not safe", "7k/4p3/4p3/4p3/8/8/8/K6R", 13,
-         SeaSnakeSafeModeMarking("e7"), 0},
+         Marking("e7", SeaSnakeSafeMode), 0},
         {"sea snake, the column held by a white piece diagonally ahead", "7k/4p3/4p3/4p3/3N4/8/8/K6R", 13,
          SeaSnakeSafeMode, 1},
     });
