@@ -119,8 +119,9 @@ uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t
     }
     if (kind == PK_PAWN) {
         // No double step and no en passant; a move onto the 1st rank is
-        // listed without its promotion kind.
-        if (s < 8) return 0;
+        // listed without its promotion kind. The cases go by the code: a
+        // marked pawn (0xA2) has none.
+        if (s < 8 || code != BP) return 0;
         if (fileStep != 0 && m_aSquares[s - 8] == 0 && !DoesBlackMoveBreakPin(s, uint8_t(s - 8)))
             PutMove(&moves[n++], s, s - 8);
         if (file != 0 && IsWhitePiece(m_aSquares[s - 9]) && !alongLine(-1, -1) && !DoesBlackMoveBreakPin(s, uint8_t(s - 9)))
@@ -167,10 +168,10 @@ bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
             continue;
         }
         if (IsBlackPawnKind(code)) {
-            // A pawn pinned next to its king may still take along the pin line
-            // (a marked pawn only by its capture: it may not advance).
+            // A pawn pinned next to its king may still take along the pin line;
+            // the legality test refuses a marked pawn's (0xA2) push itself.
             const bool direct =
-                (code == BP && FileOf(i) == kf && i >= 8 && m_aSquares[i - 8] == 0) ||
+                (FileOf(i) == kf && i >= 8 && m_aSquares[i - 8] == 0) ||
                 (kf != 0 && i == king - 9 && (kf == 1 || IsWhitePiece(m_aSquares[i - 9]))) ||
                 (kf != 7 && i == king - 7 && (kf == 6 || IsWhitePiece(m_aSquares[i - 7])));
             if (!direct && IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)))) continue;

@@ -36,6 +36,8 @@ bool HasMoveOffLine(TChessboard& b, int file, int rank, int dx, int dy, KingStep
         return false;
     }
     if (kind == PK_PAWN) {
+        // Black's cases go by the code: a marked pawn (0xA2) has none.
+        if (!W && code != BP) return false;
         const int forward = W ? 1 : -1;
         const int ahead = s + 8 * forward;
         if (dx != 0 && !b.m_aSquares[ahead] && !BreaksPin<W>(b, s, ahead)) return true;

@@ -93,6 +93,7 @@ TEST(BlackMovesOntoSquare, MovesOffLine) {
         const char* square;
         int dx, dy;
         const char* moves;
+        const char* marked = nullptr; // a black pawn the set-up marked blocked (0xA2)
     };
     const Case cases[] = {
         // A rook pinned on its file: nothing off the file, its file moves off a rank.
@@ -102,6 +103,8 @@ TEST(BlackMovesOntoSquare, MovesOffLine) {
         {"k7/8/8/8/8/8/3p4/2R1R2K", "d2", 0, 1, "d2c1 d2e1"},
         {"k7/8/8/8/8/8/3p4/2R1R2K", "d2", 1, 1, "d2d1 d2e1"},
         {"k7/8/8/8/8/8/3p4/2R1R2K", "d2", -1, 1, "d2d1 d2c1"},
+        // The cases go by the code: a marked pawn has none, not even its captures.
+        {"k7/8/8/8/8/8/3p4/2R1R2K", "d2", 1, 1, "", "d2"},
         // King: every neighbour off the line that White does not cover with the king lifted.
         {"8/8/8/4k3/8/8/8/K7", "e5", 1, 0, "e5d4 e5d6 e5e4 e5e6 e5f4 e5f6"},
         {"8/8/8/4k3/R7/8/8/K7", "e5", 1, 0, "e5d6 e5e6 e5f6"},
@@ -112,6 +115,10 @@ TEST(BlackMovesOntoSquare, MovesOffLine) {
     };
     for (const Case& c : cases) {
         TestPosition tp(c.fen, kBlackToMove);
+        if (c.marked) {
+            tp->m_aSquares[Sq(c.marked)] |= MARK;
+            --tp->m_aPieceCounts[PC_BP];
+        }
         TChessboard before = *tp;
         const int8_t f = int8_t(FileOf(Sq(c.square))), r = int8_t(RankOf(Sq(c.square)));
         TChessMove moves[64];
