@@ -250,8 +250,8 @@ bool TChessboard::ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t
                 const int f = rf + df, r = rr + dr;
                 if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
                 const uint8_t q = SquareOf(f, r);
-                // exact code: a marked pawn's push is refused
-                if (m_aSquares[q] != BP || allowed[q] == 0 || out.Contains(q)) continue;
+                // Any black pawn, marked (0xA2) or not: the file below decides.
+                if (!IsBlackPawnKind(m_aSquares[q]) || allowed[q] == 0 || out.Contains(q)) continue;
                 int below = r - 1;
                 while (below >= 0 && IsBlackPawnKind(m_aSquares[SquareOf(f, below)])) --below;
                 if (below < 0) continue;

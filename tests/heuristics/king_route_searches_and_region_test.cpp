@@ -140,6 +140,13 @@ TEST(AdvancingBlackPawns, PawnsBesideTheRouteThatCanWalkDown) {
     EXPECT_TRUE(out.Contains(Sq("c4")));
     EXPECT_TRUE(out.Contains(Sq("d5")));
     EXPECT_FALSE(out.Contains(Sq("d4")));
+    // A pawn the set-up marked blocked (0xA2) is a black pawn too: the file
+    // below it decides.
+    tp->m_aSquares[Sq("c4")] |= MARK;
+    --tp->m_aPieceCounts[PC_BP];
+    out.m_nCount = 0;
+    EXPECT_TRUE(tp->ListAdvancingBlackPawnsNearRoute(1, lower, allowed, out));
+    EXPECT_TRUE(out.Contains(Sq("c4")));
 }
 
 TEST(SquareListTable, SixtyFourEmptyLists) {
