@@ -64,7 +64,8 @@ bool IsFigureReleasedBy(const uint8_t* squares, int cur, int home, int a) {
     if (IsBlackFigureFree(squares, cur)) return false;
     if (home >= 64 || KingDistance(home, a) > 2) return false;
     if (code == BN) return IsKnightJump(cur, a);
-    if (IsBlackPawnKind(code)) return cur == a + 8;
+    // The release moves the pawn onto a: a marked pawn (0xA2) may not advance.
+    if (code == BP) return cur == a + 8;
     if (!IsOwnLine(code, cur, a) || !IsBetweenEmpty(squares, cur, a)) return false;
     const int w = Sign(FileOf(a) - FileOf(cur)), v = Sign(RankOf(a) - RankOf(cur));
     const int af = FileOf(a), ar = RankOf(a);

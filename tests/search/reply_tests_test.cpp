@@ -113,12 +113,14 @@ TEST(ReplyTests, WatchedFigureUnblocked) {
         const char* a;
         bool expected;
         const char* why;
+        bool marked = false; // the watched pawn marked blocked (0xA2) by the set-up
     } cases[] = {
         {"n3k3/2p5/1p6/8/8/8/8/4K3", {"a8", "a8"}, "c7", true, "knight a jump from A"},
         {"n3k3/2p5/1p6/8/8/8/8/4K3", {"a8", "f3"}, "c7", false, "home too far from A"},
         {"n3k3/8/8/8/8/8/8/4K3", {"a8", "a8"}, "c7", false, "knight with two free jumps"},
         {"4k3/8/8/3p4/8/8/8/4K3", {"d5", "d6"}, "d4", true, "pawn one rank above A"},
         {"4k3/8/8/3p4/8/8/8/4K3", {"d5", "d6"}, "d3", false, "pawn two ranks above A"},
+        {"4k3/8/8/3p4/8/8/8/4K3", {"d5", "d6"}, "d4", false, "a marked pawn may not step onto A", true},
         {"rn2k3/8/8/8/8/8/8/4K3", {"a8", "a8"}, "a6", true, "rook reaches A, square beyond free"},
         {"rn2k3/8/7b/p7/8/8/8/4K3", {"a8", "a8"}, "a6", true, "beyond is black, the block beside is free"},
         {"rn2k3/p7/8/8/8/8/8/4K3", {"a8", "a8"}, "a6", false, "a piece between rook and A"},
@@ -129,6 +131,10 @@ TEST(ReplyTests, WatchedFigureUnblocked) {
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 1);
+        if (c.marked) {
+            tp->m_aSquares[Sq(c.watched.cur)] |= MARK;
+            --tp->m_aPieceCounts[PC_BP];
+        }
         SetWatched(tp, {c.watched});
         EXPECT_EQ(tp->IsWatchedFigureUnblocked(0, Sq(c.a)), c.expected) << c.fen << " A=" << c.a << ": " << c.why;
     }
