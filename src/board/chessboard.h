@@ -2629,7 +2629,8 @@ public:
     bool CanBlackTakeMovedWhitePiece(const TChessMove& move);
     // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
     bool HasBlackSafeCheck();
-    bool HasWhiteSafeCheckStatic();
+    // The two values are passed through unused.
+    bool HasWhiteSafeCheckStatic(uint8_t unused1 = 255, uint8_t unused2 = 0);
     // The instance the king-zone control score starts from: the same test.
     template <int Form>
         requires(Form == 2)

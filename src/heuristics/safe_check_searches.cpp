@@ -229,7 +229,7 @@ uint8_t CountStaticSafeChecks(TChessboard& b, uint8_t stopAt) {
 
 } // namespace
 
-bool TChessboard::HasWhiteSafeCheckStatic() {
+bool TChessboard::HasWhiteSafeCheckStatic(uint8_t, uint8_t) {
     // Nothing is played for White's checks: only the pass needs a slot.
     if (!IsWhiteToMove()) {
         if (!HasChildSlot(*this)) return false;

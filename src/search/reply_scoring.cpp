@@ -821,7 +821,7 @@ void ScoreClosingIn(TReply& r) {
     // The instances with their own rules reward the approach when White keeps
     // a safe check, the others when White has none.
     if (r.facts.m_bShallow14 || Material(r.child, 1) < Material(r.child, 0) || r.childFlights < 2 ||
-        r.child.HasWhiteSafeCheckStatic() == r.facts.m_bInstanceRules)
+        (r.facts.m_bInstanceRules ? r.child.HasWhiteSafeCheckStatic(255, 0) : !r.child.HasWhiteSafeCheckStatic()))
         r.S += 1;
 }
 
