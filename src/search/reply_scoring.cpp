@@ -1167,8 +1167,10 @@ void ScorePawnSets(TReply& r) {
                 ScoreGuardedPromotionSquare(r, q);
         }
     }
-    // The instances with their own rules count the king's moves too.
-    if ((r.piece != PK_KING || f.m_bInstanceRules) && r.piece != PK_PAWN && RankOf(r.to) < 7 &&
+    // The instances with their own rules count the king's moves too, and
+    // every reply their dispatch keeps from the pawn rules (a marked pawn's).
+    const bool pawnRules = f.m_bInstanceRules ? r.code == BP : r.piece == PK_PAWN;
+    if ((r.piece != PK_KING || f.m_bInstanceRules) && !pawnRules && RankOf(r.to) < 7 &&
         f.m_setOne.Contains(uint8_t(r.to + 8)))
         r.S += 1;
 }
@@ -2208,10 +2210,9 @@ void ScoreDefenceRoot(TReply& r) {
     if ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && k[PC_WQ] + k[PC_WR] == 0) r.P -= 2;
     if (r.checks) {
         // The instances with their own rules count the men before the reply.
-        const uint8_t* men = r.facts.m_bInstanceRules ? r.node.m_aPieceCounts : k;
-        int pieces = 0;
-        for (int i = PC_WQ; i <= PC_BP; ++i) pieces += men[i];
-        if (pieces > 5) {
+        // Square by square: the count table leaves a marked pawn (0xA2) out.
+        const int men = CountMen(r.facts.m_bInstanceRules ? r.node : r.child);
+        if (men >= 8) {
             TChessboard& c = r.child;
             // The check itself decides here, not the piece rules' reading of it.
             const bool takes = c.m_nWhiteChecker != r.to
@@ -2329,7 +2330,11 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     }
     switch (r.piece) {
     case PK_KING: ScoreKingMove(r); break;
-    case PK_PAWN: ScorePawnMove(r); break;
+    case PK_PAWN:
+        // The instances with their own rules send only the plain pawn (130)
+        // to the pawn rules; a marked pawn's reply gets the piece rules'.
+        if (!facts.m_bInstanceRules || moving == BP) ScorePawnMove(r);
+        break;
     case PK_BISHOP: ScoreBishopMove(r); break;
     case PK_KNIGHT: ScoreKnightMove(r); break;
     case PK_ROOK: ScoreRookMove(r); break;
