@@ -90,7 +90,7 @@ bool MatesInOneOrTwo(TChessboard& b, TChessMove move) {
     TChessboard* child = PlayWhite(b, move);
     if (!child || child->m_nBlackChecker == kNoSquare) return false;
     if (!child->CanBlackEscapeCheck()) return true;
-    return b.m_shPliesLeft > 1 && child->DoesEveryBlackReplyAllowMateInOne();
+    return b.m_shPliesLeft > 1 && child->DoesEveryBlackReplyAllowMateInOne<1>();
 }
 
 } // namespace

@@ -343,7 +343,7 @@ bool TChessboard::TryWhiteCheckForMate(TChessMove move) {
     if (m_shPliesLeft <= 1) return false;
     // A checker Black can take is not followed further.
     if (checker != 64 && child.IsSquareDefendedByBlack(F(checker), R(checker))) return false;
-    return child.DoesEveryBlackReplyAllowMateInOne();
+    return child.DoesEveryBlackReplyAllowMateInOne<1>();
 }
 
 bool TChessboard::TryWhiteCheckForMateAndKeep(TChessMove move) {

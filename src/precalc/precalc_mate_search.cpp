@@ -168,7 +168,7 @@ int LoneMinorPromotionVerdict(TChessboard& child, uint8_t kind) {
     const bool matesAtOnce = IsBlackInCheck(child) && !child.CanBlackEscapeCheck();
     if (black == 1 && !(kind == PK_KNIGHT && c[PC_BP] == 1)) return matesAtOnce ? 1 : 0;
     if (black == 2 && kind == PK_BISHOP && c[PC_BQ] + c[PC_BR] > 0)
-        return matesAtOnce || child.DoesEveryBlackReplyAllowMateInOne() ? 1 : 0;
+        return matesAtOnce || child.DoesEveryBlackReplyAllowMateInOne<2>() ? 1 : 0;
     return -1;
 }
 
