@@ -2075,8 +2075,7 @@ public:
     // left), else 0 (search/find_mate_in_n.cpp).
     uint8_t FindMateInMoves(uint16_t n);
     uint8_t FindMateInMovesByThreats(uint16_t n);
-    // The same kind-3 node under the name of FindMateInMoves' re-check (the
-    // node's partner row runs it inside the search).
+    // The same kind-3 node under the name FindMateInMoves' re-check calls.
     template <int Kind>
         requires(Kind == 3)
     uint8_t FindMateInMoves(uint16_t n) {

@@ -25,6 +25,9 @@ struct TFFMNodeRules {
     // A mate is stored also after the scheduler cancelled the thread's search
     // (a cancel only turns searches into "no mate": the mate still holds).
     bool m_bStoresAfterCancel = false;
+    // The kind-3 re-check after a reply is FindMateInMoves<3> (the mate-in-n
+    // search's own re-check) instead of the partner row under these rules.
+    bool m_bRecheckByMateInMoves = false;
 };
 
 // The rules of FindMateFFM.

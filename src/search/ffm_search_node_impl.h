@@ -541,7 +541,8 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
                     const uint8_t savedKind = context.m_nFFMKind;
                     context.m_nFFMKind = 3;
                     grandchild->m_nHeuristicStateWord = grandchild->ComputeHeuristicStateWord();
-                    r = SearchRow<row.m_nPartner>(*grandchild, childCap, rules);
+                    if (rules.m_bRecheckByMateInMoves) r = grandchild->FindMateInMoves<3>(childCap);
+                    else r = SearchRow<row.m_nPartner>(*grandchild, childCap, rules);
                     context.m_nFFMKind = savedKind;
                 }
             }

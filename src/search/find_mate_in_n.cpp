@@ -9,7 +9,9 @@ namespace {
 
 // FindMateInMoves and FindMateInMovesByThreats: no register probe, the
 // quicker-mate step with FindMateIterative<7> above a budget of 15, no split.
-constexpr TFFMNodeRules kUncappedRules{false, false, true, true, true, 7};
+// FindMateInMoves re-checks a reply with FindMateInMoves<3>, which is
+// FindMateInMovesByThreats: the node of its partner row under these rules.
+constexpr TFFMNodeRules kUncappedRules{false, false, true, true, true, 7, false, false, false, true};
 // The capped entries: the register probe, no quicker-mate step, no filter, no
 // split; kind 0 plays every candidate its generator hands out.
 constexpr TFFMNodeRules kCappedRules{true, false, false, false, false, 0};
