@@ -160,8 +160,8 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
         ctx.m_nLastProgressTick = TickCount64();
     }
 
-    ctx.m_aMoveCountByPly[p] = uint8_t(count);
-    ctx.m_apMoveListByPly[p] = moves;
+    // The ply tables get this node's list only when a hand-over puts a move
+    // back (the poll).
     TChessboard& child = ctx.m_aBoardStack[p];
     for (int i = 0; i < count; ++i) {
         if (!PollBeforeMove(*this, moves, count, i)) return 0;
@@ -213,8 +213,6 @@ bool TChessboard::ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolu
         if (r < 0) return fail();
         count = std::min(r, kMaxMoves - 1);
     }
-    ctx.m_aMoveCountByPly[p] = uint8_t(count);
-    ctx.m_apMoveListByPly[p] = replies;
 
     bool anyMade = false;
     TChessboard& child = ctx.m_aBoardStack[p];

@@ -65,6 +65,26 @@ TEST(GlobalRegisterProof, ProvesExactlyTheRealMates) {
     }
 }
 
+TEST(GlobalRegisterProof, PublishesNoMoveListWithoutAHandOver) {
+    // The progress view reads the ply tables; the proof writes them only when
+    // a hand-over puts a move back, so an ordinary proof leaves them alone.
+    TPlainCutOffScope plain;
+    TestPosition pos("k7/8/2K5/8/8/8/8/1R6", 5);
+    TSearchContext& ctx = *pos->m_pContext;
+    TChessMove earlier[1] = {Mv("a1", "a2")};
+    for (int ply = 1; ply <= 5; ++ply) {
+        ctx.m_aMoveCountByPly[ply] = 1;
+        ctx.m_apMoveListByPly[ply] = earlier;
+    }
+    TChessMove move{};
+    ASSERT_EQ(pos->ProveMateByGlobalRegisterWhite(3, &move, true, nullptr), 1);
+    for (int ply = 1; ply <= 5; ++ply) {
+        SCOPED_TRACE(ply);
+        EXPECT_EQ(ctx.m_aMoveCountByPly[ply], 1);
+        EXPECT_EQ(ctx.m_apMoveListByPly[ply], earlier);
+    }
+}
+
 TEST(GlobalRegisterProof, BlackNodeWithoutReplies) {
     TPlainCutOffScope plain;
     TestPosition mated("k7/1Q6/1K6/8/8/8/8/8", 2);
