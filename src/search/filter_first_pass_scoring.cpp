@@ -987,7 +987,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();
     const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
     const uint8_t* c = node.m_aPieceCounts;
-    int s = m.nAnalysisScore;
+    // The score is 16 bits wide: every term's result wraps as it is stored.
+    int16_t s = m.nAnalysisScore;
 
     // A quiet move newly possible that threatens mate after a black pass.
     const bool early = !m.bLateFromPinnedRookRule;
@@ -1059,9 +1060,6 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                 s *= y - n + 1;
             }
         }
-        // Saturated, not wrapped as 16 bits: a wrap would turn the highest
-        // scores into the lowest and order the best moves last.
-        s = std::clamp(s, -32768, 32767);
     }
     // Bishops against rook pawns.
     if ((node.HasSpecialHeuristic(SH_KEEPKINGNEARCORNER) || node.m_shPliesLeft == node.m_shPliesAtRoot) &&
@@ -1168,7 +1166,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (A.m_bCheckReply) s += 1;
     if (A.m_bAllRepliesAllowPromotion || (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(tf, tr)))
         s /= 2;
-    m.nAnalysisScore = int16_t(std::clamp(s, -32768, 32767)); // saturated as above
+    m.nAnalysisScore = s;
 }
 
 // ---- The pass ----

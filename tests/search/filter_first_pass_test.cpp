@@ -825,6 +825,43 @@ TEST(FilterFirstPass, LateRecordKingMarchAndPromotionTerms) {
     }
 }
 
+TEST(FilterFirstPass, LateTermsKeepTheScoreInSixteenBits) {
+    // The score is a 16-bit number: a term whose result does not fit wraps,
+    // and the terms after it work on the wrapped value.
+    struct Case {
+        const char* name;
+        bool oneColour;
+        bool checkReply;
+        int16_t start;
+        int16_t score;
+    };
+    const Case cases[] = {
+        {"one-colour capture: 4 s, then s / 2", true, false, 12, 24},
+        // 4 * 12000 = 48000 is -17536 in 16 bits; halved, -8768.
+        {"one-colour capture past 16 bits", true, false, 12000, -8768},
+        {"a checking reply at the top", false, true, 32767, -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root("7k/8/8/8/8/8/8/R5K1", 17);
+        if (c.oneColour) root->m_nSpecialHeuristics |= SH_AREKINGSNEAR | SH_ONECOLORPLAYPOSSIBLE;
+        TChessMove move = Mv("a1", "a4");
+        TChessboard* child = root.Play(*root, move);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WR;
+        m.nCaptureClass = 1;
+        m.nAnalysisScore = c.start;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        m.record.m_bCheckReply = c.checkReply;
+        ScoreFirstPassLateTerms(*root, f, m);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+    }
+}
+
 TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
     for (const bool oneColour : {false, true}) {
         PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
