@@ -468,30 +468,6 @@ int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
     return count;
 }
 
-// Keeps the first of equal candidates (same squares and promotion byte). The
-// candidate sources overlap (every move but the pawn's, once per 7th-rank
-// pawn and again for the piece in front): a repeated move would search the
-// same child again for the same answer.
-int DropRepeatedCandidates(TChessMove* moves, int n) {
-    uint64_t plainTargets[64] = {};
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        const TChessMove m = moves[i];
-        bool repeated = false;
-        if (m.m_nPromotion == 0) {
-            const uint64_t bit = uint64_t(1) << (m.m_nTo & 63);
-            repeated = (plainTargets[m.m_nFrom & 63] & bit) != 0;
-            plainTargets[m.m_nFrom & 63] |= bit;
-        } else {
-            for (int k = 0; k < kept && !repeated; ++k)
-                repeated = moves[k].m_nFrom == m.m_nFrom && moves[k].m_nTo == m.m_nTo &&
-                           moves[k].m_nPromotion == m.m_nPromotion;
-        }
-        if (!repeated) moves[kept++] = m;
-    }
-    return kept;
-}
-
 bool HasWhitePawnOnSeventh(const TChessboard& b) {
     for (int p = 48; p < 56; ++p)
         if (b.m_aSquares[p] == WP) return true;
@@ -524,7 +500,7 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
         if (b.m_nWhiteChecker == kNoSquare) {
             if (b.HasPromotingWhitePawnMove()) return inner ? 1 : 0;
             if (plies == 1) return 0;
-            n = DropRepeatedCandidates(moves, MaterialWinCandidates(b, moves));
+            n = MaterialWinCandidates(b, moves);
         } else {
             if (plies == 1 || !HasWhitePawnOnSeventh(b)) return 0;
             n = b.GenerateWhiteCheckEvasions(moves);
