@@ -976,14 +976,14 @@ bool THeuristicsDialog::ReadControls() {
     c.m_bFFMAddCapturesNearKing = IsCheckBoxChecked(1606);
     c.m_bFFMPreliminaryPass = 0;
     if (IsCheckBoxChecked(1620)) {
-        c.m_nVerifyHeuristics = 1;
+        StoreVerifyHeuristics(c, 1);
     } else if (IsCheckBoxChecked(1621)) {
-        c.m_nVerifyHeuristics = 0;
+        StoreVerifyHeuristics(c, 0);
     } else {
-        c.m_nVerifyHeuristics = -1;
+        StoreVerifyHeuristics(c, -1);
         c.m_bFFMPreliminaryPass = IsCheckBoxChecked(1623);
     }
-    c.m_bFFMCycleTwice = IsCheckBoxChecked(1615);
+    StoreFFMCycleTwice(c, IsCheckBoxChecked(1615));
     const std::string depth = trimmed(1626, 14);
     if (depth.empty()) {
         p.m_shLFQMDepth = -1;

@@ -44,12 +44,6 @@ std::string Printf(const char* format, auto... args) {
     return buffer;
 }
 
-// Search threads write these bytes while the window reads them.
-template <typename T>
-T LoadByte(const T& value) {
-    return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
-}
-
 // Under the run-state spin lock: stopped for every thread.
 bool IsStoppingAll(TChessProblem& problem) {
     problem.LockRunState();
@@ -291,11 +285,11 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     if (m_bHeuristicsShown) {
         x += 5;
         const TSearchContext* context = board->m_pContext;
-        const int8_t verify = context ? LoadByte(context->m_nVerifyHeuristics) : 0;
-        const bool bTwice = context && LoadByte(context->m_bFFMCycleTwice) != 0;
+        const int8_t verify = context ? LoadVerifyHeuristics(*context) : 0;
+        const bool bTwice = context && LoadFFMCycleTwice(*context) != 0;
         // The gate under which the search swaps the king rules for
         // SH_KEEPKINGWITHINEXTEDGE.
-        const bool bSubstituted = context && LoadByte(context->m_bEdgeRelaxForFFMAllowed) != 0;
+        const bool bSubstituted = context && LoadEdgeRelaxForFFMAllowed(*context) != 0;
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = uint32_t(1) << b;
             if (!(d.m_nHeuristics & bit)) continue;

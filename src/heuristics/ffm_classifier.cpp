@@ -147,7 +147,7 @@ void TChessboard::SetUpFindForcedMateFromClass(uint16_t classWord) {
     TSearchContext& c = *m_pContext;
     const int lo = classWord & 0xFF, hi = classWord >> 8;
     c.m_bFFMAddCapturesNearKing = 1;
-    c.m_nVerifyHeuristics = -1;
+    StoreVerifyHeuristics(c, -1);
     c.m_nFFMKind = 2;
     int steps, kind;
     if (lo <= 1) {

@@ -39,10 +39,10 @@ bool ApplyForcedFindForcedMate(TChessboard& root) {
     const bool wasOn = root.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     root.m_nSpecialHeuristics |= SH_FINDFORCEDMATE;
     c.m_nFFMKind = c.m_nFFMStartKind = uint8_t(f.m_nKind);
-    c.m_nVerifyHeuristics = f.m_nVerify;
+    StoreVerifyHeuristics(c, f.m_nVerify);
     c.m_bFFMPreliminaryPass = 0;
     // A second cycle would run the root verified whatever was asked for.
-    c.m_bFFMCycleTwice = 0;
+    StoreFFMCycleTwice(c, 0);
     // The analysis's steps of the kind are kept when it had chosen
     // FindForcedMate; a forced one gets its one kind before the later steps.
     if (!wasOn) c.m_nFFMRelaxSteps = 0;

@@ -62,7 +62,7 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_nSingleQueenMateKind = kNoSquare;
     c.m_aSingleQueenFixedSquares.Clear();
     c.m_aSingleQueenFreePawnSquares.Clear();
-    c.m_nVerifyHeuristics = -1; // "partially"
+    StoreVerifyHeuristics(c, -1); // "partially"
     c.m_pfnSubSearchFilter = nullptr;
     c.m_bExtEdgeStrict = 0;
     c.m_bEdgeProbesFailed = 0;

@@ -138,7 +138,7 @@ uint8_t FindForcedMateStep(TChessboard& b, uint8_t step) {
         if (!quietKing && !watchedGuards && !queenAttack && TryTimeDependentStep(b, step, result)) return result;
     }
     if (c.m_bFFMCycleTwice) {
-        c.m_bFFMCycleTwice = 0; // the second cycle runs with the other heuristics as they are now
+        StoreFFMCycleTwice(c, 0); // the second cycle runs with the other heuristics as they are now
         c.m_nFFMKind = c.m_nFFMStartKind;
     } else {
         b.m_nSpecialHeuristics &= ~uint32_t(SH_FINDFORCEDMATE);

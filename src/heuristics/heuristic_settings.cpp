@@ -131,8 +131,8 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_nFFMRelaxSteps = m_nFFMRelaxTimes;
     c->m_nFFMStartKind = m_nFFMStartKind;
     c->m_bFFMAddCapturesNearKing = m_bFFMAddCapturesNearKing;
-    c->m_nVerifyHeuristics = int8_t(m_nVerifyHeuristics);
-    c->m_bFFMCycleTwice = m_bFFMCycleTwice;
+    StoreVerifyHeuristics(*c, int8_t(m_nVerifyHeuristics));
+    StoreFFMCycleTwice(*c, m_bFFMCycleTwice);
     c->m_bFFMPreliminaryPass = m_bFFMPreliminaryPass;
     c->m_nSavedSpecialHeuristics = m_nSavedSpecialHeuristics;
     c->m_nMobileBlackOfficersAtRoot = m_nRootMobileBlackOfficers;

@@ -21,7 +21,7 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
     TSearchContext& c = *b.m_pContext;
     const uint8_t* n = b.m_aPieceCounts;
     const int officers = WhiteOfficers(b);
-    c.m_nVerifyHeuristics = 1;
+    StoreVerifyHeuristics(c, 1);
     c.m_nFFMRelaxSteps = 0;
     if (q.m_nWMat <= q.m_nBMat / 2) {
         if (n[PC_WQ] + n[PC_WR] == 0 && q.m_nKingDist == 2 && q.m_nWMat / 2 + 2 * q.m_nWMat < q.m_nBMat && q.m_nBKFlights == 0)
@@ -38,7 +38,7 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q)
 
 void ApplyFindForcedMateRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
-    c.m_bFFMCycleTwice = 0;
+    StoreFFMCycleTwice(c, 0);
     if (b.m_shPliesLeft < 11 || c.m_nRootMobileBlackPieces == 0 ||
         b.HasBlackOfficerAvoidingMateInOneAfterPass() == 0)
         return;

@@ -8,7 +8,7 @@
 namespace {
 
 void MarkCycleTwice(TSearchContext& c) {
-    c.m_bFFMCycleTwice = 1;
+    StoreFFMCycleTwice(c, 1);
     c.m_nFFMFirstCycleSteps = c.m_nFFMRelaxSteps;
 }
 

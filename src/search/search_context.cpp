@@ -65,7 +65,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nFFMKind = 2;
     m_nFFMRelaxSteps = 0;
     m_bFFMAddCapturesNearKing = 1;
-    m_nVerifyHeuristics = -1; // partially
+    StoreVerifyHeuristics(*this, -1); // partially
     m_bFFMPreliminaryPass = 0;
     m_nPauseRequest = 0;
     m_bLetRelaxHeuristics = 1;

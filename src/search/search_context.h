@@ -645,20 +645,61 @@ inline bool IsSearchCancelled(const TSearchThreadData& data) {
     return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(data.m_nAbortCount)).load(std::memory_order_relaxed) != 0;
 }
 
-// Copies the per-thread block while other threads may write the source's or
-// the target's pause byte and abort count: those two go atomically, the rest
-// byte for byte.
+// The progress panel paints the shown board's FindForcedMate colours from
+// three flags of its context while the search writes them: each store and
+// the panel's read go through these (a relaxed byte store is a plain move).
+inline int8_t LoadVerifyHeuristics(const TSearchThreadData& data) {
+    return std::atomic_ref<int8_t>(const_cast<int8_t&>(data.m_nVerifyHeuristics)).load(std::memory_order_relaxed);
+}
+inline void StoreVerifyHeuristics(TSearchThreadData& data, int8_t value) {
+    std::atomic_ref<int8_t>(data.m_nVerifyHeuristics).store(value, std::memory_order_relaxed);
+}
+inline uint8_t LoadFFMCycleTwice(const TSearchThreadData& data) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(data.m_bFFMCycleTwice)).load(std::memory_order_relaxed);
+}
+inline void StoreFFMCycleTwice(TSearchThreadData& data, uint8_t value) {
+    std::atomic_ref<uint8_t>(data.m_bFFMCycleTwice).store(value, std::memory_order_relaxed);
+}
+inline uint8_t LoadEdgeRelaxForFFMAllowed(const TSearchThreadData& data) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(data.m_bEdgeRelaxForFFMAllowed))
+        .load(std::memory_order_relaxed);
+}
+inline void StoreEdgeRelaxForFFMAllowed(TSearchThreadData& data, uint8_t value) {
+    std::atomic_ref<uint8_t>(data.m_bEdgeRelaxForFFMAllowed).store(value, std::memory_order_relaxed);
+}
+
+// Copies the per-thread block while other threads may read or write some of
+// the source's or the target's fields (the pause byte and abort count that
+// the scheduler writes, the three flags the progress panel reads): those go
+// atomically, the rest byte for byte.
 inline void CopyThreadData(TSearchThreadData& to, const TSearchThreadData& from) {
-    constexpr size_t pause = offsetof(TSearchThreadData, m_nPauseRequest);
-    constexpr size_t abort = offsetof(TSearchThreadData, m_nAbortCount);
-    static_assert(pause + sizeof(uint8_t) <= abort);
+    struct TShared {
+        size_t m_nAt, m_nSize;
+    };
+    // In layout order.
+    constexpr TShared kShared[] = {
+        {offsetof(TSearchThreadData, m_bEdgeRelaxForFFMAllowed), sizeof(uint8_t)},
+        {offsetof(TSearchThreadData, m_nPauseRequest), sizeof(uint8_t)},
+        {offsetof(TSearchThreadData, m_nVerifyHeuristics), sizeof(int8_t)},
+        {offsetof(TSearchThreadData, m_bFFMCycleTwice), sizeof(uint8_t)},
+        {offsetof(TSearchThreadData, m_nAbortCount), sizeof(uint32_t)},
+    };
+    static_assert(kShared[0].m_nAt + kShared[0].m_nSize <= kShared[1].m_nAt &&
+                  kShared[1].m_nAt + kShared[1].m_nSize <= kShared[2].m_nAt &&
+                  kShared[2].m_nAt + kShared[2].m_nSize <= kShared[3].m_nAt &&
+                  kShared[3].m_nAt + kShared[3].m_nSize <= kShared[4].m_nAt);
     auto* dst = reinterpret_cast<unsigned char*>(&to);
     const auto* src = reinterpret_cast<const unsigned char*>(&from);
-    std::memcpy(dst, src, pause);
-    std::memcpy(dst + pause + 1, src + pause + 1, abort - pause - 1);
-    std::memcpy(dst + abort + sizeof(uint32_t), src + abort + sizeof(uint32_t),
-                sizeof(TSearchThreadData) - abort - sizeof(uint32_t));
+    size_t at = 0;
+    for (const TShared& field : kShared) {
+        std::memcpy(dst + at, src + at, field.m_nAt - at);
+        at = field.m_nAt + field.m_nSize;
+    }
+    std::memcpy(dst + at, src + at, sizeof(TSearchThreadData) - at);
+    StoreEdgeRelaxForFFMAllowed(to, LoadEdgeRelaxForFFMAllowed(from));
     StorePauseRequest(to, LoadPauseRequest(from));
+    StoreVerifyHeuristics(to, LoadVerifyHeuristics(from));
+    StoreFFMCycleTwice(to, LoadFFMCycleTwice(from));
     std::atomic_ref<uint32_t>(to.m_nAbortCount)
         .store(std::atomic_ref<uint32_t>(const_cast<uint32_t&>(from.m_nAbortCount)).load(std::memory_order_relaxed),
                std::memory_order_relaxed);

@@ -214,6 +214,55 @@ TEST(SearchContext, CopiesThePerThreadPartWhileAnotherThreadWritesThePauseByte) 
     writer.join();
 }
 
+// The progress panel reads the verify, twice and substitution flags of the
+// shown board's context on the window's thread while the search resets,
+// sets and restores them: ThreadSanitizer sees any plain store among them.
+TEST(SearchContext, PanelFlagsReadWhileTheSearchWritesThem) {
+    TestPosition tp("4k3/8/8/8/8/8/4P3/4K3", 5);
+    TSearchContext& ctx = *tp.m_pContext;
+    std::atomic<bool> done{false};
+    std::thread panel([&] {
+        while (!done.load()) {
+            const int8_t verify = LoadVerifyHeuristics(ctx);
+            EXPECT_GE(verify, -1);
+            EXPECT_LE(verify, 1);
+            EXPECT_LE(LoadFFMCycleTwice(ctx), 1);
+            EXPECT_LE(LoadEdgeRelaxForFFMAllowed(ctx), 1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        ctx.ResetForSolve(true);
+        EXPECT_EQ(LoadVerifyHeuristics(ctx), -1);
+        StoreVerifyHeuristics(ctx, 1);
+        StoreFFMCycleTwice(ctx, 1);
+        StoreEdgeRelaxForFFMAllowed(ctx, 1);
+        const TSearchThreadPart saved = ctx.CopyConstructThreadData();
+        tp->SetUpFindForcedMateFromClass(0);
+        EXPECT_EQ(LoadVerifyHeuristics(ctx), -1);
+        StoreFFMCycleTwice(ctx, 0);
+        StoreEdgeRelaxForFFMAllowed(ctx, 0);
+        // The block copy back restores all three.
+        ctx.AssignThreadData(saved);
+        EXPECT_EQ(LoadVerifyHeuristics(ctx), 1);
+        EXPECT_EQ(LoadFFMCycleTwice(ctx), 1);
+        EXPECT_EQ(LoadEdgeRelaxForFFMAllowed(ctx), 1);
+    }
+    done = true;
+    panel.join();
+}
+
+// The block copy goes around the fields other threads touch: every byte of
+// the block still arrives.
+TEST(SearchContext, ThreadDataCopyCarriesEveryByte) {
+    auto from = std::make_unique<TSearchThreadData>();
+    auto to = std::make_unique<TSearchThreadData>();
+    auto* src = reinterpret_cast<unsigned char*>(from.get());
+    for (size_t i = 0; i < sizeof(TSearchThreadData); ++i) src[i] = uint8_t(i * 7 + 1);
+    std::memset(static_cast<void*>(to.get()), 0, sizeof(TSearchThreadData));
+    CopyThreadData(*to, *from);
+    EXPECT_EQ(std::memcmp(to.get(), from.get(), sizeof(TSearchThreadData)), 0);
+}
+
 TEST(SearchContext, SharedMoveListHandsOutEachIndexOnce) {
     TSharedMoveList list;
     list.m_nCount = 3;
