@@ -200,6 +200,10 @@ bool SetupFromChessboardIdText(TChessboard& position, const std::string& text) {
     // legal position is reported by its next check (position setting or a
     // solve).
     std::memcpy(position.m_aSquares, squares, 64);
+    // The kings, counts and checkers follow the new squares: left as they
+    // were, the window's position details would judge the old diagram's
+    // kings and material (another type's precalculated data, moves from the
+    // old king squares) beside the new board: a wrong result shown.
     try {
         position.SetUpFromSquares(true);
     } catch (...) {
@@ -225,7 +229,9 @@ TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, 
         return TBitmapPaste::NotRecognised;
     }
     // The squares are taken as read; a diagram that holds no legal position
-    // is reported by its next check (position setting or a solve).
+    // is reported by its next check (position setting or a solve). The rest
+    // of the board follows them, as after a pasted id (else the position
+    // details judge the old diagram).
     TChessboard& start = *problem.m_pStartPosition;
     std::memcpy(start.m_aSquares, squares->data(), 64);
     try {

@@ -532,6 +532,37 @@ TEST_F(ClipboardTest, APastedPositionDropsTheOldPositionsSolvedRecord) {
     }
 }
 
+// The window's position details judge the shown board by its kings and
+// piece counts (the precalculated data of its type, the moves they list):
+// after a pasted id or picture those describe the new diagram, not the old.
+TEST_F(ClipboardTest, APastedIdOrPictureIsJudgedAsTheNewDiagram) {
+    const char* placement = "7k/8/6K1/8/8/8/8/R7";
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "picture" : "id");
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+        MakeCurrent(problem);
+        TChessboard diagram = *problem.m_pStartPosition;
+        bool castling = false, enPassant = false;
+        ASSERT_TRUE(SetupFromFEN(diagram, placement, castling, enPassant));
+        if (picture)
+            QGuiApplication::clipboard()->setImage(DiagramPicture(placement));
+        else
+            SetClipboardText(ToAlphanum6(TChessboardId(diagram.m_aSquares)));
+        m_boxes.clear();
+        m_window->OnCommand(133);
+        EXPECT_TRUE(m_boxes.empty());
+        const TChessboard& start = *problem.m_pStartPosition;
+        ASSERT_EQ(Placement(start), placement);
+        EXPECT_EQ(start.WhiteKingSquare(), SquareOf(6, 5));
+        EXPECT_EQ(start.BlackKingSquare(), SquareOf(7, 7));
+        EXPECT_EQ(std::memcmp(start.m_aPieceCounts, diagram.m_aPieceCounts, sizeof(diagram.m_aPieceCounts)), 0);
+        TSquareList64 fixed{}, pawns{}, fixedNew{}, pawnsNew{};
+        EXPECT_EQ(start.GetRegisterTypeCode(fixed, pawns), diagram.GetRegisterTypeCode(fixedNew, pawnsNew));
+        // The rook mates on a8.
+        EXPECT_TRUE(TryMove(*problem.m_pStartPosition, TChessMove{SquareOf(0, 0), SquareOf(0, 7), 0, 0}));
+    }
+}
+
 // A diagram on a transparent page (as a browser copies one) is read.
 TEST_F(ClipboardTest, ADiagramOnATransparentPageIsPasted) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
