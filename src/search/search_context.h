@@ -213,7 +213,7 @@ struct TSearchThreadData {
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics; // also m_bAutoDynamicRelax, m_bAutoRelaxHeuristics, m_bAutoRelaxEdge
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
-    uint8_t m_bEdgeRelaxForFFMAllowed;
+    uint8_t m_bEdgeRelaxForFFMAllowed; // read by the progress panel: stored with StoreEdgeRelaxForFFMAllowed
     uint32_t m_nSavedSpecialHeuristics; // also m_nFFMSavedHeuristics
     // also m_shSaveQueenPlyLimit, m_shSaveQueenRookPlyBound, m_shSaveQueenRookPly
     uint16_t m_shSaveQueenRookMarker;
@@ -300,12 +300,12 @@ struct TSearchThreadData {
 
     // FindForcedMate settings.
     uint8_t m_nFFMKind;
-    int8_t m_nVerifyHeuristics;
+    int8_t m_nVerifyHeuristics; // read by the progress panel: stored with StoreVerifyHeuristics
     // The FindForcedMate cycle runs twice, first with every other heuristic
     // on; the search-context core calls it m_bFFMCycleTwice. One byte.
     // also m_bRunFFMCycleTwice, m_bRepeatFFMCycle, m_bFFMRunCycleTwice, m_bVerifiedFFMCycle,
     // m_bFirstFFMCycle, m_bFFMDoubleCycle, m_bFFMVerifiedFirstCycle
-    uint8_t m_bFFMCycleTwice;
+    uint8_t m_bFFMCycleTwice; // read by the progress panel: stored with StoreFFMCycleTwice
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
