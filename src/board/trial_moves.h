@@ -107,12 +107,13 @@ inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {
     return n;
 }
 
-// After a white move (`captured` the piece taken on `to`, 0 for none or en
-// passant), with White ahead in material and more than two plies left: the
-// black king (lifted) has no flight square and Black no sound reply, or,
-// after winning an officer (or a pawn with a piece that then stops a
-// promotion), one flight square while Black still has a sound reply; no
-// white queen or rook may hang. `soundReply` is the caller's own name for
+// After a white move (`captured` the piece the caller counts as taken, 0 for
+// none: some callers count only the piece that stood on `to`, so that en
+// passant takes nothing), with White ahead in material and more than two
+// plies left: the black king (lifted) has no flight square and Black no
+// sound reply, or, after winning an officer (or a pawn with a piece that then
+// stops a promotion), one flight square while Black still has a sound reply;
+// no white queen or rook may hang. `soundReply` is the caller's own name for
 // the one sound-reply test (`HasBlackLegalMove` / `HasBlackSoundReply`).
 template <typename SoundReply>
 inline bool IsSqueezeAfterWhiteMoveWith(TChessboard& q, uint8_t captured, uint8_t to, SoundReply soundReply) {

@@ -37,6 +37,7 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
             if (listed) continue;
         }
         const uint8_t S = candidate.m_nFrom, T = candidate.m_nTo;
+        // The piece that stood on T: these lists count en passant as no capture.
         const uint8_t captured = S == T ? 0 : p.m_aSquares[T];
         TChessboard& q = trial_moves::ChildSlot(p);
         TChessMove move = candidate;

@@ -190,10 +190,14 @@ uint8_t TChessboard::AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChe
 
 bool TChessboard::IsThreatOrKingRestrictingWhiteMove(const TChessMove& move) {
     if (!HasChildSlot(*this)) return false;
-    const uint8_t captured = move.m_nFrom == move.m_nTo ? 0 : m_aSquares[move.m_nTo];
+    const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    // What the move took, the pawn taken en passant included: the king-room
+    // test weighs a pawn won by its capturing piece.
+    uint8_t captured = from == to ? 0 : m_aSquares[to];
+    if (!captured && m_aSquares[from] == WP && FileOf(from) != FileOf(to)) captured = m_aSquares[to - 8];
     TChessboard* child = PlayWhite(*this, move);
     if (!child) return false;
     TChessMove defence;
     return (child->HasOnlyOneBlackDefence(&defence) && child->DoesWhiteThreatenMate()) ||
-           trial_moves::IsSqueezeAfterWhiteMove(*child, captured, move.m_nTo);
+           trial_moves::IsSqueezeAfterWhiteMove(*child, captured, to);
 }

@@ -68,6 +68,7 @@ uint8_t AppendThreatMoves(TChessboard& p, uint8_t count, TChessMove* list) {
         const TChessMove candidate = generated[i];
         if (ffm_generators::IsListed(list, given, candidate)) continue;
         const uint8_t to = candidate.m_nTo;
+        // The piece that stood on the arrival square: en passant takes nothing here.
         const uint8_t c = candidate.m_nFrom == to ? 0 : p.m_aSquares[to];
         TChessboard& t = trial_moves::ChildSlot(p);
         TChessMove move = candidate; // the make-move writes into the move

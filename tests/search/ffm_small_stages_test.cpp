@@ -448,6 +448,7 @@ TEST(FFMSmallStages, ThreatOrKingRestrictingMoves) {
         const char* move;
         bool appended;
         int plies = 5;
+        const char* lastMove = ""; // "d7d5": the move that led to the position
     } cases[] = {
         // Black's pawn moves are sound: a quiet rook move is no squeeze.
         {"Black keeps a sound move", "7k/5K1p/8/8/8/8/8/R7", "a1a2", false},
@@ -467,10 +468,20 @@ TEST(FFMSmallStages, ThreatOrKingRestrictingMoves) {
         {"one defence once the sacrifice counts", "8/R7/4R3/1P3Q2/8/6K1/r7/3k4", "f5e4", true, 9},
         {"one defence once the sacrifice counts, queens", "3Q4/4Q1p1/6k1/6nb/K7/8/8/8", "d8g8", true, 9},
         {"the sacrifice refutes the only quick defence", "2R1K3/4p3/1P6/8/pk6/3Bp1Q1/1P6/8", "g3g5", false, 9},
+        // exd6 leaves the black king a7 alone while Black keeps Ka7 and g4:
+        // one flight is allowed after winning an officer, and after winning
+        // a pawn only when the capturing piece then stops a promotion, which
+        // a pawn taking en passant (on the sixth rank) never does.
+        {"one flight after winning a knight", "k7/2K5/3n4/4P1p1/8/8/8/B7", "e5d6", true},
+        {"one flight after an en passant capture", "k7/2K5/8/3pP1p1/8/8/8/B7", "e5d6", false, 5, "d7d5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestPosition p(c.fen, c.plies);
+        if (*c.lastMove) {
+            const std::string m = c.lastMove;
+            p.SetLastMove(m.substr(0, 2).c_str(), m.substr(2, 2).c_str());
+        }
         TChessMove list[kMaxMoves];
         const TChessboard before = *p;
         const uint8_t count = p->AppendWhiteThreatOrKingRestrictingMoves(0, list);
