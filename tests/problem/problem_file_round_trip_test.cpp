@@ -49,7 +49,11 @@ TEST(ProblemFileRoundTrip, AnswerPromotionToKingIsKept) {
 }
 
 TEST(ProblemFileRoundTrip, GamePromotionToPawnOrKingIsRefused) {
-    TProblemMap problems;
-    const std::string message = RefusalOf("1 { W: Ke1, a7 B: Ke8 MOVES: a7-a8p }", problems);
-    EXPECT_EQ(message.rfind("Invalid 'to' position: a8", 0), 0u) << message;
+    for (const char* move : {"a7-a8p", "a7-a8k"}) {
+        SCOPED_TRACE(move);
+        TProblemMap problems;
+        const std::string message =
+            RefusalOf(std::string("1 { W: Ke1, a7 B: Ke8 MOVES: ") + move + " }", problems);
+        EXPECT_EQ(message.rfind("Invalid 'to' position: a8", 0), 0u) << message;
+    }
 }
