@@ -139,8 +139,12 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     c.m_bMateBeyondIteration = 1;
     c.m_aMoveIndexByPly[40] = 3;
     c.m_aMoveCountByPly[40] = 9;
+    c.m_nThreadId = 3; // a root worker's id
     TAnswerCountMap map;
     p->PrepareHeuristicAnalysis(0, &map);
+    // The thread keeps its id: at -1 a stop aimed at this thread alone would
+    // no longer reach it.
+    EXPECT_EQ(c.m_nThreadId, 3);
     EXPECT_EQ(c.m_bFigureUnblockFallback, 0);
     EXPECT_EQ(c.m_bKeyWhiteFigureRelaxed, 0);
     EXPECT_EQ(c.m_shSaveQueenRookMarker, 0);
@@ -157,6 +161,31 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     EXPECT_EQ(c.m_shRootWhiteMaterial, 9 + 5 + 3);
     EXPECT_EQ(c.m_shRootBlackMaterial, 5 + 3);
     EXPECT_EQ(c.m_nRootBlackHeavyPieces, 1);
+}
+
+// The state word follows the new set as soon as the old one is dropped:
+// the rules' trial searches that follow key their register entries with it.
+TEST(HeuristicAnalysis, TheStateWordFollowsTheNewSetAtOnce) {
+    AnalysisRoot p(kManyMen);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK;
+    p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+    const uint32_t carried = p->m_nHeuristicStateWord;
+    THeuristicAnalysisRun run;
+    p->ResetHeuristicAnalysisState();
+    p->MeasureRootForAnalysis(run);
+    EXPECT_FALSE(p->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE));
+    ASSERT_NE(p->ComputeHeuristicStateWord(), carried) << "the two sets must give two words";
+    EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
+}
+
+// A missing answer map reads as an empty one.
+TEST(HeuristicAnalysis, AMissingAnswerMapReadsAsEmpty) {
+    AnalysisRoot withMap(kManyMen), without(kManyMen);
+    withMap->m_shSearchFlags = without->m_shSearchFlags = AC_PRECALCULATED_DATA;
+    TAnswerCountMap empty;
+    const uint16_t word = withMap->PrepareHeuristicAnalysis(0, &empty);
+    EXPECT_EQ(without->PrepareHeuristicAnalysis(0, nullptr), word);
+    EXPECT_EQ(without->m_nSpecialHeuristics, withMap->m_nSpecialHeuristics);
 }
 
 TEST(HeuristicAnalysis, SameAnswerTwice) {
