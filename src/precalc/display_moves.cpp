@@ -12,6 +12,8 @@
 
 namespace {
 
+// The next slot of the thread's stack, null when there is none (no stack,
+// or none below): a write past the stack otherwise.
 TChessboard* Slot(TChessboard& b) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize)
         return nullptr;
@@ -25,6 +27,7 @@ uint8_t WhiteMoves(TChessboard& b, TChessMove* moves) {
     if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
     unsigned n = 0;
     for (uint8_t s = 0; s < 64; ++s)
+        // A piece adds up to 32 moves: only while the list has room (no write past it).
         if (IsWhitePiece(b.m_aSquares[s]) && n + 32 <= kMaxMoves) n += b.GenerateWhitePieceMoves(s, moves + n);
     return uint8_t(n);
 }
@@ -33,6 +36,7 @@ uint8_t BlackMoves(TChessboard& b, TChessMove* moves) {
     if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
     unsigned n = 0;
     for (uint8_t s = 0; s < 64; ++s)
+        // As for White: never past the list.
         if (IsBlackPiece(b.m_aSquares[s]) && n + 32 <= kMaxMoves) n += b.GenerateBlackPieceMoves(s, moves + n);
     if ((b.m_nMoveRestriction & 3) && n < kMaxMoves) {
         const uint8_t k = b.BlackKingSquare();
@@ -69,6 +73,7 @@ bool MirrorForOtherSide(const TChessboard& position, TChessboard& mirror) {
 
 uint8_t EvaluateMovesForDisplay(TChessboard* pBoard, TGlobalRegister* pRegister, TDisplayMoveMap& map) {
     map.clear();
+    // No board, or no stack for the moves' positions: nothing is read through a null.
     if (!pBoard || pBoard->m_shPliesLeft < 2 || !pBoard->m_pContext) return 0;
     TChessboard& b = *pBoard;
     TGlobalRegisterHolder held(!pRegister && b.IsFreeOfCastlingAndEnPassant() ? GetGlobalRegister(&b) : nullptr);

@@ -20,6 +20,8 @@ bool ChangesMaterial(const TChessboard& before, const TChessMove& move) {
     return capture || (move.m_nPromotion & 0x1F) != 0 || move.m_nScore != 0;
 }
 
+// The next slot of the thread's stack, null when there is none (no stack,
+// or none below): a write past the stack otherwise.
 TChessboard* Slot(TChessboard& b) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return nullptr;
     TChessboard* child = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
@@ -32,6 +34,7 @@ uint8_t WhiteMoves(TChessboard& b, TChessMove* moves) {
     if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
     unsigned n = 0;
     for (uint8_t s = 0; s < 64; ++s)
+        // A piece adds up to 32 moves: only while the list has room (no write past it).
         if (IsWhitePiece(b.m_aSquares[s]) && n + 32 <= kMaxMoves) n += b.GenerateWhitePieceMoves(s, moves + n);
     return uint8_t(n);
 }
@@ -44,6 +47,7 @@ uint8_t BlackReplies(TChessboard& b, TChessMove* moves) {
     } else {
         n = 0;
         for (uint8_t s = 0; s < 64; ++s)
+            // As for White: never past the list.
             if (IsBlackPiece(b.m_aSquares[s]) && n + 32 <= kMaxMoves) n += b.GenerateBlackPieceMoves(s, moves + n);
         if ((b.m_nMoveRestriction & 3) && n < kMaxMoves) {
             const uint8_t k = b.BlackKingSquare();

@@ -39,7 +39,7 @@ bool MayNodeLoadPrecalculatedData(const TChessboard& b) {
 }
 
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition) {
-    if (!pSet || !pPosition) return nullptr;
+    if (!pSet || !pPosition) return nullptr; // nothing to look in or for: a null read
     TSquareList64 fixed{}, pawns{};
     const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
     if (key == 0) return nullptr;

@@ -51,6 +51,7 @@ void ScoreCheckCoveringPromotion(TChessboard& node, TNodeFilterFrame& f, TMainLo
         return;
     }
     AddFine(m, -1);
+    // No checker square recorded: nothing to read the cover from.
     if (c >= 64 || !DoesCheckerCoverStopSquare(node, after, c, stop, p)) return;
     AddWeighted(m, -2);
     if (BlackOfficerCount(after) == 0) AddWeighted(m, -2);
@@ -244,7 +245,7 @@ void ScoreKingRoutes(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
             bool anyEntry = false;
             for (int i = 0; i < list.m_nCount; ++i) {
                 const uint8_t o = list.m_aSquares[i];
-                if (o >= 64) continue;
+                if (o >= 64) continue; // an empty entry: no square to measure to
                 const bool target = f.kingRouteTargets.Contains(o);
                 const bool e = target && twoOrMore;
                 int a = KingDistance(to, o);
@@ -298,6 +299,7 @@ EMainLoopStage ScorePassedPawnTerms(TChessboard& node, TNodeFilterFrame& f, TMai
         return MLS_GO_ON;
     }
     const uint8_t p = f.nBlackPassedPawn;
+    // A pawn on the first rank would have its stop square off the board.
     if (p >= 8 && p < 64) {
         const TChessboard& after = *m.pChild;
         if (after.m_nBlackChecker != kNoSquare && !f.bBlackPawnRace) {

@@ -43,6 +43,7 @@ int ReplyValue(uint8_t code) {
 } // namespace
 
 bool TChessboard::IsUnstoppableWhitePawn(int8_t, int8_t fromRank, int8_t toFile, int8_t toRank) {
+    // A pawn on the last rank (or off the board) has no square in front to read.
     if (toRank >= 7 || !IsOnBoard(toFile, toRank)) return false;
     const uint8_t* c = m_aPieceCounts;
     const int officers = BlackOfficers(*this);
@@ -106,6 +107,8 @@ uint8_t TChessboard::AreBlackPawnsFarFromKingWithoutOfficer(const TSquareList& p
     int sum = 0, count = 0, longest = 0;
     uint8_t answer = 1;
     bool noRoute = false;
+    // At most the set's 23 squares, and only squares on the board: reads past
+    // the set or the board otherwise.
     for (int i = 0; i < pawns.m_nCount && i < 23 && !noRoute; ++i) {
         const uint8_t s = pawns.m_aSquares[i];
         if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) continue;
@@ -128,6 +131,7 @@ uint8_t TChessboard::AreBlackPawnsFarFromKingWithoutOfficer(const TSquareList& p
 }
 
 bool TChessboard::AreBlackPawnsFarAfterKingStep(const TSquareList& pawns, const uint8_t* route) {
+    // No route step recorded (255): its distance would be read off the board.
     if (!route || route[1] >= 64) return false;
     const uint8_t c = route[1], wk = WhiteKingSquare();
     if (KingDistance(wk, c) != 2) return false;

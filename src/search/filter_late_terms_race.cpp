@@ -27,6 +27,7 @@ int WhiteOfficerCount(const TChessboard& b) {
 }
 
 bool IsListed(const TChessMove* list, uint8_t count, const TChessMove& move) {
+    // A count above the list's room would read past it.
     for (int i = 0; i < count && i < kMaxMoves; ++i)
         if (IsSameMove(list[i], move)) return true;
     return false;
@@ -52,7 +53,7 @@ void ScoreNewRunawayPawn(TNodeFilterFrame& f, TMainLoopMove& m) {
     if (!CanSearchBelow(after)) return;
     TChessMove moves[trial_moves::kPieceRoom];
     const uint8_t n = after.GenerateBlackPieceMoves(r, moves);
-    for (uint8_t i = 0; i < n && i < trial_moves::kPieceRoom; ++i) {
+    for (uint8_t i = 0; i < n && i < trial_moves::kPieceRoom; ++i) { // never past the list
         TChessMove move = moves[i];
         const uint8_t kind = move.PromotionKind();
         if (kind != 0 && kind != PK_QUEEN) continue;
@@ -109,6 +110,8 @@ void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
     int w1 = out[1], r1 = out[2], s1 = out[3], al1 = out[4], wl1 = out[5], k1 = out[6];
     const int r0 = f.nUndefendedPawnKingDistance, s0 = f.nUnprotectedPawnKingDistance;
     if (m.nPiece == WK) {
+        // Without a white officer (255) no piece is asked to hunt, and an empty
+        // target entry names no square: both would be read off the board.
         const uint8_t hunter = FindFirstWhiteOfficer(node);
         for (int i = 0; i < f.blackPawnTargets.m_nCount && hunter < 64; ++i) {
             const uint8_t q = f.blackPawnTargets.m_aSquares[i];
@@ -159,7 +162,7 @@ void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
 // The white rook on its first rank holds Black's pawns on file fR.
 void ScoreFirstRankRook(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
     const int fR = f.nRookCutFile;
-    if (fR == 0 || fR > 7) return;
+    if (fR == 0 || fR > 7) return; // only a file places R on the board
     const TChessboard& after = *m.pChild;
     const TChessMove& move = *m.pMove;
     const uint8_t R = SquareOf(fR, 0), from = move.m_nFrom, to = move.m_nTo;

@@ -144,6 +144,7 @@ bool TChessboard::CanBlackWinWhiteOfficer() {
 
 bool TChessboard::IsPawnPathControlledByWhite(int8_t fileFrom, int8_t, int8_t fileTo, int8_t rankTo, uint8_t lifted) {
     const int lo = std::max(0, std::min<int>(fileFrom, fileTo)), hi = std::min(7, std::max<int>(fileFrom, fileTo));
+    // 255 lifts nothing: its index would lie off the board.
     const uint8_t code = lifted < 64 ? m_aSquares[lifted] : 0;
     if (lifted < 64) m_aSquares[lifted] = 0;
     bool controlled = false;
@@ -257,6 +258,7 @@ bool AreSquaresBetweenEmpty(const uint8_t* squares, int a, int b) {
 bool TChessboard::CanBlackBishopStopPawn(uint8_t bishop, int8_t pawnFile, int8_t pawnRank) {
     const uint8_t pawn = SquareOf(pawnFile, pawnRank);
     const uint8_t king = BlackKingSquare();
+    // A pawn on the last rank has no squares in front of it to read.
     if (IsWhiteToMove() && pawnRank < 7) {
         for (int df : {-1, 1}) {
             const int f = pawnFile + df;
@@ -365,7 +367,7 @@ void CountClosedCommonNeighbours(const TChessboard& board, uint8_t& counter, int
 }
 
 bool TChessboard::CanBlackKingReachSquareSoon(uint8_t square) {
-    if (square >= 64) return false;
+    if (square >= 64) return false; // no square: its distance would be read off the board
     const uint8_t king = BlackKingSquare();
     const int d = KingDistance(king, square);
     if (d == 1) return true;
@@ -390,12 +392,13 @@ void TChessboard::CollectLowestWinnableBlackPawns(TSquareList& out) {
     for (int i = 0; i < winnable.m_nCount; ++i)
         if (counts(i)) lowest = std::min(lowest, RankOf(winnable.m_aSquares[i]));
     for (int i = 0; i < winnable.m_nCount; ++i)
+        // Never past the out list's room (a write past it otherwise).
         if (counts(i) && RankOf(winnable.m_aSquares[i]) == lowest && out.m_nCount < sizeof(out.m_aSquares))
             out.Insert(winnable.m_aSquares[i]);
 }
 
 bool TChessboard::DoesPawnFaceWinnableBlackPawn(uint8_t from, uint8_t to) {
-    if (from >= 64 || to >= 64) return false;
+    if (from >= 64 || to >= 64) return false; // squares off the board would be read outside it
     TSquareList lowest{};
     bool collected = false;
     auto isLowest = [&](uint8_t s) {

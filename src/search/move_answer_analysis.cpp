@@ -858,6 +858,8 @@ TGlobalRegister* TChessboard::GetNodeGlobalRegister() const {
 }
 
 bool TChessboard::IsWatchedFigureTargeted(uint8_t square) const {
+    // No context to read the lists from (a null read); a square off the board
+    // (255) would match an empty watched entry.
     if (!m_pContext || square >= 64) return false;
     const TSearchContext& ctx = *m_pContext;
     // Counts above the lists' eight entries would read past them.

@@ -397,6 +397,8 @@ bool TChessboard::DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, cons
     bool blocks = true;
     for (uint8_t i = 0; i < count && blocks; ++i) {
         const uint8_t q = queens[i];
+        // An empty entry moves no piece (a read off the board), nor does the
+        // lifted pawn's own square.
         if (q >= 64 || q == pawn) continue;
         const uint8_t code = m_aSquares[q];
         m_aSquares[q] = 0;

@@ -165,6 +165,7 @@ bool SurroundRuleKeeps(TChessboard& b, uint8_t captured, bool everyRook) {
 uint32_t RefusingPromotedFigureRule(TChessboard& b, bool admission) {
     const TSearchContext& ctx = *b.m_pContext;
     if (b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
+        // A count above the list's eight entries would read past it.
         const int count = std::min<int>(ctx.m_nWatchedFigureCount, 8);
         for (int i = 0; i < count; ++i) {
             const uint8_t square = b.m_aWatchedFigures[i];
@@ -177,6 +178,7 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b, bool admission) {
     const TChessboard& beforeBlack = *node.m_pParent;
     const TChessMove& black = node.m_move;
     const uint8_t square = black.m_nTo;
+    // A move with no squares (255) would have them read off the board.
     if (square >= 64 || black.m_nFrom >= 64 || b.m_move.m_nTo == square) return 0;
     if (IsBlackPawnKind(beforeBlack.m_aSquares[black.m_nFrom])) return 0; // a promotion, not a move of the figure
     const uint8_t piece = node.m_aSquares[square];
@@ -254,6 +256,7 @@ bool KeepsFreeKingWithoutCheck(TChessboard& child, uint8_t n, uint8_t limit, uin
     if (limit < 3 && n == limit + 1 && c[PC_WR] && edge == 1 && CanWhiteRookCutOffKing(child, everyRook) &&
         !child.HasBlackKingCentralFlight())
         return true;
+    // A child without its node has no earlier flights to compare (a null read).
     if (const TChessboard* node = child.m_pParent) {
         // The node is shared with the caller's frame: lift the king on a copy.
         TChessboard lifted = *node;
@@ -324,6 +327,8 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b, TPostMoveRuleForm form) {
             return SH_DONTLEAVEMAINDIAGONAL;
     }
 
+    // The promoted-figure rules read the position before Black's move and its
+    // arrival square: without them a null or an off-board square would be read.
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
         if (ctx.m_bPromotedFigureRules) {
             if (const uint32_t rule = RefusingPromotedFigureRule(b, admission)) return rule;

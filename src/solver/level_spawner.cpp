@@ -197,7 +197,8 @@ bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, c
     const uint16_t p = m_node.m_shPliesLeft;
     const size_t stackBytes = std::max(kMinWorkerStack, size_t(m_node.m_shPliesAtRoot) * 2048);
     const int16_t first = m_node.GetFirstChildThreadId();
-    // The record that owns the context; the node itself if none is named.
+    // The record that owns the context; the node itself if none is named
+    // (a context made without its position: the copy would read a null).
     const TChessboard* owner = m_context.m_pStartBoard ? m_context.m_pStartBoard : &m_node;
     for (uint32_t i = 0; i < n; ++i) {
         TItem& item = m_items[i];
@@ -428,6 +429,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::MergeAll() {
         result = SignedMin(result, x);
         if (x == MR_STOPPED) m_shLargestDepth = std::max(m_shLargestDepth, m_items[i].m_shDepth.load());
     }
+    // At no plies left the entry below would lie before the table.
     m_bStoreDepth = result == MR_STOPPED && m_node.m_shPliesLeft > 0;
     if (!m_rules.m_bDepthAfterObserver) StoreStopDepth();
     return result;
@@ -512,6 +514,8 @@ template uint8_t SplitLevelNode<TLevelWorkItem>(TChessboard&, uint8_t, const TCh
 
 uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
                                   int32_t mode, TLevelWorkerNode runNode, uint32_t lentThreads) {
+    // No white node for the workers: they would call through a null; the node
+    // searches its moves itself.
     if (!runNode) {
         ReturnIdleSplitThreads(*node.m_pProblem, lentThreads);
         return count == 0 ? MR_NO_MATE : MR_NOT_SPLIT;
@@ -580,6 +584,7 @@ void FindMateMultithreadingLevelThreadProc(void* argument) {
     if (!BeginLevelWorker(item)) return;
     uint8_t result = MR_NO_MATE;
     try {
+        // Only the three modes have a white node; a null one is never called.
         if (item.m_nMode >= 0 && item.m_nMode <= 2 && item.m_pfnRunNode) result = item.m_pfnRunNode(*item.m_pNode);
     } catch (const std::exception& e) {
         // The moves this worker took are not decided.
