@@ -583,8 +583,9 @@ uint64_t RegisterReads(const TSearchContext& context) { return context.m_nTempor
 
 const void* SnapshotContext(const TSearchContext& context) {
     thread_local TSearchThreadData snapshot;
-    std::memcpy(static_cast<void*>(&snapshot), static_cast<const TSearchThreadData*>(&context),
-                sizeof(TSearchThreadData));
+    // The scheduler writes a candidate's pause byte and abort count while it
+    // searches: a plain copy of the block would race with those stores.
+    CopyThreadData(snapshot, context);
     return &snapshot;
 }
 

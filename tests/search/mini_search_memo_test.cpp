@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "board/chessboard.h"
 #include "search/mini_search_memo.h"
@@ -92,6 +94,33 @@ TEST(MiniSearchMemo, RememberedAnswerIsTheSearchsOwn) {
             }
         }
     }
+}
+
+// The scheduler's threads write a candidate's pause byte while it searches:
+// the checking switch's copy of the context loads that byte atomically, as
+// the search itself does, and the checked answers stay the search's own.
+TEST(MiniSearchMemo, CheckedAnswerBesideThePauseRequests) {
+    const char* const fen = "7k/6pp/7n/3B4/8/8/R7/2K5";
+    auto p = Below(fen, 5);
+    TSearchContext& ctx = *p->m_pContext;
+    ASSERT_TRUE((*p)->IsMateInThreeByChecks());
+    const uint64_t hits = mini_search_memo::CountsOf(ctx).m_nHits;
+    std::atomic<bool> done{false};
+    // Resumes: the search runs on as it would.
+    std::thread scheduler([&] {
+        do {
+            StorePauseRequest(ctx, 0);
+            std::this_thread::yield();
+        } while (!done.load(std::memory_order_relaxed));
+    });
+    constexpr int kAsks = 40;
+    mini_search_memo::SetVerifying(true);
+    for (int i = 0; i < kAsks; ++i) EXPECT_TRUE((*p)->IsMateInThreeByChecks());
+    mini_search_memo::SetVerifying(false);
+    done = true;
+    scheduler.join();
+    EXPECT_EQ(mini_search_memo::CountsOf(ctx).m_nHits, hits + kAsks) << "an answer was not checked";
+    EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
 }
 
 // The found move is the same whatever the stack held before the search: no
