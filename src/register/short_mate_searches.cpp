@@ -21,13 +21,13 @@ uint8_t Probe(TChessboard& b, uint16_t bound) {
 
 // Runs one of the storing forcing searches with the caller's found move kept
 // and with its stores refused after a scheduler cancel.
-bool RunKeepingFoundMove(TChessboard& b, bool (TChessboard::*search)()) {
+bool RunKeepingFoundMove(TChessboard& b, bool (*search)(TChessboard&)) {
     if (!b.m_pContext) return false;
     TSearchContext& c = *b.m_pContext;
     const TChessMove saved = c.m_foundMateMove;
     const uint8_t refuse = c.m_bShortStoresRefuseCancelled;
     c.m_bShortStoresRefuseCancelled = 1;
-    const bool mate = (b.*search)();
+    const bool mate = search(b);
     c.m_bShortStoresRefuseCancelled = refuse;
     c.m_foundMateMove = saved;
     return mate;
@@ -38,13 +38,13 @@ bool RunKeepingFoundMove(TChessboard& b, bool (TChessboard::*search)()) {
 bool TChessboard::ShortMateSearchWithRegister() {
     const uint8_t known = Probe(*this, 9);
     if (known != 254) return known == 1;
-    return RunKeepingFoundMove(*this, &TChessboard::FindForcingMateInFiveAndStore);
+    return RunKeepingFoundMove(*this, &CutOffForcingMateInNine);
 }
 
 bool TChessboard::ShortMateSearchWithRegisterNode() {
     const uint8_t known = Probe(*this, 5);
     if (known != 254) return known == 1;
-    return RunKeepingFoundMove(*this, &TChessboard::FindMateInThreeByForcingMovesAndStore);
+    return RunKeepingFoundMove(*this, &CutOffForcingMateInFive);
 }
 
 bool TChessboard::IsMateInTwoByCheckWithOneReply() {

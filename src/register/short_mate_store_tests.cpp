@@ -68,13 +68,31 @@ int ForcingCandidates(TChessboard& d, TChessMove* moves) {
     return count;
 }
 
+// The searches run for the cut-off test (`CutOff`) share these bodies and
+// call the slider test of their gate and the fast mate in two by the names
+// their own rules give; the rule behind each pair of names is one.
+template <bool CutOff> bool DoesSliderAimThroughOnePiece(const TChessboard& e, uint8_t t) {
+    if constexpr (CutOff)
+        return e.IsSliderPinningOrMaskedOnBlackKing(t);
+    else
+        return e.DoesWhiteSliderAimThroughOnePiece(t);
+}
+
+template <bool CutOff> bool HasFastMateInTwo(TChessboard& f) {
+    if constexpr (CutOff)
+        return f.HasQuickMatePattern();
+    else
+        return f.HasMateInTwoByChecks();
+}
+
 // A quiet (non-checking) forcing move: a capture that opens or keeps a line
 // on the black king, or a queen promotion Black cannot take.
+template <bool CutOff>
 bool PassesQuietFilter(const TChessboard& d, TChessboard& e, const TChessMove& w2) {
     const uint8_t t = w2.m_nTo;
     if (d.m_aSquares[t] != 0 && !w2.IsNull()) {
         if (e.IsAlignedPinLineToBlackKing(t)) return true;
-        if ((e.m_aSquares[t] & 0x0C) != 0 && e.DoesWhiteSliderAimThroughOnePiece(t)) return true;
+        if ((e.m_aSquares[t] & 0x0C) != 0 && DoesSliderAimThroughOnePiece<CutOff>(e, t)) return true;
     }
     if (w2.PromotionKind() != PK_QUEEN) return false;
     const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
@@ -88,6 +106,7 @@ bool PassesQuietFilter(const TChessboard& d, TChessboard& e, const TChessMove& w
 
 // Second stage of the three-move searches for a reply position D (White to
 // move) not mated at once.
+template <bool CutOff>
 bool IsAnsweredBySecondMove(TChessboard& d, TSecondStage stage) {
     TChessMove refuter = short_mate_tests::kNoRefuter;
     TChessMove candidates[kListSize];
@@ -98,7 +117,7 @@ bool IsAnsweredBySecondMove(TChessboard& d, TSecondStage stage) {
         if (!e) continue;
         const bool check = e->m_nBlackChecker != kNoSquare;
         if (stage == TSecondStage::Checks && !check) continue;
-        if (!check && !PassesQuietFilter(d, *e, candidates[i])) continue;
+        if (!check && !PassesQuietFilter<CutOff>(d, *e, candidates[i])) continue;
         TChessMove replies[kMaxMoves];
         const int n = LegalBlackReplies(*e, replies);
         if (n < 0) continue;
@@ -116,6 +135,7 @@ bool IsAnsweredBySecondMove(TChessboard& d, TSecondStage stage) {
 // mates and some reply needed the second stage. The verdict does not depend
 // on the order of the replies: the one that refuted the previous first move
 // (`refuter`, updated here) is tried first.
+template <bool CutOff>
 int JudgeFirstMove(TChessboard& c, TSecondStage stage, TChessMove& refuter) {
     TChessMove replies[kListSize];
     const int n = trial_moves::GenerateBlackMoves(c, replies);
@@ -132,7 +152,7 @@ int JudgeFirstMove(TChessboard& c, TSecondStage stage, TChessMove& refuter) {
         bool refutes = result == 255 || stage == TSecondStage::None || d->m_shPliesLeft <= 1;
         if (!refutes) {
             deeper = true;
-            refutes = !IsAnsweredBySecondMove(*d, stage);
+            refutes = !IsAnsweredBySecondMove<CutOff>(*d, stage);
         }
         if (refutes) {
             refuter = reply;
@@ -145,6 +165,7 @@ int JudgeFirstMove(TChessboard& c, TSecondStage stage, TChessMove& refuter) {
 
 // The search itself: verdict 0 no mate, 1 every reply mated at once, 2
 // deeper, with the first move.
+template <bool CutOff>
 mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage stage) {
     TChessMove firsts[kListSize];
     const int n = trial_moves::GenerateWhiteMoves(b, firsts);
@@ -160,19 +181,20 @@ mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage sta
             // reply would be refused and any check would read as mate.
             verdict = c->m_nBlackChecker != kNoSquare && !c->CanBlackEscapeCheck() ? 1 : 0;
         } else {
-            verdict = JudgeFirstMove(*c, stage, refuter);
+            verdict = JudgeFirstMove<CutOff>(*c, stage, refuter);
         }
         if (verdict != 0) return {uint8_t(verdict), short_mate_tests::AnswerMove(firsts[i])};
     }
     return {};
 }
 
+template <bool CutOff>
 bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
     if (!HasStackRoom(b)) return false;
     // The register has no room for what these searches find out short of
     // a mate: the same question comes back, and the memo answers it.
     const mini_search_memo::TAnswer answer = mini_search_memo::Remembered(
-        b, uint8_t(stage), [stage](TChessboard& p) { return SearchStoredShortMate(p, stage); });
+        b, uint8_t(stage), [stage](TChessboard& p) { return SearchStoredShortMate<CutOff>(p, stage); });
     if (answer.m_nVerdict == 0) {
         b.StoreShortMateVerdict(3, false);
         return false;
@@ -190,12 +212,18 @@ void TChessboard::StoreShortMateVerdict(uint16_t plies, bool bMate) {
     short_mate_tests::StoreVerdict(*this, plies, bMate, m_pContext && m_pContext->m_bShortStoresRefuseCancelled);
 }
 
-bool TChessboard::FindMateInTwoAndStore() { return RunStoredShortMate(*this, TSecondStage::None); }
+bool TChessboard::FindMateInTwoAndStore() { return RunStoredShortMate<false>(*this, TSecondStage::None); }
 
-bool TChessboard::FindMateInThreeByChecksAndStore() { return RunStoredShortMate(*this, TSecondStage::Checks); }
+bool TChessboard::FindMateInThreeByChecksAndStore() {
+    return RunStoredShortMate<false>(*this, TSecondStage::Checks);
+}
 
 bool TChessboard::FindMateInThreeByForcingMovesAndStore() {
-    return RunStoredShortMate(*this, TSecondStage::Forcing);
+    return RunStoredShortMate<false>(*this, TSecondStage::Forcing);
+}
+
+bool short_mate_tests::CutOffForcingMateInFive(TChessboard& b) {
+    return RunStoredShortMate<true>(b, TSecondStage::Forcing);
 }
 
 namespace {
@@ -211,6 +239,7 @@ bool IsMatedWithinThreePlies(TChessboard& f) {
 
 // The second white move of the forcing search for reply position D; with
 // `bCaptureChecker` every white move is a candidate.
+template <bool CutOff>
 bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
     TChessMove refuter = short_mate_tests::kNoRefuter;
     TChessMove candidates[kListSize];
@@ -219,7 +248,7 @@ bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
         TChessboard* e = PlayOn(d, candidates[i]);
         if (!e) continue;
         const bool check = e->m_nBlackChecker != kNoSquare;
-        if (!check && !bCaptureChecker && !PassesQuietFilter(d, *e, candidates[i])) continue;
+        if (!check && !bCaptureChecker && !PassesQuietFilter<CutOff>(d, *e, candidates[i])) continue;
         TChessMove replies[kMaxMoves];
         const int n = LegalBlackReplies(*e, replies);
         if (n < 0) continue;
@@ -239,7 +268,7 @@ bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
             if (result == 255) all = false;
             else if (!f || f->HasMateInOne()) continue;
             else if (f->m_shPliesLeft <= 1) all = false;
-            else if (f->HasMateInTwoByChecks()) continue;
+            else if (HasFastMateInTwo<CutOff>(*f)) continue;
             else if (!bCaptureChecker && !f->CanWhiteCaptureChecker()) all = false;
             else all = IsMatedWithinThreePlies(*f);
         }
@@ -265,6 +294,7 @@ bool IsDeferredReplyAnswered(TChessboard& c, const TChessMove& reply) {
 }
 
 // 0 fails, 1 every reply mated at once, 2 mates deeper.
+template <bool CutOff>
 int JudgeForcingFirstMove(TChessboard& c) {
     TChessMove replies[kListSize];
     const int n = trial_moves::GenerateBlackMoves(c, replies);
@@ -282,7 +312,7 @@ int JudgeForcingFirstMove(TChessboard& c) {
         if (d->m_shPliesLeft <= 1) return 0;
         deeper = true;
         const bool captureChecker = d->CanWhiteCaptureChecker();
-        if (IsAnsweredByForcingMove(*d, captureChecker)) continue;
+        if (IsAnsweredByForcingMove<CutOff>(*d, captureChecker)) continue;
         if (!captureChecker) return 0;
         if (++deferredCount > 1) return 0;
         deferred = replies[i];
@@ -292,29 +322,34 @@ int JudgeForcingFirstMove(TChessboard& c) {
     return deeper ? 2 : 1;
 }
 
-} // namespace
-
-bool TChessboard::FindForcingMateInFiveAndStore() {
-    if (!HasStackRoom(*this)) return false;
+template <bool CutOff>
+bool RunForcingMateInFive(TChessboard& b) {
+    if (!HasStackRoom(b)) return false;
     TChessMove firsts[kListSize];
-    const int n = trial_moves::GenerateWhiteMoves(*this, firsts);
+    const int n = trial_moves::GenerateWhiteMoves(b, firsts);
     if (n < 0) return false;
     for (int i = 0; i < n; ++i) {
-        TChessboard* c = PlayOn(*this, firsts[i]);
+        TChessboard* c = PlayOn(b, firsts[i]);
         if (!c) continue;
         int verdict;
-        if (m_shPliesLeft < 3) {
+        if (b.m_shPliesLeft < 3) {
             // After a reply White would have no move left (with one ply the
             // reply's slot lies below the stack): only a mate at once counts.
             verdict = c->m_nBlackChecker != kNoSquare && !c->CanBlackEscapeCheck() ? 1 : 0;
         } else {
-            verdict = JudgeForcingFirstMove(*c);
+            verdict = JudgeForcingFirstMove<CutOff>(*c);
         }
         if (verdict == 0) continue;
-        StoreShortMateVerdict(verdict == 2 ? 9 : 3, true);
-        m_pContext->m_foundMateMove = firsts[i];
+        b.StoreShortMateVerdict(verdict == 2 ? 9 : 3, true);
+        b.m_pContext->m_foundMateMove = firsts[i];
         return true;
     }
-    StoreShortMateVerdict(3, false);
+    b.StoreShortMateVerdict(3, false);
     return false;
 }
+
+} // namespace
+
+bool TChessboard::FindForcingMateInFiveAndStore() { return RunForcingMateInFive<false>(*this); }
+
+bool short_mate_tests::CutOffForcingMateInNine(TChessboard& b) { return RunForcingMateInFive<true>(b); }

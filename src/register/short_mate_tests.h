@@ -47,6 +47,14 @@ bool IsSingleCheckReplyWorthFollowing(const TChessboard& child, const TChessMove
 // leaves Black at most two evasions, each mated at once (none also counts).
 bool IsMatedAfterSecondCheck(TChessboard& position);
 
+// The nine- and five-ply forcing searches of the cut-off test: the bodies of
+// FindForcingMateInFiveAndStore and FindMateInThreeByForcingMovesAndStore,
+// which ask their gate's slider test and the fast mate in two under the
+// names the cut-off test's rules give them. The stores follow the caller's
+// store rule (StoreShortMateVerdict).
+bool CutOffForcingMateInNine(TChessboard& position);
+bool CutOffForcingMateInFive(TChessboard& position);
+
 // White's first moves of a test.
 enum class TCandidateSource : uint8_t {
     AllMoves,     // every move, or the check evasions under check
