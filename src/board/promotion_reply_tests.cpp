@@ -8,6 +8,7 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -121,8 +122,11 @@ bool TChessboard::CanBlackPawnPromoteByCapture(uint8_t p) {
         if (!IsSquareAttackedByBlack(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
     }
     if (KingDistance(wk, t) > 2) return true;
-    for (int s = 0; s < 64; ++s) {
-        if (KingDistance(s, wk) != 1 || KingDistance(s, t) != 1) continue;
+    // Here the king stands two squares from T off its lines (a knight's jump).
+    TSquareList common;
+    ListCommonNeighbourSquares(wk, t, common);
+    for (uint8_t i = 0; i < common.m_nCount; ++i) {
+        const uint8_t s = common.m_aSquares[i];
         if (!IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) return false;
     }
     return true;
