@@ -208,7 +208,8 @@ bool TChessboard::CollectSingleQueenMateMoves(std::vector<TChessMove>& keys, boo
         if (uint8_t(c.m_nSingleQueenTargets >> (8 * stage)) == kNoSquare && c.m_nSingleQueenMateKind == 0) break;
         c.m_nSingleQueenTargetIndex = stage;
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
-        const uint8_t r = FindMateViaPrecalculatedData(stage);
+        // A root worker's stage is the king-target search under its own name.
+        const uint8_t r = bWorker ? FindMateToKingTarget(stage) : FindMateViaPrecalculatedData(stage);
         if (bWorker) reg.RemoveDoubtful(m_nSpecialHeuristics, m_nHeuristicStateWord);
         if (r == 1) {
             found = true;
