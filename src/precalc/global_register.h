@@ -332,7 +332,8 @@ public:
     std::recursive_mutex m_csUse;
     std::map<uint64_t, TGlobalRegister*> m_mapRegisters;
     std::map<TGlobalRegister*, TRegisterUseInfo> m_mapUse;
-    // Registers taken out of the set while in use: freed by the last release.
+    // Registers taken out of the set while in use: freed by the last release
+    // (freeing them at once would leave their holders with freed memory).
     std::set<TGlobalRegister*> m_setOrphans;
 
 private:

@@ -178,7 +178,8 @@ void TGlobalRegisterSet::TakeOutRegisters(const std::function<bool(uint64_t, TGl
         }
         UpdatePresentCodes();
     }
-    // A register still in use is freed by the release of its last user.
+    // A register still in use is freed by the release of its last user:
+    // freed here, its holders would go on reading freed memory.
     std::vector<TGlobalRegister*> freed;
     {
         std::lock_guard<std::recursive_mutex> guard(m_csUse);

@@ -325,7 +325,8 @@ void TChessProblem::IncrementProgress() {
     if (m_bDefenceAnalysis || (m_bReachedPosition && m_bReachedPositionSearch)) return;
     const uint64_t done = m_nProgressDone.fetch_add(1) + 1;
     const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
-    // Before the root driver has set both factors there is no percentage.
+    // Before the root driver has set both factors there is no percentage:
+    // the division by zero would show the whole run done (100%) at once.
     if (total <= 0) return;
     // Passes beyond the counted rounds (relaxations, re-runs of root moves)
     // would push the share past the whole: the panel and the console line

@@ -170,6 +170,10 @@ uint8_t TChessboard::TryWinPawnWithRook(uint8_t s, uint8_t rookSquare) {
     if (!IsWhiteToMove() && m_nBlackChecker != kNoSquare) return s;
     if (m_nWhiteChecker != kNoSquare || !CanSearchBelow(*this)) return 0;
     uint8_t rook = m_aWhitePieceSquares[WPS_ROOK1];
+    // A stale entry (the table holds only while m_bPieceSquaresValid is set)
+    // may name a square without a rook: emptying it would take another piece
+    // off the trial position and leave a second rook on the board, so the
+    // rook on T is the one moved then.
     if (rook >= 64 || m_aSquares[rook] != WR) rook = rookSquare;
     if (m_aSquares[rook] != WR) return 0;
     const TRookOnSquare placed(*this, rook, s);
