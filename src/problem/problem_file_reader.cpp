@@ -426,11 +426,6 @@ bool ParseMoveLexem(const TChessboard&, TTextCursor& c, TChessMove& move, bool w
         move.m_nFrom = from;
         move.m_nTo = to;
         move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
-        // A king promotion would give the game's position a second king, and a
-        // pawn promotion leaves a pawn on its last rank and is written back
-        // with a blank for its letter (the next save would change the game).
-        if (move.m_nPromotion == PK_PAWN || move.m_nPromotion == PK_KING)
-            Fail("Invalid 'to' position: " + TokenForMessage(toText));
         return true;
     }
     const uint8_t homeRank = whiteToMove ? 0 : 7;
@@ -464,7 +459,8 @@ std::string MoveTextForMessage(const TChessMove& move) {
 
 // The move among the moves the side to move can make, or false. The
 // make-move routines take only moves of their own generators, so a game
-// move that is not one of them is refused here.
+// move that is not one of them (a promotion to a pawn or a king among them)
+// is refused here.
 bool FindGeneratedMove(const TChessboard& position, const TChessMove& wanted, TChessMove& found) {
     TChessMove moves[kMaxMoves];
     TChessboard& scratch = const_cast<TChessboard&>(position); // generators restore what they lift

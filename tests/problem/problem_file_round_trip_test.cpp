@@ -48,12 +48,14 @@ TEST(ProblemFileRoundTrip, AnswerPromotionToKingIsKept) {
     EXPECT_EQ(WriteAfterReading(first), first);
 }
 
+// The letter is read as any figure letter; no pawn makes such a promotion,
+// so the game stops at that move (no second king, nothing a save changes).
 TEST(ProblemFileRoundTrip, GamePromotionToPawnOrKingIsRefused) {
     for (const char* move : {"a7-a8p", "a7-a8k"}) {
         SCOPED_TRACE(move);
         TProblemMap problems;
         const std::string message =
             RefusalOf(std::string("1 { W: Ke1, a7 B: Ke8 MOVES: ") + move + " }", problems);
-        EXPECT_EQ(message.rfind("Invalid 'to' position: a8", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("Illegal game move: a7-a8", 0), 0u) << message;
     }
 }
