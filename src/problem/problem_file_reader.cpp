@@ -767,14 +767,10 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     } else {
         problem.m_nProblemType = selfmate ? 2 : 1;
         const std::string countText = GetIdentifier(c);
-        const char* countAt = t_pLastTokenStart;
         // A problem has at most 599 plies: the board stack holds one slot each.
         const uint64_t moves = LeadingNumber(countText, 1000);
         const uint64_t plies = selfmate ? 2 * moves + 1 : 2 * moves - 1;
         if (moves == 0 || plies >= kBoardStackSize) Fail("Improper number of moves: " + TokenForMessage(countText));
-        // "#1e3" is no mate in one: a count is digits only.
-        if (!std::all_of(countText.begin(), countText.end(), IsAsciiDigit))
-            Refuse(pRefusal, "Improper number of moves: " + TokenForMessage(countText), countAt);
         SetAllPlies(problem, uint16_t(plies));
         afterStipulation = c.m_p;
         auto it = defaults.find(int(moves));

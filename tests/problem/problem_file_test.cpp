@@ -287,8 +287,14 @@ TEST_F(ProblemFileTest, HeaderAndOptionForms) {
         "6 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
         "7 #2 THREADS 0 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
         "8 #2 THREADS 12abc^200 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
-        "9 #2 THREADS x4 { FEN: k7/8/1K6/8/8/8/8/7R }\n",
+        "9 #2 THREADS x4 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "10 #1e3 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "11 s #2x { FEN: k7/8/1K6/8/8/8/8/7R }\n",
         problems);
+    // A move count is its leading digits too: "#1e3" is a mate in one.
+    EXPECT_EQ(problems.at(10)->m_shPlies, 1);
+    EXPECT_EQ(problems.at(10)->m_pStartPosition->m_shPliesLeft, 1);
+    EXPECT_EQ(problems.at(11)->m_shPlies, 5);
     EXPECT_EQ(problems.at(1)->m_shPlies, problems.at(2)->m_shPlies);
     EXPECT_EQ(problems.at(3)->m_shPlies, 7);
     EXPECT_EQ(problems.at(3)->m_shGuiCheckDepth, 1);
@@ -1736,10 +1742,9 @@ TEST_F(ProblemFileTest, PieceListWithoutCommasRefusesItsProblemAlone) {
     EXPECT_EQ(ParseError("1 #2 { W: Kf6 X B: Kh8 }"), "Black figures identifier expected (B, BL or BLACK).");
 }
 
-// Smaller texts that were taken for something else: a castling answer
-// without the king at home, a move count with letters after its digits.
-// Each refuses its problem alone (or, without a list, the reading).
-TEST_F(ProblemFileTest, CastlingAnswerWithoutItsKingAndMoveCountWithLettersAreRefused) {
+// A castling answer without the king at home was taken for something else:
+// it refuses its problem alone (or, without a list, the reading).
+TEST_F(ProblemFileTest, CastlingAnswerWithoutItsKingIsRefused) {
     const struct {
         std::string text;
         std::string reason;
@@ -1747,8 +1752,8 @@ TEST_F(ProblemFileTest, CastlingAnswerWithoutItsKingAndMoveCountWithLettersAreRe
         {"2 #2 { W: Kd1, Rh1 B: Kd8 A: 0-0 }", "Invalid correct answer: 0-0\nCastling needs the white king on e1."},
         {"2 #2 { W: Kd1, Ra1 B: Kd8 SWM: a1-a2, 0-0-0 }",
          "Invalid correct answer: 0-0-0\nCastling needs the white king on e1."},
-        {"2 #1e3 { W: Kb6, Rh1 B: Ka8 }", "Improper number of moves: 1e3"},
-        {"2 #1e3 { FEN: 8/8/1K6/8/8/8/8/7R }", "Improper number of moves: 1e3"}, // the first fault holds
+        // The first fault holds.
+        {"2 #2 { W: Kd1, Rh1 B: Kd8 A: 0-0, 0-0-0 }", "Invalid correct answer: 0-0\nCastling needs the white king on e1."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -1795,7 +1800,7 @@ TEST_F(ProblemFileTest, AnyFaultInsideAProblemRefusesItAlone) {
         {"2 #2 SH_KEYSQUARE ( } { ) Bogus { W: Kf6 B: Kh8 }", 3,
          "Opening bracket expected { or unrecognized option encountered: Bogus"},
         // The first fault holds.
-        {"2 #1e3 { W: Kf6, Xf7 B: Kh8 }", 3, "Improper number of moves: 1e3"},
+        {"2 #2 { FEN: 8/8/1K6/8/8/8/8/7R Junk }", 3, "Improper FEN code\nNo black king."},
     };
     const fs::path path = m_dir / "faults.cp";
     for (const auto& c : cases) {
@@ -1895,8 +1900,8 @@ TEST_F(ProblemFileTest, RefusedProblemIsWrittenBackByteForByte) {
         {"closing brackets on lines of their own", true, "\n", "2 #2\n{\n\tW: Kf6, Xf7\n\tB: Kh8\n}\n}\n   }", false},
         {"a comment between the closing brackets", true, "\n", "2 #2 { W: Kf6, Xf7 B: Kh8 } /* } */ }", false},
         // Refused when read to its end, not where the fault stands.
-        {"a move count with letters", true, "\n", "2 #1e3 { W: Kf6, Rh1 B: Kh8 }\n}", false,
-         "Improper number of moves: 1e3"},
+        {"a position that breaks a rule", true, "\n", "2 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n}", false,
+         "Improper FEN code\nNo black king."},
         {"inner blank lines", true, "\n", "2 #2\n\n{\n\n\tW: Kf6, Xf7\n\n\n\tB: Kh8\n\n}", false},
         {"a file of CR LF lines", true, "\r\n", crlfBody, false},
         {"CR LF lines in a file of LF lines", true, "\n", crlfBody, false},
