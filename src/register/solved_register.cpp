@@ -13,9 +13,7 @@
 
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
-#include "platform/gui_log.h"
 #include "platform/settings.h"
-#include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "register/temporary_register.h"
@@ -88,38 +86,6 @@ TFileRead ReadFileBytes(const fs::path& path, size_t maxSize, std::vector<uint8_
     std::fclose(f);
     out.resize(got);
     return TFileRead::Read;
-}
-
-// Beside the file written, which is the store's name itself.
-fs::path BackupNameOf(const fs::path& path) {
-    fs::path backup = path;
-    backup += ".BAK";
-    return backup;
-}
-
-// A damaged store goes to the log and, without waiting, to the window.
-void ReportDamagedStore(const fs::path& path, bool bBackupLoaded) {
-    const std::string name = path.string();
-    WriteGuiLog(bBackupLoaded ? "Damaged file %s: its .BAK copy was read instead."
-                              : "Damaged file %s: not read, no whole .BAK copy.",
-                name.c_str());
-    const std::wstring wide = Utf8ToWide(name);
-    std::wstring text = bBackupLoaded
-        ? SelectTextByLanguage(L"Plik " + wide + L" jest uszkodzony; wczytano jego kopi\u0119 zapasow\u0105 (.BAK).",
-                               L"The file " + wide + L" is damaged; its backup copy (.BAK) was read instead.",
-                               L"\u0424\u0430\u0439\u043B " + wide +
-                                   L" \u043F\u043E\u0448\u043A\u043E\u0434\u0436\u0435\u043D\u043E; "
-                                   L"\u0437\u0430\u0432\u0430\u043D\u0442\u0430\u0436\u0435\u043D\u043E "
-                                   L"\u0439\u043E\u0433\u043E \u0440\u0435\u0437\u0435\u0440\u0432\u043D\u0443 "
-                                   L"\u043A\u043E\u043F\u0456\u044E (.BAK).")
-        : SelectTextByLanguage(L"Plik " + wide + L" jest uszkodzony i nie zosta\u0142 wczytany.",
-                               L"The file " + wide + L" is damaged and was not read.",
-                               L"\u0424\u0430\u0439\u043B " + wide +
-                                   L" \u043F\u043E\u0448\u043A\u043E\u0434\u0436\u0435\u043D\u043E, "
-                                   L"\u0439\u043E\u0433\u043E \u043D\u0435 "
-                                   L"\u0437\u0430\u0432\u0430\u043D\u0442\u0430\u0436\u0435\u043D\u043E.");
-    const std::wstring caption = BoxCaption(TBoxKind::Warning, LanguageId.load());
-    WindowHost().Post([text = std::move(text), caption] { WindowHost().ShowWarning(text, caption); });
 }
 
 } // namespace
@@ -464,13 +430,10 @@ bool TChessboardRegister<bool>::ReadStoreFile(const fs::path& path, size_t maxBy
             return taken == TStoreRead::Read;
         }
     }
-    // Damaged: the next save must not put it over the .BAK read here.
+    // Refused: the next save must not back it up over the .BAK, which may be
+    // the last whole copy of these results.
     bDamaged.store(true);
-    std::vector<uint8_t> saved;
-    TStoreRead restored = TStoreRead::Damaged;
-    if (ReadFileBytes(BackupNameOf(path), maxBytes, saved) == TFileRead::Read) restored = (this->*load)(saved);
-    ReportDamagedStore(path, restored != TStoreRead::Damaged);
-    return restored == TStoreRead::Read;
+    return false;
 }
 
 bool TChessboardRegister<bool>::ReadSolvedPositions() {
@@ -487,8 +450,9 @@ bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vect
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     // Written aside and renamed over the old file, which becomes the .BAK
     // (a link, so the name never goes missing): a kill at any moment leaves
-    // a whole file under the name. A file read as damaged is not backed up,
-    // the .BAK stays the whole copy. The name is ours: whatever else stands
+    // a whole file under the name. A file refused as damaged is not backed
+    // up: that would delete the .BAK, perhaps the last whole copy of the
+    // results (lost data). The name is ours: whatever else stands
     // there (a link, a device, a FIFO, a folder) is not ours to replace or
     // write through, and the result goes unsaved.
     const bool saved = SaveOwnFile(

@@ -773,9 +773,11 @@ TEST_F(SolvedRegisterFiles, AStoreNeverWritesThroughWhatStandsAtItsName) {
     SetFileWriteHookForTests(nullptr);
 }
 
-// A cut or damaged store (an older version's kill, a broken disk) is
-// reported and its ".BAK" read; the next save keeps that ".BAK".
-TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
+// A damaged store (a broken disk, a file no writer of ours made) is refused:
+// nothing is read from it or from its ".BAK", and nothing is shown. The next
+// save replaces the damaged store and keeps the ".BAK" as it was, which may
+// be the last whole copy of the results.
+TEST_F(SolvedRegisterFiles, ADamagedStoreIsRefusedAndItsBackupKept) {
     const TChessboard p = Board(kProblemPlacement);
     TRegister source;
     source.m_bNoFiles = 1;
@@ -808,7 +810,6 @@ TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all("SolvedProblemsDB");
-        std::remove((m_dir / "chessGUI.log").c_str());
         const size_t seen = m_host.Events().size();
         TRegister reg;
         reg.SetProblemPosition(&p);
@@ -817,16 +818,13 @@ TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
         WriteBytes(store, c.damaged);
         WriteBytes(WithBak(store), backup);
 
-        EXPECT_TRUE(c.bPositions ? reg.ReadSolvedPositions() : reg.ReadProblemRecordFile());
+        EXPECT_FALSE(c.bPositions ? reg.ReadSolvedPositions() : reg.ReadProblemRecordFile());
         if (c.bPositions) {
-            EXPECT_EQ(reg.SaveSolvedPositions(), positions);
+            EXPECT_EQ(reg.GetRecordCount(), 0u) << "neither the store nor its backup is read";
         } else {
-            EXPECT_EQ(reg.SaveProblemRecord(), record);
+            EXPECT_FALSE(reg.GetSolvedProblemRecord().m_bFirstSolutionValid) << "neither the store nor its backup is read";
         }
-        const std::vector<std::wstring> warnings = Warnings(seen);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(store.filename().wstring()), std::wstring::npos) << "the box names the file";
-        EXPECT_NE(Log().find(store.filename().string()), std::string::npos) << "the log names the file";
+        EXPECT_TRUE(Warnings(seen).empty());
 
         // The next save replaces the damaged store, not the good backup.
         if (c.bPositions) {
@@ -839,22 +837,10 @@ TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
         EXPECT_EQ(ReadBytes(WithBak(store)), backup);
         TRegister after;
         after.SetProblemPosition(&p);
-        if (c.bPositions) EXPECT_EQ(after.GetRecordCount(), 3u);
+        if (c.bPositions) EXPECT_EQ(after.GetRecordCount(), 1u);
         else EXPECT_TRUE(after.GetSolvedProblemRecord().m_bAllSolutionsValid);
-        EXPECT_EQ(Warnings(seen).size(), 1u) << "the saved store reads without a word";
+        EXPECT_TRUE(Warnings(seen).empty());
     }
-
-    // Without a backup that reads the damage is reported and nothing is read.
-    fs::remove_all("SolvedProblemsDB");
-    const size_t seen = m_host.Events().size();
-    TRegister reg;
-    reg.SetProblemPosition(&p);
-    reg.Insert(3, NumberedBoard(7), true, nullptr, false);
-    WriteBytes(reg.GetSolvedPositionsFileName(), changed(72, 2));
-    WriteBytes(WithBak(reg.GetSolvedPositionsFileName()), changed(66, 0));
-    EXPECT_FALSE(reg.ReadSolvedPositions());
-    EXPECT_EQ(reg.FindMate(3, NumberedBoard(7)), 1) << "the register stays as it was";
-    EXPECT_EQ(Warnings(seen).size(), 1u);
 }
 
 // Two analyses that record and save at once: the save that took the older
