@@ -2303,7 +2303,7 @@ public:
     bool IsStateImpliedBySquares() const;
     // Throws std::runtime_error("Thread stopped") on a stop request.
     TChessMove FindReplyWithFewestMates(TChessMove& outMove, uint16_t depth, const TChessMove* pThreat,
-                                        std::vector<struct TRankedReply>* pRanked);
+                                        std::vector<struct TDefenceCandidate>* pRanked);
     TChessMove FindLongestResistingReply(TChessMove& outMove, bool bWithWindow);
 
     // ---- Window services (gui/tablebase_moves.cpp) ----

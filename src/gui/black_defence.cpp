@@ -200,7 +200,7 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
     // refutations found, and their end report would empty that text.
     problem.m_pfnResultCallback = nullptr;
 
-    std::vector<TRankedReply> ranked;
+    std::vector<TDefenceCandidate> ranked;
     TChessMove chosen{};
     b.FindReplyWithFewestMates(chosen, d, hasThreat ? &threat : nullptr, &ranked);
     TChessMove newM = m;
@@ -209,17 +209,14 @@ void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b,
     else if (ranked.size() >= 2)
         newM = ChooseShownReply(b, ranked);
     TMoveList newQ;
-    for (const TRankedReply& r : ranked) {
+    for (const TDefenceCandidate& r : ranked) {
         bool present = false;
         for (const TAnnotatedMove& e : newQ) present = present || IsSameMove(e.m_move, r.m_move);
         if (!present) newQ.push_back({r.m_move, r.m_sText});
     }
-    uint8_t unflagged = 0;
-    for (const TRankedReply& r : ranked)
-        if (r.m_bOnlyThreat == 0) ++unflagged;
     m = newM;
     q.swap(newQ);
-    separator = unflagged;
+    separator = uint8_t(CountUnrefutedCandidates(ranked));
 }
 
 } // namespace

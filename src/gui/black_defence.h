@@ -49,22 +49,19 @@ private:
 
 struct TAnnotatedMove;
 
-// A reply of the ranking of the mated replies: the move, its text and
-// whether White's only mating move after it is the threat passed in.
-struct TRankedReply {
-    TChessMove m_move{};
-    std::string m_sText;
-    uint8_t m_bOnlyThreat = 0;
-};
+// The ranking of the mated replies keeps them as defence candidates: the
+// move, its text and the flag, 1 when White's only mating move after it is
+// the threat passed in.
+#include "problem/move_lists.h"
 
 // The reply to show among two or more ranked replies (may move one entry to
 // the front; afterwards the answer is the first entry's reply).
-TChessMove ChooseShownReply(TChessboard& position, std::vector<TRankedReply>& ranked);
+TChessMove ChooseShownReply(TChessboard& position, std::vector<TDefenceCandidate>& ranked);
 
 // Queen promotion instead of an equally ranked minor promotion of the same
 // pawn move, when that one is acceptable (not a mere threat, unless the
 // first is one too); answers the first entry after the exchange.
-TChessMove PreferQueenPromotionDefence(std::vector<TRankedReply>& ranked);
+TChessMove PreferQueenPromotionDefence(std::vector<TDefenceCandidate>& ranked);
 
 // The thread's answer handed to the report.
 struct TBlackDefenceAnswer {

@@ -301,7 +301,7 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
 }
 
 TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t depth, const TChessMove* pThreat,
-                                                 std::vector<TRankedReply>* pRanked) {
+                                                 std::vector<TDefenceCandidate>* pRanked) {
     TChessProblem& problem = *m_pProblem;
     TSearchContext& ctx = *m_pContext;
     struct TRestore {
@@ -316,7 +316,7 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
     if (pRanked) pRanked->clear();
 
     const uint16_t a = depth;
-    std::vector<TRankedReply> ranked;
+    std::vector<TDefenceCandidate> ranked;
     int smallest = 255;
     int bestIndex = -1;
     uint64_t flagged = 0;
@@ -369,9 +369,9 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
                 smallest = k;
                 bestIndex = j;
                 ranked.clear();
-                ranked.push_back({replies[j], text, uint8_t(onlyThreat)});
+                ranked.emplace_back(TAnnotatedMove{replies[j], text}, uint8_t(onlyThreat));
             } else if (k == smallest) {
-                ranked.push_back({replies[j], text, uint8_t(onlyThreat)});
+                ranked.emplace_back(TAnnotatedMove{replies[j], text}, uint8_t(onlyThreat));
             }
         }
         q = uint16_t(q + 2);
@@ -387,23 +387,23 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
         outMove = replies[bestIndex];
         return outMove;
     }
-    std::stable_partition(ranked.begin(), ranked.end(), [](const TRankedReply& r) { return r.m_bOnlyThreat == 0; });
+    std::stable_partition(ranked.begin(), ranked.end(), [](const TDefenceCandidate& r) { return r.m_nFlag == 0; });
     if (pRanked) *pRanked = ranked;
     outMove = ranked.front().m_move;
     return outMove;
 }
 
-TChessMove PreferQueenPromotionDefence(std::vector<TRankedReply>& ranked) {
+TChessMove PreferQueenPromotionDefence(std::vector<TDefenceCandidate>& ranked) {
     if (ranked.empty()) return TChessMove{};
-    const TRankedReply& first = ranked.front();
+    const TDefenceCandidate& first = ranked.front();
     const uint8_t kind = first.m_move.PromotionKind();
     if (kind != 0 && kind != (WQ & 0x1F)) {
         for (size_t i = 1; i < ranked.size(); ++i) {
-            const TRankedReply& r = ranked[i];
+            const TDefenceCandidate& r = ranked[i];
             if (r.m_move.m_nFrom != first.m_move.m_nFrom || r.m_move.m_nTo != first.m_move.m_nTo) continue;
             if (r.m_move.PromotionKind() != (WQ & 0x1F)) continue;
-            if (first.m_bOnlyThreat != 0 || r.m_bOnlyThreat == 0) {
-                std::swap(ranked[0], ranked[i]);
+            if (first.m_nFlag != 0 || r.m_nFlag == 0) {
+                swap(ranked[0], ranked[i]);
                 break;
             }
         }
@@ -411,7 +411,7 @@ TChessMove PreferQueenPromotionDefence(std::vector<TRankedReply>& ranked) {
     return ranked.front().m_move;
 }
 
-TChessMove ChooseShownReply(TChessboard& b, std::vector<TRankedReply>& ranked) {
+TChessMove ChooseShownReply(TChessboard& b, std::vector<TDefenceCandidate>& ranked) {
     if (ranked.empty()) return TChessMove{}; // no first entry to read
     // Replies the defence search rated, grouped by its value; within a
     // group by from square, to square and promotion kind.
@@ -422,8 +422,8 @@ TChessMove ChooseShownReply(TChessboard& b, std::vector<TRankedReply>& ranked) {
     };
     std::map<int64_t, std::vector<TChessMove>> groups;
     const std::map<uint32_t, int64_t>& statistics = b.m_pProblem->m_replyCostMap;
-    for (const TRankedReply& r : ranked) {
-        if (r.m_bOnlyThreat) continue;
+    for (const TDefenceCandidate& r : ranked) {
+        if (r.m_nFlag) continue;
         for (const auto& [key, value] : statistics) {
             TChessMove m{};
             std::memcpy(&m, &key, sizeof(m));
@@ -451,12 +451,9 @@ TChessMove ChooseShownReply(TChessboard& b, std::vector<TRankedReply>& ranked) {
             }
         }
         if (!IsSameMove(answer, ranked.front().m_move)) {
-            for (size_t i = 1; i < ranked.size(); ++i) {
-                if (ranked[i].m_bOnlyThreat == 0 && IsSameMove(ranked[i].m_move, answer)) {
-                    if (!text.empty()) ranked[i].m_sText = text;
-                    std::swap(ranked[0], ranked[i]);
-                    break;
-                }
+            if (const int i = FindDefenceCandidate(ranked, answer, 0); i > 0) {
+                if (!text.empty()) ranked[size_t(i)].m_sText = text;
+                swap(ranked[0], ranked[size_t(i)]);
             }
         }
     }

@@ -36,6 +36,9 @@ struct TAnnotatedMoveVector {
 void AddFoundMoveUnique(TAnnotatedMoveVector& list, const TAnnotatedMove& move);
 
 // A black reply kept by the Black-defence analysis; flag 0: not yet refuted.
+// The ranking of the mated replies sets the flag when the search after the
+// reply found one White move only and it is the move passed in (the threat);
+// its sort puts the replies without the flag first.
 struct TDefenceCandidate {
     TChessMove m_move{0, 0, 0, 0};
     std::string m_sText;

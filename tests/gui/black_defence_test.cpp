@@ -335,7 +335,7 @@ TEST_F(BlackDefenceTest, LongestResistingReplyAndRanking) {
 
     // The ranking answers a reply of the position, with every ranked reply
     // allowing a mate in one.
-    std::vector<TRankedReply> ranked;
+    std::vector<TDefenceCandidate> ranked;
     TChessMove best{};
     b->FindReplyWithFewestMates(best, 1, nullptr, &ranked);
     ASSERT_FALSE(ranked.empty());
@@ -354,7 +354,7 @@ TEST_F(BlackDefenceTest, RankingSearchesReportThroughTheResultCallback) {
     FoundMoveCallback(0, nullptr, 1, nullptr);
     FoundMoveCallback(0x0101, "Kh8-h7", 1, nullptr);
     ASSERT_FALSE(GetFoundSoFarText(1).empty());
-    std::vector<TRankedReply> ranked;
+    std::vector<TDefenceCandidate> ranked;
     TChessMove best{};
     b->FindReplyWithFewestMates(best, 3, nullptr, &ranked);
     ASSERT_EQ(ranked.size(), 1u);

@@ -447,10 +447,10 @@ TEST(SolvingProgress, QueenPromotionIsPreferredWhenAcceptable) {
         {1, 0, queen},
     };
     for (const TCase& c : cases) {
-        std::vector<TRankedReply> list(3);
-        list[0].m_move = knight, list[0].m_sText = "h2-h1S", list[0].m_bOnlyThreat = c.m_nFirstFlag;
+        std::vector<TDefenceCandidate> list(3);
+        list[0].m_move = knight, list[0].m_sText = "h2-h1S", list[0].m_nFlag = c.m_nFirstFlag;
         list[1].m_move = other, list[1].m_sText = "a7-a6";
-        list[2].m_move = queen, list[2].m_sText = "h2-h1D", list[2].m_bOnlyThreat = c.m_nQueenFlag;
+        list[2].m_move = queen, list[2].m_sText = "h2-h1D", list[2].m_nFlag = c.m_nQueenFlag;
         const TChessMove move = PreferQueenPromotionDefence(list);
         EXPECT_EQ(move.m_nPromotion & 0x1F, c.m_expected.m_nPromotion & 0x1F)
             << int(c.m_nFirstFlag) << int(c.m_nQueenFlag);
