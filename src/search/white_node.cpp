@@ -625,7 +625,6 @@ int TWhiteNode<L, M, N>::SetUpScheduler() {
     TSchedulerRecord* parent = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_c.m_csSchedulerRecords);
-        if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         if (m_c.m_schedulerRecords.size() >= kMaxSchedulerRecords) return kGoOn;
         auto it = m_c.m_schedulerRecords.find(uint16_t(m_p - 2));
         if (it != m_c.m_schedulerRecords.end())
@@ -881,11 +880,9 @@ int TWhiteNode<L, M, N>::RunScheduled(int& i, TChessboard& child) {
     int8_t r = m_pRecord->WaitForCandidate(uint8_t(i));
     if (i == 0 && (m_pr.IsSchedulerOff() || m_c.m_bSchedulerOff)) {
         // The scheduler is retired for this list: the first candidate is
-        // waited for, the later ones are searched here.
-        while (r == kSlotRunning) {
-            r = m_pRecord->WaitForCandidate(0);
-            if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
-        }
+        // waited for, the later ones are searched here (a stop aimed at this
+        // thread reaches the candidate too, which then ends).
+        while (r == kSlotRunning) r = m_pRecord->WaitForCandidate(0);
         if (r < kSlotRunning) {
             RaiseStopPly(uint16_t(m_p - 1), m_pRecord->WaitSlotFinished(0));
             RetireRecord();
