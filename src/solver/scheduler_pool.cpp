@@ -129,9 +129,6 @@ void RunCandidate(TSchedulerThread& thread) {
     r.PublishResult(s, result);
     if (TProgressContextSwap swap = g_pfnProgressContextSwap.load()) swap(&worker, launcherIsWorker ? nullptr : launcher);
     worker.ResetPlyTables();
-    // A finished candidate's context may wait long for its record's end: its
-    // memo goes back to the spares.
-    worker.m_pMiniSearchMemo.reset();
     std::this_thread::yield();
     if (stopIssued) std::atomic_ref<uint8_t>(launcher->m_bStopIssued).store(1, std::memory_order_relaxed);
     // The record may be destroyed as soon as its live count drops: that is
@@ -253,9 +250,7 @@ TSchedulerEvent* ParkSchedulerThread(TSchedulerThread* pThread) {
     TSchedulerPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.m_mutex);
     try {
-        // A launch that found no idle thread while this one was on its way
-        // here made a new one: the pool keeps no more threads than the cap.
-        if (pool.m_idle.size() < kMaxIdleSchedulerThreads && pool.m_wake.size() <= GetSchedulerThreadCap()) {
+        if (pool.m_idle.size() < kMaxIdleSchedulerThreads) {
             TSchedulerEvent*& wake = pool.m_wake[pThread->m_hThread];
             if (!wake) wake = new TSchedulerEvent(false);
             pool.m_idle.push_back(pThread);

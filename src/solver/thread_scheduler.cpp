@@ -353,9 +353,6 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
     m_aSlotPosition[slot] = &worker->m_pContext->m_aBoardStack[candidatePosition.m_shPliesLeft + 1];
     m_aSourcePosition[slot] = &candidatePosition;
     if (m_bCancelled.load()) return nullptr;
-    // The test at entry runs outside the lock: launches racing past it
-    // together would run more threads than the cap.
-    if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= GetSchedulerThreadCap()) return nullptr;
 
     m_nLiveThreads.fetch_add(1, std::memory_order_acq_rel);
     g_nLiveSchedulerThreads.fetch_add(1, std::memory_order_acq_rel);
@@ -470,9 +467,10 @@ void TSchedulerRecord::TakeHandOver(uint8_t slot) {
 }
 
 int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
-    // Finished candidates give their contexts back now: held until the record
-    // ends, a long candidate list would keep every finished worker's stack and
-    // run the solve past its memory allowance.
+    // Finished candidates give their contexts back now. Held until the record
+    // ends, each keeps some 96 KB (its context and 600-position stack): up to
+    // 248 a record and 12 records a thread, near 285 MB a solving thread, so a
+    // solve on many cores would exhaust the memory and the process be killed.
     ReleaseFinishedWorkers();
     if (m_aFinished[slot].load(std::memory_order_acquire)) return m_aResult[slot].load(std::memory_order_acquire);
     m_awaitedSlots.set(slot);
