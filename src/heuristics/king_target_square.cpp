@@ -119,10 +119,11 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
                     *this = saved;
                 }
             }
-            // Route test: the king must reach a graded square next to N. The
-            // route search never enters a square graded 0, and N itself is
-            // often 0 (a defended black piece there): a route to N would
-            // refuse every such neighbour, though it may still be the target.
+            // Route test: the king must reach a graded square next to N, the
+            // first one found. The route search never enters a square graded
+            // 0, and N itself is often 0 (a defended black piece there): a
+            // route to N would refuse every such neighbour, a wrong target
+            // where only that piece's square controls the tracked one.
             uint8_t reachable = kNoSquare;
             ForEachNeighbour(n, [&](uint8_t q) {
                 if (grades[q] == 0) return false;
