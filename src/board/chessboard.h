@@ -441,6 +441,10 @@ public:
     // Whether the 64-square key tells the position's rights completely (no
     // en passant capture open, castling rights as the placement shows).
     bool IsRegisterKeyEligible() const;
+    // Black's castling rights as that test counts them: 2 for the a8 rook,
+    // 1 for the h8 rook, each only while it and the king stand untouched
+    // since the search root.
+    uint8_t CountBlackCastlingRightsAsRegisterKey() const;
     // One-colour play keyed into the squares: under restriction mode 1 or 2 a
     // black bishop goes on the first empty square of the mode's parity; the
     // square, or kNoSquare when none was taken. The key marker of

@@ -113,6 +113,11 @@ bool TChessboard::IsRegisterKeyEligible() const {
     return true;
 }
 
+uint8_t TChessboard::CountBlackCastlingRightsAsRegisterKey() const {
+    if (m_aSquares[60] != BK) return 0;
+    return uint8_t(RemainingCastlingRights(*this, m_pContext ? m_pContext->m_pRootBoard : nullptr, BK, BR, 60, 56, 63));
+}
+
 // ---- Locks ----
 
 namespace {

@@ -28,6 +28,10 @@ struct TFFMNodeRules {
     // The kind-3 re-check after a reply is FindMateInMoves<3> (the mate-in-n
     // search's own re-check) instead of the partner row under these rules.
     bool m_bRecheckByMateInMoves = false;
+    // The probe's and the store's key test is IsRegisterKeyEligible, and the
+    // repetition counts Black's castling rights as it does (the recursive
+    // driver); otherwise the block's own tests.
+    bool m_bRegisterKeyTests = false;
 };
 
 // The rules of FindMateFFM.

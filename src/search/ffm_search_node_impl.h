@@ -257,6 +257,12 @@ template <uint8_t Block> bool RepeatsInLine(const TChessboard& b) {
     else
         return b.IsRepeatedPosition();
 }
+template <uint8_t Block> bool RepeatsInLine(const TChessboard& b, const TFFMNodeRules& rules) {
+    if (rules.m_bRegisterKeyTests)
+        return line_repetition::RepeatsInSearchLine<line_repetition::TCastlingAsRegisterKey>(
+            b, b.m_pProblem ? b.m_pProblem->m_shSearchPlies : 0);
+    return RepeatsInLine<Block>(b);
+}
 template <uint8_t Block> bool IsKeyEligible(const TChessboard& b) {
     if constexpr (Block == 5)
         return b.IsRegisterAdmissible();
@@ -278,7 +284,8 @@ template <uint8_t Block> bool IsKeyEligible(const TChessboard& b) {
         return line_repetition::AreRightsImpliedBySquares(b);
 }
 
-template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound, bool storesAfterCancel = false) {
+template <uint8_t Block>
+void StoreNodeMate(TChessboard& b, int bound, bool storesAfterCancel = false, bool registerKeyTest = false) {
     const TSearchContext& c = *b.m_pContext;
     // A mate that rests on a register answer beyond the deepening's
     // iteration is proven only within that larger bound: storing the
@@ -288,7 +295,7 @@ template <uint8_t Block> void StoreNodeMate(TChessboard& b, int bound, bool stor
     // node (65533) round to a depth far below the mate's, a false short mate.
     const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
     // The node's own key test; the store's guards keep their lighter one.
-    if (!IsKeyEligible<Block>(b)) return;
+    if (!(registerKeyTest ? b.IsRegisterKeyEligible() : IsKeyEligible<Block>(b))) return;
     // The kinds 3-4 block keeps a mate proved after a scheduler cancel: a
     // cancel only turns searches into "no mate", so the mate still holds.
     short_mate_tests::StoreVerdict(b, uint16_t(depth), true, Block != kBlockStoresAfterCancel && !storesAfterCancel);
@@ -300,7 +307,7 @@ template <bool Register, uint8_t Block> uint8_t MateExit(TChessboard& b, int bou
         if constexpr (Block == 7)
             b.StoreMateInTemporaryRegister(uint16_t(bound));
         else
-            StoreNodeMate<Block>(b, bound, rules.m_bStoresAfterCancel);
+            StoreNodeMate<Block>(b, bound, rules.m_bStoresAfterCancel, rules.m_bRegisterKeyTests);
     }
     return 1;
 }
@@ -374,9 +381,11 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
 
     if constexpr (Register) {
         if (rules.m_bProbe) {
+            const bool registerKeyTest = rules.m_bRegisterKeyTests;
             const uint8_t answer = ProbeRegister(
-                b, b.ProbeTemporaryRegister(uint16_t(std::min(p, budget)),
-                                            [](const TChessboard& x) { return IsKeyEligible<row.m_nBlock>(x); }));
+                b, b.ProbeTemporaryRegister(uint16_t(std::min(p, budget)), [registerKeyTest](const TChessboard& x) {
+                    return registerKeyTest ? x.IsRegisterKeyEligible() : IsKeyEligible<row.m_nBlock>(x);
+                }));
             if (answer != MR_NO_VERDICT) return answer;
         }
     }
@@ -486,7 +495,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
         context.m_aMoveIndexByPly[p] = uint8_t(o);
         context.m_aSlotByPly[p] = uint8_t(o);
         if constexpr (Log) child->LogSearchTreeMove(list[o], true);
-        if (RepeatsInLine<row.m_nBlock>(*child)) continue;
+        if (RepeatsInLine<row.m_nBlock>(*child, rules)) continue;
 
         TChessMove replies[fixed_depth_mates::kListSize];
         int replyCount;
@@ -529,7 +538,7 @@ uint8_t FindMateFFM(TChessboard& b, uint16_t moveCap, const TFFMNodeRules& rules
                 if (child->m_aSquares[child->m_move.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 && childCap > 4)
                     childCap = 4;
             }
-            if (RepeatsInLine<row.m_nBlock>(*grandchild)) {
+            if (RepeatsInLine<row.m_nBlock>(*grandchild, rules)) {
                 refuted = true;
                 break;
             }

@@ -10,8 +10,9 @@ namespace {
 // budget of 15, the filter; no split. Its progress point stamps the tick
 // whether or not an observer listens, as the white node's does. Its rescue
 // search watches Black's first officer by kind. Its mates are stored after a
-// scheduler cancel too.
-constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true, true};
+// scheduler cancel too. Its key test is the register's own, which judges
+// castling from the search root, and so is its repetition's castling count.
+constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true, true, false, true};
 
 } // namespace
 

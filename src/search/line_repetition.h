@@ -73,6 +73,10 @@ struct TCastlingValue : TCastlingRights {
 struct TCastlingState : TCastlingRights {
     static uint8_t Black(const TChessboard& b) { return b.GetBlackCastlingState(); }
 };
+// Counted as the register's key test counts them (against the search root).
+struct TCastlingAsRegisterKey : TCastlingRights {
+    static uint8_t Black(const TChessboard& b) { return b.CountBlackCastlingRightsAsRegisterKey(); }
+};
 struct TCastlingSinceRoot : TCastlingRights {
     static uint8_t Black(const TChessboard& b) { return b.CountBlackCastlingRightsSinceRoot(); }
     static uint8_t Of(const TChessboard& b, bool white) {

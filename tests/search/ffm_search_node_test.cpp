@@ -195,6 +195,22 @@ TEST(FFMSearchNode, RecursiveDriverStoresItsMateAfterACancel) {
     }
 }
 
+// The recursive driver keys the register as the register's own test does:
+// castling is judged from the search root, so a rook that went away and came
+// back in the line before the root leaves Black's castling as the squares
+// show it, and the proved mate is stored.
+TEST(FFMSearchNode, RecursiveDriverJudgesCastlingFromTheSearchRoot) {
+    const char* const kMateInOne = "4k2r/8/4K3/8/8/8/8/R7"; // Ra1-a8 mates; castling does not matter
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInOne, 1));
+    RegisteredPosition rp(kMateInOne, 7);
+    rp.m_problem.m_shSearchPlies = 7;
+    rp.SetLastMove("h7", "h8"); // the rook came back to h8 before the search began
+    rp.m_pContext->m_pRootBoard = &*rp;
+    EXPECT_TRUE(rp->IsRegisterKeyEligible());
+    EXPECT_TRUE(rp->FindMateInMovesRecursive(4));
+    EXPECT_EQ(rp.Lookup(7), REG_MATE);
+}
+
 // The mate store skips a hand-over or a stop aimed at this thread or at every
 // thread; a pause, or a request aimed at another thread, lets it store.
 TEST(FFMSearchNode, MateStoreSkipsOnlyRequestsAimedHere) {
