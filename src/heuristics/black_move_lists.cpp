@@ -120,7 +120,8 @@ uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t
     if (kind == PK_PAWN) {
         // No double step and no en passant; a move onto the 1st rank is
         // listed without its promotion kind. The cases go by the code: a
-        // marked pawn (0xA2) has none.
+        // marked pawn (0xA2) has none. A pawn on the first rank (no checked
+        // position has one) would read below the board.
         if (s < 8 || code != BP) return 0;
         if (fileStep != 0 && m_aSquares[s - 8] == 0 && !DoesBlackMoveBreakPin(s, uint8_t(s - 8)))
             PutMove(&moves[n++], s, s - 8);
@@ -170,6 +171,7 @@ bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
         if (IsBlackPawnKind(code)) {
             // A pawn pinned next to its king may still take along the pin line;
             // the legality test refuses a marked pawn's (0xA2) push itself.
+            // i >= 8: a pawn on the first rank would read below the board.
             const bool direct =
                 (FileOf(i) == kf && i >= 8 && m_aSquares[i - 8] == 0) ||
                 (kf != 0 && i == king - 9 && (kf == 1 || IsWhitePiece(m_aSquares[i - 9]))) ||

@@ -28,6 +28,7 @@ uint8_t TChessboard::GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* m
 uint8_t TChessboard::FindTrackedPieceSquare(const TTrackedPieceRecord& record) const {
     const uint8_t code = record.m_nPieceCode;
     if (record.m_bListMode) {
+        // A count above 23 would read past the list, a listed 255 past the board.
         const uint8_t n = record.m_candidates.m_nCount < 23 ? record.m_candidates.m_nCount : 23;
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t s = record.m_candidates.m_aSquares[i];
@@ -39,6 +40,8 @@ uint8_t TChessboard::FindTrackedPieceSquare(const TTrackedPieceRecord& record) c
     const uint8_t passes[2][2] = {{second, first}, {first, second}};
     for (const auto& pass : passes) {
         const uint8_t centre = pass[0], other = pass[1];
+        // No piece tracked (a negative first square reads as 255) or no second
+        // square: the neighbours would be read from off the board.
         if (centre >= 64 || other >= 64) continue;
         const int cf = FileOf(centre), cr = RankOf(centre);
         const int of = FileOf(other), orank = RankOf(other);
@@ -78,7 +81,9 @@ bool TChessboard::DoesWhiteSliderAimThroughOnePiece(uint8_t square) const {
 
 namespace {
 
-// Plays the move on the next ply; 0 refused, else the child.
+// Plays the move on the next ply; 0 refused, else the child. Without the
+// thread's stack, with no ply left or with plies past the stack the copy
+// would be written outside it: nothing is played and no mate is claimed.
 TChessboard* PlayWhite(TChessboard& b, TChessMove move) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize)
         return nullptr;

@@ -79,6 +79,7 @@ bool LookUpKingSteps(const TLockedSquareListMap* pSteps, uint8_t square, TSquare
 uint8_t TChessboard::FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
                                    const uint8_t* allowed, uint8_t* route, uint8_t depth,
                                    const TLockedSquareListMap* pSteps, uint8_t bound) const {
+    // The route buffer holds 64 squares: a deeper call would write past it.
     if (depth >= 64) return kNoRoute;
     const uint8_t current = SquareOf(fromFile, fromRank), target = SquareOf(toFile, toRank);
     route[depth] = current;
@@ -256,6 +257,7 @@ bool TChessboard::ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t
                 while (below >= 0 && IsBlackPawnKind(m_aSquares[SquareOf(f, below)])) --below;
                 if (below < 0) continue;
                 const uint8_t code = m_aSquares[SquareOf(f, below)];
+                // The out list holds 23 squares: no write past it.
                 if ((code == 0 || code == WK) && out.m_nCount < 23) out.Insert(q);
             }
     }
@@ -286,7 +288,9 @@ TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKin
     out.m_nListCount = 0;
     copyList();
     uint8_t a = uint8_t(squares.m_nFirstSquare), b = squares.m_nSecondSquare;
-    if (a >= 64) return out; // no first square: no route to record
+    // No first square: no route to record (its 255 would index the square
+    // maps past the board).
+    if (a >= 64) return out;
     if (b == kNoSquare) b = FindSafeRookLineSquare(a, list, further);
     squares.m_nSecondSquare = b;
     uint8_t c = FindRouteTargetSquare(a, b, squares);

@@ -72,7 +72,9 @@ uint64_t IndexAfterMove(const TGlobalRegister& r, const TChessboard& child, uint
     return index + uint64_t(int64_t(move.m_nTo) - int64_t(move.m_nFrom)) * weight;
 }
 
-// The next slot of the thread's position stack, as a copy of `b`.
+// The next slot of the thread's position stack, as a copy of `b`. Without a
+// slot the copy would be written past the stack: the search ends with the
+// text, as its other failures do.
 TChessboard& ChildOf(TChessboard& b) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize)
         throw std::string("No room on the position stack in FindMateByGlobalRegister");
@@ -86,14 +88,16 @@ TChessboard& ChildOf(TChessboard& b) {
     throw std::string(kNoRegisterForTypeText) + b.GetPositionTypeString();
 }
 
-// 2-bit state of an index (0 beyond the data).
+// 2-bit state of an index (0 beyond the data: an index past it would read
+// past the array, and 0 proves nothing).
 uint8_t StateAt(const TGlobalRegister& r, uint64_t index) {
     if (!r.m_pData || index >= r.m_nDataIndexCount) return 0;
     const uint8_t byte = std::atomic_ref<uint8_t>(r.m_pData[index / 4]).load(std::memory_order_relaxed);
     return uint8_t((byte >> (2 * (index % 4))) & 3);
 }
 
-// The raw element of an index held in memory (plain array or packed buffer).
+// The raw element of an index held in memory (plain array or packed buffer);
+// 0, which proves nothing, for an index past the array.
 uint16_t ElementAt(const TGlobalRegister& r, uint64_t index) {
     if (r.m_pPackedBuffer && r.m_nStorageKind == SK_PACKED) return r.m_pPackedBuffer->GetElement(index, false);
     if (!r.m_pData || index >= r.m_nDataIndexCount) return 0;
@@ -172,6 +176,8 @@ int LoneMinorPromotionVerdict(TChessboard& child, uint8_t kind) {
     return -1;
 }
 
+// A piece whose moves might not fit is left out (no write past the array):
+// White's moves left out only lose proofs.
 uint8_t GenerateWhiteMoves(TChessboard& b, TChessMove* moves) {
     if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
     unsigned n = 0;

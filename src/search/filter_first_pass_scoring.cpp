@@ -545,7 +545,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
         else
             s += 1;
     }
-    // Pinned white pieces; 11. a queen check that settles.
+    // Pinned white pieces; a queen check that settles.
     if (f.nUnpinnedWhitePieces && A.m_nUnpinnedWhitePieces < f.nUnpinnedWhitePieces)
         s = std::max(s - (f.nUnpinnedWhitePieces - A.m_nUnpinnedWhitePieces), 0);
     if (m.bQueenCheckSettles && s >= 1) s -= 1;
@@ -992,6 +992,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
 
     // A quiet move newly possible that threatens mate after a black pass.
     const bool early = !m.bLateFromPinnedRookRule;
+    // The position two plies above must exist: near the root there is no
+    // earlier white turn, and its board would be read through a null parent.
     if (early && f.nRookShuffle && child && F != uint8_t(f.nRookShuffle & 0xFF) && F != uint8_t(f.nRookShuffle >> 8) &&
         node.m_pParent && node.m_pParent->m_pParent && !CouldWhiteMoveBePlayedOnBoard(*node.m_pParent->m_pParent, M)) {
         if (ThreatAfterBlackPass(*child) == 1 && IsMovedPieceSafe(*child, T)) s = std::max(1, s / 6);
@@ -1025,6 +1027,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             s /= 2;
     }
     // The queen on the 8th rank in the pinned-bishop pattern.
+    // The queen's square is kept only while the piece squares are valid; a
+    // stale entry would aim the rule at a square that holds no queen.
     if (f.bPinnedBishopPattern && node.m_bPieceSquaresValid) {
         const uint8_t q = node.m_aWhitePieceSquares[WPS_QUEEN];
         bool applies = false;
@@ -1162,7 +1166,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             s /= 2;
         }
     }
-    // A checking reply; 14. a promotion kept.
+    // A checking reply; a promotion kept.
     if (A.m_bCheckReply) s += 1;
     if (A.m_bAllRepliesAllowPromotion || (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(tf, tr)))
         s /= 2;

@@ -53,6 +53,7 @@ bool IsOwnLine(uint8_t code, int a, int b) {
     }
 }
 
+// A count above 8 would read past the eight-entry lists.
 uint8_t WatchedCount(const TSearchContext& context) {
     return context.m_nWatchedFigureCount < 8 ? context.m_nWatchedFigureCount : 8;
 }
@@ -62,6 +63,7 @@ uint8_t WatchedCount(const TSearchContext& context) {
 bool IsFigureReleasedBy(const uint8_t* squares, int cur, int home, int a) {
     const uint8_t code = squares[cur];
     if (IsBlackFigureFree(squares, cur)) return false;
+    // A home of 255 (none listed) would measure a distance from off the board.
     if (home >= 64 || KingDistance(home, a) > 2) return false;
     if (code == BN) return IsKnightJump(cur, a);
     // The release moves the pawn onto a: a marked pawn (0xA2) may not advance.
@@ -131,6 +133,7 @@ uint8_t TChessboard::TestNonWatchedBlockedFigures(uint8_t from, uint8_t to) cons
     const TSearchContext& context = *m_pContext;
     const uint8_t watched = WatchedCount(context);
     if (context.m_nBlockedFigureCount <= context.m_nWatchedFigureCount) return 0;
+    // A count above 16 would read past the blocked-figure list.
     const uint8_t blocked = context.m_nBlockedFigureCount < 16 ? context.m_nBlockedFigureCount : 16;
     const bool follow = context.m_bFollowWatchedFigures != 0;
     const int c = from;
