@@ -513,11 +513,8 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
             const int gained = balance + TakenValue(c) + PromotionValue(move, 1);
             if (!MaterialWinSearch(c, plies - 1, nullptr, gained)) continue;
             if (!out) return 1;
-            bool listed = false;
-            for (int k = 0; k < winners && !listed; ++k)
-                listed = out[k].m_nFrom == moves[i].m_nFrom && out[k].m_nTo == moves[i].m_nTo &&
-                         out[k].PromotionKind() == moves[i].PromotionKind();
-            if (listed) continue;
+            // Every winning candidate is listed as its source gave it, a move
+            // that two sources give twice.
             moves[i].m_nScore = 0;
             out[winners++] = moves[i];
         }

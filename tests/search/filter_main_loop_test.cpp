@@ -807,8 +807,8 @@ namespace {
 
 // Positions where White's candidate sources overlap (two 7th-rank pawns each
 // list every other move) and Black's answers include captures of a white
-// officer: each winning first move is listed once, in generation order, and
-// the position is left as it was.
+// officer: each winning candidate is listed as often as its sources give it,
+// in generation order, and the position is left as it was.
 TEST(MainLoopSearches, MaterialWinsWithOverlappingCandidates) {
     const struct {
         const char* fen;
@@ -816,7 +816,9 @@ TEST(MainLoopSearches, MaterialWinsWithOverlappingCandidates) {
     } cases[] = {
         // Rd8+ Rxd8 cxd8=Q+ wins the rook; the black queen's captures of the
         // e1 rook do not save Black.
-        {"n1r4k/P1P3pp/8/8/8/8/1q6/3RR1K1", "d1d8"},
+        // Rd8 is among the other moves listed when White reaches neither the
+        // a8 defender's square nor a8, nor c8: three times.
+        {"n1r4k/P1P3pp/8/8/8/8/1q6/3RR1K1", "d1d8 d1d8 d1d8"},
         // With a bishop instead, Black keeps an officer whatever White does.
         {"n1r4k/P1P3pp/8/8/1b6/8/8/3R2K1", ""},
     };
