@@ -433,39 +433,52 @@ int AppendMovesOnto(const TChessboard& b, uint8_t target, const uint8_t* from, i
     return count;
 }
 
+// Moves a generator lists, appended as far as the room left in the list of
+// `kMaxMoves` allows: each 7th-rank pawn may add every other white move twice,
+// so generators writing straight into the list ran past its end (a stack
+// overwrite). Moves left out only lose wins.
+struct TCandidateList {
+    TChessMove* out;
+    int count = 0;
+    int Append(const TChessMove* listed, int n) {
+        const int take = std::min(n, kMaxMoves - count);
+        std::copy(listed, listed + take, out + count);
+        count += take;
+        return n;
+    }
+};
+
 // White's candidates of the forced material search: moves that help a 7th-rank
 // pawn through, then captures of Black's officers.
 int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
-    int count = 0;
+    TCandidateList list{out};
+    TChessMove listed[kMaxMoves];
     uint8_t from[64];
-    for (uint8_t p = 48; p < 56 && count < kMaxMoves - 40; ++p) {
+    // White's moves onto the square, or when there are none the moves of the
+    // pieces other than the pawn.
+    auto ontoOrOthers = [&](uint8_t square, uint8_t pawn) {
+        if (list.Append(listed, b.ListLegalWhiteMovesOntoSquare(square, listed)) == 0)
+            list.Append(listed, b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(pawn)), int8_t(RankOf(pawn)), listed));
+    };
+    for (uint8_t p = 48; p < 56; ++p) {
         if (b.m_aSquares[p] != WP) continue;
         const uint8_t promotion = uint8_t(p + 8);
         uint8_t defenders[64];
         const uint8_t nd = b.ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t(FileOf(promotion)), 7, defenders);
         if (nd > 1) continue;
-        if (nd == 1) {
-            const uint8_t onto = b.ListLegalWhiteMovesOntoSquare(defenders[0] & 63, out + count);
-            if (onto != 0) count += onto;
-            else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
-        }
-        if (count >= kMaxMoves - 40) break;
+        if (nd == 1) ontoOrOthers(defenders[0] & 63, p);
         const uint8_t front = b.m_aSquares[promotion];
-        if (IsWhitePiece(front)) {
-            count += b.GenerateWhitePieceMoves(promotion, out + count);
-        } else if (IsBlackPiece(front)) {
-            const uint8_t onto = b.ListLegalWhiteMovesOntoSquare(promotion, out + count);
-            if (onto != 0) count += onto;
-            else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
-        }
+        if (IsWhitePiece(front)) list.Append(listed, b.GenerateWhitePieceMoves(promotion, listed));
+        else if (IsBlackPiece(front)) ontoOrOthers(promotion, p);
     }
-    for (int s = 0; s < 64 && count < kMaxMoves - 40; ++s) {
+    // The capture lists keep four entries of room for a pawn's promotions.
+    for (int s = 0; s < 64 && list.count < kMaxMoves - 4; ++s) {
         const uint8_t code = b.m_aSquares[s];
         if (!IsBlackPiece(code) || (code & 0x1F) <= PK_PAWN) continue; // officers only
         const uint8_t n = b.ListLegalWhiteCapturers<2>(int8_t(FileOf(s)), int8_t(RankOf(s)), from);
-        count = AppendMovesOnto(b, uint8_t(s), from, n, out, count);
+        list.count = AppendMovesOnto(b, uint8_t(s), from, n, out, list.count);
     }
-    return count;
+    return list.count;
 }
 
 bool HasWhitePawnOnSeventh(const TChessboard& b) {

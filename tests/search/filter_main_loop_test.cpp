@@ -890,3 +890,20 @@ TEST(MainLoopVerdicts, KnownKeyMoveWaitsWhileTheHintsAreOff) {
 }
 
 } // namespace
+
+namespace {
+
+// Two 7th-rank pawns, each with one defender of its blocked promotion square
+// and neither square in White's reach: each pawn lists every other white move
+// twice. With 93 white moves the sources give more than a move list holds.
+TEST(MainLoopSearches, MaterialWinCandidatesStayInsideTheMoveList) {
+    TestPosition tp("1n1n3k/bP1Pb3/pp1ppp2/8/2Q3Q1/3Q4/5Q2/RR5K", 9);
+    TChessMove all[kMaxMoves];
+    ASSERT_EQ(tp->GenerateWhiteMovesExceptPiece(1, 6, all), 93);
+    const TChessboard before = *tp;
+    TChessMove found[kMaxMoves];
+    EXPECT_LE(tp->FindWhiteMaterialWins(3, found, 0), kMaxMoves);
+    EXPECT_EQ(std::memcmp(&before, &*tp, sizeof(TChessboard)), 0);
+}
+
+} // namespace
