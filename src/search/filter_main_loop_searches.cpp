@@ -37,6 +37,8 @@ uint8_t GenerateBlackReplies(TChessboard& b, TChessMove* moves) {
     return uint8_t(n < 0 ? 0 : n);
 }
 
+// A piece whose moves might not fit is left out (no write past the list):
+// White's moves left out only lose gains.
 uint8_t GenerateWhiteCandidates(TChessboard& b, TChessMove* moves) {
     if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
     int n = 0;
@@ -504,6 +506,7 @@ bool WinsAtInnerNode(TChessboard& b, int balance) {
 }
 
 int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
+    // With no ply left a move made here would take the plies below zero.
     if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
     const bool inner = plies > 1 && !out;
     TChessMove moves[kMaxMoves];
@@ -534,6 +537,7 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
         return winners;
     }
     const int n = black_node::GenerateAllBlackReplies(b, moves);
+    // Replies that do not fit the list cannot all be shown to lose.
     if (n < 0) return 0;
     // Every reply must lose for Black, whatever the order: the captures of a
     // white officer, which most often hold, are tried first.
