@@ -141,6 +141,8 @@ bool TChessboard::CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t
 
 bool TChessboard::CanBlackWinPieceWithin(uint8_t square, uint8_t plies) {
     const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
+    // With fewer than two plies left a reply and White's answer would take the
+    // plies below zero: the one-ply test answers.
     if (plies <= 1 || m_shPliesLeft < 2) {
         if (KingDistance(BlackKingSquare(), square) == 1 && !IsSquareAttackedByWhite(f, r)) return true;
         uint8_t attacker[2];
