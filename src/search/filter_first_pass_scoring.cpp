@@ -1156,6 +1156,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     }
     // Quiet bishop and king steps against many black pawns.
     if (node.m_pContext && node.m_pContext->m_bBishopAgainstPawns) {
+        // Black's last move: a start position has none (its m_move comes from
+        // no move of this search and would name a wrong pawn).
         const uint8_t last = node.m_move.m_nTo;
         const uint8_t wk = node.WhiteKingSquare();
         const uint8_t taken = node.m_aSquares[T];
