@@ -390,16 +390,23 @@ bool IsBlocked(const TChessMove& m, const std::set<int8_t>& fixed, const std::se
     return fixed.count(int8_t(m.m_nFrom)) || (fixed.count(int8_t(m.m_nTo)) && !capturable.count(int8_t(m.m_nTo)));
 }
 
-uint8_t BlackRepliesWithPass(TChessboard& b, TChessMove* moves) {
+// Black's replies with the pass; -1 when they might not fit the list. A
+// reply left out could make "every reply loses" hold when it does not, so
+// the caller then proves nothing.
+int BlackRepliesWithPass(TChessboard& b, TChessMove* moves) {
     if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
     unsigned n = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackPiece(b.m_aSquares[s]) && n + 32 <= kMaxMoves) n += b.GenerateBlackPieceMoves(s, moves + n);
-    if ((b.m_nMoveRestriction & 3) && n < kMaxMoves) {
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!IsBlackPiece(b.m_aSquares[s])) continue;
+        if (n + 32 > kMaxMoves) return -1;
+        n += b.GenerateBlackPieceMoves(s, moves + n);
+    }
+    if (b.m_nMoveRestriction & 3) {
+        if (n >= kMaxMoves) return -1;
         const uint8_t k = b.BlackKingSquare();
         moves[n++] = TChessMove{k, k, 0, 0};
     }
-    return uint8_t(n);
+    return int(n);
 }
 
 bool MateInTwoTest(TChessboard& b) {
@@ -473,10 +480,11 @@ template <>
 bool FindMateByGlobalRegister<S::Black, I::FixedSquares>(TChessboard& p, uint16_t moves, const std::set<int8_t>& fixed,
                                                          const std::set<int8_t>& capturable, const void* passThrough) {
     TChessMove list[kMaxMoves];
-    const uint8_t count = BlackRepliesWithPass(p, list);
+    const int count = BlackRepliesWithPass(p, list);
+    if (count < 0) return false;
     const bool inCheck = IsBlackInCheck(p);
     unsigned legal = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         TChessMove move = list[i];
         if (IsBlocked(move, fixed, capturable)) continue;
         if (IsBlackCastling(p, move)) continue;
