@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "board/chessboard.h"
@@ -61,20 +62,15 @@ std::map<int32_t, TMoveSet> g_mapFoundMoves;
 std::map<int32_t, std::wstring> g_mapFoundText;
 std::atomic<uint64_t> g_nLastProgressTick{0};
 
-// Clocks count running time: the seconds shown are the time the problem's
-// clock has run since its last reset.
-struct TProblemClock {
-    uint64_t m_nAccumulatedMs = 0;
-    uint64_t m_nRunningSince = 0;
-    bool m_bRunning = false;
-
-    uint64_t ElapsedMs(uint64_t now) const {
-        return m_nAccumulatedMs + (m_bRunning && now > m_nRunningSince ? now - m_nRunningSince : 0);
-    }
-};
+// Seconds of solving per problem, counted by the problem's clock timer.
 std::mutex g_csProblemClock;
-std::map<int32_t, TProblemClock> g_mapProblemClock;
-std::atomic<int32_t> g_nLastDrawnClockSeconds{-1};
+std::map<int32_t, int32_t> g_mapProblemClock;
+// The problems whose clock timer is to run, under g_csProblemClock: solver
+// threads switch a clock and the window's thread starts or kills its timer
+// after the fact, so the timer follows the last switch whatever the order.
+std::set<int32_t> g_clockTimersOn;
+// The window's thread only: the clock timer of each problem (id = number).
+std::map<int32_t, QPointer<QTimer>> g_clockTimers;
 
 std::mutex g_csBusyCount;
 std::atomic<int> g_nLargeIcon{300};
@@ -176,11 +172,6 @@ bool IsDefenceAnalysisOf(int32_t number) {
 void InitSolvingProgress(TMainWindow& window) {
     g_pWindow = &window;
     WindowState().m_hooks.m_pfnInstallProgressCallback = InstallProgressCallback;
-    auto* clock = new QTimer(&window);
-    // A short period keeps the shown second close to the running time.
-    clock->setInterval(250);
-    QObject::connect(clock, &QTimer::timeout, &window, [] { ClockTimerProc(); });
-    clock->start();
     g_pBusyTimer = new QTimer(&window);
     g_pBusyTimer->setInterval(100);
     QObject::connect(g_pBusyTimer, &QTimer::timeout, &window, [] { BusyIconTimerProc(); });
@@ -580,55 +571,71 @@ void DrawProblemClock(QPainter& painter, int32_t seconds) {
 }
 
 void DrawClockOfProblem(QPainter& painter, int32_t problemNumber) {
-    const int32_t seconds = GetProblemClockSeconds(problemNumber);
-    g_nLastDrawnClockSeconds.store(seconds);
-    DrawProblemClock(painter, seconds);
+    DrawProblemClock(painter, GetProblemClockSeconds(problemNumber));
 }
 
 int32_t GetProblemClockSeconds(int32_t problemNumber) {
     std::lock_guard lock(g_csProblemClock);
     auto it = g_mapProblemClock.find(problemNumber);
-    if (it == g_mapProblemClock.end()) return 0;
-    return int32_t(it->second.ElapsedMs(TickCount64()) / 1000);
+    return it == g_mapProblemClock.end() ? 0 : it->second;
 }
 
-void ClockTimerProc() {
-    const int32_t number = CurrentNumber();
-    if (!IsProblemClockRunning(number)) return;
-    if (GetProblemClockSeconds(number) == g_nLastDrawnClockSeconds.load()) return;
-    OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
+void ClockTimerProc(int32_t timerId) {
+    std::lock_guard lock(g_csProblemClock);
+    ++g_mapProblemClock[timerId];
+    if (timerId == CurrentNumber()) OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
 }
 
 bool ResetProblemClock(int32_t problemNumber) {
     {
         std::lock_guard lock(g_csProblemClock);
-        TProblemClock& clock = g_mapProblemClock[problemNumber];
-        clock.m_nAccumulatedMs = 0;
-        clock.m_nRunningSince = TickCount64();
+        g_mapProblemClock[problemNumber] = 0;
     }
     return g_bRegressionTestRunning.load();
 }
 
+namespace {
+
+// On the window's thread: starts (anew, as a second start of a timer does)
+// or kills the problem's clock timer as its last switch asks.
+void ApplyClockTimer(TMainWindow* window, int32_t number) {
+    bool bOn;
+    {
+        std::lock_guard lock(g_csProblemClock);
+        bOn = g_clockTimersOn.count(number) != 0;
+    }
+    QPointer<QTimer>& timer = g_clockTimers[number];
+    if (!bOn) {
+        if (timer) timer->stop();
+        return;
+    }
+    if (!timer) {
+        timer = new QTimer(window);
+        timer->setObjectName(QStringLiteral("clock %1").arg(number));
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, window, [number] { ClockTimerProc(number); });
+    }
+    timer->start();
+}
+
+} // namespace
+
 void SetProblemClockRunning(int32_t problemNumber, bool bRunning) {
     {
         std::lock_guard lock(g_csProblemClock);
-        TProblemClock& clock = g_mapProblemClock[problemNumber];
-        const uint64_t now = TickCount64();
-        if (bRunning && !clock.m_bRunning) {
-            clock.m_nRunningSince = now;
-        } else if (!bRunning && clock.m_bRunning) {
-            clock.m_nAccumulatedMs = clock.ElapsedMs(now);
-        }
-        clock.m_bRunning = bRunning;
+        if (bRunning)
+            g_clockTimersOn.insert(problemNumber);
+        else
+            g_clockTimersOn.erase(problemNumber);
     }
     g_bClockRunning.store(bRunning ? 1 : 0);
-    OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
+    // Timers live on the window's thread.
+    OnWindowThread([problemNumber](TMainWindow* window) { ApplyClockTimer(window, problemNumber); });
 }
 
 bool IsProblemClockRunning(int32_t problemNumber) {
     std::lock_guard lock(g_csProblemClock);
-    auto it = g_mapProblemClock.find(problemNumber);
-    return it != g_mapProblemClock.end() && it->second.m_bRunning;
+    return g_clockTimersOn.count(problemNumber) != 0;
 }
 
 // ---- Busy indicator ----

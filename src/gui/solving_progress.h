@@ -19,8 +19,8 @@ class TChessboard;
 class TMainWindow;
 struct TThreatMap;
 
-// Binds what the window needs of the progress display: the clock and busy
-// timers, the search observer hook.
+// Binds what the window needs of the progress display: the busy timer, the
+// search observer hook (each problem's clock timer is made when it starts).
 void InitSolvingProgress(TMainWindow& window);
 
 // Replaces the status text and switches the panel to it.
@@ -91,16 +91,19 @@ std::wstring FormatClockText(int32_t seconds);
 // Draws the clock box with the seconds (negative: the box only).
 void DrawProblemClock(QPainter& painter, int32_t seconds);
 void DrawClockOfProblem(QPainter& painter, int32_t problemNumber);
-// Seconds the problem has been solved (running time only).
+// The seconds the problem's clock has counted.
 int32_t GetProblemClockSeconds(int32_t problemNumber);
-// The 1 s tick: repaints the current problem's clock when it runs.
-void ClockTimerProc();
+// The tick of a problem's 1 s clock timer (id = problem number): one second
+// more for that problem, its clock redrawn when it is the current one.
+void ClockTimerProc(int32_t timerId);
 // Sets the problem's clock to 0 seconds; returns whether a regression test runs.
 bool ResetProblemClock(int32_t problemNumber);
+// Starts (anew) or kills the problem's clock timer; any thread.
 void SetProblemClockRunning(int32_t problemNumber, bool bRunning);
 inline void SetProblemClockTimer(int32_t problemNumber, bool bOn) {
     SetProblemClockRunning(problemNumber, bOn);
 }
+// The problem's clock timer is switched on.
 bool IsProblemClockRunning(int32_t problemNumber);
 // The current problem's clock runs.
 extern std::atomic<uint8_t> g_bClockRunning;

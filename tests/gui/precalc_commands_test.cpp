@@ -192,7 +192,7 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     m_pWindow->OnCommand(172);
     ASSERT_TRUE(holding.WaitUntilAsked(5000));
     // The run keeps the problem's clock going: its tick brings no figures.
-    ClockTimerProc();
+    ClockTimerProc(int32_t(CurrentProblem()->m_nNumber));
     {
         std::lock_guard<TCriticalSection> hold(g_csWindowState);
         EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
@@ -366,7 +366,7 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
 TEST_F(PrecalcCommandsTest, TypeCheckMarksTheRunBeforeItsQuestions) {
     // The clock keeps a second of an earlier run.
     SetProblemClockRunning(1, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ClockTimerProc(1);
     SetProblemClockRunning(1, false);
     ASSERT_GE(GetProblemClockSeconds(1), 1);
     bool running = false, clockRunning = false;

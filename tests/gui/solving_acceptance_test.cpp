@@ -228,21 +228,27 @@ TEST_F(SolvingAcceptanceTest, PauseAndResumeStopAndRestartTheProblemClock) {
     m_pWindow->OnCommand(144);
     EXPECT_EQ(ProblemOf(19).m_nRunState.load(), RS_RUN);
     EXPECT_TRUE(IsProblemClockRunning(19));
-    const auto start = Clock::now();
-    while (GetProblemClockSeconds(19) < 1 && MsSince(start) < 1600) Pump(20);
-    EXPECT_GE(GetProblemClockSeconds(19), 1) << "the clock counts while the problem runs";
+    QTimer* timer = m_pWindow->findChild<QTimer*>(QStringLiteral("clock 19"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    const int32_t before = GetProblemClockSeconds(19);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(GetProblemClockSeconds(19), before + 1) << "the clock counts while the problem runs";
 
+    // Paused, the problem's timer is killed: no tick adds a second.
     m_pWindow->OnCommand(143);
-    const int32_t paused = GetProblemClockSeconds(19);
-    Pump(1100);
-    EXPECT_EQ(GetProblemClockSeconds(19), paused) << "a paused problem's clock stands";
+    EXPECT_FALSE(IsProblemClockRunning(19));
+    EXPECT_FALSE(timer->isActive()) << "a paused problem's clock stands";
 
     QTimer::singleShot(50, [] { g_nPaintingNesting = 0; });
     const auto stop = Clock::now();
     m_pWindow->OnCommand(142);
     EXPECT_LT(MsSince(stop), 1050);
     ASSERT_TRUE(WaitForThreads(19, 5000));
+    Pump(20);
     EXPECT_FALSE(IsProblemClockRunning(19));
+    EXPECT_FALSE(timer->isActive());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -80,23 +81,50 @@ TEST(SolvingProgress, ClockTextByLength) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatClockText(seconds), text) << seconds;
 }
 
-TEST(SolvingProgress, ClockCountsRunningTimeOnly) {
-    constexpr int32_t kNumber = 9101;
+namespace {
+
+QImage DrawnClockBox(const std::function<void(QPainter&)>& draw) {
+    QImage image(kClockBoxRight + 1, kClockBoxBottom + 1, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+} // namespace
+
+// Each tick of a problem's timer is one second of that problem only; the
+// box draws the problem's seconds; a reset sets them to 0; switching the
+// timer on or off changes no second.
+TEST(SolvingProgress, EachClockTickIsOneSecondOfItsProblem) {
+    constexpr int32_t kNumber = 9101, kOther = 9102;
     EXPECT_EQ(ResetProblemClock(kNumber), g_bRegressionTestRunning.load() != 0);
+    ResetProblemClock(kOther);
     SetProblemClockRunning(kNumber, true);
     EXPECT_TRUE(IsProblemClockRunning(kNumber));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(GetProblemClockSeconds(kNumber), 1);
+    EXPECT_FALSE(IsProblemClockRunning(kOther));
+    for (int i = 0; i < 61; ++i) ClockTimerProc(kNumber);
+    ClockTimerProc(kOther);
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 61);
+    EXPECT_EQ(GetProblemClockSeconds(kOther), 1);
+    const QImage drawn = DrawnClockBox([](QPainter& p) { DrawClockOfProblem(p, kNumber); });
+    EXPECT_EQ(drawn, DrawnClockBox([](QPainter& p) { DrawProblemClock(p, 61); }));
+    EXPECT_NE(drawn, DrawnClockBox([](QPainter& p) { DrawProblemClock(p, 60); }));
+    // A negative value erases the box and draws no text.
+    EXPECT_EQ(DrawnClockBox([](QPainter& p) { DrawProblemClock(p, -1); }),
+              DrawnClockBox([](QPainter& p) {
+                  p.fillRect(QRect(QPoint(kClockBoxLeft, kClockBoxTop), QPoint(kClockBoxRight, kClockBoxBottom)),
+                             Qt::white);
+              }));
+
     SetProblemClockRunning(kNumber, false);
     EXPECT_FALSE(IsProblemClockRunning(kNumber));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    // Stopped: the pause is not counted; running again goes on from there.
-    EXPECT_EQ(GetProblemClockSeconds(kNumber), 1);
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 61);
     SetProblemClockRunning(kNumber, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(950));
-    EXPECT_EQ(GetProblemClockSeconds(kNumber), 2);
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 61);
     ResetProblemClock(kNumber);
     EXPECT_EQ(GetProblemClockSeconds(kNumber), 0);
+    EXPECT_EQ(GetProblemClockSeconds(kOther), 1);
     SetProblemClockRunning(kNumber, false);
 }
 
@@ -498,7 +526,7 @@ TEST_F(SolvingProgressTest, ThePanelFollowsTheProgressCallbackOnly) {
     shown.m_fProgressPercent = 57.25f;
     shown.m_nNodeCount = 123456789;
     SetProblemClockRunning(1, true);
-    ClockTimerProc();
+    ClockTimerProc(1);
     EXPECT_EQ(figures(), reported);
     {
         std::lock_guard lock(g_csWindowState);

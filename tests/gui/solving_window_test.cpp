@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -383,6 +384,86 @@ TEST_F(SolvingWindowTest, TheProblemClockRunsOnWhileTheSolveWaitsForAnAnswer) {
     ASSERT_EQ(host.m_nQuestions.load(), 1) << "the queen-and-pawn question";
     EXPECT_TRUE(host.m_bClockRanDuringQuestion.load());
     EXPECT_FALSE(IsProblemClockRunning(61));
+}
+
+// The clock timer of a problem, once the window's thread has made it.
+QTimer* ClockTimerOf(QObject& window, int32_t number) {
+    return window.findChild<QTimer*>(QStringLiteral("clock %1").arg(number));
+}
+
+// Notes whether a paint of the window covers the clock box.
+class TClockBoxPaints : public QObject {
+public:
+    explicit TClockBoxPaints(int originY) : m_box(QPoint(kClockBoxLeft, kClockBoxTop + originY),
+                                                  QPoint(kClockBoxRight, kClockBoxBottom + originY)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(m_box))
+            m_bPainted = true;
+        return false;
+    }
+    QRect m_box;
+    bool m_bPainted = false;
+};
+
+// Switched from a solver thread, the clock's timer is started and killed on
+// the window's thread, one second apart, and ends as the last switch asks.
+TEST_F(SolvingWindowTest, AProblemClockIsAOneSecondTimerOfTheWindowsThread) {
+    constexpr int32_t kNumber = 7;
+    std::thread([] { SetProblemClockRunning(kNumber, true); }).join();
+    EXPECT_TRUE(IsProblemClockRunning(kNumber));
+    QCoreApplication::processEvents();
+    QTimer* timer = ClockTimerOf(*m_pWindow, kNumber);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_EQ(timer->thread(), m_pWindow->thread());
+
+    // Its tick is the clock's second.
+    ResetProblemClock(kNumber);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 1);
+
+    std::thread([] {
+        SetProblemClockRunning(kNumber, false);
+        SetProblemClockRunning(kNumber, true);
+        SetProblemClockRunning(kNumber, false);
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(IsProblemClockRunning(kNumber));
+    EXPECT_FALSE(timer->isActive());
+    std::thread([] {
+        SetProblemClockRunning(kNumber, false);
+        SetProblemClockRunning(kNumber, true);
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timer->isActive());
+    SetProblemClockRunning(kNumber, false);
+    EXPECT_FALSE(timer->isActive());
+}
+
+// A tick redraws the clock box when its problem is the current one; a tick
+// of another problem's clock counts for that problem only.
+TEST_F(SolvingWindowTest, AClockTickRedrawsTheClockOfTheCurrentProblemOnly) {
+    Show(21);
+    m_pWindow->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ResetProblemClock(21);
+    ResetProblemClock(22);
+    TClockBoxPaints paints(m_pWindow->PaintOriginY());
+    m_pWindow->installEventFilter(&paints);
+
+    ClockTimerProc(22);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(paints.m_bPainted);
+    EXPECT_EQ(GetProblemClockSeconds(22), 1);
+    EXPECT_EQ(GetProblemClockSeconds(21), 0);
+
+    ClockTimerProc(21);
+    for (int i = 0; i < 5 && !paints.m_bPainted; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(paints.m_bPainted);
+    EXPECT_EQ(GetProblemClockSeconds(21), 1);
+    EXPECT_EQ(GetProblemClockSeconds(22), 1);
+    m_pWindow->removeEventFilter(&paints);
 }
 
 // ---- Progress figures and the final status ----
