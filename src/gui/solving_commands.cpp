@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,8 +34,6 @@
 #include "gui/variant_animation_state.h"
 #include "gui/variant_commands.h"
 #include "gui/window_state.h"
-#include "platform/ticks.h"
-#include "problem/solve_problem.h"
 #include "platform/enter_move_dialog.h"
 #include "platform/global_objects.h"
 #include "platform/running_problems.h"
@@ -47,25 +44,6 @@
 #include "problem/move_entry.h"
 #include "problem/text_utils.h"
 #include "solver/processor_count.h"
-
-namespace {
-
-// GUI thread only: when each problem was paused as a whole. The pause is
-// no solving time: it goes to the running solve's paused milliseconds.
-std::map<const TChessProblem*, uint64_t> g_pauseStarts;
-
-} // namespace
-
-void NotePauseStart(const TChessProblem& problem) { g_pauseStarts[&problem] = TickCount64(); }
-
-void AddPauseToSolvingTime(TChessProblem& problem) {
-    const auto found = g_pauseStarts.find(&problem);
-    if (found == g_pauseStarts.end()) return;
-    const uint64_t spent = TickCount64() - found->second;
-    g_pauseStarts.erase(found);
-    AddPausedMilliseconds(PausedMillisecondsCounter(problem.m_pPausedMilliseconds), spent);
-}
-
 
 namespace {
 
@@ -377,7 +355,6 @@ void StopSolving() {
     if (problem && IsProblemBeingSolved(int(problem->m_nNumber), true)) {
         const int32_t number = int32_t(problem->m_nNumber);
         if (IsPausedAsAWhole(*problem)) ChangeBusyCount(2);
-        AddPauseToSolvingTime(*problem);
         problem->m_bStoppedFromOutside = 1;
         problem->RequestStop();
         Sleep(50);
@@ -458,7 +435,6 @@ void PauseSolving(bool bOneThread) {
     if (paused && target == -1 && !wasPausedAsAWhole) {
         SetProblemClockRunning(int32_t(problem->m_nNumber), false);
         ChangeBusyCount(-1);
-        NotePauseStart(*problem);
     }
     Sleep(50);
     Repaint();
@@ -487,7 +463,6 @@ void ResumeProblem(TChessProblem& problem) {
     }
     problem.UnlockRunState();
     if (wasPausedAsAWhole) {
-        AddPauseToSolvingTime(problem);
         SetProblemClockRunning(int32_t(problem.m_nNumber), true);
         ChangeBusyCount(2);
     }

@@ -23,10 +23,6 @@ void StopSolving();
 // to Black's analysis, which finds no move and closes the run).
 bool MainVariantRunGoesOn(const TChessboard* shown);
 void PauseSolving(bool bOneThread);
-// A pause of a whole problem: noted when it starts; when it ends (resume or
-// stop) its length goes to the running solve's paused milliseconds.
-void NotePauseStart(const TChessProblem& problem);
-void AddPauseToSolvingTime(TChessProblem& problem);
 void ResumeSolving();
 void ChangeAnalysedMove(uint16_t nPlyBound, uint16_t nTargetId, uint8_t nRequeueMode, int8_t nSkipCount);
 // True = quit while solves run.

@@ -199,34 +199,6 @@ TEST_F(SolvingCommandsTest, PauseAndResumeDriveRunStateAndClock) {
     EXPECT_EQ(Problem().m_nRunState.load(), RS_STOP);
 }
 
-// A pause of the whole problem is no solving time: its length goes to the
-// running solve's paused milliseconds, which the solve takes off its time;
-// a pause of one thread leaves the others solving and adds nothing.
-TEST_F(SolvingCommandsTest, APauseOfTheWholeProblemIsNotCountedAsSolvingTime) {
-    const int n = Number();
-    SetProblemSolving(true, n);
-    SetState(RS_RUN, -1);
-    SetProblemClockRunning(n, true);
-    uint64_t paused = 0;
-    Problem().m_pPausedMilliseconds = &paused;
-    g_nSelectedProgressLine = -1;
-    PauseSolving(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    ResumeSolving();
-    EXPECT_GE(paused, 120u);
-    EXPECT_LT(paused, 5000u);
-
-    const uint64_t before = paused;
-    g_nSelectedProgressLine = 2;
-    g_nSelectedLineThreadId = 6;
-    PauseSolving(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    ResumeSolving();
-    EXPECT_EQ(paused, before);
-    g_nSelectedProgressLine = -1;
-    Problem().m_pPausedMilliseconds = nullptr;
-}
-
 // Resume undoes a pause only: a running problem's busy count is not raised
 // a second time (the busy icon would turn on after the solve), and a stop
 // stays in force.
