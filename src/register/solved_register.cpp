@@ -438,6 +438,12 @@ bool TChessboardRegister<bool>::ReadStoreFile(const fs::path& path, size_t maxBy
 
 bool TChessboardRegister<bool>::ReadSolvedPositions() {
     if (m_bNoFiles) return false;
+    // The register holds what the file gives, and nothing when there is no
+    // file to take: a missing or refused one empties it too.
+    {
+        TExclusiveLockGuard hold(m_registerLock);
+        ClearSolvedContents();
+    }
     return ReadStoreFile(m_cspdbFileName, kMaxSolvedPositionRecords * kSolvedPositionRecordSize,
                          &TChessboardRegister::LoadSolvedPositions, m_bSolvedPositionsFileDamaged);
 }

@@ -482,7 +482,9 @@ TEST_F(SolvedRegisterFiles, ACutSolvedPositionFileGivesTheRecordsBeforeTheCut) {
 
 // Values our writer never writes would answer wrongly: the file is refused
 // whole and the register stays as it was.
-TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesLeaveTheRegister) {
+// A refused file gives nothing, and the register is emptied as for any read:
+// what it held before is not the file's.
+TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesAreRefusedAndTheRegisterEmptied) {
     const TChessboard p = Board(kProblemPlacement);
     const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
     const std::vector<uint8_t> good = TwoRecordsOf(q);
@@ -507,10 +509,13 @@ TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesLeaveTheRegister) 
         TRegister reg;
         LayBeside(reg, p, c.bytes);
         EXPECT_FALSE(reg.ReadSolvedPositions()) << c.what;
-        EXPECT_EQ(reg.LoadSolvedPositions(c.bytes), TRegister::TStoreRead::Damaged) << c.what;
-        EXPECT_EQ(reg.GetRecordCount(), 1u) << c.what;
-        EXPECT_EQ(reg.FindMate(5, p), 1) << c.what;
+        EXPECT_EQ(reg.GetRecordCount(), 0u) << c.what;
+        EXPECT_EQ(reg.FindMate(5, p), 254) << c.what;
         EXPECT_EQ(reg.FindMate(3, q), 254) << c.what;
+        // Refused as bytes too, where nothing is read and nothing cleared.
+        reg.Insert(5, p, true, nullptr, false);
+        EXPECT_EQ(reg.LoadSolvedPositions(c.bytes), TRegister::TStoreRead::Damaged) << c.what;
+        EXPECT_EQ(reg.FindMate(5, p), 1) << c.what;
     }
 
     // A file larger than any register may hold is refused before it is read.
@@ -519,9 +524,21 @@ TEST_F(SolvedRegisterFiles, SolvedPositionFilesWithWrongValuesLeaveTheRegister) 
     WriteBytes(reg.GetSolvedPositionsFileName(), {});
     fs::resize_file(reg.GetSolvedPositionsFileName(), (kMaxSolvedPositionRecords + 1) * kSolvedPositionRecordSize);
     EXPECT_FALSE(reg.ReadSolvedPositions());
-    // A missing file: false, the register starts empty.
+    // A missing file: false, and the register is empty, the problem record's
+    // flags and key moves included.
     fs::remove(reg.GetSolvedPositionsFileName());
+    reg.Insert(5, p, true, nullptr, false);
+    reg.m_bNoFiles = 1;
+    TMoveVector keys;
+    keys.m_moves.push_back(TChessMove{1, 9, 0, 0});
+    reg.RecordAllSolutions(keys, 5, 10);
+    reg.m_bNoFiles = 0;
+    ASSERT_TRUE(reg.IsAllSolutionsRecordValid(5));
     EXPECT_FALSE(reg.ReadSolvedPositions());
+    EXPECT_EQ(reg.GetRecordCount(), 0u);
+    EXPECT_EQ(reg.FindMate(5, p), 254);
+    EXPECT_FALSE(reg.IsAllSolutionsRecordValid(5));
+    EXPECT_TRUE(reg.GetSolvedProblemRecord().m_keyMoves.m_moves.empty());
 }
 
 TEST_F(SolvedRegisterFiles, CutOrCorruptProblemRecordFiles) {
