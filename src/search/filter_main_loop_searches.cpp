@@ -541,13 +541,6 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
     const int n = black_node::GenerateAllBlackReplies(b, moves);
     // Replies that do not fit the list cannot all be shown to lose.
     if (n < 0) return 0;
-    // Every reply must lose for Black, whatever the order: the captures of a
-    // white officer, which most often hold, are tried first.
-    std::stable_partition(moves, moves + n, [&](const TChessMove& m) {
-        const uint8_t taken = m.IsNull() ? 0 : b.m_aSquares[m.m_nTo & 63];
-        const uint8_t kind = taken & 0x1F;
-        return IsWhitePiece(taken) && kind != PK_PAWN && kind != PK_KING;
-    });
     for (int i = 0; i < n; ++i) {
         TChessboard& c = NextSlot(b);
         TChessMove move = moves[i];
