@@ -24,6 +24,7 @@
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/solving_state.h"
 #include "gui/tray.h"
 #include "gui/window_resources.h"
@@ -644,10 +645,7 @@ void ChangeBusyCount(int8_t kind) {
     std::unique_lock lock(g_csBusyCount, std::defer_lock);
     if (IsQtGuiThread()) {
         // The GUI thread never blocks here: it keeps the window alive.
-        while (!lock.try_lock()) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        while (!lock.try_lock()) PumpMessages();
     } else {
         lock.lock();
     }
