@@ -59,10 +59,10 @@ extern std::atomic<uint8_t> g_bSkipAutoSaveRetirement;
 // the temporary register is cleared. Exceptions of the solve preparation and
 // of the root drivers pass through with the problem's solve state restored.
 // The paused milliseconds of a running solve (the caller's counter, which
-// the problem points to while the solve runs: the heuristics dialog's time)
-// grow on the thread that asked the dialog while the root driver's time limit
-// reads them on another: every access is atomic (a data race otherwise).
-// Null counters are skipped.
+// the problem points to while the solve runs: the heuristics dialog's time).
+// The dialog adds to them on the solving thread that asked it, the thread
+// whose root driver reads them for its time limit; the accesses are atomic
+// all the same, at no cost off the hot paths. Null counters are skipped.
 inline uint64_t* PausedMillisecondsCounter(uint64_t*& pointer) { return std::atomic_ref<uint64_t*>(pointer).load(); }
 inline void AddPausedMilliseconds(uint64_t* counter, uint64_t milliseconds) {
     if (counter) std::atomic_ref<uint64_t>(*counter).fetch_add(milliseconds);
