@@ -1193,9 +1193,8 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
     const uint64_t spent = GetTickCount64() - opened;
     // The dialog's time is no solving time. A solve of the start position
     // takes it off through its driver's paused counter, which its time limit
-    // reads too (it subtracts g_nHeuristicsDialogMs, which then stays 0);
-    // the analyses from a reached position have no driver and take off
-    // g_nHeuristicsDialogMs.
+    // reads too; the analyses from a reached position have no driver and take
+    // off g_nHeuristicsDialogMs.
     uint64_t* paused = problem ? PausedMillisecondsCounter(problem->m_pPausedMilliseconds) : nullptr;
     if (paused)
         AddPausedMilliseconds(paused, spent);

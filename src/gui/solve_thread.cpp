@@ -363,6 +363,10 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     try {
         g_nSolveTimeLimitSeconds.store(g_nSolveTimeLimit.load());
         problem.m_bTimedOut = 0;
+        // The dialog's time goes to this solve's own counter, not to the
+        // shared g_nHeuristicsDialogMs: another problem's analysis from a
+        // reached position clears and fills that one meanwhile, which gave
+        // this result line a wrong time.
         uint64_t paused = 0;
         if (bruteForce != 0)
             SolveProblemInBruteForce(problem, keys, elapsed, &stats, regression, &window, bruteForce == 2 ? 2 : 1,
@@ -370,9 +374,6 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
         else
             SolveProblem(problem, keys, &window, &elapsed, lookUp, &stats, &paused, 0, regression ? 1 : 0,
                          IsRegressionTestAlive);
-        // The heuristics dialog's time is no solving time.
-        const int64_t dialog = int64_t(g_nHeuristicsDialogMs.load());
-        if (elapsed > dialog) elapsed -= dialog;
         g_bTimeLimitHit = problem.m_bTimedOut.load();
     } catch (...) {
         SetProblemClockRunning(number, false);
