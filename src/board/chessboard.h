@@ -1462,12 +1462,21 @@ public:
     uint8_t ProbeBlackNodeInRegisters();
     uint8_t ProbeBlackRepliesInRegisters(uint8_t) { return ProbeBlackNodeInRegisters(); }
     // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
-    template <int Cap, int Mode = 0> bool FindMateIterative();
+    // Two rules keep the null-move probe out. The members of the ordinary
+    // solving (the black node, the short drivers, the window's analyses, the
+    // heuristics and cut-off tests) skip it while a cut-off test runs; with
+    // ProbeByFlag (the automatic deepening, its probes, the dispatch of the
+    // FindMate-in-n entries and the FindForcedMate blocks, mode 2) only the
+    // context's no-probe flag does.
+    template <int Cap, int Mode = 0, bool ProbeByFlag = (Mode != 0)> bool FindMateIterative();
     uint8_t FindQuickerMateAuto();
     // The member of a ply cap: 1-2 FindMateIterative<1>, 3-4 <3>, ... 17-18
     // <17>, 0xFFFF FindQuickerMateAuto; 0 and other caps none. The one
-    // dispatch by cap, shared by the white and the black nodes.
+    // dispatch by cap, with the flag rule's members.
     bool FindMateIterativeByBound(uint16_t depth);
+    // The same table as the black node chooses its member, with the ordinary
+    // solving's members.
+    bool FindMateIterativeMemberByBound(uint16_t depth);
     // The same dispatch under the names the FindForcedMate node blocks give
     // it; each block's quicker-mate step calls its own (ffm_search_node_impl.h).
     // The cap table runs nothing from 19 up, 0xFFFF included, where the shared

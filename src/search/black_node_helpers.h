@@ -133,7 +133,7 @@ template <int Mode> uint8_t QuickerMateAuto(TChessboard& child) {
 }
 template <int Mode> uint8_t QuickerMateDispatch(TChessboard& child, uint16_t depth) {
     if constexpr (Mode == 0)
-        return child.FindMateIterativeByBound(depth);
+        return child.FindMateIterativeMemberByBound(depth);
     else
         return child.FindMateIterativeByBound<Mode>(depth);
 }

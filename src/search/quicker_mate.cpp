@@ -52,8 +52,10 @@ private:
 
 // The iterations 1, 3, 5, ... up to the bound c on the position, with the
 // null-move probe at most once. The caller holds a TDeepeningScope. Mode 2
-// (and 1) searches with the nodes of the Black-defence analysis.
-template <int Mode> bool Deepen(TChessboard& b, int c, int first = 1) {
+// (and 1) searches with the nodes of the Black-defence analysis. ProbeByFlag
+// picks what keeps the probe out: the context's no-probe flag, or (the
+// ordinary solving's members) any running cut-off test.
+template <int Mode, bool ProbeByFlag> bool Deepen(TChessboard& b, int c, int first = 1) {
     TSearchContext& ctx = *b.m_pContext;
     const int p = b.m_shPliesLeft;
 
@@ -69,7 +71,8 @@ template <int Mode> bool Deepen(TChessboard& b, int c, int first = 1) {
     }
 
     for (int i = first; i <= c; i += 2) {
-        if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && !ctx.m_bNoNullMoveProbe) {
+        const bool probeNotBarred = ProbeByFlag ? !ctx.m_bNoNullMoveProbe : ctx.m_nCutOffNesting == 0;
+        if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && probeNotBarred) {
             probeAllowed = false;
             // The probe searches the real depth outside this deepening.
             b.m_shPliesLeft = uint16_t(p);
@@ -385,7 +388,7 @@ bool ProbeCapture(TChessboard& b) {
             if (child.MakeWhiteMove(played) && child.GenerateLegalBlackMoves(replies) == 1) {
                 TChessboard& reply = ChildSlot(child);
                 TChessMove r = replies[0];
-                if (reply.MakeBlackMove(r, true) == 1 && reply.FindMateIterative<15>()) return true;
+                if (reply.MakeBlackMove(r, true) == 1 && reply.FindMateIterative<15, 0, true>()) return true;
             }
         }
 
@@ -434,7 +437,7 @@ bool ProbeCapture(TChessboard& b) {
                 break;
             }
             anyLegal = true;
-            const bool mated = deep ? reply.FindQuickerMateAuto() != 0 : reply.FindMateIterative<13>();
+            const bool mated = deep ? reply.FindQuickerMateAuto() != 0 : reply.FindMateIterative<13, 0, true>();
             if (!mated) refuted = true;
         }
         if (refuted) continue;
@@ -445,14 +448,15 @@ bool ProbeCapture(TChessboard& b) {
 
 } // namespace
 
-template <int Cap, int Mode> bool TChessboard::FindMateIterative() {
+template <int Cap, int Mode, bool ProbeByFlag> bool TChessboard::FindMateIterative() {
     static_assert(Mode == 0 || Mode == 2, "ordinary solving or below the Black-defence root");
+    static_assert(Mode == 0 || ProbeByFlag, "the Black-defence analysis has only the flag rule");
     TDeepeningScope scope(*this, Mode != 0);
     int c = std::min<int>(Cap, m_shPliesLeft);
     // Without the limit the analysis tries every shorter depth.
     if (Mode == 2 && !(m_pProblem && m_pProblem->m_bLimitQuickerMate))
         c = m_shPliesLeft == 1 ? 1 : m_shPliesLeft - 2;
-    return Deepen<Mode>(*this, c);
+    return Deepen<Mode, ProbeByFlag>(*this, c);
 }
 
 template <int Cap> bool FindMateSingleDepth(TChessboard& position) {
@@ -461,7 +465,7 @@ template <int Cap> bool FindMateSingleDepth(TChessboard& position) {
     if (c < 1) return false;
     // Only the deepest iteration: the shallower ones cost more than they save
     // for a yes/no threat test.
-    return Deepen<0>(position, c, c);
+    return Deepen<0, false>(position, c, c);
 }
 
 template bool FindMateSingleDepth<9>(TChessboard& position);
@@ -477,6 +481,15 @@ template bool TChessboard::FindMateIterative<15, 0>();
 template bool TChessboard::FindMateIterative<17, 0>();
 template bool TChessboard::FindMateIterative<19, 0>();
 template bool TChessboard::FindMateIterative<32767, 0>();
+template bool TChessboard::FindMateIterative<1, 0, true>();
+template bool TChessboard::FindMateIterative<3, 0, true>();
+template bool TChessboard::FindMateIterative<5, 0, true>();
+template bool TChessboard::FindMateIterative<7, 0, true>();
+template bool TChessboard::FindMateIterative<9, 0, true>();
+template bool TChessboard::FindMateIterative<11, 0, true>();
+template bool TChessboard::FindMateIterative<13, 0, true>();
+template bool TChessboard::FindMateIterative<15, 0, true>();
+template bool TChessboard::FindMateIterative<17, 0, true>();
 template bool TChessboard::FindMateIterative<1, 2>();
 template bool TChessboard::FindMateIterative<3, 2>();
 template bool TChessboard::FindMateIterative<5, 2>();
@@ -490,26 +503,26 @@ template bool TChessboard::FindMateIterative<17, 2>();
 namespace {
 
 // The deepening routine that a ply depth selects; -1 the automatic cap.
-template <int Mode> uint8_t DispatchQuickerMate(TChessboard& b, uint16_t depth) {
+template <int Mode, bool ProbeByFlag> uint8_t DispatchQuickerMate(TChessboard& b, uint16_t depth) {
     switch (depth) {
     case 1:
-    case 2: return b.FindMateIterative<1, Mode>();
+    case 2: return b.FindMateIterative<1, Mode, ProbeByFlag>();
     case 3:
-    case 4: return b.FindMateIterative<3, Mode>();
+    case 4: return b.FindMateIterative<3, Mode, ProbeByFlag>();
     case 5:
-    case 6: return b.FindMateIterative<5, Mode>();
+    case 6: return b.FindMateIterative<5, Mode, ProbeByFlag>();
     case 7:
-    case 8: return b.FindMateIterative<7, Mode>();
+    case 8: return b.FindMateIterative<7, Mode, ProbeByFlag>();
     case 9:
-    case 10: return b.FindMateIterative<9, Mode>();
+    case 10: return b.FindMateIterative<9, Mode, ProbeByFlag>();
     case 11:
-    case 12: return b.FindMateIterative<11, Mode>();
+    case 12: return b.FindMateIterative<11, Mode, ProbeByFlag>();
     case 13:
-    case 14: return b.FindMateIterative<13, Mode>();
+    case 14: return b.FindMateIterative<13, Mode, ProbeByFlag>();
     case 15:
-    case 16: return b.FindMateIterative<15, Mode>();
+    case 16: return b.FindMateIterative<15, Mode, ProbeByFlag>();
     case 17:
-    case 18: return b.FindMateIterative<17, Mode>();
+    case 18: return b.FindMateIterative<17, Mode, ProbeByFlag>();
     case 0xFFFF:
         if constexpr (Mode == 0)
             return b.FindQuickerMateAuto();
@@ -522,12 +535,16 @@ template <int Mode> uint8_t DispatchQuickerMate(TChessboard& b, uint16_t depth) 
 } // namespace
 
 bool TChessboard::FindMateIterativeByBound(uint16_t depth) {
-    return DispatchQuickerMate<0>(*this, depth) != 0;
+    return DispatchQuickerMate<0, true>(*this, depth) != 0;
+}
+
+bool TChessboard::FindMateIterativeMemberByBound(uint16_t depth) {
+    return DispatchQuickerMate<0, false>(*this, depth) != 0;
 }
 
 template <int Mode> bool TChessboard::FindMateIterativeByBound(uint16_t depth) {
     static_assert(Mode == 2, "the mode-2 nodes dispatch to the mode-2 deepenings");
-    return DispatchQuickerMate<Mode>(*this, depth) != 0;
+    return DispatchQuickerMate<Mode, true>(*this, depth) != 0;
 }
 
 template bool TChessboard::FindMateIterativeByBound<2>(uint16_t);
@@ -545,7 +562,7 @@ uint8_t TChessboard::FindQuickerMateAuto() {
             return 0;
         }
         c = std::max(0, std::min<int>(m_shPliesLeft, n));
-        if (Deepen<0>(*this, c)) return 1;
+        if (Deepen<0, true>(*this, c)) return 1;
     }
     if (c > 13) return 0;
 
@@ -576,7 +593,7 @@ template <int Mode> uint8_t TChessboard::FindQuickerMateAuto() {
         }
     }
     const int c = std::max(0, std::min<int>(m_shPliesLeft, n));
-    return Deepen<Mode>(*this, c) ? 1 : 0;
+    return Deepen<Mode, true>(*this, c) ? 1 : 0;
 }
 
 template uint8_t TChessboard::FindQuickerMateAuto<1>();

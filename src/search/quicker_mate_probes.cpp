@@ -221,7 +221,7 @@ bool TChessboard::ProbeRookQueenQuickerMate() {
                 TChessMove r = replies[j];
                 const uint8_t made = reply.MakeBlackMove(r, false);
                 if (made == 0) continue;
-                if (made == 255 || !reply.FindMateIterative<9>()) {
+                if (made == 255 || !reply.FindMateIterative<9, 0, true>()) {
                     refuted = true;
                     break;
                 }

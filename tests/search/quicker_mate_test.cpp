@@ -338,24 +338,42 @@ TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
     }
 }
 
-// Inside the special-heuristic cut-off test the deepening starts the
-// pinned-rook probe as outside it: the probe settles a deepening that finds
-// nothing in its own seven plies. Only the no-probe flag keeps it out. The
-// probe's search flag stays on the position the deepening otherwise gives
-// back as it found it.
-TEST(QuickerMateProbes, PinnedRookProbeAlsoInsideTheCutOffTest) {
+// The pinned-rook probe settles a deepening that finds nothing in its own
+// seven plies. The ordinary solving's members leave it out while a cut-off
+// test runs (and ignore the no-probe flag); the automatic deepening's rule,
+// the dispatch of the FindMate-in-n entries and the FindForcedMate blocks
+// start it inside the cut-off test too, and only the no-probe flag keeps it
+// out. The probe's search flag stays on the position the deepening
+// otherwise gives back as it found it.
+TEST(QuickerMateProbes, PinnedRookProbeInsideTheCutOffTestByRule) {
+    using TDeepening = bool (*)(TChessboard&);
+    const TDeepening member = [](TChessboard& b) { return b.FindMateIterative<7>(); };
+    const TDeepening memberByBound = [](TChessboard& b) { return b.FindMateIterativeMemberByBound(7); };
+    const TDeepening byFlag = [](TChessboard& b) { return b.FindMateIterative<7, 0, true>(); };
+    const TDeepening dispatch = [](TChessboard& b) { return b.FindMateIterativeByBound(8); };
     const struct {
+        const char* name;
+        TDeepening run;
         uint8_t nesting, noProbe;
-    } rows[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
+        bool probes;
+    } rows[] = {
+        {"member", member, 0, 0, true},          {"member", member, 1, 0, false},
+        {"member", member, 2, 0, false},         {"member", member, 0, 1, true},
+        {"member by bound", memberByBound, 1, 0, false},
+        {"flag rule", byFlag, 0, 0, true},       {"flag rule", byFlag, 1, 0, true},
+        {"flag rule", byFlag, 2, 0, true},       {"flag rule", byFlag, 1, 1, false},
+        {"dispatch", dispatch, 1, 0, true},      {"dispatch", dispatch, 0, 1, false},
+    };
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << "cut-off nesting " << int(r.nesting) << ", no probe " << int(r.noProbe));
+        SCOPED_TRACE(testing::Message() << r.name << ", cut-off nesting " << int(r.nesting) << ", no probe "
+                                        << int(r.noProbe));
         Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
         tp.m_pContext->m_nCutOffNesting = r.nesting;
         tp.m_pContext->m_bNoNullMoveProbe = r.noProbe;
         TChessboard before = *tp;
-        EXPECT_EQ(tp->FindMateIterative<7>(), r.noProbe == 0);
+        EXPECT_EQ(r.run(*tp), r.probes);
         EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, r.nesting);
-        EXPECT_EQ((tp->m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) != 0, r.noProbe == 0);
+        EXPECT_EQ((tp->m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) != 0, r.probes);
         before.m_shSearchFlags = tp->m_shSearchFlags;
         EXPECT_TRUE(SameBoard(before, *tp));
     }
