@@ -512,6 +512,10 @@ bool FindMateByGlobalRegister<S::Black, I::FixedSquares>(TChessboard& p, uint16_
                 TChessboard& after = ChildOf(child);
                 TChessMove capture{uint8_t(to + side), uint8_t(to + 8), 0, 0};
                 if (!after.MakeWhiteMoveForPrecalc(capture)) continue;
+                // With White's last move spent (moves 1) the capture is one
+                // move too many: a search with 0 moves would pass 65,535 to
+                // its own en passant step and take any stored mate as within
+                // it, a wrong mate in the generated data.
                 if (after.m_shPliesLeft > 0)
                     loses = moves > 1 && FindMateByGlobalRegister<S::Black, I::FixedSquares>(
                                              after, uint16_t(moves - 1), fixed, capturable, passThrough);
