@@ -41,7 +41,9 @@ uint8_t TChessboard::FindTrackedPieceSquare(const TTrackedPieceRecord& record) c
     for (const auto& pass : passes) {
         const uint8_t centre = pass[0], other = pass[1];
         // No piece tracked (a negative first square reads as 255) or no second
-        // square: the neighbours would be read from off the board.
+        // square: 255 has no file or rank on the board, and the line tests
+        // against it (its file reads as the h-file) would name a piece the
+        // record does not track.
         if (centre >= 64 || other >= 64) continue;
         const int cf = FileOf(centre), cr = RankOf(centre);
         const int of = FileOf(other), orank = RankOf(other);
@@ -82,8 +84,10 @@ bool TChessboard::DoesWhiteSliderAimThroughOnePiece(uint8_t square) const {
 namespace {
 
 // Plays the move on the next ply; 0 refused, else the child. Without the
-// thread's stack, with no ply left or with plies past the stack the copy
-// would be written outside it: nothing is played and no mate is claimed.
+// thread's stack or with plies past the stack the copy would be written
+// outside it; with no ply left the move lies beyond the search (the child's
+// plies would wrap to 65,535), and a mate by it would be claimed within
+// plies it does not fit: nothing is played and no mate is claimed.
 TChessboard* PlayWhite(TChessboard& b, TChessMove move) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize)
         return nullptr;
