@@ -552,6 +552,8 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
         const uint8_t kind = taken & 0x1F;
         if (IsWhitePiece(taken) && kind != PK_PAWN && kind != PK_KING && (left < 4 || BlackOfficers(c) != 0)) {
             if (plies > 2 && WinsAtInnerNode(c, left)) continue;
+            // With the reply on the last ply White's mate would lie past the
+            // plies searched: it proves no win.
             if (c.m_shPliesLeft == 0 || !c.HasMateInOne()) return 0;
             continue;
         }
