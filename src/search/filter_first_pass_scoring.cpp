@@ -1098,8 +1098,9 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         const int r = A.m_survivingReply.m_nFrom;
         const int shift = int(T) - r;
         if (std::abs(r - int(T)) == 1 && FileOf(F) + shift >= 0 && FileOf(F) + shift <= 7) {
+            // A double step starts on the 2nd rank: cs + 16 stays on the board.
             const int cs = F + shift;
-            if (node.m_aSquares[cs] == WP && cs + 16 < 64 && !node.m_aSquares[cs + 8] && !node.m_aSquares[cs + 16]) s /= 2;
+            if (node.m_aSquares[cs] == WP && !node.m_aSquares[cs + 8] && !node.m_aSquares[cs + 16]) s /= 2;
         }
     } else if (A.m_bGivesCheck && child && BlackOfficers(*child) == 1) {
         uint8_t O = 255;
