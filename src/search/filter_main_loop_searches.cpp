@@ -558,7 +558,7 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
             continue;
         }
         const uint8_t to = move.m_nTo & 63;
-        const bool settled = c.m_nWhiteChecker != kNoSquare && taken == 0 &&
+        const bool settled = c.m_nWhiteChecker != kNoSquare && TakenValue(c) == 0 &&
                              c.m_aPieceCounts[PC_BQ] + c.m_aPieceCounts[PC_BR] == 0 &&
                              c.CountWhiteKingFlightSquaresKingLifted() >= 4 &&
                              !c.DoesBlackPieceStopWhitePromotion(to) &&
