@@ -32,6 +32,10 @@ struct TFFMNodeRules {
     // repetition counts Black's castling rights as it does (the recursive
     // driver); otherwise the block's own tests.
     bool m_bRegisterKeyTests = false;
+    // The quicker-mate step runs the ordinary solving's members, which leave
+    // the pinned-rook probe out while a cut-off test runs; otherwise the
+    // shared dispatch, which leaves that to the no-probe flag.
+    bool m_bOrdinaryQuickerMateMembers = false;
 };
 
 // The rules of FindMateFFM.

@@ -218,8 +218,9 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
     if (choice.m_nMember > 0) {
         // One depth selector serves these nodes and the black nodes; the
         // whole-depth member lies outside its table and is run directly.
-        mate = choice.m_nMember == 32767 ? b.FindMateIterative<32767>()
-                                         : RunQuickerMateMember<Block>(b, uint16_t(choice.m_nMember));
+        mate = choice.m_nMember == 32767              ? b.FindMateIterative<32767>()
+               : rules.m_bOrdinaryQuickerMateMembers ? b.FindMateIterativeMemberByBound(uint16_t(choice.m_nMember))
+                                                     : RunQuickerMateMember<Block>(b, uint16_t(choice.m_nMember));
     } else if (choice.m_nMember < 0) {
         mate = b.FindMateIterative<9>();
         if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {

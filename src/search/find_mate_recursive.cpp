@@ -12,7 +12,8 @@ namespace {
 // search watches Black's first officer by kind. Its mates are stored after a
 // scheduler cancel too. Its key test is the register's own, which judges
 // castling from the search root, and so is its repetition's castling count.
-constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true, true, false, true};
+// Its quicker-mate members are the ordinary solving's.
+constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true, true, true, false, true, true};
 
 } // namespace
 

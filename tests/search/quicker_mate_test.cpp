@@ -378,3 +378,17 @@ TEST(QuickerMateProbes, PinnedRookProbeInsideTheCutOffTestByRule) {
         EXPECT_TRUE(SameBoard(before, *tp));
     }
 }
+
+// The recursive mate-in-n search is asked inside the cut-off test; its
+// quicker-mate step is the ordinary solving's, so the pinned-rook probe stays
+// out there and runs outside it.
+TEST(QuickerMateProbes, RecursiveSearchLeavesThePinnedRookProbeToTheCutOffTest) {
+    for (const uint8_t nesting : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(testing::Message() << "cut-off nesting " << int(nesting));
+        Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
+        tp.m_pContext->m_nCutOffNesting = nesting;
+        tp->FindMateInMovesRecursive(3);
+        EXPECT_EQ(tp.m_pContext->m_nCutOffNesting, nesting);
+        EXPECT_EQ((tp->m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) != 0, nesting == 0);
+    }
+}
