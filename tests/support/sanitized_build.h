@@ -28,8 +28,9 @@ inline constexpr bool kThreadSanitizedBuild = false;
 #endif
 
 // How many times longer a timing bound may be in this build (ThreadSanitizer
-// slows threads and locks down most).
-inline constexpr int kSanitizerSlowdown = kThreadSanitizedBuild ? 10 : kSanitizedBuild ? 5 : 1;
+// slows threads and locks down most: a stop the plain build ends within
+// 100 ms took 1.01-1.05 s under it on an idle machine).
+inline constexpr int kSanitizerSlowdown = kThreadSanitizedBuild ? 20 : kSanitizedBuild ? 5 : 1;
 
 // The build's slowdown times how many runnable tasks share each processor
 // this process may use (the 1-minute load average over the affinity mask,
