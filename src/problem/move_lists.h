@@ -48,6 +48,10 @@ struct TDefenceCandidate {
     TDefenceCandidate(const TAnnotatedMove& move, uint8_t flag);
 };
 
+// The ranking of the mated replies keeps its records under this name; their
+// m_nFlag is its m_bOnlyThreat byte (one record type, one set of operations).
+using TRankedReply = TDefenceCandidate;
+
 void swap(TDefenceCandidate& a, TDefenceCandidate& b) noexcept;
 TMoveWithByte MoveWithFlagOf(const TDefenceCandidate& candidate);
 // Index of the first candidate equal in move (from, to, promotion kind) and
